@@ -1,0 +1,47 @@
+# Shared build rules: warnings, floating-point discipline, sanitizers, and the two helpers
+# every subsystem folder uses to declare its library and its test executable.
+
+set(VELTO_WARNINGS -Wall -Wextra)
+# Floating-point results must not depend on the compiler fusing operations.
+set(VELTO_FP_FLAGS -ffp-contract=off -fno-fast-math)
+# DSP folders also warn on silent float-to-double promotion.
+set(VELTO_DSP_WARNINGS -Wdouble-promotion)
+
+if(VELTO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# velto_add_library(NAME sources... [DSP] [DEPS targets...] [PRIVATE_DEPS targets...])
+# Builds velto_NAME as a static library with alias velto::NAME. Include paths are rooted at src/.
+function(velto_add_library name)
+    cmake_parse_arguments(ARG "DSP" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(velto_${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
+    add_library(velto::${name} ALIAS velto_${name})
+    target_include_directories(velto_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(velto_${name} PRIVATE ${VELTO_WARNINGS} ${VELTO_FP_FLAGS})
+    if(ARG_DSP)
+        target_compile_options(velto_${name} PRIVATE ${VELTO_DSP_WARNINGS})
+    endif()
+    if(ARG_DEPS)
+        target_link_libraries(velto_${name} PUBLIC ${ARG_DEPS})
+    endif()
+    if(ARG_PRIVATE_DEPS)
+        target_link_libraries(velto_${name} PRIVATE ${ARG_PRIVATE_DEPS})
+    endif()
+endfunction()
+
+# velto_add_test(NAME sources... [LIBS targets...])
+# One GoogleTest executable per subsystem (velto_NAME_tests), registered with ctest.
+function(velto_add_test name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    add_executable(velto_${name}_tests ${ARG_UNPARSED_ARGUMENTS})
+    target_compile_options(velto_${name}_tests PRIVATE ${VELTO_WARNINGS} ${VELTO_FP_FLAGS})
+    target_link_libraries(velto_${name}_tests PRIVATE ${ARG_LIBS} velto::test_support GTest::gtest GTest::gtest_main)
+    target_compile_definitions(velto_${name}_tests PRIVATE
+        VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+        VELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        VELTO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(velto_${name}_tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
