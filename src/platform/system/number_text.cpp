@@ -1,6 +1,5 @@
 #include "platform/system/number_text.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -82,10 +81,9 @@ double parseDoubleC(const char* text) noexcept
 
 int parseIntC(const char* text) noexcept
 {
-    if (text == nullptr)
+    if (text == nullptr || cLocale() == static_cast<locale_t>(nullptr))
         return 0;
-    errno = 0;
-    const long value = std::strtol(text, nullptr, 10);
+    const long value = strtol_l(text, nullptr, 10, cLocale());
     if (value > INT_MAX)
         return INT_MAX;
     if (value < INT_MIN)

@@ -1,6 +1,7 @@
 #include "platform/system/number_text.h"
 
 #include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <string>
 
@@ -30,9 +31,45 @@ std::string formatOne(const FormatCase& c)
 }
 
 const FormatCase kFormatCases[] = {
-    {"%d", 42, "42"},           {"%.2d", 7, "07"},          {"%.4d", 12, "0012"},
-    {"%.6d", 1234, "001234"},   {"%e", 0.5, "5.000000e-01"}, {"%f", 1.25, "1.250000"},
-    {"%.1f", 2.25, "2.2"},      {"%.2f", -0.125, "-0.12"},  {"%.3f", 1000.5, "1000.500"},
+    {"%d", 42, "42"},
+    {"%d", -1234567, "-1234567"}, // no digit grouping
+    {"%.2d", 7, "07"},
+    {"%.2d", 123, "123"},
+    {"%.4d", 12, "0012"},
+    {"%.6d", 1234, "001234"},
+    {"%.6d", -42, "-000042"},
+    {"%e", 0.5, "5.000000e-01"},
+    {"%e", -1234.5, "-1.234500e+03"},
+    {"%e", 0.0, "0.000000e+00"},
+    {"%f", 1.25, "1.250000"},
+    {"%f", 1234567.5, "1234567.500000"},
+    {"%.1f", 2.25, "2.2"},
+    {"%.1f", -0.05, "-0.1"},
+    {"%.2f", -0.125, "-0.12"},
+    {"%.2f", 261.625, "261.62"},
+    {"%.3f", 1000.5, "1000.500"},
+    {"%.3f", 0.0005, "0.001"},
+};
+
+// atof- and atoi-style reading of one text.
+struct ReadCase
+{
+    const char* text;
+    double asDouble;
+    int asInt;
+};
+
+const ReadCase kReadCases[] = {
+    {"1.5", 1.5, 1},
+    {"1,5", 1.0, 1}, // a comma ends the number, as in the C locale
+    {"  -2.25e1#", -22.5, -2},
+    {"3.000000e-01#", 0.3, 3},
+    {"+7", 7.0, 7},
+    {"\t12 34", 12.0, 12},
+    {"000123", 123.0, 123},
+    {".5", 0.5, 0},
+    {"-", 0.0, 0},
+    {"abc", 0.0, 0},
 };
 
 // Sets a process locale for one test and puts the previous one back.
@@ -61,6 +98,50 @@ TEST(NumberText, FormatsLikeTheCLocaleUnderEveryProcessLocale)
         for (const auto& c : kFormatCases)
             EXPECT_EQ(formatOne(c), c.expected) << c.format << " under " << locale;
     }
+}
+
+TEST(NumberText, ReadsLikeTheCLocaleUnderEveryProcessLocale)
+{
+    for (const char* locale : {"C", "de_DE.UTF-8"})
+    {
+        ScopedLocale scope(locale);
+        if (!scope.active())
+            GTEST_SKIP() << "locale " << locale << " is not installed";
+        for (const auto& c : kReadCases)
+        {
+            EXPECT_EQ(parseDoubleC(c.text), c.asDouble) << c.text << " under " << locale;
+            EXPECT_EQ(parseIntC(c.text), c.asInt) << c.text << " under " << locale;
+        }
+    }
+}
+
+TEST(NumberText, WrittenNumbersReadBackUnderACommaLocale)
+{
+    ScopedLocale scope("de_DE.UTF-8");
+    if (!scope.active())
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    for (const double value : {0.0, 1.0, -0.75, 0.123456, 261.62, 1.0e-7, -98765.4321})
+    {
+        const double read = parseDoubleC(formatC("%e", value).c_str());
+        EXPECT_NEAR(read, value, std::fabs(value) * 1e-6) << value;
+    }
+    for (const int value : {0, 7, -42, 2147483647, -2147483647 - 1})
+        EXPECT_EQ(parseIntC(formatC("%d", value).c_str()), value);
+}
+
+// Hosts may give a thread a locale of its own; our helpers must leave it in place.
+TEST(NumberText, LeavesTheThreadLocaleAsItWas)
+{
+    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (german == static_cast<locale_t>(nullptr))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    const locale_t before = uselocale(german);
+    EXPECT_EQ(formatC("%.2f", 0.5), "0.50");
+    EXPECT_EQ(parseDoubleC("0.25"), 0.25);
+    EXPECT_EQ(uselocale(static_cast<locale_t>(nullptr)), german);
+    EXPECT_STREQ(localeconv()->decimal_point, ",");
+    uselocale(before);
+    freelocale(german);
 }
 
 TEST(NumberText, ReadsPointDecimalsUnderACommaLocale)
