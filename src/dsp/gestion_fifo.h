@@ -1,0 +1,114 @@
+// CGestionFifo — the interpolating delay line under every time-based effect (stereo delay, chorus,
+// stereo-field simulator) and the comb responses of the chip-modelled voice filter. It keeps the latest
+// samples of one signal in double precision in a mirrored ring (every sample is stored twice, N apart, so a
+// read never wraps) and reads them back at a delay in milliseconds with one of five interpolation rules, or
+// through four bucket-brigade imitations whose output changes only on the ticks of a clock derived from the
+// delay.
+//
+// Sign convention: the spline read (type 3, the default) returns the delayed signal inverted; the inverse
+// spline read (type 4) returns it upright. The owners are written for those signs.
+//
+// Capacity: Init(rate, M) holds N = int(96 x M) samples whatever the rate (M ms at 96 kHz). Every read clamps
+// its position inside the ring; a line without a ring (never initialised, released, or whose allocation
+// failed) ignores writes and reads 0.
+//
+// Threads: one line is written and read by its owner only. The BBD clock seeds come from one logistic
+// sequence shared by every line of the process (a SharedRandomState: each Init, ChgtFreq and ReInitFifo takes
+// the next four values atomically).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace velto
+{
+
+// Interpolation types of SortieFifo.
+inline constexpr int32_t kInterpLineaire = 1;      // linear (also any value other than 2 .. 5)
+inline constexpr int32_t kInterpPasseTout = 2;     // simplified all-pass
+inline constexpr int32_t kInterpSpline = 3;        // quadratic B-spline, sign-inverted
+inline constexpr int32_t kInterpSplineInverse = 4; // quadratic B-spline, upright
+inline constexpr int32_t kInterpTronc = 5;         // truncation
+
+inline constexpr int32_t kDefaultBbdSize = 512; // BBD stages after Init
+
+class CGestionFifo
+{
+public:
+    CGestionFifo() = default;
+
+    /// Sizes the ring for maxMs at 96 kHz, zeroes it and resets the state; any earlier ring is released.
+    /// Returns 0 (a failed allocation leaves a silent line).
+    int32_t Init(float sampleRate, float maxMs);
+    /// Releases the ring.
+    void Fin() noexcept;
+    /// Allocates and zeroes a ring of the last Init's capacity when none is held.
+    void AllocationFifo();
+    /// Same as Fin.
+    void LiberationFifo() noexcept;
+    /// New rate: the ms-to-samples scale and the BBD clocks change; the content stays.
+    void ChgtFreq(float sampleRate) noexcept;
+    /// Zeroes the whole ring and reseeds the BBD clocks; positions, type and BBD size stay.
+    void ReInitFifo() noexcept;
+
+    void EntreeFifo(double sample) noexcept; ///< writes one sample
+
+    /// Reads `delayMs` behind the last written sample with the line's interpolation type.
+    double SortieFifo(float delayMs) noexcept;
+    double SortieFifoLineaire(float delayMs) const noexcept;
+    double SortieFifoPasseTout(float delayMs) noexcept;
+    double SortieFifoSpline(float delayMs) const noexcept;
+    double SortieFifoSplineInverse(float delayMs) const noexcept;
+    double SortieFifoTronc(float delayMs) const noexcept;
+    double SortieFifoBBD1(float delayMs) noexcept;
+    double SortieFifoBBD2(float delayMs) noexcept;
+    double SortieFifoBBD3(float delayMs) noexcept;
+    double SortieFifoBBD4(float delayMs) noexcept;
+
+    void SetTypeInterp(int32_t type) noexcept { typeInterp_ = type; }
+    void SetTaileBBD(int32_t stages) noexcept { bbdSize_ = stages; }
+
+    // State, for owners and tests.
+    bool hasBuffer() const noexcept { return !ring_.empty(); }
+    int32_t capacity() const noexcept { return capacity_; }
+    int32_t bufferLength() const noexcept { return bufferLength_; }
+    int32_t newestPosition() const noexcept { return newest_; }
+    int32_t upperWritePosition() const noexcept { return upper_; }
+    int32_t lowerWritePosition() const noexcept { return lower_; }
+    int32_t interpolationType() const noexcept { return typeInterp_; }
+    int32_t bbdSize() const noexcept { return bbdSize_; }
+    float samplesPerMs() const noexcept { return samplesPerMs_; }
+    /// Clock phase (seconds) of BBD read k (0 .. 3).
+    double bbdClockPhase(int32_t k) const noexcept { return bbd_[static_cast<std::size_t>(k)].phase; }
+
+private:
+    struct BbdRead
+    {
+        double held = 0.0;  // output kept between clock ticks
+        double phase = 0.0; // time since the last tick, seconds
+    };
+
+    void setRate(float sampleRate) noexcept;
+    void seedBbdClocks() noexcept;
+    double splineAt(double d) const noexcept;
+    double bbdRead(BbdRead &read, float delayMs) noexcept;
+    double at(int32_t position) const noexcept { return ring_[static_cast<std::size_t>(position)]; }
+
+    std::vector<double> ring_; // 2N doubles; empty when no ring is held
+    int32_t capacity_ = 0;     // N
+    int32_t bufferLength_ = 0; // 2N
+    int32_t newest_ = 0;       // last written, N .. 2N-1
+    int32_t upper_ = 0;        // next write, N .. 2N-1
+    int32_t lower_ = 0;        // upper - N
+    float sampleRate_ = 0.0f;
+    float samplesPerMs_ = 0.0f;
+    double allPassState_ = 0.0;
+    double samplePeriod_ = 0.0;
+    int32_t typeInterp_ = kInterpSpline;
+    std::array<BbdRead, 4> bbd_{};
+    int32_t bbdSize_ = kDefaultBbdSize;
+};
+
+} // namespace velto
