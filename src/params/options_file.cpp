@@ -1,0 +1,233 @@
+#include "params/options_file.h"
+
+#include "params/token_reader.h"
+#include "platform/system/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unistd.h>
+
+namespace velto
+{
+namespace
+{
+
+constexpr std::size_t kKeyBufferSize = 64;   // longer than every option key
+constexpr std::size_t kTexteLigneSize = 256; // one written line, or one value read
+
+enum class Format
+{
+    Integer, // "%d" of the option truncated toward zero
+    Float,   // "%e"
+};
+
+struct OptionLine
+{
+    const char* key;
+    float ZoneChunk_2_0::*field;
+    Format format;
+};
+
+// The lines of the file, in the order they are written.
+constexpr OptionLine kLines[] = {
+    {"SUSTAIN_PEDAL", &ZoneChunk_2_0::sustainPedal, Format::Integer},
+    {"POP_UP_ACTIVE", &ZoneChunk_2_0::popUpActive, Format::Integer},
+    {"POP_UP_SWITCH_ACTIVE", &ZoneChunk_2_0::popUpSwitchActive, Format::Integer},
+    {"NOM_POP_UP_ACTIVE", &ZoneChunk_2_0::nomPopUpActive, Format::Integer},
+    {"GUI_FOLLOW_PRESET", &ZoneChunk_2_0::guiFollowPreset, Format::Integer},
+    {"OUTPUT_LEVEL_FOLLOW_PRESET", &ZoneChunk_2_0::outputLevelFollowPreset, Format::Integer},
+    {"FREQ_AS_BPM", &ZoneChunk_2_0::freqAsBpm, Format::Integer},
+    {"INCR_WHEEL", &ZoneChunk_2_0::incrWheel, Format::Float},
+    {"LAYER_LOCKED", &ZoneChunk_2_0::layerLocked, Format::Float},
+    {"CHOIX_TAILLE_GUI", &ZoneChunk_2_0::choixTailleGui, Format::Integer},
+    {"CHOIX_KNOB_GUI", &ZoneChunk_2_0::choixKnobGui, Format::Integer},
+    {"RAFRAICHISSEMENT_VUMETRE", &ZoneChunk_2_0::rafraichissementVumetre, Format::Float},
+};
+constexpr const char* kSaveInProjectKey = "SAVE_IN_PROJECT"; // written as 0, never read
+
+// Keys of the reader that are not written under that name.
+constexpr const char* kOlderOutputLevelKey = "OUTPUT_FOLLOW_PRESET";
+
+enum class Mirror
+{
+    None,
+    GuiFollowPreset,
+    OutputLevelFollowPreset,
+    FreqAsBpm,
+    ChoixTailleGui,
+    ChoixKnobGui,
+};
+
+struct ReadKey
+{
+    const char* key;
+    float ZoneChunk_2_0::*field;
+    Format conversion; // Integer: atoi, Float: atof
+    Mirror mirror;
+};
+
+constexpr ReadKey kReadKeys[] = {
+    {"SUSTAIN_PEDAL", &ZoneChunk_2_0::sustainPedal, Format::Integer, Mirror::None},
+    {"POP_UP_ACTIVE", &ZoneChunk_2_0::popUpActive, Format::Integer, Mirror::None},
+    {"POP_UP_SWITCH_ACTIVE", &ZoneChunk_2_0::popUpSwitchActive, Format::Integer, Mirror::None},
+    {"NOM_POP_UP_ACTIVE", &ZoneChunk_2_0::nomPopUpActive, Format::Integer, Mirror::None},
+    {"GUI_FOLLOW_PRESET", &ZoneChunk_2_0::guiFollowPreset, Format::Integer, Mirror::GuiFollowPreset},
+    // The writer's key, and the key that older readers waited for.
+    {"OUTPUT_LEVEL_FOLLOW_PRESET", &ZoneChunk_2_0::outputLevelFollowPreset, Format::Integer,
+     Mirror::OutputLevelFollowPreset},
+    {kOlderOutputLevelKey, &ZoneChunk_2_0::outputLevelFollowPreset, Format::Integer,
+     Mirror::OutputLevelFollowPreset},
+    {"FREQ_AS_BPM", &ZoneChunk_2_0::freqAsBpm, Format::Integer, Mirror::FreqAsBpm},
+    {"INCR_WHEEL", &ZoneChunk_2_0::incrWheel, Format::Float, Mirror::None},
+    {"LAYER_LOCKED", &ZoneChunk_2_0::layerLocked, Format::Float, Mirror::None},
+    {"CHOIX_TAILLE_GUI", &ZoneChunk_2_0::choixTailleGui, Format::Integer, Mirror::ChoixTailleGui},
+    {"CHOIX_KNOB_GUI", &ZoneChunk_2_0::choixKnobGui, Format::Integer, Mirror::ChoixKnobGui},
+    {"RAFRAICHISSEMENT_VUMETRE", &ZoneChunk_2_0::rafraichissementVumetre, Format::Float, Mirror::None},
+};
+
+std::string optionsPath(const std::string& userFolder)
+{
+    if (userFolder.empty() || userFolder.back() == '/')
+        return userFolder + kOptionsFileName;
+    return userFolder + "/" + kOptionsFileName;
+}
+
+// Truncation toward zero that stays defined for any float a chunk may have brought in.
+int truncateToInt(float value) noexcept
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<float>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<float>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+bool writeLines(std::FILE* file, const ZoneChunk_2_0& zone)
+{
+    char texteLigne[kTexteLigneSize];
+    for (const OptionLine& line : kLines)
+    {
+        const float value = zone.*line.field;
+        if (line.format == Format::Integer)
+            platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%d#\n", line.key, truncateToInt(value));
+        else
+            platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%e#\n", line.key,
+                              static_cast<double>(value));
+        if (std::fputs(texteLigne, file) == EOF)
+            return false;
+    }
+    platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%d#\n", kSaveInProjectKey, 0);
+    return std::fputs(texteLigne, file) != EOF;
+}
+
+void setMirror(ParamContext& context, Mirror mirror, int value) noexcept
+{
+    switch (mirror)
+    {
+    case Mirror::None:
+        break;
+    case Mirror::GuiFollowPreset:
+        context.GuiFollowPreset = value;
+        break;
+    case Mirror::OutputLevelFollowPreset:
+        context.OutputLevelFollowPreset = value;
+        break;
+    case Mirror::FreqAsBpm:
+        context.FreqAsBpm = value;
+        break;
+    case Mirror::ChoixTailleGui:
+        context.ChoixTailleGui = value;
+        break;
+    case Mirror::ChoixKnobGui:
+        context.ChoixKnobGui = value;
+        break;
+    }
+}
+
+} // namespace
+
+void InitZoneOptions(ZoneChunk_2_0& zone) noexcept
+{
+    std::memset(&zone, 0, sizeof(zone));
+    zone.sustainPedal = 0.0f;
+    zone.incrWheel = 0.0f;
+    zone.choixTailleGui = 0.0f;
+    zone.layerLocked = 1.0f;
+    zone.popUpActive = 1.0f;
+    zone.nomPopUpActive = 1.0f;
+    zone.popUpSwitchActive = 1.0f;
+    zone.guiFollowPreset = 1.0f;
+    zone.outputLevelFollowPreset = 1.0f;
+    zone.freqAsBpm = 0.0f;
+    zone.rafraichissementVumetre = 0.0f;
+}
+
+int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
+{
+    // A crash or a full disk must never leave half an options file: write beside it, then rename.
+    const std::string path = optionsPath(userFolder);
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0)
+        return -1;
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr)
+    {
+        close(descriptor);
+        std::remove(temporary.c_str());
+        return -1;
+    }
+    const bool written = writeLines(file, zone);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder)
+{
+    std::FILE* file = openRegularFileForReading(optionsPath(userFolder));
+    if (file == nullptr)
+        return;
+
+    char key[kKeyBufferSize];
+    char texteLigne[kTexteLigneSize];
+    while (!endOfInput(file))
+    {
+        LectureChaine(file, key, sizeof(key));
+        const ReadKey* match = nullptr;
+        for (const ReadKey& candidate : kReadKeys)
+            if (std::strcmp(key, candidate.key) == 0)
+            {
+                match = &candidate;
+                break;
+            }
+        if (match == nullptr)
+            continue; // an unknown key, or the value of one, is dropped token by token
+
+        LectureChaine(file, texteLigne, sizeof(texteLigne));
+        const double number = platform::parseDoubleC(texteLigne);
+        if (!std::isfinite(static_cast<float>(number)))
+            continue;
+        if (match->conversion == Format::Integer)
+        {
+            const int value = platform::parseIntC(texteLigne);
+            zone.*match->field = static_cast<float>(value);
+            setMirror(context, match->mirror, value);
+        }
+        else
+        {
+            zone.*match->field = static_cast<float>(number);
+        }
+    }
+    std::fclose(file);
+}
+
+} // namespace velto

@@ -1,0 +1,69 @@
+#include "params/token_reader.h"
+
+#include <sys/stat.h>
+
+namespace velto
+{
+namespace
+{
+
+bool isSeparator(int c)
+{
+    return c == '#' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+int LectureChaine(std::FILE* file, char* buffer, std::size_t size)
+{
+    std::size_t read = 0;   // bytes of the token taken from the file
+    std::size_t stored = 0; // bytes of it kept in the buffer
+    int result = 0;
+    while (read < kTokenLimit)
+    {
+        const int c = std::fgetc(file);
+        if (c == EOF) // end of the file or a failed read
+        {
+            result = 1;
+            break;
+        }
+        if (c == 0)
+        {
+            result = 1;
+            break;
+        }
+        if (read == 0 && (c == '!' || isSeparator(c)))
+            continue;
+        if (read > 0 && isSeparator(c))
+            break;
+        if (size > 0 && stored + 1 < size)
+            buffer[stored++] = static_cast<char>(c);
+        ++read;
+    }
+    if (size > 0)
+        buffer[stored] = '\0';
+    return result;
+}
+
+bool endOfInput(std::FILE* file)
+{
+    return std::feof(file) != 0 || std::ferror(file) != 0;
+}
+
+std::FILE* openRegularFileForReading(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return nullptr;
+    struct stat info
+    {
+    };
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace velto
