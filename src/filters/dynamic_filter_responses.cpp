@@ -1,0 +1,457 @@
+// CFiltreDynamique — the chip responses: one resonant loop of two identical low-pass sections whose second
+// output is fed back through the saturation, run per sub-sample at the oversampled rate; the responses differ
+// only in where the output is taken (and the 6 dB band-pass in its damping).
+#include "filters/cem3320_grids.h"
+#include "filters/dynamic_filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velto
+{
+
+namespace
+{
+
+constexpr double kSatLimit = 13.99;                  // beyond this the saturation is flat at ±1
+constexpr double kSatIndexScale = 585.1428571428571; // 8192 / 14: table points per unit
+constexpr double kSatCentre = 8192.0;
+constexpr double kOutputDrive = 0.1;  // the output saturation's input scale
+constexpr float kBoostStart = 3.99f;  // resonances from here to 4 are stretched ...
+constexpr float kBoostFactor = 15.0f; // ... to 3.99 .. 4.14, past the edge of oscillation
+constexpr float kResonanceMax = 4.0f;
+constexpr float kLeakPerResonance = 0.00125f;   // cutoff feedthrough per unit of resonance
+constexpr float kNoisePerResonance4 = 0.00005f; // model noise per resonance^4
+constexpr double kHighPassNoise = 0.01;         // the high-pass hears a hundredth of the model noise
+constexpr double kBandPass12Gain = 1.25;
+constexpr double kFeedbackPerResonance = 0.5;
+constexpr double kModDriveScale = 10.0;
+constexpr float kModResonanceScale = 4.0f;
+constexpr float kDriveMin = 0.1f;
+constexpr float kDriveMax = 10.0f;
+constexpr double kDividedMin = 1.0; // divided cutoff limits, Hz
+constexpr double kDividedMax = 2500.0;
+constexpr double kUntabledBelow = 50.0; // divided cutoffs below this skip the grids
+constexpr double kStateLimit = 20.0;    // loop output states at a frame boundary
+constexpr double kNoiseLow = 1e-16;
+constexpr double kNoiseHigh = 0.9999999999999999;
+constexpr double kLogisticGain = 4.0;
+constexpr double kBandPass6FullResonance = 0.707; // from here the 6 dB band-pass damping is sqrt 2
+constexpr double kBandPass6MinResonance = 0.1;
+constexpr double kBandPass6MaxDamping = 10.0;
+constexpr double kBlockCutoffMin = 4.0; // block-rate form cutoff limits, Hz
+constexpr double kBlockCutoffMax = 10000.0;
+constexpr double kBlockLP24MaxResonance = 2.0;
+constexpr int kMaxOversampling = 16;
+
+int oversamplingFactor(int32_t code) noexcept
+{
+    switch (code)
+    {
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    case 3:
+        return 8;
+    case 4:
+        return 16;
+    default:
+        return 1;
+    }
+}
+
+// Decimation: the sum of the sub-sample results times this factor.
+double decimationGain(int factor) noexcept
+{
+    switch (factor)
+    {
+    case 2:
+        return 1.0; // twice the mean
+    // Intended: the plain sum of the four results (four times their mean); stored sounds were voiced with it.
+    case 4:
+        return 1.0;
+    case 8:
+        return 0.25;
+    case 16:
+        return 0.125; // twice the mean, as the others
+    default:
+        return 2.0; // one sub-sample: twice its value, as the others
+    }
+}
+
+float gridValue(const Grid& g, int i, int j, float t, float m) noexcept
+{
+    const auto r0 = g[static_cast<size_t>(i)];
+    const auto r1 = g[static_cast<size_t>(i + 1)];
+    const auto a = static_cast<size_t>(j);
+    return (1.0f - t) * ((1.0f - m) * r0[a] + m * r0[a + 1]) + t * ((1.0f - m) * r1[a] + m * r1[a + 1]);
+}
+
+} // namespace
+
+double CFiltreDynamique::sat(double x) const noexcept
+{
+    if (x > kSatLimit)
+    {
+        return 1.0;
+    }
+    if (!(x >= -kSatLimit)) // also a value that is not a number: never an index
+    {
+        return -1.0;
+    }
+    const double p = kSatIndexScale * x + kSatCentre;
+    const int i = static_cast<int>(p);
+    const double f = p - i;
+    const double* t = TableSaturation.points;
+    return (1.0 - f) * t[i] + f * t[i + 1];
+}
+
+double CFiltreDynamique::driveStage(double v, double driveNorm, double outNorm) noexcept
+{
+    double* s = EtatDrive.data();
+    const double p = CoeffDriveBP0 * v + CoeffDriveBP2 * s[1] - CoeffDriveA1 * s[2] - CoeffDriveA2 * s[3];
+    s[1] = s[0];
+    s[0] = v;
+    s[3] = s[2];
+    s[2] = p;
+    const double q = CoeffDriveBR0 * v + CoeffDriveBR1 * s[4] + CoeffDriveBR2 * s[5] - CoeffDriveA1 * s[6] -
+                     CoeffDriveA2 * s[7];
+    s[5] = s[4];
+    s[4] = v;
+    s[7] = s[6];
+    s[6] = q;
+    return sat(static_cast<double>(DriveLisse) * p) * driveNorm + sat(kOutputDrive * q) * outNorm;
+}
+
+double CFiltreDynamique::frameResonance() noexcept
+{
+    float r = BufferModRes[0] != 0.0f ? ResLissee + kModResonanceScale * BufferModRes[0] : ResLissee;
+    if (r >= kBoostStart)
+    {
+        r = std::min(r, kResonanceMax);
+        r = kBoostStart + (r - kBoostStart) * kBoostFactor;
+    }
+    else if (r <= 0.0f)
+    {
+        NiveauFuite = 0.0;
+        NiveauBruit = 0.0;
+        return 0.0;
+    }
+    NiveauFuite = static_cast<double>(kLeakPerResonance * r);
+    NiveauBruit = static_cast<double>(kNoisePerResonance4 * r * r * r * r);
+    return static_cast<double>(r);
+}
+
+void CFiltreDynamique::placeOnGrids(double dividedHz, double res, double& angular, double& inputGain,
+                                    double& cFactor) const noexcept
+{
+    int j = 0;
+    while (j < kGridSize - 2 && static_cast<double>(sTableListeFreq[static_cast<size_t>(j + 1)]) <= dividedHz)
+    {
+        ++j;
+    }
+    const auto m =
+        static_cast<float>((static_cast<double>(sTableListeFreq[static_cast<size_t>(j)]) - dividedHz) /
+                           static_cast<double>(sTableListeFreqDiff[static_cast<size_t>(j)]));
+    int i = 0;
+    while (i < kGridSize - 2 && static_cast<double>(sTableListeRes[static_cast<size_t>(i + 1)]) <= res)
+    {
+        ++i;
+    }
+    // Resonances boosted past 4 stay on the row of 4.
+    const auto t =
+        std::min(static_cast<float>((static_cast<double>(sTableListeRes[static_cast<size_t>(i)]) - res) /
+                                    static_cast<double>(sTableListeResDiff[static_cast<size_t>(i)])),
+                 1.0f);
+    angular = kTwoPi * static_cast<double>(gridValue(sTableFreqSeparation, i, j, t, m));
+    inputGain = static_cast<double>(gridValue(sTable_L_Separation, i, j, t, m));
+    cFactor = static_cast<double>(gridValue(sTable_C_Separation, i, j, t, m));
+}
+
+void CFiltreDynamique::CalculParametreLP24(int32_t n, double& x, float cutoff, double res,
+                                           LoopParams& p) const noexcept
+{
+    const double mod = static_cast<double>(BufferModFreq[static_cast<size_t>(n)]);
+    const double fm = static_cast<double>(cutoff) * COptimFunction::PowDouziemeDeux(mod);
+    const double fd = std::clamp(fm / oversamplingFactor(SurEch), kDividedMin, kDividedMax);
+    double angular = kTwoPi * fd;
+    double c = 1.0;
+    p.L = 1.0;
+    if (fd >= kUntabledBelow)
+    {
+        placeOnGrids(fd, res, angular, p.L, c);
+    }
+    p.k = kFeedbackPerResonance * res * c;
+    double d = 0.0;
+    p.loop = designLoopSection(DemiPeriode * angular, kButterworthDamping, &d);
+    p.c0 = d; // the high-pass tap on the loop's poles
+    p.c1 = -2.0 * d;
+    p.c2 = d;
+    if (res != 0.0)
+    {
+        x += NiveauBruit * (2.0 * EtatBruit - 1.0) + NiveauFuite * std::clamp(mod, -1.0, 1.0);
+    }
+}
+
+void CFiltreDynamique::CalculParametreBP6(int32_t n, double& x, float cutoff, double res,
+                                          LoopParams& p) const noexcept
+{
+    const double mod = static_cast<double>(BufferModFreq[static_cast<size_t>(n)]);
+    const double fm = static_cast<double>(cutoff) * COptimFunction::PowDouziemeDeux(mod);
+    const double fd = std::clamp(fm / oversamplingFactor(SurEch), kDividedMin, kDividedMax);
+    double angular = kTwoPi * fd;
+    double c = 1.0;
+    p.L = 1.0;
+    if (fd >= kUntabledBelow)
+    {
+        placeOnGrids(fd, res, angular, p.L, c);
+    }
+    double damping = kButterworthDamping;
+    if (res < kBandPass6FullResonance && res > kBandPass6MinResonance)
+    {
+        damping = 1.0 / res;
+    }
+    else if (res <= kBandPass6MinResonance)
+    {
+        res = kBandPass6MinResonance;
+        damping = kBandPass6MaxDamping;
+    }
+    p.k = kFeedbackPerResonance * res * c;
+    const double w = DemiPeriode * angular;
+    p.loop = designLoopSection(w, damping);
+    // Intended: the band-pass numerator is not normalised, so its peak gain is 1 + d w + w^2, not 1.
+    p.c0 = damping * w;
+    p.c1 = 0.0;
+    p.c2 = -damping * w;
+    x += NiveauBruit * (2.0 * EtatBruit - 1.0) + NiveauFuite * std::clamp(mod, -1.0, 1.0);
+}
+
+void CFiltreDynamique::calculParametreLowQ(float cutoff, double res, bool bandPass6,
+                                           LoopParams& p) const noexcept
+{
+    // The grids are measured for the oversampled loop, so the block-rate form designs at the plain cutoff.
+    const double mod = static_cast<double>(BufferModFreq[0]);
+    const double fc = std::clamp(static_cast<double>(cutoff) * COptimFunction::PowDouziemeDeux(mod),
+                                 kBlockCutoffMin, kBlockCutoffMax);
+    const double w = DemiPeriode * kTwoPi * fc;
+    p.L = 1.0;
+    double damping = kButterworthDamping;
+    if (bandPass6)
+    {
+        if (res < kBandPass6FullResonance && res > kBandPass6MinResonance)
+        {
+            damping = 1.0 / res;
+        }
+        else if (res <= kBandPass6MinResonance)
+        {
+            res = kBandPass6MinResonance;
+            damping = kBandPass6MaxDamping;
+        }
+    }
+    p.k = kFeedbackPerResonance * res;
+    double d = 0.0;
+    p.loop = designLoopSection(w, damping, &d);
+    if (bandPass6)
+    {
+        p.c0 = damping * w;
+        p.c1 = 0.0;
+        p.c2 = -damping * w;
+    }
+    else
+    {
+        p.c0 = d;
+        p.c1 = -2.0 * d;
+        p.c2 = d;
+    }
+}
+
+template <CFiltreDynamique::Tap T> void CFiltreDynamique::runFull() noexcept
+{
+    const float modDrive = BufferModDrive[0];
+    DriveCible = modDrive != 0.0f
+                     ? std::clamp(Drive + static_cast<float>(kModDriveScale) * modDrive, kDriveMin, kDriveMax)
+                     : Drive;
+    const double r = frameResonance();
+    if constexpr (T == Tap::HighPass)
+    {
+        NiveauBruit *= kHighPassNoise;
+    }
+    DriveLisse += CoeffLissageTrame10ms * (DriveCible - DriveLisse);
+    const double driveNorm = 1.0 / sat(static_cast<double>(DriveLisse));
+    const double outNorm = 1.0 / sat(kOutputDrive);
+
+    // Three-point upsampler weights for sub-sample u = j / N: x, previous input, the one before.
+    const int factor = oversamplingFactor(SurEch);
+    double w0[kMaxOversampling];
+    double w1[kMaxOversampling];
+    double w2[kMaxOversampling];
+    for (int j = 0; j < factor; ++j)
+    {
+        const double u = static_cast<double>(j) / factor;
+        w0[j] = (1.0 + u) * (1.0 + u) / 2.0;
+        w1[j] = 0.5 - u - u * u;
+        w2[j] = u * u / 2.0;
+    }
+    const double gain = decimationGain(factor);
+
+    for (int32_t n = 0; n < TailleTrame; ++n)
+    {
+        EtatBruit = kLogisticGain * ParamBruit * EtatBruit * (1.0 - EtatBruit);
+        double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
+        LoopParams p;
+        if constexpr (T == Tap::BandPass6)
+        {
+            CalculParametreBP6(n, x, FreqLissee, r, p);
+        }
+        else
+        {
+            CalculParametreLP24(n, x, FreqLissee, r, p);
+        }
+        NiveauLisse += CoeffLissage10ms * (Niveau - NiveauLisse);
+        if (DriveAvant != 0)
+        {
+            x = driveStage(x, driveNorm, outNorm);
+        }
+
+        const LoopSection& s = p.loop;
+        double sum = 0.0;
+        for (int j = 0; j < factor; ++j)
+        {
+            const double u = w0[j] * x + w1[j] * EntreePrec1 + w2[j] * EntreePrec2;
+            const double e = p.L * u - p.k * sat(EtatSection2Y1);
+            const double y = s.b0 * e + s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 -
+                             s.a1 * EtatSection1Y1 - s.a2 * EtatSection1Y2;
+            EtatSection1X2 = EtatSection1X1;
+            EtatSection1X1 = e;
+            EtatSection1Y2 = EtatSection1Y1;
+            EtatSection1Y1 = y;
+            double out = y;
+            if constexpr (T == Tap::HighPass || T == Tap::BandPass12 || T == Tap::BandPass6)
+            {
+                const double in = T == Tap::BandPass12 ? y : e;
+                out = p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 -
+                      s.a2 * EtatSortieY2;
+                EtatSortieY2 = EtatSortieY1;
+                EtatSortieY1 = out;
+                EtatSortieX2 = EtatSortieX1;
+                EtatSortieX1 = in;
+            }
+            const double z = s.b0 * y + s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 -
+                             s.a1 * EtatSection2Y1 - s.a2 * EtatSection2Y2;
+            EtatSection2X2 = EtatSection2X1;
+            EtatSection2X1 = y;
+            EtatSection2Y2 = EtatSection2Y1;
+            EtatSection2Y1 = z;
+            if constexpr (T == Tap::Section2)
+            {
+                out = z;
+            }
+            sum += sat(kOutputDrive * out) * outNorm;
+        }
+        EntreePrec2 = EntreePrec1;
+        EntreePrec1 = x;
+
+        float& o = BufferSortie[static_cast<size_t>(n)];
+        o = static_cast<float>(static_cast<double>(NiveauLisse) * gain * sum);
+        if (DriveAvant == 0)
+        {
+            o = static_cast<float>(driveStage(static_cast<double>(o), driveNorm, outNorm));
+        }
+        if constexpr (T == Tap::BandPass12)
+        {
+            o = static_cast<float>(static_cast<double>(o) * kBandPass12Gain);
+        }
+    }
+
+    EtatBruit = std::clamp(EtatBruit, kNoiseLow, kNoiseHigh);
+    for (double* state : {&EtatSection1Y1, &EtatSection1Y2, &EtatSection2Y1, &EtatSection2Y2})
+    {
+        *state = std::clamp(*state, -kStateLimit, kStateLimit);
+    }
+}
+
+template <CFiltreDynamique::Tap T> void CFiltreDynamique::runLowQ() noexcept
+{
+    double r = frameResonance();
+    if constexpr (T == Tap::Section2)
+    {
+        r = std::min(r, kBlockLP24MaxResonance);
+    }
+    if constexpr (T == Tap::HighPass)
+    {
+        NiveauBruit *= kHighPassNoise;
+    }
+    LoopParams p;
+    calculParametreLowQ(FreqLissee, r, T == Tap::BandPass6, p);
+    const LoopSection& s = p.loop;
+    for (int32_t n = 0; n < TailleTrame; ++n)
+    {
+        const double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
+        // Without oversampling the feedback reads section 2's output two samples back.
+        const double e = p.L * x - p.k * EtatSection2Y2;
+        const double y = s.b0 * e + s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 - s.a1 * EtatSection1Y1 -
+                         s.a2 * EtatSection1Y2;
+        EtatSection1X2 = EtatSection1X1;
+        EtatSection1X1 = e;
+        EtatSection1Y2 = EtatSection1Y1;
+        EtatSection1Y1 = y;
+        double out = y;
+        if constexpr (T == Tap::HighPass || T == Tap::BandPass12 || T == Tap::BandPass6)
+        {
+            const double in = T == Tap::BandPass12 ? y : e;
+            out = p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 -
+                  s.a2 * EtatSortieY2;
+            EtatSortieY2 = EtatSortieY1;
+            EtatSortieY1 = out;
+            EtatSortieX2 = EtatSortieX1;
+            EtatSortieX1 = in;
+        }
+        const double z = s.b0 * y + s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 - s.a1 * EtatSection2Y1 -
+                         s.a2 * EtatSection2Y2;
+        EtatSection2X2 = EtatSection2X1;
+        EtatSection2X1 = y;
+        EtatSection2Y2 = EtatSection2Y1;
+        EtatSection2Y1 = z;
+        if constexpr (T == Tap::Section2)
+        {
+            out = z;
+        }
+        if constexpr (T == Tap::BandPass12)
+        {
+            out *= kBandPass12Gain;
+        }
+        BufferSortie[static_cast<size_t>(n)] = static_cast<float>(out);
+    }
+    for (double* state : {&EtatSection1Y1, &EtatSection1Y2, &EtatSection2Y1, &EtatSection2Y2})
+    {
+        *state = std::clamp(*state, -kStateLimit, kStateLimit);
+    }
+}
+
+void CFiltreDynamique::CalculFiltreCEM3320_LP24() noexcept
+{
+    Qualite != 0 ? runLowQ<Tap::Section2>() : runFull<Tap::Section2>();
+}
+
+void CFiltreDynamique::CalculFiltreCEM3320_LP12() noexcept
+{
+    Qualite != 0 ? runLowQ<Tap::Section1>() : runFull<Tap::Section1>();
+}
+
+void CFiltreDynamique::CalculFiltreCEM3320_HP12() noexcept
+{
+    Qualite != 0 ? runLowQ<Tap::HighPass>() : runFull<Tap::HighPass>();
+}
+
+void CFiltreDynamique::CalculFiltreCEM3320_BP12() noexcept
+{
+    Qualite != 0 ? runLowQ<Tap::BandPass12>() : runFull<Tap::BandPass12>();
+}
+
+void CFiltreDynamique::CalculFiltreCEM3320_BP6() noexcept
+{
+    Qualite != 0 ? runLowQ<Tap::BandPass6>() : runFull<Tap::BandPass6>();
+}
+
+} // namespace velto
