@@ -1,0 +1,18 @@
+# cmake -DNM=nm -DMODULE=path -P check_exports.cmake
+# Fails unless the functions the module exports are exactly VSTPluginMain and main.
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(functions)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-fA-F]+ [TtWwiI] (.+)$")
+        list(APPEND functions "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+list(SORT functions)
+if(NOT functions STREQUAL "VSTPluginMain;main")
+    message(FATAL_ERROR "exported functions: ${functions} (expected VSTPluginMain;main)\n${listing}")
+endif()
+message(STATUS "exported functions: ${functions}")

@@ -1,0 +1,192 @@
+#include "velto-host/renderer.h"
+
+#include "velto-host/tempo_map.h"
+
+#include "platform/vst2/timer_request.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velto::host
+{
+
+using namespace velto::vst2;
+
+namespace
+{
+
+struct TimedMessage
+{
+    int64_t frame;
+    MidiMessage message;
+};
+
+// An event list the size of one block's events: the count, the reserved word, then the pointers.
+class BlockEvents
+{
+public:
+    void clear() { events_.clear(); }
+    void add(int32_t deltaFrames, const MidiMessage& message)
+    {
+        MidiEvent event{};
+        event.type = kMidiEventType;
+        event.byteSize = sizeof(MidiEvent);
+        event.deltaFrames = deltaFrames;
+        std::memcpy(event.midiData, message.bytes.data(), static_cast<std::size_t>(message.size));
+        events_.push_back(event);
+    }
+    bool empty() const { return events_.empty(); }
+    EventList* list()
+    {
+        words_.assign(2 + events_.size(), nullptr);
+        const auto count = static_cast<int32_t>(events_.size());
+        std::memcpy(words_.data(), &count, sizeof count);
+        for (std::size_t i = 0; i < events_.size(); ++i)
+            words_[2 + i] = &events_[i];
+        return reinterpret_cast<EventList*>(words_.data());
+    }
+
+private:
+    std::vector<MidiEvent> events_;
+    std::vector<void*> words_;
+};
+
+static_assert(offsetof(EventList, events) == 2 * sizeof(void*));
+
+// More channels than any instrument has: a descriptor that says so is not believed.
+constexpr int32_t kMaxChannels = 64;
+
+bool fail(std::string& error, std::string reason)
+{
+    error = std::move(reason);
+    return false;
+}
+
+} // namespace
+
+bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, const RenderSettings& settings,
+            RenderedAudio& out, std::string& error)
+{
+    const Descriptor* effect = plugin.descriptor();
+    if (!effect)
+        return fail(error, "the plug-in is not loaded");
+    if (settings.sampleRate <= 0 || settings.blockSize <= 0 || !(settings.tempo > 0.0) ||
+        !(settings.tailSeconds >= 0.0))
+        return fail(error, "bad render settings");
+    const int32_t numOutputs = effect->numOutputs;
+    const int32_t numInputs = std::max(effect->numInputs, 0);
+    if (numOutputs < 1)
+        return fail(error, "the plug-in has no audio outputs");
+    if (numOutputs > kMaxChannels || numInputs > kMaxChannels)
+        return fail(error, "the plug-in declares more channels than a render takes");
+
+    const double rate = settings.sampleRate;
+    const TempoMap tempoMap(midi, rate, settings.tempo);
+    std::vector<TimedMessage> timeline;
+    timeline.reserve(midi.messages().size());
+    for (const MidiMessage& message : midi.messages())
+        timeline.push_back({tempoMap.frameOf(message.tick), message});
+    const double endSeconds = tempoMap.samplePositionOf(midi.endTick()) / rate + settings.tailSeconds;
+    if (!(endSeconds <= kMaxRenderSeconds))
+        return fail(error, "the render would last longer than an hour");
+    // The tail follows the file's end; the render also reaches every event's frame, even without a tail.
+    int64_t totalFrames =
+        tempoMap.frameOf(midi.endTick()) + static_cast<int64_t>(std::ceil(settings.tailSeconds * rate));
+    if (!timeline.empty())
+        totalFrames = std::max(totalFrames, timeline.back().frame + 1);
+    totalFrames = std::max<int64_t>(totalFrames, 1);
+
+    context.setSampleRate(rate);
+    context.setBlockSize(settings.blockSize);
+    TimeInfo stopped{};
+    stopped.sampleRate = rate;
+    stopped.tempo = settings.tempo;
+    stopped.timeSigNumerator = 4;
+    stopped.timeSigDenominator = 4;
+    stopped.flags = kTempoValid | kTimeSigValid | kPpqPosValid | kBarsValid;
+    context.setTimeInfo(stopped);
+
+    plugin.dispatch(effOpen);
+    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    plugin.dispatch(effSetBlockSize, 0, settings.blockSize);
+    if (settings.useChunk)
+    {
+        std::vector<uint8_t> chunk = settings.chunk; // the plug-in gets a buffer it may not keep
+        plugin.dispatch(effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data());
+    }
+    plugin.dispatch(effMainsChanged, 0, 1);
+    plugin.dispatch(effStartProcess);
+
+    const auto tick = [&] { plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestTick); };
+    const double tickFrames = kTimerTickSeconds * rate;
+    tick();
+
+    const auto block = static_cast<std::size_t>(settings.blockSize);
+    std::vector<float> outputSamples(static_cast<std::size_t>(numOutputs) * block);
+    std::vector<float> inputSamples(static_cast<std::size_t>(numInputs) * block, 0.0f);
+    std::vector<float*> outputs(static_cast<std::size_t>(numOutputs));
+    std::vector<float*> inputs(static_cast<std::size_t>(numInputs) + 1, nullptr);
+    for (std::size_t c = 0; c < outputs.size(); ++c)
+        outputs[c] = outputSamples.data() + c * block;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(numInputs); ++c)
+        inputs[c] = inputSamples.data() + c * block;
+
+    out.frames = totalFrames;
+    out.interleaved.assign(static_cast<std::size_t>(totalFrames) * 2, 0.0f);
+    BlockEvents events;
+    std::size_t next = 0;
+    for (int64_t start = 0; start < totalFrames;)
+    {
+        const auto frames = static_cast<int32_t>(std::min<int64_t>(settings.blockSize, totalFrames - start));
+        const int64_t end = start + frames;
+
+        const MusicalPosition position = tempoMap.positionAt(static_cast<double>(start));
+        TimeInfo info{};
+        info.samplePos = static_cast<double>(start);
+        info.sampleRate = rate;
+        info.ppqPos = position.ppq;
+        info.tempo = position.tempo;
+        info.barStartPos = position.barStartPpq;
+        info.timeSigNumerator = position.numerator;
+        info.timeSigDenominator = position.denominator;
+        info.flags = kTransportPlaying | kPpqPosValid | kTempoValid | kBarsValid | kTimeSigValid |
+                     (start == 0 ? kTransportChanged : 0);
+        context.setTimeInfo(info);
+
+        events.clear();
+        for (; next < timeline.size() && timeline[next].frame < end; ++next)
+            events.add(static_cast<int32_t>(std::max<int64_t>(timeline[next].frame - start, 0)),
+                       timeline[next].message);
+        if (!events.empty())
+            plugin.dispatch(effProcessEvents, 0, 0, events.list());
+
+        std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
+        context.setProcessLevel(kProcessLevelRealtime);
+        plugin.processReplacing(inputs.data(), outputs.data(), frames);
+        context.setProcessLevel(kProcessLevelUser);
+
+        const float* left = outputs[0];
+        const float* right = numOutputs > 1 ? outputs[1] : outputs[0];
+        float* dest = out.interleaved.data() + static_cast<std::size_t>(start) * 2;
+        for (int32_t i = 0; i < frames; ++i)
+        {
+            dest[2 * i] = left[i];
+            dest[2 * i + 1] = right[i];
+        }
+
+        // One tick for every timer interval that this block completed.
+        const auto ticksBefore = static_cast<int64_t>(std::floor(static_cast<double>(start) / tickFrames));
+        const auto ticksAfter = static_cast<int64_t>(std::floor(static_cast<double>(end) / tickFrames));
+        for (int64_t t = ticksBefore; t < ticksAfter; ++t)
+            tick();
+        start = end;
+    }
+
+    plugin.dispatch(effStopProcess);
+    plugin.dispatch(effMainsChanged, 0, 0);
+    context.setTimeInfo(stopped);
+    return true;
+}
+
+} // namespace velto::host

@@ -1,0 +1,44 @@
+// Renderer — plays a MIDI file through a loaded instrument the way a host does (open, sample rate, block
+// size, optional state chunk, resume, start; then events and processing block by block; stop, suspend) and
+// keeps the stereo result. Events land on their exact frame inside a block; the transport follows the file's
+// tempo map; the plug-in's timer is driven every 0.2 s of rendered audio, so the result never depends on the
+// wall clock.
+#pragma once
+
+#include "velto-host/host_context.h"
+#include "velto-host/midi_file.h"
+#include "velto-host/plugin_loader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velto::host
+{
+
+/// Interval of the plug-in timer that the render drives, in seconds of rendered audio.
+inline constexpr double kTimerTickSeconds = 0.2;
+/// Longest render accepted: a damaged file cannot make the host render for hours.
+inline constexpr double kMaxRenderSeconds = 3600.0;
+
+struct RenderSettings
+{
+    int32_t sampleRate = 44100;
+    int32_t blockSize = 512;
+    double tempo = 120.0;     // BPM until the file's first tempo change
+    double tailSeconds = 2.0; // rendered after the file's last event
+    bool useChunk = false;
+    std::vector<uint8_t> chunk; // handed over with effSetChunk before rendering when useChunk
+};
+
+struct RenderedAudio
+{
+    int64_t frames = 0;
+    std::vector<float> interleaved; // stereo: left, right, left, right, ...
+};
+
+/// Renders midi through plugin (freshly loaded, not yet opened); false with a reason on failure. [control]
+bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, const RenderSettings& settings,
+            RenderedAudio& out, std::string& error);
+
+} // namespace velto::host
