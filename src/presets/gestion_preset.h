@@ -1,0 +1,230 @@
+// CGestionPreset — the preset library of one type (1 programs, 24 sequencer patterns): the numbered files of
+// a factory and a user folder, their information records, the sorted and grouped list, and the field lists.
+#pragma once
+
+#include "params/info_preset.h"
+#include "presets/preset_callback.h"
+#include "presets/preset_file.h"
+#include "presets/preset_groups.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velto
+{
+
+inline constexpr int kTypeProgramme = 1;  // library of programs
+inline constexpr int kTypeSequencer = 24; // library of sequencer patterns
+inline constexpr int kFirstUserNumber = 1000;
+inline constexpr int kSortNone = 3;      // sort key that leaves a level out
+inline constexpr int kLevelGroup = 8;    // level 1 of the tree
+inline constexpr int kLevelSubGroup = 7; // level 2 of the tree
+
+/// Not thread-safe: the plug-in calls one library from one thread at a time. [control]
+class CGestionPreset
+{
+public:
+    CGestionPreset(CClassePresetCallback* callback, int type);
+    ~CGestionPreset();
+    CGestionPreset(const CGestionPreset&) = delete;
+    CGestionPreset& operator=(const CGestionPreset&) = delete;
+
+    // Set-up and store.
+    /// Stores copies of the two folder paths; a null or empty path leaves that folder absent, and every
+    /// file operation on it fails.
+    void SetPtInstall(const char* factoryFolder, const char* userFolder);
+    void SetNumInstance(int number) { NumInstance = number; }
+    /// The information record of the plug-in's current program slot (not owned; may be null).
+    void SetPtrZoneChunk(InfoPreset* record) { InfoZone = record; }
+    /// Rebuilds the store from the numbered files of both folders, repairing what it can.
+    void InitImageDisquePresets();
+    /// Rebuilds the filtered, sorted and grouped list from the store.
+    void InitVecteurPresetTries();
+    int RetourneNombrePresetTotal() const { return NbrPresetTotal; }
+    /// First user number from 1001 up whose information entry is missing or removed.
+    int RechercheNumeroLibre();
+    /// First factory number from 0 up whose information entry is missing or removed.
+    int RechercheNumeroFactoryLibre();
+    void ChangeNumFichierPreset(int oldNumber, int newNumber, const std::string& oldFolder,
+                                const std::string& newFolder);
+    void MajNomPreset(int oldNumber, int newNumber, const std::string& folder);
+    /// Moves user presets numbered below 1000 to number + 1000 (never over an existing preset).
+    void MiseAJourDisquePresets();
+    /// Stores the current slot's program as a new user preset and rescans; 0 when stored, 1 otherwise.
+    int EcriturePreset(int keepIdentifier, int unused1, int unused2);
+
+    // Information files.
+    int EcritureInformationPreset(InfoPreset* record, int number, int noDate);
+    int LectureInformationPreset(int number, InfoPreset* record, const std::string& folder);
+    int ExisteInformationPreset(int kind, int number, const std::string& folder);
+    void RenameInformationPreset(int number, const std::string& folder);
+    int EcritureInformationPresetDummy(InfoPreset* record);
+    int CreateIdent();
+
+    // The library's own tokenizers and name checks.
+    static int LectureChaine(FILE* file, char* text, int size);
+    static int LectureEntier(FILE* file, int* value);
+    static int LectureFloat(FILE* file, float* value);
+    /// Comment text of up to 750 characters (capacity bytes with the terminator at most).
+    static int LectureChaineCommentaires(FILE* file, char* text, int capacity);
+    static bool checkName(const char* text, int size);
+    static bool VerifChainePreset(char* text, unsigned size);
+
+    // Sorting and grouping.
+    void TriListePresets();
+    int MiseAJourListeGroupe();
+    std::map<int, Groupe1> MiseAJourListeSousGroupe(int startIndex, int first, int end);
+    std::map<int, Preset> MiseAJourListeSousGroupePreset(int startIndex, int first, int end);
+    int ChangementTriGroupe(int level, int choice);
+    int RetourneNombreGroupe(int level, int group);
+    int RetourneNombreSousGroupe(int level, int group);
+    /// Both outputs take at least 64 bytes.
+    void RetourneNomGroupe(char* subGroupText, char* groupText, int subGroup, int group);
+
+    // Selection and loading. Positions are (sub-group, group, preset); a position outside the current
+    // counts selects nothing.
+    /// The preset number at a position; -1 for a position that does not exist.
+    int SelectionPreset(int sousGroupe, int groupe, int preset);
+    /// Reads the information of numero into the zone record, then its body through the callback;
+    /// 0 when loaded, 1 otherwise.
+    int LecturePreset(int numero, int garderTextes);
+    int ChangePreset(int preset);
+    int ChangeGroupePreset(int sousGroupe, int groupe, int preset);
+    int LoadGroupePreset(int sousGroupe, int groupe, int preset);
+    int LecturePresetMaj(int numero);
+    /// Makes the position of that number current; 0 when found, 1 otherwise.
+    int MiseAJourIndexCourant(int numero);
+    void InitImageDisqueRecherchePreset();
+    /// Matches the program of the slot to a library entry (by identifier, else by name); 1 when matched.
+    int RechercheNumeroEnCours(int creer);
+    int MajAPartirNom(int creer);
+    void MajNomChunk();
+
+    // The current position and its counts.
+    int RetourneGroupeCourant(int level) const
+    {
+        return level == kLevelGroup ? GroupeCourant : SousGroupeCourant;
+    }
+    int RetournePresetCourant() const { return PresetCourant; }
+    int RetourneNumeroPresetCourant() const { return PresetCourant; }
+    int RetourneNombrePreset(int niveau, int sousGroupe, int groupe);
+    int RetourneNombrePresetCourant();
+    int RetourneTriCourant(int level) const { return level == kLevelGroup ? TriGroupe : TriSousGroupe; }
+    int RetourneUsineCourant() const { return InfoZone != nullptr ? InfoZone->Usine : 0; }
+    int RetourneUseFactory(int option) const;
+    void ChangementUsine(int option);
+
+    // Texts of a position; every output takes at least 64 bytes and receives "-" for no entry.
+    void RetourneNomBanque(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneNomAuteur(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneNomProjet(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneNomGenre(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneNomType(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneNomFeeling(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneDateCreation(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneDateModification(char* dst, int sousGroupe, int groupe, int preset);
+    void RetourneNomFichier(char* dst, int sousGroupe, int groupe, int preset);
+    int RetourneIdentificateur(int sousGroupe, int groupe, int preset);
+    void RetourneNomPreset(char* texteSousGroupe, char* texteGroupe, char* nom, int sousGroupe, int groupe,
+                           int preset);
+    void RetourneDateCreationCourant(char* dst);
+    void RetourneDateModificationCourant(char* dst);
+    void RetourneNomFichierCourant(char* dst);
+    int RetourneIdentificateurCourant();
+    /// The current preset's name, cut to size bytes with the terminator (the host's program-name
+    /// buffer holds 24).
+    void RetourneNomPresetCourant(char* nom, std::size_t size = kInfoNameSize);
+    void RetourneNomCourant(char* dst, int champ);
+    void RetourneNomGroupeCourant(char* dst, int niveau);
+
+    // Identifier lookups, conversion to factory presets, random picks.
+    int ExistePresetIdentificateur(int ident, int copier);
+    int RechercheNumeroFichierWithIdentificateur(int ident) { return ExistePresetIdentificateur(ident, 0); }
+    int ExistePresetIdentificateurIfNotUsine(int ident);
+    void PresetCurrentToFactory(int rescanner, int numero);
+    void PresetCurrentToFactory();
+    void AllPresetToFactory();
+    int LoadPatchRandom();
+    int LoadPatchSmart();
+
+    // Favourites and the change file.
+    void EcriturePresetFavori();
+    void InitFavoriPreset();
+    void IndiqueModificationDisque();
+    /// The texts of the preset last loaded: 0 name, 1 bank, 2 author, 3 project, 4 genre, 5 type, 6 feeling.
+    const char* loadedText(int which) const;
+
+    // Read access for the plug-in and tests.
+    const std::map<int, InfoPreset>& presets() const { return MapPresets; }
+    const std::vector<InfoPreset>& sortedPresets() const { return VecteurPresets; }
+    const std::map<int, Groupe2>& groups() const { return MapGroupes; }
+    /// Field lists in the order author, bank, project, genre, type, feeling.
+    const ListeChampPreset& fieldList(int which) const
+    {
+        return ListeChamp.at(static_cast<std::size_t>(which));
+    }
+    const std::string& factoryFolder() const { return PathFactory; }
+    const std::string& userFolder() const { return PathUser; }
+    int instanceNumber() const { return NumInstance; }
+    int type() const { return TypePreset; }
+
+    /// File name of a number: "preset" + "%.4d" + extension; empty when the folder is absent.
+    static std::string presetPath(const std::string& folder, int number, const char* extension);
+    /// The folder of a number: factory below 1000, user from 1000 up.
+    const std::string& folderOf(int number) const
+    {
+        return number < kFirstUserNumber ? PathFactory : PathUser;
+    }
+
+private:
+    int checkInformationFile(const std::string& path, FilePtr* keepOpen);
+    int readInformationFile(FILE* file, int number, InfoPreset* record);
+    void writeInformationLines(FILE* file, InfoPreset* record, bool dummy, int noDate);
+    void sortRange(std::vector<InfoPreset>::iterator first, std::vector<InfoPreset>::iterator last, int key);
+    void rebuildFieldLists();
+    void clearDisplayState();
+    const InfoPreset* entryAt(int sousGroupe, int groupe, int preset) const;
+    const InfoPreset* currentEntry() const
+    {
+        return entryAt(SousGroupeCourant, GroupeCourant, PresetCourant);
+    }
+    template <typename Field>
+    void copyEntryText(char* dst, int sousGroupe, int groupe, int preset, Field field);
+    int loadAt(int sousGroupe, int groupe, int preset);
+
+    bool scanned_ = false; // the store has been read from disk at least once
+
+    CClassePresetCallback* Callback = nullptr;
+    int TypePreset = 0;
+    int NumInstance = 0;
+    InfoPreset* InfoZone = nullptr;
+    int NbrPresetTotal = 0;
+    int TriSousGroupe = kSortNone;
+    int TriGroupe = kSortNone;
+    int UseFactory = 1;
+    int NbrSousGroupeRecherche = 0;
+    int NbrGroupe = -1;
+    int SousGroupeCourant = -1;
+    int GroupeCourant = -1;
+    int PresetCourant = -1;
+    std::map<int, InfoPreset> MapPresets;
+    std::vector<InfoPreset> VecteurPresets;
+    std::vector<InfoPreset> VecteurSelection;
+    std::map<int, Groupe2> MapGroupes;
+    std::array<ListeChampPreset, 6> ListeChamp;
+    int IdentVerifie = 0;
+    std::string PathUser;
+    std::string PathFactory;
+    char NomPresetCharge[kInfoNameSize]{};
+    char NomAuteurCharge[kInfoNameSize]{};
+    char NomBanqueCharge[kInfoNameSize]{};
+    char NomTypeCharge[kInfoNameSize]{};
+    char NomProjetCharge[kInfoNameSize]{};
+    char NomGenreCharge[kInfoNameSize]{};
+    char NomFeelingCharge[kInfoNameSize]{};
+};
+
+} // namespace velto

@@ -1,0 +1,67 @@
+#include "presets/ident_generator.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace velto
+{
+namespace
+{
+constexpr int kTries = 100000;     // random draws before giving up (the low part is then 0)
+constexpr int kTickPolls = 100000; // tick reads per draw while waiting for the clock to move
+constexpr uint32_t kLow30Bits = 0x3FFFFFFFu;
+constexpr int64_t kDateScale = 10000; // identifier = date key x 10000 + random part
+} // namespace
+
+int IdentGenerator::CreateIdent(const TickSource& ticks, const RandomSource& random, int month, int day)
+{
+    const uint32_t t0 = ticks();
+    int32_t v = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt)
+    {
+        uint32_t t = t0;
+        for (int poll = 0; poll < kTickPolls; ++poll)
+        {
+            t = ticks();
+            if (t > t0)
+                break;
+        }
+        // Summed with 32-bit wrap-around, as the identifiers already on disk were made.
+        v = static_cast<int32_t>((t & 0xFFFFu) + static_cast<uint32_t>(random()));
+        if (v < 0)
+            v = 0;
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) & kLow30Bits);
+        // Intended: only draws that a float holds exactly count, so most draws are retried.
+        if (static_cast<int32_t>(static_cast<float>(v)) != v)
+            v = 0;
+        if (v > 0)
+            break;
+    }
+    month = month < 1 ? 1 : (month > 12 ? 12 : month);
+    day = day < 1 ? 1 : (day > 31 ? 31 : day);
+    const int64_t dateKey = int64_t{month} * 10000 + int64_t{day} * 100 + day;
+    // Sum taken modulo 2^32 and negated when negative, as before; with month and day in range the sum
+    // stays below 2^32 - 2^30, so the negation never meets the smallest int.
+    const auto wrapped = static_cast<int32_t>(static_cast<uint32_t>(dateKey * kDateScale + v));
+    return wrapped < 0 ? -wrapped : wrapped;
+}
+
+uint32_t IdentGenerator::monotonicTicks() noexcept
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t sixtieths =
+        static_cast<uint64_t>(now.tv_sec) * 60u + static_cast<uint64_t>(now.tv_nsec) * 60u / 1000000000u;
+    return static_cast<uint32_t>(sixtieths);
+}
+
+int IdentGenerator::CreateIdent()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return CreateIdent(
+        monotonicTicks, [] { return std::rand(); }, local.tm_mon + 1, local.tm_mday);
+}
+
+} // namespace velto

@@ -1,0 +1,199 @@
+#include "presets/preset_body.h"
+
+#include "params/param_keys.h"
+#include "params/text_field.h"
+#include "params/token_reader.h"
+#include "platform/system/number_text.h"
+#include "presets/body_tokenizer.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace velto
+{
+namespace
+{
+struct IndexRange
+{
+    int first;
+    int last;
+};
+
+// Per-layer indices, written layer 0 to 7 for each index. The envelope-4, glide, glissando, pulse-width
+// switch and LFO-amount values (492 to 520) close the list: without them a saved preset would lose them.
+constexpr IndexRange kLayerRanges[] = {{0, 71}, {110, 166}, {191, 218}, {492, 520}};
+constexpr IndexRange kKeyboardRanges[] = {{72, 74}, {167, 173}, {219, 224}};
+constexpr IndexRange kGlobalRanges[] = {{75, 109}, {174, 190}, {225, 334}};
+constexpr int kGlobalLayerField = 1; // written for global entries; the reader ignores it
+constexpr int kStepCount = 16;
+constexpr int kStepOrder[5] = {2, 0, 1, 3, 4}; // ACTIF, ON, OFF, LEVEL1, LEVEL2 of locator s + 1
+constexpr int kFirstLocatorIndex = 237;
+constexpr int kInformationPairs = 10;
+constexpr std::size_t kValueBufferSize = BodyTokenizer::kTokenLimit + 1;
+constexpr std::size_t kKeyBufferSize = 100;
+
+void putLine(FILE* file, const std::string& line)
+{
+    std::fputs(line.c_str(), file);
+}
+
+void writeEntry(FILE* file, const ParamProgramme_2_0& program, int index, int layer, int block,
+                int layerField)
+{
+    char key[kParamKeyBufferSize];
+    char text[kChaineParametreSize];
+    float value = 0.0f;
+    const int kind = GetNomParametre(&program, key, sizeof key, &value, index, layer, block, text);
+    PresetBody::GestionFileParametre(program, kind, index, key, value, layerField, text, file);
+}
+
+template <std::size_t N> std::string bounded(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+/// Copies a value into a text field of the information block only when it fits there whole.
+template <std::size_t N> void takeWhenFits(char (&field)[N], const char* value)
+{
+    if (std::strlen(value) < N)
+        copyTextField(field, value);
+}
+} // namespace
+
+void PresetBody::GestionFileParametre(const ParamProgramme_2_0& program, int kind, int index, const char* key,
+                                      float value, int layerField, const char* text, FILE* file)
+{
+    if (kind == 1)
+    {
+        putLine(file, platform::formatC("!%s#%d#%e#\n", key, layerField, static_cast<double>(value)));
+    }
+    else if (kind == 2)
+    {
+        putLine(file, platform::formatC("!%s#%d#%s#\n", key, layerField, text));
+    }
+    else if (kind == 3 && index == kSequencerBlockIndex)
+    {
+        const InfoPreset& info = program.sequencerInfo;
+        putLine(file, "!INFORMATION_SEQUENCER#\n");
+        putLine(file, "!PRESET#" + bounded(info.NomPreset) + "#\n");
+        putLine(file, "!BANQUE#" + bounded(info.NomBanque) + "#\n");
+        putLine(file, "!AUTEUR#" + bounded(info.NomAuteur) + "#\n");
+        putLine(file, "!STYLE#" + bounded(info.NomGenre) + "#\n");
+        putLine(file, "!FEELING#" + bounded(info.NomFeeling) + "#\n");
+        putLine(file, "!TYPE#" + bounded(info.NomType) + "#\n");
+        putLine(file, "!PROJET#" + bounded(info.NomProjet) + "#\n");
+        putLine(file, "!CREATION#" + bounded(info.DateCreation) + "#\n");
+        putLine(file, "!MODIFICATION#" + bounded(info.DateModification) + "#\n");
+        putLine(file, platform::formatC("!IDENTIFICATEUR#%d#\n", info.Identificateur));
+    }
+}
+
+void PresetBody::EcritureParametresGen(FILE* file, const ParamProgramme_2_0& program)
+{
+    putLine(file, platform::formatC("!%s#%e#\n", "VERSION_PRESET", static_cast<double>(kVersion)));
+    for (const IndexRange& range : kLayerRanges)
+        for (int index = range.first; index <= range.last; ++index)
+            for (int layer = 0; layer < kLayerCount; ++layer)
+                writeEntry(file, program, index, layer, -1, layer);
+    for (const IndexRange& range : kKeyboardRanges)
+        for (int index = range.first; index <= range.last; ++index)
+            writeEntry(file, program, index, -1, 0, 0);
+    for (const IndexRange& range : kGlobalRanges)
+        for (int index = range.first; index <= range.last; ++index)
+            writeEntry(file, program, index, -1, -1, kGlobalLayerField);
+    GestionFileParametre(program, 3, kSequencerBlockIndex, "", 0.0f, 0, "", file);
+}
+
+void PresetBody::EcritureParametresSequencer(FILE* file, const ParamProgramme_2_0& program)
+{
+    putLine(file, platform::formatC("!%s#%e#\n", "VERSION_PRESET", static_cast<double>(kVersion)));
+    for (int step = 0; step < kStepCount; ++step)
+        for (int value : kStepOrder)
+            writeEntry(file, program, kFirstLocatorIndex + value + 5 * step, step, 0, step);
+}
+
+void PresetBody::GestionLectureFileParametre(int version, const char* key, ParamProgramme_2_0& program,
+                                             FILE* file, const ParamContext& context)
+{
+    (void)version; // passed on, but no entry is read differently by version
+    char text[kValueBufferSize];
+    if (std::strcmp(key, "ARP_CHORD_SEQUENCE") == 0)
+    {
+        int block = 0;
+        BodyTokenizer::LectureEntier(file, &block);
+        BodyTokenizer::LectureChaine(file, text, sizeof text);
+        // Only block 0 exists and its chord text holds 31 characters: anything else is ignored.
+        if (isValidKeyboardBlock(block) && std::strlen(text) < kChordSequenceSize)
+            copyTextField(program.keyboard[block].chordSequence(), kChordSequenceSize, text);
+    }
+    else if (std::strcmp(key, "NUM_PRESET_SEQUENCER") == 0)
+    {
+        float value = 0.0f;
+        BodyTokenizer::LectureFloat(file, &value);
+        if (std::isfinite(value) &&
+            std::fabs(value) < static_cast<float>(std::numeric_limits<int32_t>::max()))
+            program.NUM_PRESET_SEQUENCER = static_cast<int32_t>(value);
+    }
+    else if (std::strcmp(key, "INFORMATION_SEQUENCER") == 0)
+    {
+        InfoPreset& info = program.sequencerInfo;
+        char* const names[] = {info.NomPreset,  info.NomBanque, info.NomAuteur, info.NomGenre,
+                               info.NomFeeling, info.NomType,   info.NomProjet};
+        for (int pair = 0; pair < kInformationPairs; ++pair)
+        {
+            BodyTokenizer::LectureChaine(file, text, sizeof text); // the key of the pair is not looked at
+            BodyTokenizer::LectureChaine(file, text, sizeof text);
+            if (pair < 7)
+            {
+                if (std::strlen(text) < kInfoNameSize)
+                    copyTextField(names[pair], kInfoNameSize, text);
+            }
+            else if (pair == 7)
+                takeWhenFits(info.DateCreation, text);
+            else if (pair == 8)
+                takeWhenFits(info.DateModification, text);
+            else if (std::strlen(text) < kInfoNameSize)
+                info.Identificateur = platform::parseIntC(text);
+        }
+    }
+    else
+    {
+        int layer = 0;
+        float value = 0.0f;
+        BodyTokenizer::LectureEntier(file, &layer);
+        BodyTokenizer::LectureFloat(file, &value);
+        // A NaN or infinite value is refused: the field keeps what it held.
+        if (std::isfinite(value))
+            AffecteParametre(&program, key, value, layer, context);
+    }
+}
+
+void PresetBody::LectureParametreGen(FILE* file, ParamProgramme_2_0& program, const ParamContext& context)
+{
+    float version = kVersion;
+    char key[kKeyBufferSize];
+    while (!endOfInput(file))
+    {
+        BodyTokenizer::LectureChaine(file, key, sizeof key);
+        if (std::strcmp(key, "VERSION_PRESET") == 0)
+        {
+            BodyTokenizer::LectureFloat(file, &version);
+            if (!std::isfinite(version) || std::fabs(version) > 1.0e6f)
+                version = kVersion;
+        }
+        else
+        {
+            GestionLectureFileParametre(static_cast<int>(version), key, program, file, context);
+        }
+    }
+}
+
+void PresetBody::LectureParametreSequencer(FILE* file, ParamProgramme_2_0& program,
+                                           const ParamContext& context)
+{
+    LectureParametreGen(file, program, context);
+}
+
+} // namespace velto

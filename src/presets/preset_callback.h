@@ -1,0 +1,40 @@
+// CClassePresetCallback — what the preset library asks of the plug-in: writing and reading preset bodies,
+// reading information keys, identifiers, and the bank export and import hooks.
+#pragma once
+
+#include "params/info_preset.h"
+
+#include <cstdio>
+
+namespace velto
+{
+
+/// The library knows files and folders; the implementer of this interface knows parameters.
+/// Every operation is called on the thread that uses the library. [control]
+class CClassePresetCallback
+{
+public:
+    virtual ~CClassePresetCallback() = default;
+
+    /// Writes the body of the current program (or pattern) into an open file.
+    virtual int EcritureParametres(FILE* file) = 0;
+    /// Reads a body from an open file into the current program (or pattern).
+    virtual int LectureParametre(FILE* file) = 0;
+    /// A new positive preset identifier.
+    virtual int CreateIdent() = 0;
+    virtual int InitLectureInfo() = 0;
+    /// Result of an information read: 1 while a bank is being imported, else 0.
+    virtual int FinLectureInfo(InfoPreset* info) = 0;
+    /// Reads one key of an information file and its value into the record; -1 at the end of the file.
+    virtual int LectureParametresInformation(FILE* file, InfoPreset* info) = 0;
+    /// Extra lines of an information file; writes nothing in this plug-in.
+    virtual int EcritureParametresInformationSpecial(FILE* file, InfoPreset* info) = 0;
+    virtual int AnalyseBufferExport(int kind, char* buffer, int size) = 0;
+    virtual int DebutExport(int kind) = 0;
+    virtual int FinExport(int kind) = 0;
+    virtual int ExportOtherTypeGestion(int kind, FILE* file, char* text) = 0;
+    virtual int ImportOtherTypeGestion(int kind, int number, char* text1, char* text2, char* text3,
+                                       FILE* file) = 0;
+};
+
+} // namespace velto

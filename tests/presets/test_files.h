@@ -1,0 +1,62 @@
+// Small file helpers shared by the preset library's tests.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velto::test
+{
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline bool exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+/// " dd/mm/yyyy" of today, as the library stamps modification dates.
+std::string todayStamp();
+
+/// Copies the fixture library (Factory/ and User/) into root and returns root + "/".
+std::string copyFixtureLibrary(const std::string& root);
+
+} // namespace velto::test
+
+#include "presets/preset_file.h"
+
+namespace velto::test
+{
+
+/// An anonymous file holding content, positioned at its start.
+inline FilePtr memoryFile(const std::string& content)
+{
+    FilePtr file(std::tmpfile());
+    std::fwrite(content.data(), 1, content.size(), file.get());
+    std::rewind(file.get());
+    return file;
+}
+
+} // namespace velto::test
