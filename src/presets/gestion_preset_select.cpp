@@ -33,27 +33,6 @@ template <std::size_t N> void copyField(char (&destination)[N], const char* text
     destination[N - 1] = '\0';
 }
 
-const char* fieldOfKey(const InfoPreset& info, int key)
-{
-    switch (key)
-    {
-    case 0:
-        return info.NomBanque;
-    case 1:
-        return info.NomAuteur;
-    case 2:
-        return info.NomProjet;
-    case 4:
-        return info.NomFeeling;
-    case 5:
-        return info.NomGenre;
-    case 6:
-        return info.NomType;
-    default:
-        return nullptr;
-    }
-}
-
 float randomUnit()
 {
     return static_cast<float>(std::rand() % kRandomRange) / static_cast<float>(kRandomRange);
@@ -354,8 +333,8 @@ void CGestionPreset::RetourneNomPreset(char* texteSousGroupe, char* texteGroupe,
         copyOut(nom, kNoneText);
         return;
     }
-    copyOut(texteGroupe, TriGroupe == kSortNone ? kAllText : fieldOfKey(*entry, TriGroupe));
-    copyOut(texteSousGroupe, TriSousGroupe == kSortNone ? kAllText : fieldOfKey(*entry, TriSousGroupe));
+    copyOut(texteGroupe, TriGroupe == kSortNone ? kAllText : infoFieldText(*entry, TriGroupe));
+    copyOut(texteSousGroupe, TriSousGroupe == kSortNone ? kAllText : infoFieldText(*entry, TriSousGroupe));
     copyOut(nom, entry->NomPreset);
 }
 
@@ -396,7 +375,7 @@ void CGestionPreset::RetourneNomCourant(char* dst, int champ)
     if (champ < 0 || champ > 6 || champ == kSortNone)
         return;
     const InfoPreset* entry = currentEntry();
-    copyOut(dst, entry != nullptr ? fieldOfKey(*entry, champ) : kNoneText);
+    copyOut(dst, entry != nullptr ? infoFieldText(*entry, champ) : kNoneText);
 }
 
 void CGestionPreset::RetourneNomGroupeCourant(char* dst, int niveau)

@@ -8,32 +8,8 @@ namespace velto
 {
 namespace
 {
-constexpr const char* kNoGroupText = "/";
 constexpr const char* kAllText = "All";
 constexpr const char* kNoneText = "-";
-
-/// The text of a field by sort key: 0 bank, 1 author, 2 project, 4 feeling, 5 genre, 6 type; key 3 is
-/// the single group "/".
-const char* fieldText(const InfoPreset& info, int key)
-{
-    switch (key)
-    {
-    case 0:
-        return info.NomBanque;
-    case 1:
-        return info.NomAuteur;
-    case 2:
-        return info.NomProjet;
-    case 4:
-        return info.NomFeeling;
-    case 5:
-        return info.NomGenre;
-    case 6:
-        return info.NomType;
-    default:
-        return kNoGroupText;
-    }
-}
 
 // Byte-wise comparison of fixed 64-byte texts (unsigned bytes, capitals before small letters).
 bool textBefore(const char* a, const char* b)
@@ -124,7 +100,7 @@ Iterator runEnd(Iterator first, Iterator last, int key)
         return last;
     return std::find_if(first, last,
                         [&](const InfoPreset& p)
-                        { return !textEqual(fieldText(p, key), fieldText(*first, key)); });
+                        { return !textEqual(infoFieldText(p, key), infoFieldText(*first, key)); });
 }
 
 // The field lists in their fixed order: author, bank, project, genre, type, feeling.
@@ -214,7 +190,7 @@ void CGestionPreset::rebuildFieldLists()
         field.Elements.clear();
         for (const InfoPreset& preset : VecteurPresets)
         {
-            const char* text = fieldText(preset, kFieldListKeys[list]);
+            const char* text = infoFieldText(preset, kFieldListKeys[list]);
             const bool known = std::any_of(field.Elements.begin(), field.Elements.end(),
                                            [&](const ChampElement& e) { return textEqual(e.Texte, text); });
             if (!known)
@@ -243,7 +219,7 @@ int CGestionPreset::MiseAJourListeGroupe()
         const int end =
             static_cast<int>(runEnd(begin, VecteurPresets.end(), TriGroupe) - VecteurPresets.begin());
         Groupe2 group;
-        copyField(group.NomGroupe, fieldText(*begin, TriGroupe));
+        copyField(group.NomGroupe, infoFieldText(*begin, TriGroupe));
         group.SousGroupes = MiseAJourListeSousGroupe(first, first, end);
         group.NbrSousGroupe = static_cast<int32_t>(group.SousGroupes.size());
         for (const auto& [index, sub] : group.SousGroupes)
@@ -264,7 +240,7 @@ std::map<int, Groupe1> CGestionPreset::MiseAJourListeSousGroupe(int startIndex, 
         const int runLast = static_cast<int>(runEnd(begin, VecteurPresets.begin() + end, TriSousGroupe) -
                                              VecteurPresets.begin());
         Groupe1 sub;
-        copyField(sub.NomSousGroupe, fieldText(*begin, TriSousGroupe));
+        copyField(sub.NomSousGroupe, infoFieldText(*begin, TriSousGroupe));
         sub.NbrPreset = runLast - position;
         sub.Presets = MiseAJourListeSousGroupePreset(startIndex + (position - first), position, runLast);
         subGroups[count++] = std::move(sub);
@@ -337,8 +313,8 @@ void CGestionPreset::RetourneNomGroupe(char* subGroupText, char* groupText, int 
     if (index < 0 || index >= static_cast<int>(VecteurPresets.size()))
         return;
     const InfoPreset& first = VecteurPresets[static_cast<std::size_t>(index)];
-    copyOut(subGroupText, TriSousGroupe == kSortNone ? kAllText : fieldText(first, TriSousGroupe));
-    copyOut(groupText, TriGroupe == kSortNone ? kAllText : fieldText(first, TriGroupe));
+    copyOut(subGroupText, TriSousGroupe == kSortNone ? kAllText : infoFieldText(first, TriSousGroupe));
+    copyOut(groupText, TriGroupe == kSortNone ? kAllText : infoFieldText(first, TriGroupe));
 }
 
 int CGestionPreset::MiseAJourIndexCourant(int numero)

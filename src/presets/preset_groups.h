@@ -33,6 +33,29 @@ struct Groupe2
     std::map<int, Groupe1> SousGroupes;
 };
 
+/// The text of an information field by sort key: 0 bank, 1 author, 2 project, 4 feeling, 5 genre, 6 type;
+/// any other key (3 leaves a level out) stands for the single group "/".
+inline const char* infoFieldText(const InfoPreset& info, int key)
+{
+    switch (key)
+    {
+    case 0:
+        return info.NomBanque;
+    case 1:
+        return info.NomAuteur;
+    case 2:
+        return info.NomProjet;
+    case 4:
+        return info.NomFeeling;
+    case 5:
+        return info.NomGenre;
+    case 6:
+        return info.NomType;
+    default:
+        return "/";
+    }
+}
+
 struct ChampElement
 {
     char Texte[kInfoNameSize]{};
