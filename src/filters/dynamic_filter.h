@@ -126,6 +126,7 @@ private:
     void CalculFiltreCEM3320_HP12() noexcept;
     void CalculFiltreCEM3320_BP12() noexcept;
     void CalculFiltreCEM3320_BP6() noexcept;
+    template <Tap T> double stepSections(const LoopParams& p, double e) noexcept;
     template <Tap T> void runFull() noexcept;
     template <Tap T> void runLowQ() noexcept;
     /// Effective resonance of the frame (modulation, boost near 4) and the noise and feedthrough levels.

@@ -266,6 +266,39 @@ void CFiltreDynamique::calculParametreLowQ(float cutoff, double res, bool bandPa
     }
 }
 
+// One pass through the two loop sections with the response's output tap; e is the loop input.
+template <CFiltreDynamique::Tap T> double CFiltreDynamique::stepSections(const LoopParams& p, double e) noexcept
+{
+    const LoopSection& s = p.loop;
+    const double y = s.b0 * e + s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 - s.a1 * EtatSection1Y1 -
+                     s.a2 * EtatSection1Y2;
+    EtatSection1X2 = EtatSection1X1;
+    EtatSection1X1 = e;
+    EtatSection1Y2 = EtatSection1Y1;
+    EtatSection1Y1 = y;
+    double out = y;
+    if constexpr (T == Tap::HighPass || T == Tap::BandPass12 || T == Tap::BandPass6)
+    {
+        const double in = T == Tap::BandPass12 ? y : e;
+        out = p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 - s.a2 * EtatSortieY2;
+        EtatSortieY2 = EtatSortieY1;
+        EtatSortieY1 = out;
+        EtatSortieX2 = EtatSortieX1;
+        EtatSortieX1 = in;
+    }
+    const double z = s.b0 * y + s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 - s.a1 * EtatSection2Y1 -
+                     s.a2 * EtatSection2Y2;
+    EtatSection2X2 = EtatSection2X1;
+    EtatSection2X1 = y;
+    EtatSection2Y2 = EtatSection2Y1;
+    EtatSection2Y1 = z;
+    if constexpr (T == Tap::Section2)
+    {
+        out = z;
+    }
+    return out;
+}
+
 template <CFiltreDynamique::Tap T> void CFiltreDynamique::runFull() noexcept
 {
     const float modDrive = BufferModDrive[0];
@@ -314,40 +347,12 @@ template <CFiltreDynamique::Tap T> void CFiltreDynamique::runFull() noexcept
             x = driveStage(x, driveNorm, outNorm);
         }
 
-        const LoopSection& s = p.loop;
         double sum = 0.0;
         for (int j = 0; j < factor; ++j)
         {
             const double u = w0[j] * x + w1[j] * EntreePrec1 + w2[j] * EntreePrec2;
             const double e = p.L * u - p.k * sat(EtatSection2Y1);
-            const double y = s.b0 * e + s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 -
-                             s.a1 * EtatSection1Y1 - s.a2 * EtatSection1Y2;
-            EtatSection1X2 = EtatSection1X1;
-            EtatSection1X1 = e;
-            EtatSection1Y2 = EtatSection1Y1;
-            EtatSection1Y1 = y;
-            double out = y;
-            if constexpr (T == Tap::HighPass || T == Tap::BandPass12 || T == Tap::BandPass6)
-            {
-                const double in = T == Tap::BandPass12 ? y : e;
-                out = p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 -
-                      s.a2 * EtatSortieY2;
-                EtatSortieY2 = EtatSortieY1;
-                EtatSortieY1 = out;
-                EtatSortieX2 = EtatSortieX1;
-                EtatSortieX1 = in;
-            }
-            const double z = s.b0 * y + s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 -
-                             s.a1 * EtatSection2Y1 - s.a2 * EtatSection2Y2;
-            EtatSection2X2 = EtatSection2X1;
-            EtatSection2X1 = y;
-            EtatSection2Y2 = EtatSection2Y1;
-            EtatSection2Y1 = z;
-            if constexpr (T == Tap::Section2)
-            {
-                out = z;
-            }
-            sum += sat(kOutputDrive * out) * outNorm;
+            sum += sat(kOutputDrive * stepSections<T>(p, e)) * outNorm;
         }
         EntreePrec2 = EntreePrec1;
         EntreePrec1 = x;
@@ -384,39 +389,12 @@ template <CFiltreDynamique::Tap T> void CFiltreDynamique::runLowQ() noexcept
     }
     LoopParams p;
     calculParametreLowQ(FreqLissee, r, T == Tap::BandPass6, p);
-    const LoopSection& s = p.loop;
     for (int32_t n = 0; n < TailleTrame; ++n)
     {
         const double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
         // Without oversampling the feedback reads section 2's output two samples back.
         const double e = p.L * x - p.k * EtatSection2Y2;
-        const double y = s.b0 * e + s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 - s.a1 * EtatSection1Y1 -
-                         s.a2 * EtatSection1Y2;
-        EtatSection1X2 = EtatSection1X1;
-        EtatSection1X1 = e;
-        EtatSection1Y2 = EtatSection1Y1;
-        EtatSection1Y1 = y;
-        double out = y;
-        if constexpr (T == Tap::HighPass || T == Tap::BandPass12 || T == Tap::BandPass6)
-        {
-            const double in = T == Tap::BandPass12 ? y : e;
-            out = p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 -
-                  s.a2 * EtatSortieY2;
-            EtatSortieY2 = EtatSortieY1;
-            EtatSortieY1 = out;
-            EtatSortieX2 = EtatSortieX1;
-            EtatSortieX1 = in;
-        }
-        const double z = s.b0 * y + s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 - s.a1 * EtatSection2Y1 -
-                         s.a2 * EtatSection2Y2;
-        EtatSection2X2 = EtatSection2X1;
-        EtatSection2X1 = y;
-        EtatSection2Y2 = EtatSection2Y1;
-        EtatSection2Y1 = z;
-        if constexpr (T == Tap::Section2)
-        {
-            out = z;
-        }
+        double out = stepSections<T>(p, e);
         if constexpr (T == Tap::BandPass12)
         {
             out *= kBandPass12Gain;
