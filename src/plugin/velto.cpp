@@ -1,0 +1,678 @@
+#include "plugin/velto.h"
+
+#include "params/options_file.h"
+#include "params/param_keys.h"
+#include "params/text_field.h"
+#include "platform/system/number_text.h"
+#include "platform/vst2/text_copy.h"
+#include "plugin/processing_driver.h"
+#include "presets/ident_generator.h"
+#include "presets/info_key_reader.h"
+#include "presets/user_default_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+extern "C"
+{
+    __attribute__((visibility("default"))) unsigned char oome = 0;
+}
+
+namespace velto
+{
+
+namespace
+{
+
+constexpr int32_t kUniqueId = vst2::fourCC("Vlto");
+constexpr int32_t kWheelVendor = vst2::fourCC("stCA");
+constexpr int32_t kWheelMessage = vst2::fourCC("Whee");
+constexpr const char* kEffectName = "Velto";
+constexpr const char* kVendorName = "Dorn-lab";
+constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "2in2out", "1in1out",
+                                         "1in2out"};
+
+// Private requests from a host or wrapper that knows them.
+enum PrivateRequest : int32_t
+{
+    kRequestEditorDraw = -1,
+    kRequestEditorMouse = -2,
+    kRequestEditorWheel = -3,
+    kRequestRestart = -4,
+    kRequestDelay = -10,
+    kRequestDisplayText = -11,
+    kRequestUnit = -12,
+    kRequestControlIndex = -13,
+    kRequestIdentifier = -14,
+    kRequestIndexOfKey = -15,
+    kRequestCocoaMode = -16,
+    kRequestReprogram = -17,
+};
+
+constexpr int32_t kGroupLevelLow = 7;  // BanqueMidiLSB: the library's level-7 group
+constexpr int32_t kGroupLevelHigh = 8; // BanqueMidiMSB: the level-8 group
+constexpr int32_t kParamGeneralOn = 186;
+constexpr int32_t kFirstReappliedParam = 317; // setChunk re-applies the global values 317 to 334
+constexpr int32_t kLastReappliedParam = 334;
+
+constexpr int kMidiNoteOn = 0x90;
+constexpr int kMidiNoteOff = 0x80;
+constexpr int kMidiController = 0xB0;
+constexpr int kMidiProgramChange = 0xC0;
+constexpr int kMidiPolyPressure = 0xA0;
+constexpr int kMidiChannelPressure = 0xD0;
+constexpr int kMidiPitchBend = 0xE0;
+constexpr int kCcSustain = 64;
+constexpr int kCcAllSoundOff = 123;
+constexpr int kCcFirstAllNotesOff = 124;
+constexpr int kCcLastAllNotesOff = 127;
+constexpr int kCcBankMsb = 0;
+constexpr int kCcBankLsb = 32;
+constexpr int kPedalDownFrom = 64;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction and destruction
+
+CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster, 1, 0)
+{
+    Pret.store(0);
+    // The process locale is the host's and is never changed: every number in a file or a text goes through
+    // the C-locale helpers instead.
+
+    // The zone's storage comes first because the libraries keep a reference to it; it is filled below.
+    try
+    {
+        ZoneChunk = std::make_unique<ZoneChunk_2_0>();
+        libraries_ = std::make_unique<PresetLibraries>(static_cast<CClassePresetCallback*>(this), *ZoneChunk,
+                                                       ValeursDefaut, Contexte);
+    }
+    catch (const std::bad_alloc&)
+    {
+        oome = 1; // never ready: every entry stays inert
+        return;
+    }
+    libraries_->onProgramLoaded = [this]
+    {
+        NoteOnOff(-1, 0, 0, -1, 0);
+        curProgram = -1;
+        setProgram(0);
+    };
+
+    libraries_->LectureRepertoireInstall();
+    RepertoireUtilisateur = libraries_->RepertoireUser;
+    RepertoireInstall = libraries_->RepertoireFactory;
+
+    TableMajGUIParametre = std::make_unique<std::array<std::atomic<int32_t>, kGuiParameterCount>>();
+    for (std::atomic<int32_t>& mark : *TableMajGUIParametre)
+        mark.store(0, std::memory_order_relaxed);
+
+    NumInstance = libraries_->GetNumInstance();
+    Contexte.NumInstance = NumInstance;
+
+    InitZoneOptions(*ZoneChunk);
+    curProgram = 0;
+    if (!RepertoireUtilisateur.empty()) // without a user folder there is no options file, not one in the cwd
+        LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
+
+    libraries_->SetPtrZoneChunk(0.0f);
+    ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 1, Contexte);
+    libraries_->SetPtrZoneChunk(0.0f);
+    UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte);
+    libraries_->SetPtrZoneChunk(1.0f);
+    const int userDefaults =
+        UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte);
+
+    // The editor joins here, created with Contexte.ChoixTailleGui and Contexte.ChoixKnobGui.
+    NbrVoiesSortie.store(2);
+    NbrVoiesEntree.store(2);
+
+    if (audioMaster)
+    {
+        setNumOutputs(2);
+        canProcessReplacing();
+        programsAreChunks();
+        setNumInputs(0);
+        isSynth();
+        setUniqueID(kUniqueId);
+    }
+
+    initProcess();
+    suspend();
+
+    libraries_->SetPtrZoneChunk(0.0f);
+    if (userDefaults != 0)
+    {
+        ValeursDefaut.PresetDefault(*ZoneChunk, Contexte);
+        ZoneChunk->programs[kProgramA].modified = 1;
+    }
+
+    setTimerIdle();
+
+    libraries_->InitImageDisquePresets(static_cast<int>(ZoneChunk->choixGroupe1),
+                                       static_cast<int>(ZoneChunk->choixGroupe2), 0, 0);
+    if (libraries_->GestionPresetProgramme.RetourneNombrePresetTotal() == 0)
+    {
+        oome = 1;
+        return;
+    }
+
+    libraries_->SetPtrZoneChunk(0.0f);
+    libraries_->GestionPresetProgramme.MiseAJourIndexCourant(0);
+    libraries_->LecturePreset(0);
+
+    curProgram = -1;
+    ProgramEnCours.store(1);
+    Fondu.FonduTermine.store(1);
+    setProgram(0);
+
+    BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
+    BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
+    updateDisplay();
+    Pret.store(1, std::memory_order_release);
+}
+
+CVelto::~CVelto()
+{
+    removeTimerIdle();
+    ZoneChunk.reset();
+    libraries_.reset();
+    Algo.Fin();
+    TableMajGUIParametre.reset();
+}
+
+void CVelto::setTimerIdle()
+{
+    TimerIdle = std::make_unique<platform::PeriodicTimer>();
+    // Attached before it starts, so that a host of our own can drive it and no tick ever depends on the
+    // clock.
+    attachTimer(TimerIdle.get());
+    TimerIdle->start(0.0, kTimerIntervalSeconds, &CVelto::TimerProc, this, &controlLock());
+}
+
+void CVelto::removeTimerIdle()
+{
+    if (TimerIdle)
+        TimerIdle->stop();
+    attachTimer(nullptr);
+}
+
+void CVelto::TimerProc(void* userData)
+{
+    if (userData)
+        static_cast<CVelto*>(userData)->IdleFunctionNonGUI();
+}
+
+void CVelto::initProcess()
+{
+    FrequenceEchantillonnage.store(44100.0f);
+    PeriodeEchantillonnage.store(1.0f / 44100.0f);
+    Algo.Init(44100.0f);
+    EtatClicDroit = 0;
+    BoutonSourisEnfonce = 0;
+    EtatAltCommande = 0;
+    ClicAltCommande = 0;
+    IndexEnCours = -1;
+    PopUpActive = 1;
+    PopUpSwitchActive = 1;
+    ProgramEnCours.store(1);
+    ChangementFrequence.store(0);
+    FileEvenementsMidi.clear();
+    IndexApprentissageMidi = -1;
+    RapportDemiTon = std::pow(2.0, 1.0 / 12.0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Dispatcher
+
+intptr_t CVelto::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (!Pret.load(std::memory_order_acquire))
+        return 0;
+    if (opcode == vst2::effEditDraw || opcode == vst2::effEditMouse)
+        return 0; // no editor
+    if (opcode < 0)
+        return privateRequest(opcode, index, value, ptr, opt);
+    return vst2::AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    (void)index;
+    (void)value;
+    (void)opt;
+    switch (opcode)
+    {
+    case kRequestRestart:
+        Algo.Restart();
+        return 0;
+    case kRequestDelay:
+        if (ptr)
+            *static_cast<float*>(ptr) = GetDelay();
+        return 0;
+    case kRequestControlIndex:
+        // Without an editor no control is bound to a parameter, as with a closed editor window.
+        return -1;
+    case kRequestReprogram:
+        ReprogrammationSynchrone();
+        return 0;
+    case kRequestIdentifier:
+        if (ptr)
+            std::strcpy(static_cast<char*>(ptr), GetParamIdent(index));
+        return 0;
+    case kRequestIndexOfKey:
+    {
+        if (!ptr)
+            return 0;
+        // The host's text need not be terminated: only a bounded copy of it is read.
+        char key[vst2::kTextScratchLength];
+        vst2::copyText(key, static_cast<const char*>(ptr), sizeof key);
+        return GetIndexVST(key);
+    }
+    case kRequestEditorDraw:
+    case kRequestEditorMouse:
+    case kRequestEditorWheel:
+    case kRequestCocoaMode:
+    case kRequestDisplayText: // display texts and units join with the parameter catalogue
+    case kRequestUnit:
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Properties
+
+bool CVelto::getEffectName(char* name)
+{
+    vst2::copyText(name, kEffectName, vst2::kMaxEffectNameLength);
+    return true;
+}
+
+bool CVelto::getVendorString(char* text)
+{
+    vst2::copyText(text, kVendorName, vst2::kMaxVendorStringLength);
+    return true;
+}
+
+bool CVelto::getProductString(char* text)
+{
+    const std::string product = std::string(kVendorName) + " " + kEffectName + " ";
+    vst2::copyText(text, product.c_str(), vst2::kMaxVendorStringLength);
+    return true;
+}
+
+int32_t CVelto::canDo(char* text)
+{
+    if (!text)
+        return -1;
+    for (const char* capability : kCapabilities)
+        if (std::strcmp(text, capability) == 0)
+            return 1;
+    return -1;
+}
+
+bool CVelto::getOutputProperties(int32_t index, vst2::PinProperties* properties)
+{
+    if (!properties || index < 0 || index >= NbrVoiesSortie.load())
+        return false;
+    platform::formatC(properties->label, sizeof properties->label, "%s %1d", kEffectName, index + 1);
+    properties->flags = vst2::kPinIsActive;
+    if (index < 2)
+        properties->flags |= vst2::kPinIsStereo;
+    return true;
+}
+
+bool CVelto::getProgramNameIndexed(int32_t category, int32_t index, char* text)
+{
+    (void)category;
+    if (index > 0)
+        return false;
+    getProgramName(text);
+    return true;
+}
+
+void CVelto::getProgramName(char* name)
+{
+    if (name)
+        libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameLength);
+}
+
+void CVelto::setProgramName(char* name)
+{
+    (void)name;
+}
+
+bool CVelto::getParameterProperties(int32_t index, vst2::ParameterProperties* properties)
+{
+    (void)index;
+    (void)properties;
+    return false;
+}
+
+intptr_t CVelto::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
+{
+    // The wheel message ('stCA', 'Whee') only concerns an editor, and there is none.
+    return vst2::AudioEffectX::vendorSpecific(index, value, ptr, opt);
+}
+
+bool CVelto::isRunningRTAS()
+{
+    char text[vst2::kMaxVendorStringLength] = {};
+    getHostVendorString(text);
+    return std::strcmp(text, "ProTools") == 0;
+}
+
+bool CVelto::isRunningFL4()
+{
+    char text[vst2::kMaxVendorStringLength] = {};
+    getHostVendorString(text);
+    return std::strcmp(text, "Image-Line") == 0;
+}
+
+bool CVelto::isRunningLogic()
+{
+    char text[vst2::kMaxVendorStringLength] = {};
+    getHostProductString(text);
+    return text[0] == '\0' || std::strncmp(text, "Logic", 5) == 0;
+}
+
+const char* CVelto::GetParamIdent(int32_t index)
+{
+    const char* key = keyOfIndex(index);
+    copyTextField(TexteParametre, kIdentifierLength + 1, key ? key : "");
+    return TexteParametre;
+}
+
+int32_t CVelto::GetNbrVoiesEntreeSortie(int32_t output) const
+{
+    return output != 0 ? NbrVoiesSortie.load() : NbrVoiesEntree.load();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Processing
+
+void CVelto::resume()
+{
+    vst2::AudioEffectX::resume();
+}
+
+void CVelto::setSampleRate(float fs)
+{
+    ChangementFrequence.store(1, std::memory_order_release);
+    vst2::AudioEffectX::setSampleRate(fs);
+    // A rate below 1 Hz, or none at all (NaN, infinite), is taken as 1 Hz.
+    const float rate = std::isfinite(fs) && fs >= 1.0f ? fs : 1.0f;
+    FrequenceEchantillonnage.store(rate);
+    PeriodeEchantillonnage.store(1.0f / rate);
+    Algo.ChgtFreq(rate);
+    ChangementFrequence.store(0, std::memory_order_release);
+}
+
+void CVelto::setBlockSize(int32_t n)
+{
+    vst2::AudioEffectX::setBlockSize(n);
+    TailleBloc = n;
+}
+
+void CVelto::setProgram(int32_t program)
+{
+    if (program == curProgram)
+        return;
+    curProgram = program;
+    Fondu.start(FrequenceEchantillonnage.load());
+}
+
+bool CVelto::setBypass(bool on)
+{
+    setParameter(kParamGeneralOn, on ? 0.0f : 1.0f);
+    return true;
+}
+
+void CVelto::writeSilence(float** outputs, int32_t n) noexcept
+{
+    if (!outputs || n <= 0)
+        return;
+    for (int32_t c = 0; c < 2; ++c)
+        if (outputs[c])
+            std::fill_n(outputs[c], n, 0.0f);
+}
+
+void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
+{
+    if (ChangementFrequence.load(std::memory_order_acquire))
+    {
+        writeSilence(outputs, n);
+        return;
+    }
+    if (!Pret.load(std::memory_order_acquire) || !outputs || !outputs[0])
+    {
+        writeSilence(outputs, n);
+        FileEvenementsMidi.count = 0;
+        return;
+    }
+
+    // The plug-in declares no inputs, so the host's input array may be empty: it is only read when inputs
+    // were declared.
+    const bool inputsDeclared = getDescriptor()->numInputs > 0 && inputs;
+    const int32_t nIn = !inputsDeclared || !inputs[0] ? 0 : (!inputs[1] ? 1 : 2);
+    const int32_t nOut = outputs[1] ? 2 : 1;
+    NbrVoiesEntree.store(nIn, std::memory_order_relaxed);
+    NbrVoiesSortie.store(nOut, std::memory_order_relaxed);
+
+    const int32_t frame = Algo.RetourneLongueurTrame();
+    // The host's tempo and transport are read here once per block, with the host-time handling.
+    MidiEventQueue& queue = FileEvenementsMidi;
+    driveSubBlocks(
+        queue, n, frame,
+        [&](int32_t slot) {
+            TraitEvenement(queue.note[slot], queue.velocity[slot], queue.channel[slot], queue.pedal[slot], 0);
+        },
+        [&](int32_t position, int32_t length)
+        {
+            const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
+            const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
+            float* outL = outputs[0] + position;
+            float* outR = nOut > 1 ? outputs[1] + position : nullptr;
+            Algo.Replace(inL, inR, outL, outR, length, nIn, nOut);
+            Fondu.apply(outL, outR, length);
+        });
+}
+
+int32_t CVelto::processEvents(vst2::EventList* events)
+{
+    if (!events)
+        return 1;
+    // The host allocates the list to fit its events, beyond the two slots the record declares.
+    vst2::Event* const* list = events->events;
+    for (int32_t i = 0; i < events->numEvents; ++i)
+    {
+        const vst2::Event* event = list[i];
+        if (!event || event->type != vst2::kMidiEventType)
+            continue;
+        const auto* midi = reinterpret_cast<const vst2::MidiEvent*>(event);
+        const int status = static_cast<int8_t>(midi->midiData[0]);
+        const int data1 = static_cast<int8_t>(midi->midiData[1]);
+        const int data2 = static_cast<int8_t>(midi->midiData[2]);
+        const int channel = status & 0x0f;
+        const int kind = status & 0xf0;
+        const int32_t delta = midi->deltaFrames;
+        switch (kind)
+        {
+        case kMidiNoteOn:
+            FileEvenementsMidi.append(data1 & 0x7f, data2 & 0x7f, delta, channel, kNoPedal);
+            break;
+        case kMidiNoteOff:
+            FileEvenementsMidi.append(data1 & 0x7f, 0, delta, channel, kNoPedal);
+            break;
+        case kMidiController:
+            if (data1 == kCcAllSoundOff)
+                break;
+            if (data1 >= kCcFirstAllNotesOff && data1 <= kCcLastAllNotesOff)
+                FileEvenementsMidi.append(-1, 0, delta, channel, kNoPedal);
+            else if (data1 == kCcSustain)
+                FileEvenementsMidi.append(-1, 0, delta, channel, data2 >= kPedalDownFrom ? 1 : 0);
+            else
+                // The modulation wheel and controller 2 also set their performance parameters, with the
+                // parameter store.
+                ProgrammationControler(data1, data2, channel);
+            break;
+        case kMidiProgramChange:
+            ProgramMidi.store(data1, std::memory_order_relaxed);
+            ProgramMidiEnAttente.store(1, std::memory_order_release);
+            break;
+        case kMidiPolyPressure:
+        case kMidiChannelPressure:
+        case kMidiPitchBend:
+            // Aftertouch and pitch bend set their performance parameters, with the parameter store.
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+void CVelto::ProgrammationControler(int32_t controller, int32_t value, int32_t channel) noexcept
+{
+    (void)channel;
+    if (controller == kCcBankMsb)
+        BanqueMidiMSB.store(value, std::memory_order_relaxed);
+    else if (controller == kCcBankLsb)
+        BanqueMidiLSB.store(value, std::memory_order_relaxed);
+}
+
+void CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
+                            int32_t spare) noexcept
+{
+    if (pedal != kNoPedal)
+    {
+        // The sustain value of the keyboard block and the engine's foot switch follow here with the keyboard.
+        RafraichissementControleurs.store(1, std::memory_order_relaxed);
+        if (note == -1)
+            return;
+    }
+    NoteOnOff(note, velocity > 0 ? 1 : 0, velocity, channel, spare);
+}
+
+void CVelto::NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept
+{
+    (void)spare;
+    Algo.TraitementNoteMidi(note, on, velocity, channel);
+    RafraichissementControleurs.store(1, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// State chunk
+
+int32_t CVelto::getChunk(void** data, bool isPreset)
+{
+    (void)isPreset;
+    if (!data)
+        return 0;
+    chunk_ = writeStateChunk(*ZoneChunk);
+    *data = chunk_.data();
+    return static_cast<int32_t>(chunk_.size());
+}
+
+int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
+{
+    (void)isPreset;
+    ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 0, Contexte);
+    NoteOnOff(-1, 0, 0, -1, 0);
+    const bool restored =
+        byteSize > 0 && readStateChunk(data, static_cast<std::size_t>(byteSize), *ZoneChunk);
+    if (!restored)
+    {
+        ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 1, Contexte);
+        libraries_->SetPtrZoneChunk(0.0f);
+        libraries_->MiseAJourIndexCourant();
+        libraries_->LecturePreset(0);
+    }
+    curProgram = 1;
+    std::fill(std::begin(EditionLayer), std::end(EditionLayer), 1);
+    std::fill(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), 1);
+    libraries_->SetPtrZoneChunk(ZoneChunk->selector);
+    libraries_->MajNomChunk();
+    libraries_->RechercheNumeroEnCours();
+    libraries_->MiseAJourIndexCourant();
+    ProgramEnCours.store(1);
+    setProgram(0);
+    for (int32_t i = kFirstReappliedParam; i <= kLastReappliedParam; ++i)
+        setParameter(i, getParameter(i));
+    BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
+    BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
+    updateDisplay();
+    // The fade just started is cut short: processing plays on, and the next tick reprograms the engine.
+    Fondu.FonduEnCours.store(0, std::memory_order_release);
+    Fondu.FonduTermine.store(1, std::memory_order_release);
+    // The program's description line is rebuilt here, with the parameter texts.
+    ZoneChunk->leading = 1.0f;
+    ReprogrammationEnCours.store(0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Timer work
+
+void CVelto::IdleFunctionNonGUI()
+{
+    if (!Pret.load(std::memory_order_acquire))
+        return;
+    if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel))
+        ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
+    if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
+        ReprogrammationSynchrone();
+    if (++CompteurTimer >= kTimerTicksPerPoll)
+    {
+        CompteurTimer = 0;
+        if (libraries_->GetFichierModif() != 0)
+            libraries_->InitImageDisqueRecherchePreset();
+    }
+}
+
+void CVelto::ReprogrammationSynchrone()
+{
+    // The full reprogramming of the engine from the current program joins here with the engine programming;
+    // until then only the fade's wait ends.
+    ReprogrammationEnCours.store(0);
+    libraries_->ChargementEnCours.store(0, std::memory_order_release);
+    Fondu.FonduTermine.store(0, std::memory_order_release);
+}
+
+void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
+{
+    const int numero = libraries_->GestionPresetProgramme.SelectionPreset(group7, group8, number);
+    if (numero >= 0)
+        libraries_->LecturePreset(numero); // both programs; the library then makes it current
+    BanqueMidiLSB.store(group7);
+    BanqueMidiMSB.store(group8);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Preset-library callbacks
+
+int CVelto::EcritureParametres(FILE* file)
+{
+    return libraries_->EcritureParametres(file);
+}
+
+int CVelto::LectureParametre(FILE* file)
+{
+    return libraries_->LectureParametre(file);
+}
+
+int CVelto::CreateIdent()
+{
+    return IdentGenerator::CreateIdent();
+}
+
+int CVelto::LectureParametresInformation(FILE* file, InfoPreset* info)
+{
+    return InfoKeyReader::LectureParametresInformation(file, info);
+}
+
+} // namespace velto

@@ -1,0 +1,189 @@
+// CVelto — the plug-in object a host creates: start-up and readiness, the host dispatcher and its private
+// requests, processing in sub-blocks with the program-change fade, the state chunk, and the timer work.
+//
+// Threads: host requests arrive under the control lock (taken by the effect base), the timer ticks under the
+// same lock, and processing runs on the audio thread without it. Every member that both sides touch is an
+// atomic; the engine guards itself (see engine/algo_varn.h).
+#pragma once
+
+#include "engine/algo_varn.h"
+#include "params/default_programs.h"
+#include "params/param_context.h"
+#include "params/program_record.h"
+#include "platform/system/timer.h"
+#include "platform/vst2/audio_effect_x.h"
+#include "plugin/midi_event_queue.h"
+#include "plugin/program_fade.h"
+#include "plugin/state_chunk.h"
+#include "presets/preset_callback.h"
+#include "presets/preset_libraries.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velto
+{
+
+inline constexpr int32_t kGuiParameterCount = 491; // parameters 0 to 490 have editor controls
+inline constexpr int32_t kEditLayerCount = 8;
+inline constexpr int32_t kTimerTicksPerPoll = 10; // the change file is read every tenth tick (2 s)
+inline constexpr double kTimerIntervalSeconds = 0.2;
+inline constexpr std::size_t kTexteParametreSize = 256; // the shared text of names, units and display texts
+inline constexpr std::size_t kIdentifierLength = 31;    // identifiers are preset keys cut to 31 characters
+
+/// Set to 1 whenever a plug-in object ends its construction without becoming ready.
+extern "C" __attribute__((visibility("default"))) unsigned char oome;
+
+class CVelto : public vst2::AudioEffectX, public CClassePresetCallback
+{
+public:
+    explicit CVelto(vst2::HostCallback audioMaster);
+    ~CVelto() override;
+
+    // Host requests (effect base). [control] unless tagged.
+    intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                        float opt) override; // [any]
+    void resume() override;
+    void setSampleRate(float fs) override;
+    void setBlockSize(int32_t n) override;
+    void processReplacing(float** inputs, float** outputs, int32_t n) override; // [audio]
+    int32_t processEvents(vst2::EventList* events) override;                    // [audio]
+    void setProgram(int32_t program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+    bool getParameterProperties(int32_t index, vst2::ParameterProperties* properties) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    bool getOutputProperties(int32_t index, vst2::PinProperties* properties) override;
+    bool setBypass(bool on) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return 1; }
+    int32_t canDo(char* text) override;
+    int32_t getPlugCategory() override { return vst2::kCategorySynth; }
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+
+    // The plug-in's own operations.
+    float getVu() { return 0.5f; } // nothing calls it
+    bool copyProgram(int32_t) { return true; }
+    bool isRunningRTAS();
+    bool isRunningFL4();
+    bool isRunningLogic();
+    int32_t GetNbrVoiesEntreeSortie(int32_t output) const; // [any]
+    float GetDelay() const { return Algo.GetDelay(); }
+    /// The preset key of a parameter index, cut to 31 characters; empty for an index without one. The text
+    /// lives in TexteParametre until the next text query. [control]
+    const char* GetParamIdent(int32_t index);
+
+    /// One queued event: the sustain pedal, or a note (note -1 ends every note). [audio]
+    void TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
+                        int32_t spare) noexcept;
+    /// One note event to the engine. [any]
+    void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
+    /// Bank select from controllers 0 and 32; no other controller has an effect. [audio]
+    void ProgrammationControler(int32_t controller, int32_t value, int32_t channel) noexcept;
+
+    /// Loads preset number of group (group7 at level 7, group8 at level 8) of the program library. [control]
+    void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number);
+    /// The engine takes the current program; ends the wait of a program-change fade. [control]
+    void ReprogrammationSynchrone();
+
+    // Timer work, each tick under the control lock. [control]
+    void IdleFunctionNonGUI();
+    static void TimerProc(void* userData);
+
+    // Preset-library callbacks. [control]
+    int EcritureParametres(FILE* file) override;
+    int LectureParametre(FILE* file) override;
+    int CreateIdent() override;
+    int InitLectureInfo() override { return 0; }
+    int FinLectureInfo(InfoPreset*) override { return 0; }
+    int LectureParametresInformation(FILE* file, InfoPreset* info) override;
+    int EcritureParametresInformationSpecial(FILE*, InfoPreset*) override { return 0; }
+    // The bank export and import hooks have no effect in this instrument.
+    int AnalyseBufferExport(int, char*, int) override { return 0; }
+    int DebutExport(int) override { return 0; }
+    int FinExport(int) override { return 0; }
+    int ExportOtherTypeGestion(int, FILE*, char*) override { return 0; }
+    int ImportOtherTypeGestion(int, int, char*, char*, char*, FILE*) override { return 0; }
+
+    // Read access for tests and the later subsystems. [control]
+    bool isReady() const { return Pret.load(std::memory_order_acquire) != 0; }
+    int32_t instanceNumber() const { return NumInstance; }
+    const ZoneChunk_2_0& zone() const { return *ZoneChunk; }
+    ZoneChunk_2_0& zone() { return *ZoneChunk; }
+    PresetLibraries& libraries() { return *libraries_; }
+    const ProgramFade& fade() const { return Fondu; }
+    const CAlgoVarn& engine() const { return Algo; }
+    int32_t bankLsb() const { return BanqueMidiLSB; }
+    int32_t bankMsb() const { return BanqueMidiMSB; }
+    int32_t programMidiPending() const { return ProgramMidiEnAttente; }
+    int32_t timerCount() const { return CompteurTimer; }
+
+private:
+    void initProcess();
+    void setTimerIdle();
+    void removeTimerIdle();
+    intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+    void writeSilence(float** outputs, int32_t n) noexcept;
+
+    std::atomic<int32_t> Pret{0};
+    CAlgoVarn Algo;
+    std::unique_ptr<ZoneChunk_2_0> ZoneChunk;
+    DefaultPrograms ValeursDefaut;
+    ParamContext Contexte;
+    std::unique_ptr<PresetLibraries> libraries_; // the program and the sequencer-pattern libraries
+
+    std::atomic<int32_t> ProgramEnCours{1};
+    ProgramFade Fondu;
+    std::unique_ptr<std::array<std::atomic<int32_t>, kGuiParameterCount>> TableMajGUIParametre;
+    std::atomic<int32_t> MajGUIEnAttente{0};
+    std::atomic<int32_t> CompteurSetParameter{0};
+    MidiEventQueue FileEvenementsMidi;
+
+    std::atomic<float> FrequenceEchantillonnage{44100.0f};
+    std::atomic<float> PeriodeEchantillonnage{1.0f / 44100.0f};
+    int32_t TailleBloc = 0;
+    std::atomic<int32_t> ChangementFrequence{0};
+    int32_t NumInstance = 0;
+    std::atomic<int32_t> NbrVoiesSortie{2};
+    std::atomic<int32_t> NbrVoiesEntree{2};
+    int32_t PopUpActive = 1;
+    int32_t PopUpSwitchActive = 1;
+    int32_t NomPopUpActive = 1;
+    std::atomic<int32_t> ReprogrammationEnCours{0};
+    std::atomic<int32_t> DemandeEditeurSale{0};
+    std::string RepertoireUtilisateur; // ends with "/"; empty without a user folder
+    std::string RepertoireInstall;     // the factory folder
+    std::unique_ptr<platform::PeriodicTimer> TimerIdle;
+    std::atomic<int32_t> ProgramMidi{0};
+    std::atomic<int32_t> ProgramMidiEnAttente{0};
+    std::atomic<int32_t> BanqueMidiLSB{0};
+    std::atomic<int32_t> BanqueMidiMSB{0};
+    std::atomic<int32_t> RafraichissementControleurs{0};
+    int32_t EditionLayer[kEditLayerCount] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t EditionLayerSauvee[kEditLayerCount] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t IndexClavier = 0;
+    int32_t IndexEnCours = -1;
+    int32_t IndexApprentissageMidi = -1;
+    double RapportDemiTon = 0.0;
+    int32_t CompteurTimer = 0;
+    char TexteParametre[kTexteParametreSize] = {};
+
+    // Editor mouse state, cleared by initProcess.
+    int32_t EtatClicDroit = 0;
+    int32_t BoutonSourisEnfonce = 0;
+    int32_t EtatAltCommande = 0;
+    int32_t ClicAltCommande = 0;
+
+    std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
+};
+
+} // namespace velto

@@ -1,0 +1,232 @@
+#include "engine/algo_varn.h"
+
+#include "support/allocation_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(CAlgoVarn, WritesSilenceForTheWholeRequestWhileNotReady)
+{
+    CAlgoVarn engine;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<float> left(100, kNaN), right(100, kNaN);
+        EXPECT_EQ(engine.Replace(nullptr, nullptr, left.data(), right.data(), 100, 0, 2), 100);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f) << "pass " << pass << " sample " << i;
+        engine.Init(44100.0f);
+        engine.Fin(); // the second pass runs after Fin
+    }
+    engine.Fin(); // twice is safe
+    EXPECT_FALSE(engine.isReady());
+}
+
+TEST(CAlgoVarn, RendersAtMostOneFrameAndIsSilentUntilAGainIsSet)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    EXPECT_EQ(engine.RetourneLongueurTrame(), 44);
+    for (int32_t n : {1, 10, 44, 45, 512})
+    {
+        std::vector<float> left(512, kNaN), right(512, kNaN);
+        const int32_t done = engine.Replace(nullptr, nullptr, left.data(), right.data(), n, 0, 2);
+        EXPECT_EQ(done, std::min(n, 44));
+        for (int32_t i = 0; i < done; ++i)
+            ASSERT_TRUE(left[static_cast<std::size_t>(i)] == 0.0f &&
+                        right[static_cast<std::size_t>(i)] == 0.0f);
+        if (done < 512)
+        {
+            EXPECT_TRUE(std::isnan(left[static_cast<std::size_t>(done)]))
+                << "nothing past the rendered samples";
+        }
+    }
+    EXPECT_EQ(engine.outputGain(), 0.0f);
+}
+
+TEST(CAlgoVarn, GainFollowsItsTargetPerSample)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    engine.SetGainOut(1.0f, 0.0f, 0.0f);
+    std::vector<float> left(44), right(44);
+    int rendered = 0;
+    while (rendered < 3087) // 70 ms
+        rendered += engine.Replace(nullptr, nullptr, left.data(), right.data(), 21, 0, 2);
+    EXPECT_NEAR(engine.outputGain(), 0.632f, 0.01f);
+}
+
+TEST(CAlgoVarn, DelayIsOneFrameInMilliseconds)
+{
+    struct Case
+    {
+        float fs;
+        float ms;
+    };
+    for (const Case c :
+         {Case{44100.0f, 44.0f / 44.1f}, Case{48000.0f, 44.0f / 48.0f}, Case{22050.0f, 44.0f / 22.05f}})
+    {
+        CAlgoVarn engine;
+        engine.Init(44100.0f);
+        engine.ChgtFreq(c.fs);
+        EXPECT_NEAR(engine.GetDelay(), c.ms, 1e-5f) << c.fs;
+        EXPECT_EQ(engine.sampleRate(), c.fs);
+    }
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    EXPECT_NEAR(engine.GetDelay(), 0.998f, 0.001f);
+}
+
+TEST(CAlgoVarn, BypassCopiesWhatInputsThereAre)
+{
+    struct Case
+    {
+        bool leftIn;
+        bool rightIn;
+        int32_t nIn;
+        int32_t nOut;
+        float expectLeft;
+        float expectRight; // NaN: the right output is not touched
+    };
+    const Case cases[] = {
+        {true, true, 2, 2, 0.25f, 0.5f},
+        {true, true, 1, 2, 0.25f, 0.0f}, // one input declared: the right output gets zeros
+        {false, false, 0, 2, 0.0f, 0.0f},
+        {true, true, 2, 1, 0.25f, kNaN},
+    };
+    for (const Case& c : cases)
+    {
+        CAlgoVarn engine;
+        engine.Init(44100.0f);
+        engine.SetByPass(1);
+        std::vector<float> inL(100, 0.25f), inR(100, 0.5f);
+        std::vector<float> outL(100, kNaN), outR(100, kNaN);
+        const int32_t done = engine.Replace(c.leftIn ? inL.data() : nullptr, c.rightIn ? inR.data() : nullptr,
+                                            outL.data(), outR.data(), 100, c.nIn, c.nOut);
+        EXPECT_EQ(done, 100) << "bypass takes the whole request";
+        EXPECT_EQ(outL[99], c.expectLeft);
+        if (std::isnan(c.expectRight))
+            EXPECT_TRUE(std::isnan(outR[0]));
+        else
+            EXPECT_EQ(outR[99], c.expectRight);
+    }
+}
+
+TEST(CAlgoVarn, NoteCodesRoundTripThroughTheRing)
+{
+    struct Case
+    {
+        int32_t note;
+        int32_t on;
+        int32_t code;
+        stNote decoded;
+    };
+    const Case cases[] = {
+        {60, 1, 60, {60, 1, 0, 0}},    {60, 0, -60, {60, 0, 0, 0}},
+        {0, 1, 0, {0, 0, 0, 0}}, // a note on of note 0 arrives as a note off of note 0
+        {-1, 0, -1, {-1, 0, 0, 0}},    {-1, 1, 0, {0, 0, 0, 0}},    // clamped to 0..127 first
+        {200, 1, 127, {127, 1, 0, 0}}, {64, 2, -64, {64, 0, 0, 0}}, // only exactly 1 is on
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t code = CAlgoVarn::codeNote(c.note, c.on);
+        EXPECT_EQ(code, c.code) << c.note << "/" << c.on;
+        const stNote d = CAlgoVarn::decodeNote(code, 0, 0);
+        EXPECT_EQ(d.note, c.decoded.note) << c.note << "/" << c.on;
+        EXPECT_EQ(d.on, c.decoded.on) << c.note << "/" << c.on;
+    }
+    const stNote withData = CAlgoVarn::decodeNote(61, 99, 3);
+    EXPECT_EQ(withData.velocite, 99);
+    EXPECT_EQ(withData.canal, 3);
+}
+
+TEST(CAlgoVarn, NotesWaitInTheRingUntilTheNextFrame)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    std::vector<float> left(44), right(44);
+    engine.Replace(nullptr, nullptr, left.data(), right.data(), 30, 0,
+                   2); // first frame rendered, 14 left over
+    engine.TraitementNoteMidi(60, 1, 100, 0);
+    engine.TraitementNoteMidi(60, 0, 0, 0);
+    EXPECT_EQ(engine.pendingNotes(), 2);
+    engine.Replace(nullptr, nullptr, left.data(), right.data(), 14, 0, 2); // served from the FIFO
+    EXPECT_EQ(engine.pendingNotes(), 2);
+    EXPECT_EQ(engine.IsGUIClavierChanged(), 0);
+    engine.Replace(nullptr, nullptr, left.data(), right.data(), 1, 0, 2); // needs a new frame
+    EXPECT_EQ(engine.pendingNotes(), 0);
+    EXPECT_EQ(engine.IsGUIClavierChanged(), 1);
+    EXPECT_EQ(engine.IsGUIClavierChanged(), 0) << "reading clears the flag";
+}
+
+TEST(CAlgoVarn, SixtyFourPendingEventsWrapOverTheOldest)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    for (int i = 0; i < 63; ++i)
+        engine.TraitementNoteMidi(i, 1, 100, 0);
+    EXPECT_EQ(engine.pendingNotes(), 63);
+    engine.TraitementNoteMidi(63, 1, 100, 0);
+    EXPECT_EQ(engine.pendingNotes(), 0) << "the pending count is taken modulo 64";
+}
+
+TEST(CAlgoVarn, ReplaceAllocatesNothing)
+{
+    CAlgoVarn engine;
+    engine.Init(48000.0f);
+    engine.SetGainOut(1.0f, 0.0f, 0.0f);
+    std::vector<float> left(44), right(44);
+    engine.TraitementNoteMidi(60, 1, 100, 0);
+    test::AllocationCounter guard;
+    for (int i = 0; i < 50; ++i)
+        engine.Replace(nullptr, nullptr, left.data(), right.data(), 17, 0, 2);
+    engine.DemandeRestart();
+    engine.Replace(nullptr, nullptr, left.data(), right.data(), 44, 0, 1);
+    EXPECT_EQ(guard.count(), 0u);
+}
+
+// Rendering on one thread while another reprograms the engine: run under ThreadSanitizer to prove the lock.
+TEST(CAlgoVarn, RendersWhileAnotherThreadReprograms)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    std::atomic<bool> done{false};
+    std::thread control(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                engine.ChgtFreq(i % 2 ? 48000.0f : 44100.0f);
+                engine.SetGainOut(static_cast<float>(i % 3) * 0.5f, 0.0f, 0.0f);
+                engine.SetByPass(i % 5 == 0 ? 1 : 0);
+                engine.DemandeRestart();
+                engine.Restart();
+                (void)engine.GetDelay();
+            }
+            done = true;
+        });
+    std::vector<float> left(44), right(44);
+    int blocks = 0;
+    while (!done || blocks < 100)
+    {
+        engine.TraitementNoteMidi(blocks % 128, blocks % 2, 90, 0);
+        engine.Replace(nullptr, nullptr, left.data(), right.data(), 1 + blocks % 44, 0, 2);
+        ++blocks;
+    }
+    control.join();
+    EXPECT_TRUE(engine.isReady());
+}
+
+} // namespace
+} // namespace velto

@@ -1,0 +1,17 @@
+# cmake -DNM=nm -DMODULE=path -P check_velto_exports.cmake
+# Fails unless the module's defined dynamic symbols are exactly the two entry functions and the oome byte.
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(symbols)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+        list(APPEND symbols "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+list(SORT symbols)
+if(NOT symbols STREQUAL "VSTPluginMain;main;oome")
+    message(FATAL_ERROR "exported symbols: ${symbols} (expected VSTPluginMain;main;oome)\n${listing}")
+endif()

@@ -1,0 +1,113 @@
+#include "plugin/processing_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+// What the driver did, in order: "e<slot>" for an event handed over, "r<position>+<length>" for a sub-block.
+std::vector<std::string> drive(MidiEventQueue& queue, int32_t n, int32_t frame = 44)
+{
+    std::vector<std::string> log;
+    driveSubBlocks(
+        queue, n, frame, [&](int32_t slot) { log.push_back("e" + std::to_string(slot)); },
+        [&](int32_t position, int32_t length)
+        { log.push_back("r" + std::to_string(position) + "+" + std::to_string(length)); });
+    return log;
+}
+
+MidiEventQueue queueWithOffsets(std::initializer_list<int32_t> offsets)
+{
+    MidiEventQueue queue;
+    queue.clear();
+    for (int32_t d : offsets)
+        queue.append(60, 100, d, 0, kNoPedal);
+    return queue;
+}
+
+TEST(ProcessingDriver, HandsEventsOverAtTheSubBlockWhereTheyFallDue)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<int32_t> offsets;
+        int32_t n;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"100 samples run 44, 44, 12; offsets 50 and 99 wait for the third",
+         {0, 50, 99},
+         100,
+         {"e0", "r0+44", "r44+44", "e1", "e2", "r88+12"}},
+        {"an offset equal to a sub-block start is handed before it",
+         {44, 45},
+         100,
+         {"r0+44", "e0", "r44+44", "e1", "r88+12"}},
+        {"a block shorter than a frame hands everything before its only sub-block",
+         {3, 20},
+         30,
+         {"e0", "e1", "r0+30"}},
+        {"offsets beyond the block arrive before the last sub-block", {500}, 88, {"r0+44", "e0", "r44+44"}},
+        {"events keep queue order even when offsets are not sorted",
+         {40, 10},
+         100,
+         {"r0+44", "e0", "e1", "r44+44", "r88+12"}},
+        {"a block of exactly one frame", {43}, 44, {"e0", "r0+44"}},
+    };
+    for (const Case& c : cases)
+    {
+        MidiEventQueue queue = queueWithOffsets(c.offsets);
+        EXPECT_EQ(drive(queue, c.n), c.expected) << c.what;
+        EXPECT_EQ(queue.count, 0) << c.what;
+    }
+}
+
+TEST(ProcessingDriver, AnEmptyBlockRendersNothingAndDropsTheEvents)
+{
+    MidiEventQueue queue = queueWithOffsets({0, 1});
+    EXPECT_TRUE(drive(queue, 0).empty());
+    EXPECT_EQ(queue.count, 0);
+}
+
+TEST(ProcessingDriver, SubBlocksTileTheBlockWhateverItsLength)
+{
+    for (int32_t n : {1, 7, 43, 44, 45, 88, 89, 512, 4096})
+    {
+        MidiEventQueue queue = queueWithOffsets({});
+        int32_t covered = 0;
+        driveSubBlocks(
+            queue, n, 44, [](int32_t) {},
+            [&](int32_t position, int32_t length)
+            {
+                EXPECT_EQ(position, covered);
+                EXPECT_GT(length, 0);
+                EXPECT_LE(length, 44);
+                covered += length;
+            });
+        EXPECT_EQ(covered, n);
+    }
+}
+
+TEST(MidiEventQueue, AFullQueueKeepsItsFirstEventsAndOverwritesTheLastSlot)
+{
+    MidiEventQueue queue;
+    queue.clear();
+    EXPECT_EQ(queue.pedal[5], kNoPedal);
+    for (int i = 0; i < 130; ++i)
+        queue.append(i % 128, 1, i, 2, kNoPedal);
+    EXPECT_EQ(queue.count, 127);
+    EXPECT_EQ(queue.deltaFrames[126], 126);
+    EXPECT_EQ(queue.deltaFrames[127], 129) << "slot 127 holds the latest event";
+    std::vector<int32_t> handed;
+    driveSubBlocks(
+        queue, 44, 44, [&](int32_t slot) { handed.push_back(slot); }, [](int32_t, int32_t) {});
+    EXPECT_EQ(handed.size(), 127u) << "the count stays at 127, so slot 127 is never handed over";
+}
+
+} // namespace
+} // namespace velto

@@ -1,0 +1,644 @@
+#include "plugin/velto.h"
+
+#include "params/param_keys.h"
+#include "plugin/plugin_rig.h"
+#include "plugin/state_chunk.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+using test::dispatch;
+using test::PluginRig;
+using test::tick;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<unsigned char> chunkOf(CVelto& plugin)
+{
+    void* data = nullptr;
+    const intptr_t size = dispatch(plugin, vst2::effGetChunk, 0, 0, &data);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+std::string programName(CVelto& plugin)
+{
+    char name[64] = {};
+    dispatch(plugin, vst2::effGetProgramName, 0, 0, name);
+    return name;
+}
+
+// Renders n frames and tells whether every written sample is 0.
+bool rendersSilence(CVelto& plugin, int32_t n, bool stereo = true)
+{
+    std::vector<float> left(static_cast<std::size_t>(n), kNaN), right(static_cast<std::size_t>(n), kNaN);
+    float* outputs[2] = {left.data(), stereo ? right.data() : nullptr};
+    vst2::Descriptor* d = plugin.getDescriptor();
+    d->processReplacing(d, nullptr, outputs, n);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (left[i] != 0.0f || (stereo && right[i] != 0.0f))
+            return false;
+    return true;
+}
+
+TEST(CVelto, WithAnEmptyLibraryItAnswersNothingAndStaysSilent)
+{
+    PluginRig rig("");
+    oome = 0;
+    auto plugin = rig.make();
+    EXPECT_FALSE(plugin->isReady());
+    EXPECT_EQ(oome, 1);
+
+    char text[256] = {};
+    float delay = -1.0f;
+    void* chunk = nullptr;
+    struct Request
+    {
+        int32_t opcode;
+        int32_t index;
+        intptr_t value;
+        void* ptr;
+    };
+    const Request requests[] = {
+        {vst2::effCanDo, 0, 0, const_cast<char*>("receiveVstEvents")},
+        {vst2::effGetEffectName, 0, 0, text},
+        {vst2::effGetVendorString, 0, 0, text},
+        {vst2::effGetProductString, 0, 0, text},
+        {vst2::effGetVendorVersion, 0, 0, nullptr},
+        {vst2::effGetPlugCategory, 0, 0, nullptr},
+        {vst2::effGetChunk, 0, 0, &chunk},
+        {vst2::effGetProgramNameIndexed, 0, 0, text},
+        {vst2::effGetOutputProperties, 0, 0, text},
+        {vst2::effSetSampleRate, 0, 0, nullptr},
+        {vst2::effGetVstVersion, 0, 0, nullptr},
+        {-10, 0, 0, &delay},
+    };
+    for (const Request& r : requests)
+        EXPECT_EQ(dispatch(*plugin, r.opcode, r.index, r.value, r.ptr, 48000.0f), 0) << "opcode " << r.opcode;
+    EXPECT_EQ(text[0], '\0') << "nothing was written";
+    EXPECT_EQ(delay, -1.0f);
+    EXPECT_EQ(plugin->engine().sampleRate(), 44100.0f) << "no request reached the plug-in";
+
+    // Events are dropped, processing writes silence.
+    vst2::MidiEvent note{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0x90, 60, 100, 0}, 0, 0, 0, 0};
+    vst2::EventListStorage<1> list;
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&note);
+    EXPECT_EQ(dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list()), 0);
+    EXPECT_TRUE(rendersSilence(*plugin, 300));
+    EXPECT_TRUE(rendersSilence(*plugin, 7, false));
+    tick(*plugin, 12); // the timer does nothing either
+    EXPECT_EQ(plugin->timerCount(), 0);
+}
+
+TEST(CVelto, BecomesReadyOnTheFirstPresetWithAFadeUnderWay)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    ASSERT_TRUE(plugin->isReady());
+    EXPECT_EQ(programName(*plugin), "Alpha Pad");
+    EXPECT_EQ(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, 0);
+    EXPECT_EQ(plugin->zone().programs[kProgramB].programInfo.NumeroPreset, 0) << "both programs are loaded";
+    EXPECT_GE(plugin->instanceNumber(), 0);
+    EXPECT_LE(plugin->instanceNumber(), 262143);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 1);
+    EXPECT_EQ(plugin->fade().FonduTermine, 1);
+    EXPECT_EQ(plugin->fade().LongueurFondu, 2756);
+    EXPECT_EQ(dispatch(*plugin, vst2::effGetProgram), 0);
+
+    vst2::Descriptor* d = plugin->getDescriptor();
+    EXPECT_EQ(d->uniqueID, vst2::fourCC("Vlto"));
+    EXPECT_EQ(d->numInputs, 0);
+    EXPECT_EQ(d->numOutputs, 2);
+    EXPECT_EQ(d->numPrograms, 1);
+    EXPECT_EQ(d->numParams, 0);
+    EXPECT_EQ(d->flags, vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsIsSynth)
+        << "no editor flag while there is no editor";
+}
+
+TEST(CVelto, AnswersTheHostsQuestions)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    struct TextCase
+    {
+        int32_t opcode;
+        const char* expected;
+        intptr_t answer;
+    };
+    const TextCase texts[] = {
+        {vst2::effGetEffectName, "Velto", 1},
+        {vst2::effGetVendorString, "Dorn-lab", 1},
+        {vst2::effGetProductString, "Dorn-lab Velto ", 1},
+    };
+    for (const TextCase& c : texts)
+    {
+        char text[128];
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(dispatch(*plugin, c.opcode, 0, 0, text), c.answer);
+        EXPECT_STREQ(text, c.expected);
+        EXPECT_EQ(dispatch(*plugin, c.opcode, 0, 0, nullptr), 0) << "a null buffer is never written";
+    }
+    struct NumberCase
+    {
+        int32_t opcode;
+        intptr_t expected;
+    };
+    for (const NumberCase c :
+         {NumberCase{vst2::effGetVendorVersion, 1}, NumberCase{vst2::effGetPlugCategory, 2},
+          NumberCase{vst2::effGetParameterProperties, 0}, NumberCase{vst2::effGetVu, 0}})
+    {
+        char record[256] = {};
+        EXPECT_EQ(dispatch(*plugin, c.opcode, 0, 0, record), c.expected) << "opcode " << c.opcode;
+    }
+
+    struct CanDo
+    {
+        const char* text;
+        intptr_t answer;
+    };
+    for (const CanDo c : {CanDo{"receiveVstEvents", 1}, CanDo{"receiveVstMidiEvent", 1}, CanDo{"2in2out", 1},
+                          CanDo{"1in1out", 1}, CanDo{"1in2out", 1}, CanDo{"sendVstEvents", -1}, CanDo{"", -1},
+                          CanDo{"receiveVstEvents ", -1}})
+        EXPECT_EQ(dispatch(*plugin, vst2::effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
+
+    char name[64];
+    EXPECT_EQ(dispatch(*plugin, vst2::effGetProgramNameIndexed, 1, 0, name), 0)
+        << "only program 0 has a name";
+    EXPECT_EQ(dispatch(*plugin, vst2::effGetProgramNameIndexed, 0, 0, name), 1);
+    EXPECT_STREQ(name, "Alpha Pad");
+    EXPECT_EQ(dispatch(*plugin, vst2::effSetProgramName, 0, 0, const_cast<char*>("Other")), 0);
+    EXPECT_EQ(programName(*plugin), "Alpha Pad") << "program names cannot be set";
+    EXPECT_EQ(dispatch(*plugin, vst2::effSetBypass, 0, 1), 1);
+    // The wheel message and any other vendor message find no editor.
+    EXPECT_EQ(
+        dispatch(*plugin, vst2::effVendorSpecific, vst2::fourCC("stCA"), vst2::fourCC("Whee"), nullptr, 1.0f),
+        0);
+}
+
+TEST(CVelto, ProgramNamesAreCutToTheHostsBuffer)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    ASSERT_EQ(plugin->libraries().GestionPresetProgramme.MiseAJourIndexCourant(2), 0);
+    char name[64];
+    std::memset(name, 'x', sizeof name);
+    dispatch(*plugin, vst2::effGetProgramName, 0, 0, name);
+    EXPECT_EQ(std::strlen(name), 23u);
+    EXPECT_EQ(std::string(name), std::string("A very long preset name that no host can show").substr(0, 23));
+    EXPECT_EQ(name[24], 'x') << "nothing past the 24 bytes";
+    std::memset(name, 'x', sizeof name);
+    dispatch(*plugin, vst2::effGetProgramNameIndexed, 0, 0, name);
+    EXPECT_EQ(std::strlen(name), 23u);
+}
+
+TEST(CVelto, PrivateRequests)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    float delay = 0.0f;
+    EXPECT_EQ(dispatch(*plugin, -10, 0, 0, &delay), 0);
+    EXPECT_NEAR(delay, 0.998f, 0.001f);
+    EXPECT_EQ(dispatch(*plugin, -10, 0, 0, nullptr), 0);
+    for (int32_t opcode : {-1, -2, -3, -5, -6, -7, -8, -9, -16, -18, -1000})
+        EXPECT_EQ(dispatch(*plugin, opcode, 3, 4, nullptr, 0.5f), 0) << opcode;
+    EXPECT_EQ(dispatch(*plugin, -13, 3, 0, nullptr, 1.0f), -1) << "no control is bound without an editor";
+    EXPECT_EQ(dispatch(*plugin, -4), 0);
+
+    EXPECT_EQ(plugin->fade().FonduTermine, 1);
+    EXPECT_EQ(dispatch(*plugin, -17), 0);
+    EXPECT_EQ(plugin->fade().FonduTermine, 0) << "a synchronous reprogramming ends the wait";
+
+    dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch(*plugin, -10, 0, 0, &delay);
+    EXPECT_NEAR(delay, 44.0f / 48.0f, 1e-5f);
+    for (float bad : {0.0f, -5.0f, kNaN})
+    {
+        dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, bad);
+        EXPECT_EQ(plugin->engine().sampleRate(), 1.0f) << bad << " is taken as 1 Hz";
+    }
+}
+
+TEST(CVelto, IdentifierRequestsUseThePresetKeys)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    char text[64];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(dispatch(*plugin, -14, 0, 0, text), 0);
+    EXPECT_STREQ(text, "COARSE_TUNE_OSCILLATEUR1");
+    for (int32_t index : {190, -1, 600})
+    {
+        dispatch(*plugin, -14, index, 0, text);
+        EXPECT_STREQ(text, "") << index;
+    }
+    for (int32_t index = 0; index <= 520; ++index)
+    {
+        dispatch(*plugin, -14, index, 0, text);
+        const char* key = keyOfIndex(index);
+        EXPECT_EQ(std::string(text), std::string(key ? key : "").substr(0, 31)) << index;
+    }
+
+    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, const_cast<char*>("DETUNE")), 77);
+    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, const_cast<char*>("NO_SUCH_KEY")), 0);
+    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, nullptr), 0);
+    std::vector<char> unterminated(300, 'A');
+    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, unterminated.data()), 0) << "read within its bounds";
+}
+
+TEST(CVelto, OutputPinsFollowTheLastProcessingCall)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    auto label = [&](int32_t pin, intptr_t* answer)
+    {
+        vst2::PinProperties props{};
+        *answer = dispatch(*plugin, vst2::effGetOutputProperties, pin, 0, &props);
+        return std::make_pair(std::string(props.label), props.flags);
+    };
+    intptr_t answer = 0;
+    EXPECT_EQ(label(0, &answer).first, "Velto 1");
+    EXPECT_EQ(answer, 1);
+    const auto second = label(1, &answer);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(second.first, "Velto 2");
+    EXPECT_EQ(second.second, vst2::kPinIsActive | vst2::kPinIsStereo);
+    label(2, &answer);
+    EXPECT_EQ(answer, 0);
+
+    rendersSilence(*plugin, 64, false);
+    EXPECT_EQ(plugin->GetNbrVoiesEntreeSortie(1), 1);
+    EXPECT_EQ(plugin->GetNbrVoiesEntreeSortie(0), 0);
+    label(1, &answer);
+    EXPECT_EQ(answer, 0) << "one output channel seen";
+    rendersSilence(*plugin, 64, true);
+    label(1, &answer);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(plugin->GetNbrVoiesEntreeSortie(1), 2);
+}
+
+TEST(CVelto, ANullLeftOutputGetsNoSamplesAndTheRightOneSilence)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    std::vector<float> right(100, kNaN);
+    float* outputs[2] = {nullptr, right.data()};
+    vst2::Descriptor* d = plugin->getDescriptor();
+    d->processReplacing(d, nullptr, outputs, 100);
+    for (float v : right)
+        ASSERT_EQ(v, 0.0f);
+}
+
+TEST(CVelto, ProcessingFadesOutWaitsForTheTimerThenFadesIn)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    // Right after construction the fade is running and the engine awaits its reprogramming.
+    rendersSilence(*plugin, 2755);
+    EXPECT_GT(plugin->fade().GainFonduSortie, 0.0f);
+    rendersSilence(*plugin, 1);
+    EXPECT_EQ(plugin->fade().GainFonduSortie, 0.0f);
+    EXPECT_EQ(plugin->fade().FonduTermine, 1);
+    rendersSilence(*plugin, 10000);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 1) << "silent until the timer has reprogrammed the engine";
+    tick(*plugin);
+    EXPECT_EQ(plugin->fade().FonduTermine, 0);
+    rendersSilence(*plugin, 2755);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 1);
+    rendersSilence(*plugin, 1);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 0);
+    EXPECT_EQ(plugin->fade().GainFonduEntree, 1.0f);
+
+    // The same program number changes nothing; the host has only program 0.
+    dispatch(*plugin, vst2::effSetProgram, 0, 0);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 0);
+}
+
+// Host blocks of any length give the same output: a note at the start, the fade after construction and a
+// tick.
+TEST(CVelto, OutputDoesNotDependOnTheHostBlockSize)
+{
+    PluginRig rig;
+    constexpr int32_t kLength = 6000;
+    std::vector<std::vector<float>> results;
+    for (int32_t block : {1, 7, 44, 45, 512})
+    {
+        auto plugin = rig.make();
+        vst2::MidiEvent note{
+            vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0x90, 60, 100, 0}, 0, 0, 0, 0};
+        vst2::EventListStorage<1> list;
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<vst2::Event*>(&note);
+        dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
+        std::vector<float> left(kLength, kNaN), right(kLength, kNaN);
+        vst2::Descriptor* d = plugin->getDescriptor();
+        for (int32_t done = 0; done < kLength; done += block)
+        {
+            float* outputs[2] = {left.data() + done, right.data() + done};
+            d->processReplacing(d, nullptr, outputs, std::min(block, kLength - done));
+        }
+        left.insert(left.end(), right.begin(), right.end());
+        results.push_back(left);
+    }
+    for (std::size_t i = 1; i < results.size(); ++i)
+        EXPECT_EQ(std::memcmp(results[i].data(), results[0].data(), results[0].size() * sizeof(float)), 0)
+            << "split " << i;
+}
+
+TEST(CVelto, ChunkRoundTripGivesTheSameBytes)
+{
+    PluginRig rig;
+    auto first = rig.make();
+    first->zone().programs[kProgramB].global[kGlobalTune] = 0.25f;
+    first->zone().selector = 1.0f;
+    const std::vector<unsigned char> image = chunkOf(*first);
+    ASSERT_EQ(image.size(), kChunkHeaderSize + sizeof(ZoneChunk_2_0));
+
+    auto second = rig.make();
+    std::vector<unsigned char> copy = image;
+    EXPECT_EQ(dispatch(*second, vst2::effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data()), 0);
+    EXPECT_EQ(chunkOf(*second), image);
+    EXPECT_EQ(second->zone().programs[kProgramB].global[kGlobalTune], 0.25f);
+    EXPECT_EQ(dispatch(*second, vst2::effGetProgram), 0);
+    EXPECT_EQ(second->fade().FonduEnCours, 0) << "no fade runs after a chunk";
+    EXPECT_EQ(second->fade().FonduTermine, 1) << "the next tick reprograms";
+    EXPECT_TRUE(second->zone().leading == 1.0f);
+}
+
+TEST(CVelto, DamagedChunksTakeTheFirstPresetAndNeverCrash)
+{
+    PluginRig rig;
+    auto source = rig.make();
+    const std::vector<unsigned char> good = chunkOf(*source);
+    auto plugin = rig.make();
+
+    std::vector<std::vector<unsigned char>> chunks;
+    std::mt19937 random(1234);
+    for (std::size_t length :
+         {std::size_t{1}, std::size_t{4}, std::size_t{11}, std::size_t{12}, std::size_t{13}, std::size_t{100},
+          good.size() - 1, good.size(), good.size() + 50})
+    {
+        std::vector<unsigned char> noise(length);
+        for (unsigned char& b : noise)
+            b = static_cast<unsigned char>(random());
+        chunks.push_back(noise);
+    }
+    chunks.push_back(std::vector<unsigned char>(good.begin(), good.end() - 1)); // cut short
+    auto damaged = [&](std::size_t at, unsigned char value)
+    {
+        std::vector<unsigned char> c = good;
+        c[at] = value;
+        return c;
+    };
+    chunks.push_back(damaged(0, 'X'));  // foreign magic
+    chunks.push_back(damaged(4, 2));    // a newer format
+    chunks.push_back(damaged(8, 0x10)); // payload size that does not match
+    {
+        std::vector<unsigned char> c = good; // a NaN among the values
+        std::memcpy(c.data() + kChunkHeaderSize + 4 * 100, &kNaN, sizeof kNaN);
+        chunks.push_back(c);
+    }
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+    {
+        plugin->zone().selector = 1.0f;
+        std::strcpy(plugin->zone().programs[kProgramA].name, "changed");
+        std::vector<unsigned char>& c = chunks[i];
+        EXPECT_EQ(dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(c.size()), c.data()), 0);
+        EXPECT_EQ(plugin->zone().selector, 0.0f) << "chunk " << i << ": program A is selected";
+        EXPECT_EQ(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, 0) << "chunk " << i;
+        EXPECT_STRNE(plugin->zone().programs[kProgramA].name, "changed") << "chunk " << i;
+        EXPECT_EQ(programName(*plugin), "Alpha Pad") << "chunk " << i;
+    }
+    EXPECT_EQ(dispatch(*plugin, vst2::effSetChunk, 0, 0, nullptr), 0);
+}
+
+TEST(CVelto, RestoredTextsEndInsideTheirFields)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    std::vector<unsigned char> image = chunkOf(*plugin);
+    ZoneChunk_2_0 zone;
+    std::memcpy(&zone, image.data() + kChunkHeaderSize, sizeof zone);
+    for (ParamProgramme_2_0& program : zone.programs)
+    {
+        std::memset(program.name, 'n', sizeof program.name);
+        std::memset(program.programInfo.NomPreset, 'p', sizeof program.programInfo.NomPreset);
+        std::memset(program.sequencerInfo.Commentaires, 'c', sizeof program.sequencerInfo.Commentaires);
+        std::memset(program.keyboard[0].chordSequence(), 's', kChordSequenceSize);
+    }
+    std::memcpy(image.data() + kChunkHeaderSize, &zone, sizeof zone);
+    dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
+    for (const ParamProgramme_2_0& program : plugin->zone().programs)
+    {
+        EXPECT_EQ(strnlen(program.name, sizeof program.name), sizeof program.name - 1);
+        EXPECT_LT(strnlen(program.programInfo.NomPreset, kInfoNameSize), kInfoNameSize);
+        EXPECT_LT(strnlen(program.sequencerInfo.Commentaires, kInfoCommentSize), kInfoCommentSize);
+        EXPECT_EQ(strnlen(program.keyboard[0].chordSequence(), kChordSequenceSize), kChordSequenceSize - 1);
+    }
+}
+
+TEST(CVelto, AMidiProgramChangeLoadsOnTheNextTick)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    const int32_t lsb = plugin->bankLsb();
+    const int32_t msb = plugin->bankMsb();
+    // The first position of the current group whose preset is not the loaded one.
+    int position = 0;
+    int numero = -1;
+    for (; position < 3 && numero <= 0; ++position)
+        numero = plugin->libraries().GestionPresetProgramme.SelectionPreset(lsb, msb, position);
+    --position;
+    ASSERT_GT(numero, 0);
+
+    vst2::MidiEvent change{vst2::kMidiEventType,
+                           sizeof(vst2::MidiEvent),
+                           0,
+                           0,
+                           0,
+                           0,
+                           {0xC3, static_cast<unsigned char>(position), 0, 0},
+                           0,
+                           0,
+                           0,
+                           0};
+    vst2::EventListStorage<1> list;
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&change);
+    EXPECT_EQ(dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list()), 1);
+    EXPECT_EQ(plugin->programMidiPending(), 1);
+    EXPECT_EQ(programName(*plugin), "Alpha Pad") << "nothing happens before the tick";
+    tick(*plugin);
+    EXPECT_EQ(plugin->programMidiPending(), 0);
+    EXPECT_EQ(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, numero);
+    EXPECT_EQ(plugin->zone().programs[kProgramB].programInfo.NumeroPreset, numero);
+    EXPECT_EQ(plugin->bankLsb(), lsb);
+    EXPECT_EQ(plugin->bankMsb(), msb);
+}
+
+TEST(CVelto, BankSelectControllersAreStored)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    vst2::MidiEvent msb{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0xB0, 0, 5, 0}, 0, 0, 0, 0};
+    vst2::MidiEvent lsb{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0xB0, 32, 9, 0}, 0, 0, 0, 0};
+    vst2::EventListStorage<2> list;
+    list.numEvents = 2;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&msb);
+    list.events[1] = reinterpret_cast<vst2::Event*>(&lsb);
+    dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
+    EXPECT_EQ(plugin->bankMsb(), 5);
+    EXPECT_EQ(plugin->bankLsb(), 9);
+}
+
+TEST(CVelto, ReadsItsOptionsAtStartUp)
+{
+    PluginRig rig;
+    std::filesystem::create_directories(rig.userFolder());
+    std::ofstream(rig.userFolder() + "options") << "!INCR_WHEEL#1#\n!SUSTAIN_PEDAL#1#\n";
+    auto plugin = rig.make();
+    EXPECT_EQ(plugin->zone().incrWheel, 1.0f);
+    EXPECT_EQ(plugin->zone().sustainPedal, 1.0f);
+    EXPECT_EQ(plugin->zone().layerLocked, 1.0f) << "options the file does not name keep their defaults";
+}
+
+TEST(CVelto, AStaleChangeFileIsRemovedAtCreation)
+{
+    PluginRig rig;
+    std::filesystem::create_directories(rig.userFolder());
+    const std::string modif = rig.userFolder() + "Modif";
+    std::ofstream(modif) << "!NUM_INSTANCE_MOD#000001#\n";
+    auto plugin = rig.make();
+    EXPECT_FALSE(std::filesystem::exists(modif));
+}
+
+TEST(CVelto, TheInstanceThatDidNotChangeTheLibraryRescansIt)
+{
+    PluginRig rig;
+    auto changer = rig.make();
+    auto other = rig.make();
+    ASSERT_NE(changer->instanceNumber(), other->instanceNumber());
+    const std::string modif = rig.userFolder() + "Modif";
+    const int before = other->libraries().GestionPresetProgramme.RetourneNombrePresetTotal();
+
+    // The changer adds a preset and leaves its notice, as the library does after a change.
+    std::filesystem::copy(VELTO_TEST_DATA_DIR "/Factory/preset0001.inf", rig.userFolder() + "preset1005.inf");
+    std::filesystem::copy(VELTO_TEST_DATA_DIR "/Factory/preset0001.prt", rig.userFolder() + "preset1005.prt");
+    std::ofstream(modif) << "!NUM_INSTANCE_MOD#" << changer->instanceNumber() << "#\n";
+
+    tick(*changer, 9);
+    EXPECT_EQ(readFile(modif).find("!NUM_INSTANCE#"), std::string::npos) << "polled every tenth tick only";
+    tick(*changer);
+    EXPECT_EQ(changer->libraries().GestionPresetProgramme.RetourneNombrePresetTotal(), before)
+        << "its own change needs no rescan";
+    tick(*other, 10);
+    EXPECT_EQ(other->libraries().GestionPresetProgramme.RetourneNombrePresetTotal(), before + 1);
+    EXPECT_TRUE(std::filesystem::exists(modif));
+    tick(*other, 10);
+    EXPECT_EQ(other->libraries().GestionPresetProgramme.RetourneNombrePresetTotal(), before + 1)
+        << "one rescan per notice";
+    EXPECT_FALSE(std::filesystem::exists(modif)) << "the first instance to poll again removes the notice";
+}
+
+TEST(CVelto, TwoPluginsComeAndGoInEitherOrder)
+{
+    PluginRig rig;
+    for (bool firstGoesFirst : {true, false})
+    {
+        // Timers run on their own threads here: the host does not drive them.
+        auto first = rig.make(nullptr);
+        auto second = rig.make(nullptr);
+        EXPECT_TRUE(first->isReady() && second->isReady());
+        if (firstGoesFirst)
+            first.reset();
+        else
+            second.reset();
+        auto& left = first ? first : second;
+        EXPECT_TRUE(rendersSilence(*left, 100));
+        left.reset();
+    }
+}
+
+// The audio thread processes while the host thread changes state and the timer ticks: run under
+// ThreadSanitizer to prove that they share nothing unguarded.
+TEST(CVelto, ProcessingRunsWhileTheHostAndTheTimerWork)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    const std::vector<unsigned char> image = chunkOf(*plugin);
+    std::atomic<bool> done{false};
+    std::thread control(
+        [&]
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                std::vector<unsigned char> copy = image;
+                dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data());
+                dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, i % 2 ? 48000.0f : 44100.0f);
+                dispatch(*plugin, -17);
+                dispatch(*plugin, -4);
+                tick(*plugin, 3);
+                vst2::PinProperties props{};
+                dispatch(*plugin, vst2::effGetOutputProperties, 1, 0, &props);
+            }
+            done = true;
+        });
+    vst2::MidiEvent note{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 5, 0, 0, 0, {0x90, 60, 100, 0}, 0, 0, 0, 0};
+    vst2::MidiEvent change{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0xC0, 1, 0, 0}, 0, 0, 0, 0};
+    vst2::EventListStorage<2> list;
+    list.numEvents = 2;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&note);
+    list.events[1] = reinterpret_cast<vst2::Event*>(&change);
+    int blocks = 0;
+    while (!done || blocks < 50)
+    {
+        dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
+        EXPECT_TRUE(rendersSilence(*plugin, 1 + (blocks * 37) % 300, blocks % 3 != 0));
+        ++blocks;
+    }
+    control.join();
+}
+
+TEST(CVelto, LeavesTheProcessLocaleAlone)
+{
+    PluginRig rig;
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    {
+        auto plugin = rig.make();
+        EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
+    }
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
+}
+
+} // namespace
+} // namespace velto
