@@ -8,20 +8,17 @@ namespace velto
 {
 
 /// Copies at most size - 1 bytes of source and always ends destination with a terminator inside
-/// its size. A null source gives the empty text. Returns false when source had to be cut. [any]
+/// its size; the rest of the field is zeroed, so a field's bytes depend only on its text. A null
+/// source gives the empty text. Returns false when source had to be cut. [any]
 inline bool copyTextField(char* destination, std::size_t size, const char* source) noexcept
 {
     if (size == 0)
         return false;
-    if (source == nullptr)
-    {
-        destination[0] = '\0';
-        return true;
-    }
-    const std::size_t length = strnlen(source, size);
+    const std::size_t length = source == nullptr ? 0 : strnlen(source, size);
     const std::size_t kept = length < size ? length : size - 1;
-    std::memmove(destination, source, kept);
-    destination[kept] = '\0';
+    if (kept > 0)
+        std::memmove(destination, source, kept);
+    std::memset(destination + kept, 0, size - kept);
     return kept == length;
 }
 

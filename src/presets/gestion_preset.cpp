@@ -1,4 +1,5 @@
 #include "presets/gestion_preset.h"
+#include "params/text_field.h"
 
 #include "platform/system/number_text.h"
 
@@ -22,8 +23,7 @@ constexpr const char* kRemovedMark = "!removed#";
 
 template <std::size_t N> void setText(char (&field)[N], const char* text)
 {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
+    copyTextField(field, text);
 }
 
 /// A field of a record as a bounded string (records restored from elsewhere may lack a terminator).

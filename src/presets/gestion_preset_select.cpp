@@ -1,5 +1,6 @@
 // CGestionPreset: selection, loading, the current preset and the texts shown for a position.
 #include "presets/gestion_preset.h"
+#include "params/text_field.h"
 
 #include "platform/system/number_text.h"
 
@@ -23,14 +24,12 @@ constexpr int kRandomRange = 32768;
 
 void copyOut(char* destination, const char* text)
 {
-    std::strncpy(destination, text, kInfoNameSize - 1);
-    destination[kInfoNameSize - 1] = '\0';
+    copyTextField(destination, kInfoNameSize, text);
 }
 
 template <std::size_t N> void copyField(char (&destination)[N], const char* text)
 {
-    std::strncpy(destination, text, N - 1);
-    destination[N - 1] = '\0';
+    copyTextField(destination, text);
 }
 
 float randomUnit()
@@ -366,8 +365,7 @@ void CGestionPreset::RetourneNomPresetCourant(char* nom, std::size_t size)
     char group[kInfoNameSize];
     char name[kInfoNameSize];
     RetourneNomPreset(sub, group, name, SousGroupeCourant, GroupeCourant, PresetCourant);
-    std::strncpy(nom, name, size - 1);
-    nom[size - 1] = '\0';
+    copyTextField(nom, size, name);
 }
 
 void CGestionPreset::RetourneNomCourant(char* dst, int champ)

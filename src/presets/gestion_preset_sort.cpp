@@ -1,5 +1,6 @@
 // CGestionPreset: ordering of the sorted list, the group tree, the field lists and the current position.
 #include "presets/gestion_preset.h"
+#include "params/text_field.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,14 +24,12 @@ bool textEqual(const char* a, const char* b)
 
 template <std::size_t N> void copyField(char (&destination)[N], const char* text)
 {
-    std::strncpy(destination, text, N - 1);
-    destination[N - 1] = '\0';
+    copyTextField(destination, text);
 }
 
 void copyOut(char* destination, const char* text)
 {
-    std::strncpy(destination, text, kInfoNameSize - 1);
-    destination[kInfoNameSize - 1] = '\0';
+    copyTextField(destination, kInfoNameSize, text);
 }
 
 // Comparators by field.

@@ -1,4 +1,5 @@
 #include "presets/info_key_reader.h"
+#include "params/text_field.h"
 
 #include "platform/system/number_text.h"
 #include "presets/body_tokenizer.h"
@@ -51,8 +52,7 @@ int InfoKeyReader::LectureParametresInformation(FILE* file, InfoPreset* info)
     if (char* field = fieldOf(*info, key, size))
     {
         ended = BodyTokenizer::LectureChaine(file, value, sizeof value);
-        std::strncpy(field, value, size - 1);
-        field[size - 1] = '\0';
+        copyTextField(field, size, value);
     }
     else if (std::strcmp(key, "NUMERO_PRESET") == 0)
     {

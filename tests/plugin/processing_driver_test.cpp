@@ -14,10 +14,21 @@ namespace
 std::vector<std::string> drive(MidiEventQueue& queue, int32_t n, int32_t frame = 44)
 {
     std::vector<std::string> log;
+    // Appending to a named text keeps GCC 12's false -Wrestrict on "literal" + std::string quiet.
     driveSubBlocks(
-        queue, n, frame, [&](int32_t slot) { log.push_back("e" + std::to_string(slot)); },
+        queue, n, frame,
+        [&](int32_t slot)
+        {
+            std::string entry = "e";
+            log.push_back(entry += std::to_string(slot));
+        },
         [&](int32_t position, int32_t length)
-        { log.push_back("r" + std::to_string(position) + "+" + std::to_string(length)); });
+        {
+            std::string entry = "r";
+            entry += std::to_string(position);
+            entry += "+";
+            log.push_back(entry += std::to_string(length));
+        });
     return log;
 }
 
