@@ -16,7 +16,7 @@ namespace
 using namespace velto;
 
 // "per_sample" is the time of one sample (seconds, shown with an SI prefix: n = nanoseconds).
-void reportPerSample(benchmark::State &state, int64_t samplesPerIteration)
+void reportPerSample(benchmark::State& state, int64_t samplesPerIteration)
 {
     state.counters["per_sample"] =
         benchmark::Counter(static_cast<double>(samplesPerIteration),
@@ -55,7 +55,7 @@ struct ReaderSetup
 
 constexpr float kCoeff2ms = 0.0113f; // about 2 ms at 44.1 kHz
 
-void BM_ReadProduct(benchmark::State &state)
+void BM_ReadProduct(benchmark::State& state)
 {
     ReaderSetup r;
     for (auto _ : state)
@@ -68,7 +68,7 @@ void BM_ReadProduct(benchmark::State &state)
 }
 BENCHMARK(BM_ReadProduct);
 
-void BM_ReadSum(benchmark::State &state)
+void BM_ReadSum(benchmark::State& state)
 {
     ReaderSetup r;
     for (auto _ : state)
@@ -81,7 +81,7 @@ void BM_ReadSum(benchmark::State &state)
 }
 BENCHMARK(BM_ReadSum);
 
-void BM_ReadMixed(benchmark::State &state)
+void BM_ReadMixed(benchmark::State& state)
 {
     ReaderSetup r;
     for (auto _ : state)
@@ -95,7 +95,7 @@ void BM_ReadMixed(benchmark::State &state)
 BENCHMARK(BM_ReadMixed);
 
 // One write and one read per sample on a 1000 ms line at 44.1 kHz, reading 12.3 ms back, by read type.
-void BM_FifoWriteRead(benchmark::State &state)
+void BM_FifoWriteRead(benchmark::State& state)
 {
     const auto type = static_cast<int32_t>(state.range(0));
     CGestionFifo line;

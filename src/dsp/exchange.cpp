@@ -4,8 +4,8 @@
 namespace velto
 {
 
-void initEchange(stEchangeAudio &record, int32_t typeSortie, int32_t cadence, int32_t format,
-                 float *signal) noexcept
+void initEchange(stEchangeAudio& record, int32_t typeSortie, int32_t cadence, int32_t format,
+                 float* signal) noexcept
 {
     record.typeSortie = typeSortie;
     record.cadence = cadence;
@@ -17,7 +17,7 @@ void initEchange(stEchangeAudio &record, int32_t typeSortie, int32_t cadence, in
     record.reserve4 = -1;
 }
 
-stEntree makeEntree(int32_t id, stEchangeAudio *source, int32_t bipolaire, int32_t additif) noexcept
+stEntree makeEntree(int32_t id, stEchangeAudio* source, int32_t bipolaire, int32_t additif) noexcept
 {
     stEntree entry;
     entry.idSource = id;

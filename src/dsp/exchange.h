@@ -37,8 +37,8 @@ struct stEchangeAudio
     int32_t typeSortie = kTypeSortieSignal;
     int32_t cadence = kCadenceSample;
     int32_t format = kFormatNone;
-    float *signal = nullptr;     // the producer's frame buffer (not owned by the record)
-    int32_t *reserve1 = nullptr; // sync-mark buffer of a sync record, else null
+    float* signal = nullptr;     // the producer's frame buffer (not owned by the record)
+    int32_t* reserve1 = nullptr; // sync-mark buffer of a sync record, else null
     float reserve2 = 1.0f;
     float reserve3 = 1.0f;
     int32_t reserve4 = -1;
@@ -48,7 +48,7 @@ struct stEchangeAudio
 struct stEntree
 {
     int32_t idSource = -1;            // connection key chosen by the patcher; -1 in a free slot
-    stEchangeAudio *source = nullptr; // the producer's record (never owned); a free slot points at the
+    stEchangeAudio* source = nullptr; // the producer's record (never owned); a free slot points at the
                                       // consumer's silent record
     float amount = 0.0f;
     float amountLisse = 0.0f; // amount smoothed toward `amount`, for modules that smooth
@@ -64,10 +64,10 @@ static_assert(sizeof(stEntree) == 32 && offsetof(stEntree, source) == 8 && offse
 
 /// Fills an output record as a producer's Init does: the given kind, rate, range and buffer, the reserved
 /// fields at 0 / 1.0 / 1.0 / -1.
-void initEchange(stEchangeAudio &record, int32_t typeSortie, int32_t cadence, int32_t format,
-                 float *signal) noexcept;
+void initEchange(stEchangeAudio& record, int32_t typeSortie, int32_t cadence, int32_t format,
+                 float* signal) noexcept;
 
 /// The entry ConnectionEntree appends: {id, source, amount 0, amountLisse 0, bipolaire, additif}.
-stEntree makeEntree(int32_t id, stEchangeAudio *source, int32_t bipolaire, int32_t additif) noexcept;
+stEntree makeEntree(int32_t id, stEchangeAudio* source, int32_t bipolaire, int32_t additif) noexcept;
 
 } // namespace velto

@@ -105,7 +105,7 @@ void CGestionFifo::AllocationFifo()
     {
         ring_.assign(static_cast<size_t>(bufferLength_), 0.0);
     }
-    catch (const std::bad_alloc &)
+    catch (const std::bad_alloc&)
     {
         ring_ = {}; // a silent line rather than writes through a missing ring
     }
@@ -137,7 +137,7 @@ void CGestionFifo::setRate(float sampleRate) noexcept
 
 void CGestionFifo::seedBbdClocks() noexcept
 {
-    for (BbdRead &read : bbd_)
+    for (BbdRead& read : bbd_)
     {
         read.phase = samplePeriod_ * nextLogistic();
         read.held = 0.0;
@@ -244,7 +244,7 @@ double CGestionFifo::SortieFifoTronc(float delayMs) const noexcept
     return at(std::clamp(newest_ - t.i, 0, bufferLength_ - 1));
 }
 
-double CGestionFifo::bbdRead(BbdRead &read, float delayMs) noexcept
+double CGestionFifo::bbdRead(BbdRead& read, float delayMs) noexcept
 {
     const double period = static_cast<double>(delayMs) / (static_cast<double>(bbdSize_) * kMsPerSecond);
     read.phase += samplePeriod_;

@@ -93,7 +93,7 @@ private:
     void setRate(float sampleRate) noexcept;
     void seedBbdClocks() noexcept;
     double splineAt(double d) const noexcept;
-    double bbdRead(BbdRead &read, float delayMs) noexcept;
+    double bbdRead(BbdRead& read, float delayMs) noexcept;
     double at(int32_t position) const noexcept { return ring_[static_cast<std::size_t>(position)]; }
 
     std::vector<double> ring_; // 2N doubles; empty when no ring is held

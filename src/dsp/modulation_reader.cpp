@@ -20,13 +20,13 @@ float neutralValue(Rule rule) noexcept
     return rule == Rule::Sum ? 0.0f : 1.0f;
 }
 
-float bipolarValue(const stEntree &e, float u, bool honourBipolaire) noexcept
+float bipolarValue(const stEntree& e, float u, bool honourBipolaire) noexcept
 {
     return honourBipolaire && e.bipolaire == 1 ? 2.0f * u - 1.0f : u;
 }
 
-void readPort(Rule rule, int32_t count, const stEntree *list, int32_t *flag, float *state, float *buffer,
-              int32_t frameLength, float coeff2ms, bool honourBipolaire, int32_t *snapFlag) noexcept
+void readPort(Rule rule, int32_t count, const stEntree* list, int32_t* flag, float* state, float* buffer,
+              int32_t frameLength, float coeff2ms, bool honourBipolaire, int32_t* snapFlag) noexcept
 {
     if (count < 1)
     {
@@ -42,9 +42,9 @@ void readPort(Rule rule, int32_t count, const stEntree *list, int32_t *flag, flo
     bool additiveFrameSeen = false;
     for (int32_t n = 0; n < count; ++n)
     {
-        const stEntree &e = list[n];
+        const stEntree& e = list[n];
         const float a = e.amount;
-        const float *src = e.source->signal;
+        const float* src = e.source->signal;
         const bool additive = rule == Rule::Sum || (rule == Rule::Mixed && e.additif == 1);
         if (e.source->cadence == kCadenceTrame)
         {
@@ -118,20 +118,20 @@ void readPort(Rule rule, int32_t count, const stEntree *list, int32_t *flag, flo
 
 } // namespace
 
-void readProductPort(int32_t count, const stEntree *list, int32_t *flag, float *state, float *buffer,
+void readProductPort(int32_t count, const stEntree* list, int32_t* flag, float* state, float* buffer,
                      int32_t frameLength, float coeff2ms) noexcept
 {
     readPort(Rule::Product, count, list, flag, state, buffer, frameLength, coeff2ms, false, nullptr);
 }
 
-void readSumPort(int32_t count, const stEntree *list, int32_t *flag, float *state, float *buffer,
+void readSumPort(int32_t count, const stEntree* list, int32_t* flag, float* state, float* buffer,
                  int32_t frameLength, float coeff2ms, bool honourBipolaire) noexcept
 {
     readPort(Rule::Sum, count, list, flag, state, buffer, frameLength, coeff2ms, honourBipolaire, nullptr);
 }
 
-void readMixedPort(int32_t count, const stEntree *list, int32_t *flag, float *state, float *buffer,
-                   int32_t frameLength, float coeff2ms, int32_t *snapFlag) noexcept
+void readMixedPort(int32_t count, const stEntree* list, int32_t* flag, float* state, float* buffer,
+                   int32_t frameLength, float coeff2ms, int32_t* snapFlag) noexcept
 {
     readPort(Rule::Mixed, count, list, flag, state, buffer, frameLength, coeff2ms, true, snapFlag);
 }

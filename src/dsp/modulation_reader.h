@@ -18,19 +18,19 @@ namespace velto
 {
 
 /// Product reader: every entry multiplies, u x amount; bipolaire and additif are ignored.
-void readProductPort(int32_t count, const stEntree *list, int32_t *flag, float *state, float *buffer,
+void readProductPort(int32_t count, const stEntree* list, int32_t* flag, float* state, float* buffer,
                      int32_t frameLength, float coeff2ms) noexcept;
 
 /// Sum reader: every entry adds v x amount, v = 2u - 1 for an entry with bipolaire 1 when `honourBipolaire`,
 /// else u.
-void readSumPort(int32_t count, const stEntree *list, int32_t *flag, float *state, float *buffer,
+void readSumPort(int32_t count, const stEntree* list, int32_t* flag, float* state, float* buffer,
                  int32_t frameLength, float coeff2ms, bool honourBipolaire = true) noexcept;
 
 /// Mixed reader: an entry with additif 1 adds v x amount (v as in the sum reader), any other multiplies by
 /// u x amount. Per frame the first additive entry replaces what the product held. When `snapFlag` is given
 /// and set, a port with a per-frame entry starts its smoothing at the new per-frame value and clears the
 /// flag.
-void readMixedPort(int32_t count, const stEntree *list, int32_t *flag, float *state, float *buffer,
-                   int32_t frameLength, float coeff2ms, int32_t *snapFlag = nullptr) noexcept;
+void readMixedPort(int32_t count, const stEntree* list, int32_t* flag, float* state, float* buffer,
+                   int32_t frameLength, float coeff2ms, int32_t* snapFlag = nullptr) noexcept;
 
 } // namespace velto

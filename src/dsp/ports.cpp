@@ -9,7 +9,7 @@
 namespace velto
 {
 
-int32_t Connection(const stEntree &entry, stEntree *list, int32_t *count, int32_t capacity) noexcept
+int32_t Connection(const stEntree& entry, stEntree* list, int32_t* count, int32_t capacity) noexcept
 {
     assert(*count >= 0 && *count < capacity);
     // Intended: a full list keeps N-1 live entries; the N-th connection overwrites the last slot uncounted.
@@ -22,7 +22,7 @@ int32_t Connection(const stEntree &entry, stEntree *list, int32_t *count, int32_
     return 0;
 }
 
-void Deconnection(stEntree *list, int32_t *count, int32_t capacity, int32_t id) noexcept
+void Deconnection(stEntree* list, int32_t* count, int32_t capacity, int32_t id) noexcept
 {
     int32_t i = 0;
     while (i < *count)
@@ -41,7 +41,7 @@ void Deconnection(stEntree *list, int32_t *count, int32_t capacity, int32_t id) 
     }
 }
 
-void InitAmount(float amount, stEntree *list, int32_t capacity, int32_t id) noexcept
+void InitAmount(float amount, stEntree* list, int32_t capacity, int32_t id) noexcept
 {
     for (int32_t i = 0; i < capacity; ++i)
     {
@@ -52,7 +52,7 @@ void InitAmount(float amount, stEntree *list, int32_t capacity, int32_t id) noex
     }
 }
 
-void clearPort(stEntree *list, int32_t *count, int32_t capacity, stEchangeAudio *neutral) noexcept
+void clearPort(stEntree* list, int32_t* count, int32_t capacity, stEchangeAudio* neutral) noexcept
 {
     for (int32_t i = 0; i < capacity; ++i)
     {
@@ -61,11 +61,11 @@ void clearPort(stEntree *list, int32_t *count, int32_t capacity, stEchangeAudio 
     *count = 0;
 }
 
-void smoothAmounts(stEntree *list, int32_t count, float k) noexcept
+void smoothAmounts(stEntree* list, int32_t count, float k) noexcept
 {
     for (int32_t i = 0; i < count; ++i)
     {
-        stEntree &e = list[i];
+        stEntree& e = list[i];
         if (std::fabs(static_cast<double>(e.amountLisse) - static_cast<double>(e.amount)) >
             kAmountSnapThreshold)
         {
@@ -78,7 +78,7 @@ void smoothAmounts(stEntree *list, int32_t count, float k) noexcept
     }
 }
 
-void snapAmounts(stEntree *list, int32_t count) noexcept
+void snapAmounts(stEntree* list, int32_t count) noexcept
 {
     for (int32_t i = 0; i < count; ++i)
     {

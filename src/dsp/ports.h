@@ -17,24 +17,24 @@ namespace velto
 /// Appends `entry` at list[*count]. Intended: when the count reaches `capacity` it falls back to capacity - 1
 /// and the call returns 1, so a full list keeps capacity - 1 live entries and each further connection
 /// overwrites the last, uncounted slot. Returns 0 when the entry became live.
-int32_t Connection(const stEntree &entry, stEntree *list, int32_t *count, int32_t capacity) noexcept;
+int32_t Connection(const stEntree& entry, stEntree* list, int32_t* count, int32_t capacity) noexcept;
 
 /// Removes every live entry whose idSource is `id`, moving the later slots down (the last physical slot keeps
 /// its old content) and keeping the order of the others.
-void Deconnection(stEntree *list, int32_t *count, int32_t capacity, int32_t id) noexcept;
+void Deconnection(stEntree* list, int32_t* count, int32_t capacity, int32_t id) noexcept;
 
 /// Sets `amount` of every slot, live or not, whose idSource is `id`; amountLisse is left alone.
-void InitAmount(float amount, stEntree *list, int32_t capacity, int32_t id) noexcept;
+void InitAmount(float amount, stEntree* list, int32_t capacity, int32_t id) noexcept;
 
 /// Empties a list: every slot {-1, `neutral`, 0, 0, 0, 0}, count 0.
-void clearPort(stEntree *list, int32_t *count, int32_t capacity, stEchangeAudio *neutral) noexcept;
+void clearPort(stEntree* list, int32_t* count, int32_t capacity, stEchangeAudio* neutral) noexcept;
 
 /// Once-per-frame amount smoothing of the live entries: an amountLisse further than 1e-4 (in double) from its
 /// amount moves by k of the distance, a closer one snaps to it.
-void smoothAmounts(stEntree *list, int32_t count, float k) noexcept;
+void smoothAmounts(stEntree* list, int32_t count, float k) noexcept;
 
 /// amountLisse = amount for every live entry (a module switched on or restarted).
-void snapAmounts(stEntree *list, int32_t count) noexcept;
+void snapAmounts(stEntree* list, int32_t count) noexcept;
 
 /// One input port: N slots and the count of live ones (at most N - 1).
 template <int32_t N> struct InputPort
@@ -45,8 +45,8 @@ template <int32_t N> struct InputPort
     std::array<stEntree, N> entries{};
     int32_t count = 0;
 
-    void clear(stEchangeAudio *neutral) noexcept { clearPort(entries.data(), &count, N, neutral); }
-    int32_t connect(stEchangeAudio *source, int32_t id, int32_t bipolaire, int32_t additif) noexcept
+    void clear(stEchangeAudio* neutral) noexcept { clearPort(entries.data(), &count, N, neutral); }
+    int32_t connect(stEchangeAudio* source, int32_t id, int32_t bipolaire, int32_t additif) noexcept
     {
         return Connection(makeEntree(id, source, bipolaire, additif), entries.data(), &count, N);
     }

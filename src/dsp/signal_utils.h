@@ -21,13 +21,13 @@ inline double flushTiny(double x, double threshold) noexcept
 }
 
 /// Sets a float strictly between -1e-37 and 1e-37 (compared in double) to 0.
-inline void FlushDenormalFloat(float *value) noexcept
+inline void FlushDenormalFloat(float* value) noexcept
 {
     *value = flushTiny(*value, kFlushFloatThreshold);
 }
 
 /// Sets a double strictly between -1e-38 and 1e-38 to 0.
-inline void FlushDenormalDouble(double *value) noexcept
+inline void FlushDenormalDouble(double* value) noexcept
 {
     *value = flushTiny(*value, kFlushDoubleThreshold);
 }

@@ -23,13 +23,13 @@ struct Store
     std::array<std::vector<double>, kTableCount> arrays;
 };
 
-Store &store()
+Store& store()
 {
     static Store s;
     return s;
 }
 
-void buildSine(stTable &record, std::vector<double> &points, int32_t n)
+void buildSine(stTable& record, std::vector<double>& points, int32_t n)
 {
     points.assign(static_cast<size_t>(n) + 1, 0.0);
     for (int32_t i = 0; i < n; ++i)
@@ -47,7 +47,7 @@ void buildSine(stTable &record, std::vector<double> &points, int32_t n)
 
 // f is evaluated at centre + (i - 8192) x R / 8192 for i = 0 .. 16384.
 template <typename F>
-void buildRange(stTable &record, std::vector<double> &points, double halfWidth, double centre, double below,
+void buildRange(stTable& record, std::vector<double>& points, double halfWidth, double centre, double below,
                 double above, F f)
 {
     points.assign(static_cast<size_t>(kRangePoints) + 1, 0.0);
@@ -79,10 +79,10 @@ double arctangent(double x)
     return std::atan(x);
 }
 
-void buildAll(Store &s)
+void buildAll(Store& s)
 {
-    auto &r = s.records;
-    auto &a = s.arrays;
+    auto& r = s.records;
+    auto& a = s.arrays;
     buildSine(r[kTableSinus], a[kTableSinus], kSinusPoints);
     buildSine(r[kTableSinusLarge], a[kTableSinusLarge], kSinusLargePoints);
     // Intended: the wide arctangent table reports ±1.0 outside its range, not ±atan(14).
@@ -94,7 +94,7 @@ void buildAll(Store &s)
     buildRange(r[kTablePow4], a[kTablePow4], 8.0, 0.0, semitones(-8.0), semitones(8.0), semitones);
 }
 
-void freeAll(Store &s)
+void freeAll(Store& s)
 {
     for (int32_t t = 0; t < kTableCount; ++t)
     {
@@ -107,7 +107,7 @@ void freeAll(Store &s)
 
 CTablesStatiques::CTablesStatiques()
 {
-    Store &s = store();
+    Store& s = store();
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.sCptInstance < 1)
     {
@@ -118,7 +118,7 @@ CTablesStatiques::CTablesStatiques()
 
 CTablesStatiques::~CTablesStatiques()
 {
-    Store &s = store();
+    Store& s = store();
     std::lock_guard<std::mutex> guard(s.lock);
     --s.sCptInstance;
     if (s.sCptInstance >= 1)
@@ -129,7 +129,7 @@ CTablesStatiques::~CTablesStatiques()
     freeAll(s);
 }
 
-const stTable *CTablesStatiques::GetPtrTable(int32_t type) const noexcept
+const stTable* CTablesStatiques::GetPtrTable(int32_t type) const noexcept
 {
     if (type < 0 || type >= kTableCount)
     {
@@ -140,7 +140,7 @@ const stTable *CTablesStatiques::GetPtrTable(int32_t type) const noexcept
 
 int32_t CTablesStatiques::instanceCount() noexcept
 {
-    Store &s = store();
+    Store& s = store();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.sCptInstance;
 }

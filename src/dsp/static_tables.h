@@ -19,7 +19,7 @@ struct stTable
 {
     int32_t nbrPoints = 0; // points of the domain (8192 or 65536 for a sine table, 16385 for a range)
     int32_t indexMax = 0;  // nbrPoints - 1
-    const double *points = nullptr; // the table's own array
+    const double* points = nullptr; // the table's own array
     double borne = 0.0;             // half-width R of the input range (0 for a sine table)
     double echelle = 0.0;           // 1 / (2R) (0 for a sine table)
     double valeurMin = 0.0;         // value reported below the range
@@ -48,11 +48,11 @@ class CTablesStatiques
 public:
     CTablesStatiques();  // [any] builds the tables when no holder lives, then counts this one
     ~CTablesStatiques(); // [any] counts this one off and frees the tables with the last holder
-    CTablesStatiques(const CTablesStatiques &) = delete;
-    CTablesStatiques &operator=(const CTablesStatiques &) = delete;
+    CTablesStatiques(const CTablesStatiques&) = delete;
+    CTablesStatiques& operator=(const CTablesStatiques&) = delete;
 
     /// The record of table `type` (0 .. 6), valid while a holder lives; null for any other index. [any]
-    const stTable *GetPtrTable(int32_t type) const noexcept;
+    const stTable* GetPtrTable(int32_t type) const noexcept;
 
     /// Number of living holders (the class's instance counter). [any]
     static int32_t instanceCount() noexcept;

@@ -267,7 +267,8 @@ void CFiltreDynamique::calculParametreLowQ(float cutoff, double res, bool bandPa
 }
 
 // One pass through the two loop sections with the response's output tap; e is the loop input.
-template <CFiltreDynamique::Tap T> double CFiltreDynamique::stepSections(const LoopParams& p, double e) noexcept
+template <CFiltreDynamique::Tap T>
+double CFiltreDynamique::stepSections(const LoopParams& p, double e) noexcept
 {
     const LoopSection& s = p.loop;
     const double y = s.b0 * e + s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 - s.a1 * EtatSection1Y1 -
@@ -280,7 +281,8 @@ template <CFiltreDynamique::Tap T> double CFiltreDynamique::stepSections(const L
     if constexpr (T == Tap::HighPass || T == Tap::BandPass12 || T == Tap::BandPass6)
     {
         const double in = T == Tap::BandPass12 ? y : e;
-        out = p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 - s.a2 * EtatSortieY2;
+        out =
+            p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 - s.a2 * EtatSortieY2;
         EtatSortieY2 = EtatSortieY1;
         EtatSortieY1 = out;
         EtatSortieX2 = EtatSortieX1;

@@ -21,29 +21,29 @@ constexpr float kMsRate = 1000.0f;
 constexpr float kSmallLineMs = 0.125f;
 constexpr int32_t kSmallN = 12;
 
-using Read = double (*)(CGestionFifo &, float);
+using Read = double (*)(CGestionFifo&, float);
 
 struct ReadType
 {
-    const char *name;
+    const char* name;
     Read read;
 };
 
 const ReadType kAllReads[] = {
-    {"SortieFifo", [](CGestionFifo &l, float ms) { return l.SortieFifo(ms); }},
-    {"linear", [](CGestionFifo &l, float ms) { return l.SortieFifoLineaire(ms); }},
-    {"all-pass", [](CGestionFifo &l, float ms) { return l.SortieFifoPasseTout(ms); }},
-    {"spline", [](CGestionFifo &l, float ms) { return l.SortieFifoSpline(ms); }},
-    {"inverse spline", [](CGestionFifo &l, float ms) { return l.SortieFifoSplineInverse(ms); }},
-    {"truncation", [](CGestionFifo &l, float ms) { return l.SortieFifoTronc(ms); }},
-    {"BBD1", [](CGestionFifo &l, float ms) { return l.SortieFifoBBD1(ms); }},
-    {"BBD2", [](CGestionFifo &l, float ms) { return l.SortieFifoBBD2(ms); }},
-    {"BBD3", [](CGestionFifo &l, float ms) { return l.SortieFifoBBD3(ms); }},
-    {"BBD4", [](CGestionFifo &l, float ms) { return l.SortieFifoBBD4(ms); }},
+    {"SortieFifo", [](CGestionFifo& l, float ms) { return l.SortieFifo(ms); }},
+    {"linear", [](CGestionFifo& l, float ms) { return l.SortieFifoLineaire(ms); }},
+    {"all-pass", [](CGestionFifo& l, float ms) { return l.SortieFifoPasseTout(ms); }},
+    {"spline", [](CGestionFifo& l, float ms) { return l.SortieFifoSpline(ms); }},
+    {"inverse spline", [](CGestionFifo& l, float ms) { return l.SortieFifoSplineInverse(ms); }},
+    {"truncation", [](CGestionFifo& l, float ms) { return l.SortieFifoTronc(ms); }},
+    {"BBD1", [](CGestionFifo& l, float ms) { return l.SortieFifoBBD1(ms); }},
+    {"BBD2", [](CGestionFifo& l, float ms) { return l.SortieFifoBBD2(ms); }},
+    {"BBD3", [](CGestionFifo& l, float ms) { return l.SortieFifoBBD3(ms); }},
+    {"BBD4", [](CGestionFifo& l, float ms) { return l.SortieFifoBBD4(ms); }},
 };
 
 // Writes first, first + 1, ... (count values).
-void writeRamp(CGestionFifo &line, int32_t count, double first = 1.0)
+void writeRamp(CGestionFifo& line, int32_t count, double first = 1.0)
 {
     for (int32_t k = 0; k < count; ++k)
     {
@@ -70,7 +70,7 @@ TEST(CGestionFifo, EveryReadOfAFreshLineIsZero)
 {
     CGestionFifo line;
     line.Init(44100.0f, 33.0f);
-    for (const ReadType &r : kAllReads)
+    for (const ReadType& r : kAllReads)
     {
         for (float ms : {0.0f, 0.01f, 1.5f, 20.0f, 32.9f})
         {
@@ -109,7 +109,7 @@ TEST(CGestionFifo, SplineReadsAreTheQuadraticBSplineWithOppositeSigns)
     };
     const Case cases[] = {
         {0.0f, 7.0, 2.0, -1.0}, {0.25f, 7.0, 2.0, -1.0}, {1.0f, 2.0, -1.0, 5.0}, {1.75f, 2.0, -1.0, 5.0}};
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         const double f = c.delay - std::floor(c.delay);
         const double spline = 0.5 * (1 - f) * (1 - f) * c.p0 + (0.5 + f - f * f) * c.p1 + 0.5 * f * f * c.p2;
@@ -126,14 +126,14 @@ TEST(CGestionFifo, ConstantInputReadsBackWithEachReadsSign)
     const double c = 0.75;
     struct Case
     {
-        const char *name;
+        const char* name;
         int32_t type;
         double sign;
     };
     const Case cases[] = {{"linear", kInterpLineaire, 1.0},  {"all-pass", kInterpPasseTout, 1.0},
                           {"spline", kInterpSpline, -1.0},   {"inverse spline", kInterpSplineInverse, 1.0},
                           {"truncation", kInterpTronc, 1.0}, {"unknown type reads linear", 9, 1.0}};
-    for (const Case &k : cases)
+    for (const Case& k : cases)
     {
         SCOPED_TRACE(k.name);
         CGestionFifo line;
@@ -205,20 +205,20 @@ TEST(CGestionFifo, LongDelaysAreClampedToTheReachOfEachRead)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         Read read;
         int32_t reach; // samples
     };
     const Case cases[] = {
-        {"linear", [](CGestionFifo &l, float ms) { return l.SortieFifoLineaire(ms); }, kSmallN - 2},
-        {"spline", [](CGestionFifo &l, float ms) { return l.SortieFifoSpline(ms); }, kSmallN - 4},
-        {"inverse spline", [](CGestionFifo &l, float ms) { return l.SortieFifoSplineInverse(ms); },
+        {"linear", [](CGestionFifo& l, float ms) { return l.SortieFifoLineaire(ms); }, kSmallN - 2},
+        {"spline", [](CGestionFifo& l, float ms) { return l.SortieFifoSpline(ms); }, kSmallN - 4},
+        {"inverse spline", [](CGestionFifo& l, float ms) { return l.SortieFifoSplineInverse(ms); },
          kSmallN - 4},
-        {"truncation", [](CGestionFifo &l, float ms) { return l.SortieFifoTronc(ms); }, kSmallN - 2},
+        {"truncation", [](CGestionFifo& l, float ms) { return l.SortieFifoTronc(ms); }, kSmallN - 2},
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         CGestionFifo line;
@@ -249,7 +249,7 @@ TEST(CGestionFifo, ReadsWithoutAClampStayInsideTheRing)
     // outside the ring (ASan checks the accesses).
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const ReadType &r : kAllReads)
+    for (const ReadType& r : kAllReads)
     {
         SCOPED_TRACE(r.name);
         CGestionFifo line;
@@ -345,7 +345,7 @@ TEST(CGestionFifo, BbdClocksAreSeededFromOneLogisticSequence)
     b.Init(44100.0f, 33.0f);
     const double period = 1.0 / 44100.0;
     std::vector<double> v;
-    for (const CGestionFifo *line : {&a, &b})
+    for (const CGestionFifo* line : {&a, &b})
     {
         for (int32_t k = 0; k < 4; ++k)
         {
@@ -386,7 +386,7 @@ TEST(CGestionFifo, ALineWithoutARingIsSilent)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         float maxMs;
     };
     const Case cases[] = {
@@ -396,7 +396,7 @@ TEST(CGestionFifo, ALineWithoutARingIsSilent)
         {"capacity beyond what a ring can index", 3e7f},
         {"one sample", 0.0105f},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         CGestionFifo line;
@@ -404,7 +404,7 @@ TEST(CGestionFifo, ALineWithoutARingIsSilent)
         EXPECT_FALSE(line.hasBuffer());
         line.EntreeFifo(1.0);
         line.ReInitFifo();
-        for (const ReadType &r : kAllReads)
+        for (const ReadType& r : kAllReads)
         {
             EXPECT_EQ(r.read(line, 0.0f), 0.0) << r.name;
         }
@@ -439,7 +439,7 @@ TEST(CGestionFifo, WritesAndReadsAllocateNothing)
     for (int32_t n = 0; n < 200; ++n)
     {
         line.EntreeFifo(n * 0.001);
-        for (const ReadType &r : kAllReads)
+        for (const ReadType& r : kAllReads)
         {
             sink += r.read(line, 3.3f);
         }

@@ -33,20 +33,20 @@ public:
     }
 
     // A per-sample source holding `values` (one per sample of the frame).
-    stEchangeAudio *perSample(std::vector<float> values)
+    stEchangeAudio* perSample(std::vector<float> values)
     {
         const float fill = values.empty() ? 0.0f : values.back();
         values.resize(static_cast<size_t>(frame_), fill);
         return add(std::move(values), kCadenceSample);
     }
     // A per-frame source holding `value` in element 0 (the rest is garbage a reader must not touch).
-    stEchangeAudio *perFrame(float value)
+    stEchangeAudio* perFrame(float value)
     {
         std::vector<float> values(static_cast<size_t>(frame_), kPoison);
         values[0] = value;
         return add(std::move(values), kCadenceTrame);
     }
-    void connect(stEchangeAudio *source, float amount, int32_t bipolaire = 0, int32_t additif = 0)
+    void connect(stEchangeAudio* source, float amount, int32_t bipolaire = 0, int32_t additif = 0)
     {
         const int32_t id = nextId_++;
         port.connect(source, id, bipolaire, additif);
@@ -61,7 +61,7 @@ public:
     {
         readSumPort(port.count, port.entries.data(), &flag, &state, buffer.data(), frame_, k, honour);
     }
-    void readMixed(int32_t *snap = nullptr)
+    void readMixed(int32_t* snap = nullptr)
     {
         readMixedPort(port.count, port.entries.data(), &flag, &state, buffer.data(), frame_, k, snap);
     }
@@ -74,7 +74,7 @@ public:
     std::vector<float> buffer;
 
 private:
-    stEchangeAudio *add(std::vector<float> values, int32_t cadence)
+    stEchangeAudio* add(std::vector<float> values, int32_t cadence)
     {
         buffers_.push_back(std::move(values));
         records_.emplace_back();
@@ -94,7 +94,7 @@ using Frame = std::vector<float>;
 TEST(ModulationReader, EmptyPortReportsNoConnectionAndTheNeutralState)
 {
     ReaderFixture product, sum, mixed;
-    for (ReaderFixture *f : {&product, &sum, &mixed})
+    for (ReaderFixture* f : {&product, &sum, &mixed})
     {
         f->state = 0.3f;
     }
@@ -121,7 +121,7 @@ TEST(ModulationReader, PerSampleSourcesCombineByTheReaderRule)
     };
     struct Case
     {
-        const char *name;
+        const char* name;
         int rule; // 0 product, 1 sum, 2 sum without bipolar reading, 3 mixed
         std::vector<Source> sources;
         float expected;
@@ -141,11 +141,11 @@ TEST(ModulationReader, PerSampleSourcesCombineByTheReaderRule)
          0.5f},
         {"mixed: bipolaire only on additive entries", 3, {{0.25f, 2.0f, 1, 0}}, 0.5f},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ReaderFixture f;
-        for (const Source &s : c.sources)
+        for (const Source& s : c.sources)
         {
             f.connect(f.perSample({s.value}), s.amount, s.bipolaire, s.additif);
         }
@@ -234,7 +234,7 @@ TEST(ModulationReader, MixedPerFrameValueFollowsTheEntryOrder)
     };
     struct Case
     {
-        const char *name;
+        const char* name;
         std::vector<Source> sources;
         float expected;
     };
@@ -244,11 +244,11 @@ TEST(ModulationReader, MixedPerFrameValueFollowsTheEntryOrder)
         {"later additive entries add", {{0.5f, 1.0f, 0}, {0.25f, 1.0f, 1}, {0.125f, 1.0f, 1}}, 0.375f},
         {"multiplicative after additive scales the sum", {{0.25f, 2.0f, 1}, {0.5f, 4.0f, 0}}, 1.0f},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ReaderFixture f;
-        for (const Source &s : c.sources)
+        for (const Source& s : c.sources)
         {
             f.connect(f.perFrame(s.value), s.amount, 0, s.additif);
         }
@@ -275,7 +275,7 @@ TEST(ModulationReader, AStepOfAPerFrameSourceReachesTheTwoMillisecondFractionByT
     const float samplesPerMs = 0.001f * sampleRate;
     ReaderFixture f(kFrameLength);
     f.k = smoothingCoefficient(samplesPerMs, 2.0, 1);
-    stEchangeAudio *source = f.perFrame(0.0f);
+    stEchangeAudio* source = f.perFrame(0.0f);
     f.connect(source, 1.0f);
     f.readSum();
     EXPECT_EQ(f.state, 0.0f);
@@ -339,7 +339,7 @@ TEST(SignalUtils, FlushSetsValuesStrictlyInsideTheThresholdToZero)
         {5e-38f, 0.0f},   {-5e-38f, 0.0f},    {nearest, 0.0f}, {-nearest, 0.0f},
         {2e-37f, 2e-37f}, {-2e-37f, -2e-37f}, {1.0f, 1.0f},    {0.0f, 0.0f},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         float v = c.in;
         FlushDenormalFloat(&v);

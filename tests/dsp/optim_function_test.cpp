@@ -43,7 +43,7 @@ TEST(COptimFunction, FastExp2IsExactAtIntegersAndLinearBetween)
         {-1022.0, std::ldexp(1.0, -1022)},
         {1023.0, std::ldexp(1.0, 1023)},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         EXPECT_EQ(COptimFunction::fast_exp2(c.x), c.expected) << c.x;
     }
@@ -81,7 +81,7 @@ TEST(COptimFunction, TestNanRapideFlagsValuesBeyondTheArctangentTable)
         {0.0, 0},     {14.0, 0},     {-14.0, 0}, {14.0016, 0}, {-14.0016, 0}, {14.01, 1}, {-14.01, 1},
         {14.0018, 1}, {-14.0018, 1}, {nan, 1},   {inf, 1},     {-inf, 1},     {1e300, 1},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         EXPECT_EQ(COptimFunction::testNanRapide(c.x), c.expected) << c.x;
     }

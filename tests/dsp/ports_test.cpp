@@ -28,7 +28,7 @@ template <int32_t N> struct PortFixture
         }
         return ids;
     }
-    void connectIds(const std::vector<int32_t> &ids)
+    void connectIds(const std::vector<int32_t>& ids)
     {
         for (int32_t id : ids)
         {
@@ -45,7 +45,7 @@ struct CapacityCase
     int32_t lastReturn;
 };
 
-template <int32_t N> void checkCapacity(const CapacityCase &c)
+template <int32_t N> void checkCapacity(const CapacityCase& c)
 {
     PortFixture<N> f;
     int32_t result = -1;
@@ -73,7 +73,7 @@ TEST(InputPort, ACapacityOfNKeepsNMinusOneLiveConnections)
         {16, 15, 15, 0}, {16, 16, 15, 1}, {16, 17, 15, 1}, {5, 4, 4, 0},
         {5, 5, 4, 1},    {2, 1, 1, 0},    {2, 2, 1, 1},    {2, 3, 1, 1},
     };
-    for (const CapacityCase &c : cases)
+    for (const CapacityCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", " << c.connects << " connections");
         if (c.capacity == 16)
@@ -90,7 +90,7 @@ TEST(InputPort, ConnectionBuildsTheEntryWithZeroAmounts)
     PortFixture<16> f;
     f.port.setAmount(7, 0.8f); // an amount set before the connection exists is lost
     EXPECT_EQ(f.port.connect(&f.source, 7, 1, 1), 0);
-    const stEntree &e = f.port.entries[0];
+    const stEntree& e = f.port.entries[0];
     EXPECT_EQ(e.idSource, 7);
     EXPECT_EQ(e.source, &f.source);
     EXPECT_EQ(e.amount, 0.0f);
@@ -103,7 +103,7 @@ TEST(InputPort, DisconnectionRemovesEveryEntryOfTheIdAndKeepsTheOrder)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         std::vector<int32_t> ids;
         int32_t remove;
         std::vector<int32_t> expected;
@@ -118,7 +118,7 @@ TEST(InputPort, DisconnectionRemovesEveryEntryOfTheIdAndKeepsTheOrder)
         {"absent id", {1, 2}, 3, {1, 2}},
         {"empty list", {}, 1, {}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         PortFixture<16> f;
@@ -177,7 +177,7 @@ TEST(InputPort, ClearFreesEverySlotToTheSilentRecord)
     f.port.setAmount(2, 1.0f);
     f.port.clear(&f.neutral);
     EXPECT_EQ(f.port.count, 0);
-    for (const stEntree &e : f.port.entries)
+    for (const stEntree& e : f.port.entries)
     {
         EXPECT_EQ(e.idSource, -1);
         EXPECT_EQ(e.source, &f.neutral);
@@ -204,7 +204,7 @@ TEST(InputPort, AmountSmoothingMovesByKUntilWithinTheSnapDistance)
         {0.9998f, 1.0f, 0.99985f}, // just outside: steps
     };
     PortFixture<16> f;
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         f.port.clear(&f.neutral);
         f.port.connect(&f.source, 1, 0, 0);

@@ -22,7 +22,7 @@ template <typename Body> void onThreads(Body body)
     {
         threads.emplace_back(body);
     }
-    for (std::thread &t : threads)
+    for (std::thread& t : threads)
     {
         t.join();
     }

@@ -46,10 +46,10 @@ TEST(CTablesStatiques, RecordsDescribeTheSevenTables)
         {kTablePow4, 16385, 8.0, 0.0625, semis(-8.0), semis(8.0), 0.0},
         {kTableSinusLarge, 65536, 0.0, 0.0, 0.0, 0.0, 0.0},
     };
-    for (const RecordCase &c : cases)
+    for (const RecordCase& c : cases)
     {
         SCOPED_TRACE(c.type);
-        const stTable *t = tables.GetPtrTable(c.type);
+        const stTable* t = tables.GetPtrTable(c.type);
         ASSERT_NE(t, nullptr);
         ASSERT_NE(t->points, nullptr);
         EXPECT_EQ(t->nbrPoints, c.nbrPoints);
@@ -75,7 +75,7 @@ TEST(CTablesStatiques, RecordsDescribeTheSevenTables)
 TEST(CTablesStatiques, SemitoneEndValuesUseTheTenDigitBase)
 {
     CTablesStatiques tables;
-    const stTable *pow48 = tables.GetPtrTable(kTablePow48);
+    const stTable* pow48 = tables.GetPtrTable(kTablePow48);
     EXPECT_NEAR(pow48->valeurMin, 0.0039062501, 1e-10);
     EXPECT_NEAR(pow48->valeurMax, 255.9999917, 1e-7);
     EXPECT_NE(pow48->valeurMax, 256.0);
@@ -99,10 +99,10 @@ TEST(CTablesStatiques, PointsFollowTheirFormulas)
         {kTablePow96, semis, 192.0, 0.0},
         {kTablePow4, semis, 8.0, 0.0},
     };
-    for (const RangeCase &c : ranges)
+    for (const RangeCase& c : ranges)
     {
         SCOPED_TRACE(c.type);
-        const double *p = tables.GetPtrTable(c.type)->points;
+        const double* p = tables.GetPtrTable(c.type)->points;
         for (int32_t i = 0; i < kRangePoints; i += 97)
         {
             const double x = c.centre + (i - 8192) * c.halfWidth / 8192.0;
@@ -111,7 +111,7 @@ TEST(CTablesStatiques, PointsFollowTheirFormulas)
         EXPECT_EQ(p[0], c.f(c.centre - c.halfWidth));
         EXPECT_EQ(p[16384], c.f(c.centre + c.halfWidth));
     }
-    const double *atan = tables.GetPtrTable(kTableAtan)->points;
+    const double* atan = tables.GetPtrTable(kTableAtan)->points;
     EXPECT_EQ(atan[8192], 0.0);
     EXPECT_EQ(tables.GetPtrTable(kTableAtanFaible)->points[8192], std::atan(0.2));
     EXPECT_EQ(tables.GetPtrTable(kTablePow48)->points[8192], 1.0);
@@ -122,7 +122,7 @@ TEST(CTablesStatiques, PointsFollowTheirFormulas)
 
     for (int32_t type : {kTableSinus, kTableSinusLarge})
     {
-        const stTable *t = tables.GetPtrTable(type);
+        const stTable* t = tables.GetPtrTable(type);
         const int32_t n = t->nbrPoints;
         for (int32_t i = 0; i < n; i += 61)
         {
@@ -142,7 +142,7 @@ TEST(CTablesStatiques, InterpolatingAtTheUpperBoundStaysFinite)
     CTablesStatiques tables;
     for (int32_t type : {kTableAtan, kTableAtanFaible, kTablePow48, kTablePow96, kTablePow4})
     {
-        const stTable *t = tables.GetPtrTable(type);
+        const stTable* t = tables.GetPtrTable(type);
         const double x = t->centre + t->borne;
         const double position = (x - t->centre + t->borne) * t->echelle * t->indexMax;
         const auto i = static_cast<int32_t>(position);
@@ -162,7 +162,7 @@ TEST(CTablesStatiques, TablesLiveWhileAnyHolderLivesAndAreRebuiltAfterTheLast)
         std::optional<CTablesStatiques> first(std::in_place);
         std::optional<CTablesStatiques> second(std::in_place);
         EXPECT_EQ(CTablesStatiques::instanceCount(), 2);
-        const stTable *pow96 = second->GetPtrTable(kTablePow96);
+        const stTable* pow96 = second->GetPtrTable(kTablePow96);
         firstPoints.assign(pow96->points, pow96->points + pow96->nbrPoints);
         first.reset();
         EXPECT_EQ(CTablesStatiques::instanceCount(), 1);
@@ -173,7 +173,7 @@ TEST(CTablesStatiques, TablesLiveWhileAnyHolderLivesAndAreRebuiltAfterTheLast)
         EXPECT_EQ(pow96->points, nullptr); // freed with the last holder
     }
     CTablesStatiques third;
-    const stTable *pow96 = third.GetPtrTable(kTablePow96);
+    const stTable* pow96 = third.GetPtrTable(kTablePow96);
     ASSERT_NE(pow96->points, nullptr);
     EXPECT_EQ(std::vector<double>(pow96->points, pow96->points + pow96->nbrPoints), firstPoints);
 }
@@ -181,7 +181,7 @@ TEST(CTablesStatiques, TablesLiveWhileAnyHolderLivesAndAreRebuiltAfterTheLast)
 TEST(CTablesStatiques, HoldersMayComeAndGoOnSeveralThreads)
 {
     CTablesStatiques keeper;
-    const double *sine = keeper.GetPtrTable(kTableSinus)->points;
+    const double* sine = keeper.GetPtrTable(kTableSinus)->points;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
@@ -195,7 +195,7 @@ TEST(CTablesStatiques, HoldersMayComeAndGoOnSeveralThreads)
                 }
             });
     }
-    for (std::thread &t : threads)
+    for (std::thread& t : threads)
     {
         t.join();
     }

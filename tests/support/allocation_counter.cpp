@@ -18,20 +18,47 @@ void* allocate(std::size_t size)
 }
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace velto::test
 {
 
-AllocationCounter::AllocationCounter() : start_(tAllocations), wasActive_(tCounting) { tCounting = true; }
+AllocationCounter::AllocationCounter() : start_(tAllocations), wasActive_(tCounting)
+{
+    tCounting = true;
+}
 
-AllocationCounter::~AllocationCounter() { tCounting = wasActive_; }
+AllocationCounter::~AllocationCounter()
+{
+    tCounting = wasActive_;
+}
 
-std::size_t AllocationCounter::count() const { return tAllocations - start_; }
+std::size_t AllocationCounter::count() const
+{
+    return tAllocations - start_;
+}
 
 } // namespace velto::test

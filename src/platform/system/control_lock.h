@@ -16,9 +16,9 @@ public:
     ControlLock(const ControlLock&) = delete;
     ControlLock& operator=(const ControlLock&) = delete;
 
-    void lock() { mutex_.lock(); }                  // [control]
-    void unlock() { mutex_.unlock(); }              // [control]
-    bool try_lock() { return mutex_.try_lock(); }   // [control]
+    void lock() { mutex_.lock(); }                // [control]
+    void unlock() { mutex_.unlock(); }            // [control]
+    bool try_lock() { return mutex_.try_lock(); } // [control]
 
 private:
     std::recursive_mutex mutex_;

@@ -20,7 +20,10 @@ constexpr mode_t kFolderMode = 0700;
 constexpr std::size_t kAccountBufferSize = 1024;
 constexpr int kAccountBufferDoublings = 8;
 
-bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+bool isAbsolute(const char* path)
+{
+    return path != nullptr && path[0] == '/';
+}
 
 // Without trailing separators, except for the root itself.
 std::string withoutTrailingSlash(std::string path)
@@ -71,7 +74,9 @@ enum class FolderCheck
 
 FolderCheck checkFolder(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode) ? FolderCheck::IsFolder : FolderCheck::NotAFolder;
     if (errno == ENOENT)

@@ -17,6 +17,9 @@ std::uint32_t tickCount60() noexcept
     return static_cast<std::uint32_t>(ticks);
 }
 
-std::uint32_t tickMilliseconds() noexcept { return millisecondsFromTicks(tickCount60()); }
+std::uint32_t tickMilliseconds() noexcept
+{
+    return millisecondsFromTicks(tickCount60());
+}
 
 } // namespace velto::platform

@@ -130,7 +130,10 @@ struct PeriodicTimer::State
 
 PeriodicTimer::PeriodicTimer() : state_(std::make_shared<State>()) {}
 
-PeriodicTimer::~PeriodicTimer() { stop(); }
+PeriodicTimer::~PeriodicTimer()
+{
+    stop();
+}
 
 bool PeriodicTimer::start(double firstDelaySeconds, double intervalSeconds, Callback cb, void* user,
                           ControlLock* lock)

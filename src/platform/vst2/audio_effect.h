@@ -93,7 +93,6 @@ public:
     /// (see platform/vst2/timer_request.h). [control]
     void attachTimer(platform::PeriodicTimer* timer);
 
-
 protected:
     /// Calls the host with this plug-in's descriptor; 0 when there is no host. [any]
     intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
@@ -107,7 +106,8 @@ protected:
 
 private:
     // The entry hands the object to the host: closing it through the descriptor then deletes it.
-    friend Descriptor* enterPlugin(HostCallback host, std::unique_ptr<AudioEffect> (*factory)(HostCallback)) noexcept;
+    friend Descriptor* enterPlugin(HostCallback host,
+                                   std::unique_ptr<AudioEffect> (*factory)(HostCallback)) noexcept;
 
     static AudioEffect* fromDescriptor(Descriptor* effect) noexcept;
     static intptr_t dispatchEntry(Descriptor* effect, int32_t opcode, int32_t index, intptr_t value,

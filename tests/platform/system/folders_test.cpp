@@ -47,7 +47,9 @@ private:
 
 std::optional<mode_t> folderMode(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
     return info.st_mode & 07777;
@@ -61,7 +63,10 @@ std::string realPath(const std::string& path)
     return result;
 }
 
-void writeFile(const std::string& path) { std::ofstream(path) << "x"; }
+void writeFile(const std::string& path)
+{
+    std::ofstream(path) << "x";
+}
 
 // Every test runs with its own configuration and home folders under a temporary folder.
 class UserFoldersTest : public ::testing::Test
@@ -168,7 +173,10 @@ TEST_F(UserFoldersTest, AParentThatRefusesNewFoldersIsAnExplicitFailure)
 }
 
 std::string gAccountHome;
-std::string accountHome() { return gAccountHome; }
+std::string accountHome()
+{
+    return gAccountHome;
+}
 
 TEST(ConfigFolder, TakesTheFirstUsableSource)
 {
@@ -201,7 +209,10 @@ TEST(ConfigFolder, TakesTheFirstUsableSource)
 }
 
 // A function of this test program, to ask where the program was loaded from.
-int localFunction() { return 0; }
+int localFunction()
+{
+    return 0;
+}
 
 TEST(Bundle, FindsTheFolderOfTheModuleHoldingAnAddress)
 {

@@ -27,12 +27,14 @@ constexpr double kShortInterval = 0.002;
 // Whether another thread could take the lock right now.
 bool isFreeForOthers(ControlLock& lock)
 {
-    return std::async(std::launch::async, [&] {
-               if (!lock.try_lock())
-                   return false;
-               lock.unlock();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&]
+                      {
+                          if (!lock.try_lock())
+                              return false;
+                          lock.unlock();
+                          return true;
+                      })
         .get();
 }
 
@@ -258,7 +260,8 @@ TEST(PeriodicTimer, AThrowingCallbackGivesTheLockBack)
     ControlLock lock;
     PeriodicTimer timer;
     timer.setDriven(true);
-    ASSERT_TRUE(timer.start(0.0, kShortInterval, [](void*) { throw 1; }, nullptr, &lock));
+    ASSERT_TRUE(timer.start(
+        0.0, kShortInterval, [](void*) { throw 1; }, nullptr, &lock));
     timer.tick();
     EXPECT_TRUE(isFreeForOthers(lock));
     EXPECT_TRUE(timer.isRunning());
@@ -301,9 +304,9 @@ TEST(PeriodicTimer, RefusesUnusableSettings)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"no callback", 0.0, 0.2, false},   {"negative delay", -1.0, 0.2, true},
-        {"zero interval", 0.0, 0.0, true},  {"negative interval", 0.0, -0.2, true},
-        {"NaN delay", nan, 0.2, true},      {"infinite interval", 0.0, inf, true},
+        {"no callback", 0.0, 0.2, false},     {"negative delay", -1.0, 0.2, true},
+        {"zero interval", 0.0, 0.0, true},    {"negative interval", 0.0, -0.2, true},
+        {"NaN delay", nan, 0.2, true},        {"infinite interval", 0.0, inf, true},
         {"absurd interval", 0.0, 1e12, true},
     };
     Probe probe;
