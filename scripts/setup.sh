@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev
     amsynth

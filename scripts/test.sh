@@ -5,6 +5,11 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# Formatting is part of the checks: every C++ source must match .clang-format.
+if git rev-parse --git-dir >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+fi
+
 BUILD=build/asan
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
