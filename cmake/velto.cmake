@@ -7,9 +7,16 @@ set(VELTO_FP_FLAGS -ffp-contract=off -fno-fast-math)
 # DSP folders also warn on silent float-to-double promotion.
 set(VELTO_DSP_WARNINGS -Wdouble-promotion)
 
+if(VELTO_SANITIZE AND VELTO_TSAN)
+    message(FATAL_ERROR "VELTO_SANITIZE and VELTO_TSAN cannot be combined")
+endif()
 if(VELTO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELTO_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 endif()
 
 # velto_add_library(NAME sources... [DSP] [DEPS targets...] [PRIVATE_DEPS targets...])

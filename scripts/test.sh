@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
+# Checks formatting, runs the threaded suites under ThreadSanitizer, then builds everything with
+# AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,20 @@ bash scripts/setup.sh
 if git rev-parse --git-dir >/dev/null 2>&1; then
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 fi
+
+# The suites whose tests run threads (timer, shared states, engine lock, plug-in under host + timer +
+# audio load) also run under ThreadSanitizer.
+TSAN=build/tsan
+TSAN_SUITES=(platform_system dsp engine plugin)
+TSAN_TARGETS=()
+for suite in "${TSAN_SUITES[@]}"; do TSAN_TARGETS+=("velto_${suite}_tests"); done
+cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_TSAN=ON -DVELTO_BUILD_TESTS=ON >/dev/null
+cmake --build "$TSAN" -j "$(nproc)" --target "${TSAN_TARGETS[@]}"
+for target in "${TSAN_TARGETS[@]}"; do
+    exe=$(find "$TSAN/tests" -name "$target" -type f | head -n 1)
+    echo "tsan: $target"
+    TSAN_OPTIONS="halt_on_error=1" "$exe" --gtest_brief=1 >"$TSAN/$target.log" 2>&1 || { cat "$TSAN/$target.log"; exit 1; }
+done
 
 BUILD=build/asan
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BUILD_TESTS=ON >/dev/null
