@@ -1,0 +1,238 @@
+// COscillateur — the voice's band-limited oscillator: saw, pulse, fixed square and triangle lines generated
+// one frame ahead into FIFOs and corrected at every jump and corner with table-driven residuals, a mix output
+// with ring modulation, and a stream of sync marks for hard-syncing another oscillator.
+//
+// Threads: Traitement runs on the audio thread; setters and patching calls come from the engine's parameter
+// programming, which the engine keeps apart from a running frame. The drift's random state is shared by every
+// oscillator of the process (an atomic sequence).
+#pragma once
+
+#include "dsp/exchange.h"
+#include "dsp/shared_state.h"
+#include "dsp/static_tables.h"
+#include "modules/oscillator_insertion.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace velto
+{
+
+class COscillateur
+{
+public:
+    // Output numbers.
+    static constexpr int32_t kSortieMix = 0;
+    static constexpr int32_t kSortieSinus = 1;
+    static constexpr int32_t kSortieCarre = 2;
+    static constexpr int32_t kSortieScie = 3;
+    static constexpr int32_t kSortieMorphe = 4;
+    static constexpr int32_t kSortieTriangle = 5;
+    static constexpr int32_t kSortieTop = 6;
+    static constexpr int32_t kSortieCarreFixe = 15;
+    // Input ports.
+    static constexpr int32_t kEntreeSynchro = 7;
+    static constexpr int32_t kEntreePitch = 8;
+    static constexpr int32_t kEntreeLargeur = 9;
+    static constexpr int32_t kEntreeRing = 16;
+    // Sync-output value of a sample without mark after a reset.
+    static constexpr int32_t kNoMarkReset = -300000;
+
+    COscillateur();  // [control]
+    ~COscillateur(); // [control]
+    COscillateur(const COscillateur&) = delete;
+    COscillateur& operator=(const COscillateur&) = delete;
+
+    /// Allocates and resets; 0 on success, 1 when an allocation failed (everything taken is freed). [control]
+    int32_t Init(float sampleRate, int32_t number, const stTable* sine);
+    void ChgtFreq(float sampleRate) noexcept;                            // [control]
+    void Fin() noexcept;                                                 // [control]
+    void ReInitialisation() noexcept;                                    // [control]
+    void Traitement() noexcept;                                          // [audio]
+    int32_t OnOff() const noexcept { return FlagOn; }                    // [any]
+    void Actif(int32_t active) noexcept;                                 // [control]
+    int32_t GetNbrEchTraitement() const noexcept { return TailleTrame; } // [any]
+
+    stEchangeAudio* GetStructureEchangeSortie(int32_t output) noexcept; // [control]
+    void LibereStructureEchangeSortie(int32_t output) noexcept;         // [control]
+    int32_t ConnectionEntree(int32_t port, stEchangeAudio* source, int32_t id, int32_t bipolaire,
+                             int32_t additif) noexcept;                                           // [control]
+    void AmountConnectionEntree(int32_t id, int32_t port, int32_t unused, float amount) noexcept; // [control]
+    void DeconnectionEntree(int32_t port, int32_t id) noexcept;                                   // [control]
+
+    void SetFrequence(float hz) noexcept { Frequence = hz; }                          // [control]
+    float GetFrequence() const noexcept { return Frequence; }                         // [any]
+    void DeTuneFreq(float depth, float coefficient) noexcept;                         // [control]
+    void SetWidth(float width, int32_t sawFollows, int32_t triangleFollows) noexcept; // [control]
+    void SetFormeOnde(int32_t saw, int32_t pulse, int32_t fixedSquare, int32_t triangle, int32_t sine,
+                      int32_t unused) noexcept;                 // [control]
+    void SetLevel(float level, int32_t output) noexcept;        // [control]
+    void SetSynchro(int32_t on) noexcept;                       // [control]
+    void SetMode(int32_t on) noexcept { ModeComparateur = on; } // [control]
+
+    /// Living oscillators of the process. [any]
+    static int64_t instanceCount() noexcept;
+    /// Puts the shared drift map back to its load-time value, so that a render can be repeated. [control]
+    static void resetSharedRandom() noexcept;
+
+private:
+    // The lines, indexing the level arrays.
+    enum Line
+    {
+        kLineSine,
+        kLineSquare,
+        kLineFixedSquare,
+        kLineSaw,
+        kLineMorph,
+        kLineTriangle,
+        kLineCount
+    };
+
+    /// One biquad of the ring modulation, direct form I.
+    struct Biquad
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        double process(double x) noexcept;
+        void clear() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+    };
+
+    /// One output: its record, buffer and holders.
+    struct Output
+    {
+        stEchangeAudio record{};
+        std::vector<float> buffer;
+        int32_t users = 0;
+    };
+
+    // Lifecycle and rate.
+    void CalculDiscontinuite() noexcept;
+    void CalculCoeffCorrection() noexcept;
+    void allocate();
+
+    // Generation.
+    double advanceMap(double low, double high) noexcept;
+    void framePrologue() noexcept;
+    void TraitementModulation() noexcept;
+    int32_t TraitementParametre() noexcept;
+    void CalculParametres() noexcept;
+    void GenerationTrameEchantillonsSawSquareAutomate() noexcept;
+    double sawAt(int32_t state, double phase) const noexcept;
+    double triangleAt(int32_t state, double phase) const noexcept;
+    void lineValues() noexcept;
+    int32_t genereDiscontinuiteSawSquare() noexcept;
+    void DiscontinuiteEtat0(int32_t b, int32_t c) noexcept;
+    void DiscontinuiteEtatFixe0(int32_t b, int32_t c) noexcept;
+    int32_t genereDiscontinuitePulseSynthex(int32_t b, bool rising) noexcept;
+    int32_t genereSynchroSawSquare(int32_t a, double q) noexcept;
+    int32_t RDTSawSquare(int32_t k) noexcept;
+    void applyCandidates() noexcept;
+    void applyFrequency() noexcept;
+    void step(std::vector<double>& fifo, double h, int32_t b, int32_t c) noexcept;
+    void ramp(double d, int32_t b, int32_t c) noexcept;
+
+    // Sync.
+    void EntreeTrameSynchroVevir() noexcept;
+    int32_t followSync() noexcept;
+    int32_t detectSwitchingPoint() noexcept;
+    int32_t comparePulse() noexcept;
+
+    // Output stage.
+    void SortieEchantillons() noexcept;
+    void writeLine(std::vector<double>& fifo, int32_t line, Output& own, float coeff, bool add) noexcept;
+    void writeSilentLine(int32_t line, Output& own, bool add) noexcept;
+    void MiseAZeroFifo(std::vector<double>& fifo) noexcept;
+    Output* outputOf(int32_t number) noexcept;
+    int32_t lineOf(int32_t number) const noexcept;
+
+    int32_t FlagInit = 0;
+    int32_t FifoAmorcee = 0;
+    float FreqEchMs = 0.0f, FreqEch = 0.0f, FreqSurEch = 0.0f, PeriodeEch = 0.0f;
+    int32_t TailleTrame = 0;
+    int32_t RingActif = 0;
+    double DemiPeriode = 0.0, DemiPeriodeCarre = 0.0;
+    int32_t Qualite = 0;
+    ResidualSet residuals_{};
+
+    // Line FIFOs and their indices.
+    std::vector<double> FifoScie, FifoCarre, FifoCarreFixe, FifoTriangle;
+    std::vector<int32_t> FifoTop;
+    int32_t TailleFifo = 0, MasqueFifo = 0, AvanceFifo = 0, IndexLecture = 0, IndexEcriture = 0;
+
+    float CoeffLissage1ms = 0.0f, CoeffLissageTrame1ms = 0.0f, CoeffLissageTrame1s = 0.0f,
+          CoeffLissageTrame5ms = 0.0f, CoeffNiveau = 0.0f, CoeffNiveauTriangle = 0.0f,
+          CoeffLissage01ms = 0.0f;
+
+    // Drift and frequency.
+    float ParamAleat = 1.0f, EtatDerive = 0.0f, CoeffDerive = 0.0f, ProfondeurDerive = 0.0f;
+    float Frequence = 1.0f, FrequenceDerive = 1.0f, FrequenceLissee = 1.0f;
+    double FrequenceCible = 1.0, FrequenceAppliquee = 1.0, InvFrequence = 1.0;
+    int32_t FrequenceChangee = 0;
+    int32_t ScieSuitLargeur = 0, TriangleSuitLargeur = 1, TriangleSuitLargeurDemande = 0;
+    std::array<double, 6> CoeffScie{}, CoeffTriangle{};
+
+    // Width and fixed-square switching point.
+    float Largeur = 0.1f, SeuilFixe = 0.5f, SeuilFixePrecedent = 0.5f, SeuilFixeCandidat = 0.5f,
+          LargeurPrecedente = 0.1f, LargeurLissee = 0.1f, LargeurCible = 0.1f, LargeurCandidate = 0.1f;
+    int32_t ParametresChanges = 0;
+    float AleatSeuil = 0.0f;
+
+    Biquad RingCoupeBande, RingPasseBande, RingPasseBas;
+
+    std::array<stEntree, 16> EntreeRing{}, EntreePitch{}, EntreeLargeur{};
+    int32_t NbrEntreeRing = 0, NbrEntreePitch = 0, NbrEntreeLargeur = 0;
+
+    // Sync input.
+    const stEchangeAudio* SourceSynchro = nullptr;
+    std::vector<int32_t> AnneauSynchro;
+    int32_t LectureSynchro = 0, DernierIndexSynchro = -1, DerniereValeurSynchro = -1, EcritureSynchro = 0,
+            RemplissageSynchro = 0, SynchroArmee = 0;
+    int32_t ModeComparateur = 0;
+
+    // Outputs.
+    Output SortieMix, SortieSinus, SortieScie, SortieMorphe, SortieCarre, SortieCarreFixe, SortieTriangle;
+    stEchangeAudio SortieTop{};
+    std::vector<int32_t> BufferTop;
+    int32_t NbrUtilisateursTop = 0;
+    stEchangeAudio SortieNeutre{};
+    std::vector<float> BufferNeutre;
+
+    // Modulation buffers: a history of TailleHistorique values, then the frame.
+    std::vector<float> ModPitch, ModLargeur, ModRing;
+    int32_t PitchParEchantillon = 0, LargeurParEchantillon = 0;
+    float CretePitch = 0.0f, PitchLisse = 0.0f, LargeurModLissee = 0.0f, EtatComparateur = 0.0f;
+    int32_t TailleHistorique = 0;
+    float MultiplicateurFreq = 1.0f;
+    int32_t IndexModulation = 0;
+
+    // Automaton.
+    double ValeurScie = 0.0, ValeurCarre = 0.0, ValeurCarreFixe = 0.0, ValeurTriangle = 0.0;
+    double Phase = 0.0, IncrementPhase = 0.0;
+    int32_t PeriodePoints = 1;
+    double ProchainSeuil = 0.0;
+    std::array<double, 6> Seuils{};
+    std::array<int32_t, 6> LongueurSegment{};
+    std::array<int32_t, 6> EtatSuivant{};
+    double SautScie = 0.0, PenteMontee = 0.0, PenteDescente = 0.0;
+    int32_t Etat = 0, EtatPrecedent = 0;
+    double PhaseSynchro = 0.0, Depassement = 0.0;
+    int32_t DecalagePoints = 0, CompteurRetard = 0, Attente = 0;
+    int32_t sampleMark_ = -1;      // sync mark of the sample being generated
+    int32_t regeneratedAhead_ = 0; // slots ahead that this frame generates a second time
+    int32_t startDrawn_ = 0;       // 1 once the random start of the first frame is drawn
+
+    int32_t PremiereTrameFifo = 1, PremiereTrame = 1;
+    int32_t FlagActif = 0, SynchroDemandee = 0, SynchroAppliquee = 0;
+    int32_t FlagOn = 0, FlagEffacement = 0, NbrUtilisateurs = 0, CompteurEffacementMix = 0, TopEcrit = 0;
+
+    std::array<float, kLineCount> NiveauMix{}, NiveauMixCible{}, NiveauSortieLigne{},
+        NiveauSortieLigneCible{};
+    std::array<int32_t, kLineCount> lineEnabled_{};
+    int32_t RetourCycle = 0;
+
+    // Logistic map shared by every oscillator of the process: drift target, start phase, switching offset.
+    static SharedRandomState sValeurAleatFreq;
+};
+
+} // namespace velto
