@@ -260,6 +260,14 @@ intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, v
     case kRequestReprogram:
         ReprogrammationSynchrone();
         return 0;
+    case kRequestDisplayText:
+        if (ptr)
+            *static_cast<const char**>(ptr) = ConvertParamToValue(index, opt);
+        return 0;
+    case kRequestUnit:
+        if (ptr)
+            *static_cast<const char**>(ptr) = ParamToUnit(index);
+        return 0;
     case kRequestIdentifier:
         if (ptr)
             std::strcpy(static_cast<char*>(ptr), GetParamIdent(index));
@@ -277,8 +285,6 @@ intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, v
     case kRequestEditorMouse:
     case kRequestEditorWheel:
     case kRequestCocoaMode:
-    case kRequestDisplayText: // display texts and units join with the parameter catalogue
-    case kRequestUnit:
     default:
         return 0;
     }
@@ -609,7 +615,7 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     // The fade just started is cut short: processing plays on, and the next tick reprograms the engine.
     Fondu.FonduEnCours.store(0, std::memory_order_release);
     Fondu.FonduTermine.store(1, std::memory_order_release);
-    // The program's description line is rebuilt here, with the parameter texts.
+    CreationCommentaireLigne(&currentProgram(*ZoneChunk));
     ZoneChunk->leading = 1.0f;
     ReprogrammationEnCours.store(0);
     return 0;

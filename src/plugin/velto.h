@@ -13,6 +13,9 @@
 #include "platform/system/timer.h"
 #include "platform/vst2/audio_effect_x.h"
 #include "plugin/midi_event_queue.h"
+#include "plugin/param_conversions.h"
+#include "plugin/param_text_source.h"
+#include "plugin/program_description.h"
 #include "plugin/program_fade.h"
 #include "plugin/state_chunk.h"
 #include "presets/preset_callback.h"
@@ -39,7 +42,7 @@ inline constexpr std::size_t kIdentifierLength = 31;    // identifiers are prese
 /// Set to 1 whenever a plug-in object ends its construction without becoming ready.
 extern "C" __attribute__((visibility("default"))) unsigned char oome;
 
-class CVelto : public vst2::AudioEffectX, public CClassePresetCallback
+class CVelto : public vst2::AudioEffectX, public CClassePresetCallback, private ParamTextSource
 {
 public:
     explicit CVelto(vst2::HostCallback audioMaster);
@@ -81,6 +84,19 @@ public:
     /// The preset key of a parameter index, cut to 31 characters; empty for an index without one. The text
     /// lives in TexteParametre until the next text query. [control]
     const char* GetParamIdent(int32_t index);
+    /// The editor's name of a parameter index; empty for an index without one. The second argument plays
+    /// no part. The text lives in TexteParametre until the next text query. [control]
+    const char* ParamName(int32_t index, int32_t second = 0);
+    /// The unit of a parameter index, in TexteParametre. [control]
+    const char* ParamToUnit(int32_t index);
+    /// The display text of the stored value of an index, in TexteParametre. [control]
+    const char* ParamToValue(int32_t index);
+    /// The display text of value for an index, in TexteParametre. [control]
+    const char* ConvertParamToValue(int32_t index, float value);
+    /// The host's eight-character name of an index ("none" for an index without one). [control]
+    void getParameterName(int32_t index, char* text) override;
+    /// Rebuilds the description lines of the editor from program. [control]
+    void CreationCommentaireLigne(const ParamProgramme_2_0* program);
 
     /// One queued event: the sustain pedal, or a note (note -1 ends every note). [audio]
     void TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
@@ -133,6 +149,23 @@ private:
     void removeTimerIdle();
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
+    ConversionState conversionState() const;
+
+    // What the names, units and display texts read of the plug-in. [control]
+    float storedValue(int32_t index) override;
+    float firstLayerValue(int32_t index) override;
+    const char* chordSequence() override;
+    const char* voicesOrder() override;
+    bool programModified() override;
+    float modulationFullScale(int32_t destinationEntry) override;
+    const char* descriptionLine(int32_t line) override;
+    void libraryGroupName(char* text, int32_t level) override;
+    void libraryPresetName(char* text, std::size_t size) override;
+    void libraryFieldName(char* text, int32_t field) override;
+    const char* libraryCurrentText(int32_t field) override;
+    void libraryModificationDate(char* text) override;
+    void libraryCreationDate(char* text) override;
+    void libraryFileIdentifier(char* text) override;
 
     std::atomic<int32_t> Pret{0};
     CAlgoVarn Algo;
@@ -171,11 +204,13 @@ private:
     int32_t EditionLayer[kEditLayerCount] = {1, 1, 1, 1, 1, 1, 1, 1};
     int32_t EditionLayerSauvee[kEditLayerCount] = {1, 1, 1, 1, 1, 1, 1, 1};
     int32_t IndexClavier = 0;
+    int32_t LayerCourant = 0; // the layer that per-layer reads come from
     int32_t IndexEnCours = -1;
     int32_t IndexApprentissageMidi = -1;
     double RapportDemiTon = 0.0;
     int32_t CompteurTimer = 0;
     char TexteParametre[kTexteParametreSize] = {};
+    ProgramDescription Commentaire; // the description lines the editor shows (LignesCommentaire)
 
     // Editor mouse state, cleared by initProcess.
     int32_t EtatClicDroit = 0;
