@@ -37,6 +37,8 @@ constexpr double kLogisticGain = 4.0;
 constexpr double kSmoothing2Ms = 2.0;
 constexpr double kSmoothing10Ms = 10.0;
 constexpr double kSmoothing30Ms = 30.0;
+constexpr float kMaxDesignHz = 20000.0f; // ceiling of the 12 dB path's design frequency at 44.1 kHz and up
+constexpr float kInitDesignQ = 0.7f;     // the 12 dB path's resonance before the first design
 
 } // namespace
 
@@ -76,6 +78,10 @@ void CFiltreDynamique::setRate(float sampleRate) noexcept
         std::pow(10.0, kDcBlockerPower * (kDcBlockerDecades / static_cast<double>(sampleRate))));
     CoeffDCComplement = 1.0f - CoeffDC;
     CalculCoeffFiltreDrive();
+    Design.setRate(sampleRate);
+    // Below 44.1 kHz a 20 kHz design would pass half the rate, where the section turns unstable; the
+    // ceiling keeps its place relative to the rate there instead.
+    designCeiling_ = kMaxDesignHz * std::min(1.0f, sampleRate / kReferenceRate);
     FifoComb.ChgtFreq(sampleRate);
 }
 
@@ -142,6 +148,17 @@ int32_t CFiltreDynamique::Init(float sampleRate, int32_t frameLength, const stTa
     TypeFiltre = kTypeLP12;
     CompteurDenormal = 0;
     clearModelStates();
+
+    // The 12 dB path's design and then the comb's, which rewrites the shared target section.
+    ModFreqParEchantillon = 0;
+    FreqIIR = kDefaultCutoff;
+    ResIIR = kInitDesignQ;
+    GainIIR = 0.0f;
+    ParamIIR = ParamSection{};
+    CalculCoeffIIR(0);
+    CoeffIIRLisse = CoeffIIR;
+    CalculCoeffCombIIR(0);
+    CoeffIIRLisse = CoeffIIR;
     NiveauBruit = 0.0;
     NiveauFuite = 0.0;
     EtatBruit = 0.1;
@@ -197,6 +214,13 @@ void CFiltreDynamique::clearModelStates() noexcept
     EtatSortieX1 = EtatSortieX2 = EtatSortieY1 = EtatSortieY2 = 0.0;
     EntreePrec1 = EntreePrec2 = 0.0;
     EtatDrive.fill(0.0);
+    EtatIIR.fill(0.0);
+}
+
+void CFiltreDynamique::resetSectionPath() noexcept
+{
+    CoeffIIRLisse = CoeffIIR;
+    EtatIIR.fill(0.0);
 }
 
 // ---- activity -------------------------------------------------------------------------------------------
@@ -228,6 +252,7 @@ void CFiltreDynamique::InitActifOnOf(int32_t oldValue, int32_t newValue) noexcep
         NiveauLisse = Niveau * FacteurNiveau;
         DriveLisse = DriveCible;
         EtatDC = 0.0f;
+        resetSectionPath();
     }
     else if (oldValue == 1 && newValue == 0)
     {
@@ -241,6 +266,7 @@ void CFiltreDynamique::Restart() noexcept
     EntreeFreq.snap();
     EntreeRes.snap();
     EntreeDrive.snap();
+    resetSectionPath();
     std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
     ResLissee = Res;
     FreqLissee = Freq * Tune;
@@ -438,12 +464,12 @@ float CFiltreDynamique::dcBlock(float x) noexcept
 
 void CFiltreDynamique::TraitementModulation() noexcept
 {
-    Modulation(EntreeFreq, &FlagModFreq, &EtatModFreq, BufferModFreq.data());
+    ModFreqParEchantillon = Modulation(EntreeFreq, &FlagModFreq, &EtatModFreq, BufferModFreq.data());
     Modulation(EntreeRes, &FlagModRes, &EtatModRes, BufferModRes.data());
     Modulation(EntreeDrive, &FlagModDrive, &EtatModDrive, BufferModDrive.data());
 }
 
-void CFiltreDynamique::Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept
+int32_t CFiltreDynamique::Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept
 {
     const int32_t frame = TailleTrame;
     if (port.count < 1)
@@ -451,7 +477,7 @@ void CFiltreDynamique::Modulation(Port& port, int32_t* flag, float* state, float
         *flag = 0;
         *state = 0.0f;
         std::fill(buffer, buffer + capacity_ + 1, 0.0f);
-        return;
+        return 0;
     }
     // A plain sum of the raw source values: this filter ignores bipolaire and additif.
     *flag = 1;
@@ -477,7 +503,7 @@ void CFiltreDynamique::Modulation(Port& port, int32_t* flag, float* state, float
     if (!hasPerFrame)
     {
         *state = 0.0f;
-        return;
+        return hasPerSample ? 1 : 0;
     }
     float s = *state;
     FlushDenormalFloat(&s);
@@ -488,6 +514,7 @@ void CFiltreDynamique::Modulation(Port& port, int32_t* flag, float* state, float
     }
     FlushDenormalFloat(&s);
     *state = s;
+    return hasPerSample ? 1 : 0;
 }
 
 void CFiltreDynamique::TraitementFiltre() noexcept
@@ -510,7 +537,13 @@ void CFiltreDynamique::TraitementFiltre() noexcept
     case kTypeBP6:
         CalculFiltreCEM3320_BP6();
         break;
-    // The comb responses (14, 15) join here; until then they, like any unknown type, pass the input mix.
+    case kTypeCombIIR:
+        FiltreCombIIR();
+        break;
+    case kTypeCombFIR:
+        FiltreCombFIR();
+        break;
+    // Any other type passes the DC-blocked input mix.
     default:
         break;
     }
@@ -534,6 +567,8 @@ void CFiltreDynamique::TraitementFiltre() noexcept
         {
             FlushDenormalDouble(s);
         }
+        FlushDenormalDouble(&EtatIIR[2]);
+        FlushDenormalDouble(&EtatIIR[3]);
         FlushDenormalFloat(&EtatDC);
     }
     FlagEffacement = 1;

@@ -1,6 +1,7 @@
 // CFiltreDynamique — the voice's chip-modelled multimode filter: 24 and 12 dB low-pass, 12 dB high-pass, 12
 // and 6 dB band-pass around one resonant loop of two low-pass sections, run 8x oversampled with saturation,
-// drive and model noise; the host part owns the ports, smoothing, cutoff drift and DC blocker.
+// drive and model noise, two comb responses on a delay line and a table-corrected 12 dB low-pass path; the
+// host part owns the ports, smoothing, cutoff drift and DC blocker.
 //
 // Threads: Traitement and the lifecycle and patching calls run on the audio thread inside the engine's frame
 // (the engine keeps patching apart from rendering). SetFiltre and SetTune store plain values that the next
@@ -14,6 +15,7 @@
 #include "dsp/ports.h"
 #include "dsp/static_tables.h"
 #include "filters/cem3320_section.h"
+#include "filters/filter12db_design.h"
 
 #include <array>
 #include <cstdint>
@@ -78,6 +80,9 @@ public:
     /// Filters `count` samples (count above 0 replaces the frame length, at most the allocated one) of
     /// `buffer` x `gain` into the output buffer, divided by the gain again when it is not 1. [audio]
     void TraitementBuffer(const float* buffer, float gain, int32_t count) noexcept;
+    /// The table-corrected 12 dB low-pass path: filters the output buffer in place with the smoothed cutoff,
+    /// resonance (as Q) and level of the last frame; no response type selects it. [audio]
+    void Filtre12Db() noexcept;
 
     /// Ports 1 to 4; any other port number changes nothing. [control]
     int32_t ConnectionEntree(int32_t port, stEchangeAudio* source, int32_t id, int32_t bipolaire,
@@ -117,7 +122,8 @@ private:
     void prepareFrame() noexcept; // drift, smoothing and the modulation ports
     float dcBlock(float x) noexcept;
     void TraitementModulation() noexcept;
-    void Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept;
+    /// Reads one modulation port into its buffer; returns 1 when a per-sample source was read.
+    int32_t Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept;
     void TraitementFiltre() noexcept;
     void clearModelStates() noexcept;
 
@@ -143,6 +149,17 @@ private:
     double driveStage(double v, double driveNorm, double outNorm) noexcept;
     void CalculCoeffFiltreDrive() noexcept;
     void setRate(float sampleRate) noexcept;
+
+    // Comb responses on the delay line: delay one period of the cutoff, feedback from the resonance.
+    int32_t CalculCoeffCombIIR(int32_t n) noexcept;
+    void FiltreCombIIR() noexcept;
+    void FiltreCombFIR() noexcept;
+    template <bool Feedback> void runComb() noexcept;
+    /// The semitone factor read from the semitone-power table (about 1.059463094^x).
+    double lookup_table(double semitones) const noexcept;
+    // The table-corrected 12 dB path.
+    int32_t CalculCoeffIIR(int32_t n) noexcept;
+    void resetSectionPath() noexcept; // smoothed section onto its target, states cleared
 
     // Rate and frame.
     float FreqEchMs = 44.1f;
@@ -229,6 +246,20 @@ private:
 
     stTable TableSaturation;
     stTable TableExpo;
+
+    // Shared by the combs and the 12 dB path: the last design's frequency (Hz) and resonance (the comb's
+    // feedback, or Q), the target section and its smoothed copy (the comb's running feedback is its a1).
+    float FreqIIR = 1000.0f;
+    float ResIIR = 0.7f;
+    float GainIIR = 0.0f;
+    float DelaiComb = 1.0f; // ms
+    int32_t ModFreqParEchantillon = 0;
+    Coefficients12dB CoeffIIR;
+    Coefficients12dB CoeffIIRLisse;
+    ParamSection ParamIIR;
+    std::array<double, 4> EtatIIR{}; // x[n-1], x[n-2], y[n-1], y[n-2]
+    SectionDesigner Design;
+    float designCeiling_ = 20000.0f; // highest design frequency at the current rate (Hz)
 
     COptimFunction Optim;
     CGestionFifo FifoComb;

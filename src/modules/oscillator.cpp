@@ -46,6 +46,14 @@ constexpr float kLargeurInit = 0.1f;
 constexpr float kSeuilFixeInit = 0.5f;
 constexpr std::array<double, 6> kCoeffScieInit{0.25, 0.5, 0.25, 0.5, 0.25, 0.5};
 constexpr std::array<double, 6> kCoeffTriangleInit{0.5, -1.0, 0.5, -1.0, 0.25, 0.5};
+constexpr double kAleatImpulsionPerNumber = 0.2; // the random modulation's state starts at 0.2 x number
+constexpr double kMorphDcDecades = -32.0;        // morphing line's DC blocker: c = 10^(-32 / rate)
+
+// Rows of the wavetable that SetFormeOnde picks.
+constexpr int32_t kRowCosine = 0;
+constexpr int32_t kRowSaw = 1;
+constexpr int32_t kRowSquare = 2;
+constexpr int32_t kRowImpulse = 13;
 
 /// Per-frame coefficient in single precision: 1 - exp(-frame / (samples per ms x T)).
 float frameCoefficient(float samplesPerMs, float timeMs, int32_t frame) noexcept
@@ -86,13 +94,18 @@ int64_t COscillateur::instanceCount() noexcept
     return sCptInstance.value();
 }
 
-int32_t COscillateur::Init(float sampleRate, int32_t /*number*/, const stTable* /*sine*/)
+int32_t COscillateur::Init(float sampleRate, int32_t number, const stTable* sine)
 {
     FlagInit = 0;
     FifoAmorcee = 0;
+    NumeroOscillateur = number;
     TailleTrame = kFrameLength;
     Qualite = 0;
     ChgtFreq(sampleRate);
+    TableSinus = sine != nullptr ? sine->points : nullptr;
+    NbrPointsSinus = sine != nullptr ? sine->nbrPoints : 0;
+    DemiPointsSinus = NbrPointsSinus / 2;
+    IndexMaxSinus = sine != nullptr ? sine->indexMax : 0;
     // The rewinds reach back one value more than the insertion delay of the rate in force; the history holds
     // the largest delay of every rate, so a later rate change never reads before it.
     TailleHistorique = largestInsertionDelay() + 1;
@@ -112,6 +125,7 @@ int32_t COscillateur::Init(float sampleRate, int32_t /*number*/, const stTable* 
     SourceSynchro = nullptr;
     EcritureSynchro = 0;
     LectureSynchro = 0;
+    sinceUsedMark_ = 0;
     DernierIndexSynchro = -1;
     DerniereValeurSynchro = -1;
     SynchroArmee = 0;
@@ -130,6 +144,17 @@ int32_t COscillateur::Init(float sampleRate, int32_t /*number*/, const stTable* 
     PitchLisse = 0.0f;
     LargeurModLissee = 0.0f;
     EtatComparateur = 0.0f;
+    Generateur = kGenerateurScieCarre;
+    ModeTable = 0;
+    LigneTable = kRowSaw;
+    PhaseTable = 0.0f;
+    IncrementTable = 0.0f;
+    EtatAleatImpulsion = kAleatImpulsionPerNumber * static_cast<double>(number);
+    ParamAleatImpulsion = 0.98f;
+    IndexAleatA = 0;
+    IndexAleatB = 1;
+    InterpAleat = 0.0f;
+    FlagTest = 0;
     ReInitialisation();
     SynchroDemandee = 0;
     Frequence = 1.0f;
@@ -175,7 +200,7 @@ void COscillateur::allocate()
     TailleFifo = AvanceFifo + TailleTrame <= kFifoSmall ? kFifoSmall : kFifoLarge;
     MasqueFifo = TailleFifo - 1;
     const auto size = static_cast<size_t>(TailleFifo);
-    for (std::vector<double>* fifo : {&FifoScie, &FifoCarre, &FifoCarreFixe, &FifoTriangle})
+    for (std::vector<double>* fifo : {&FifoScie, &FifoCarre, &FifoCarreFixe, &FifoMorphe, &FifoTriangle})
         fifo->assign(size, 0.0);
     FifoTop.assign(size, 0);
     AnneauSynchro.assign(size, 0);
@@ -197,6 +222,8 @@ void COscillateur::ChgtFreq(float sampleRate) noexcept
     CoeffNiveau = smoothingCoefficient(FreqEchMs, kTimeLevel, 1);
     CoeffNiveauTriangle = smoothingCoefficient(FreqEchMs, kTimeLevel, 1);
     CoeffLissage01ms = smoothingCoefficient(FreqEchMs, kTime01ms, 1);
+    morphDcCoeff_ = static_cast<float>(std::pow(10.0, kMorphDcDecades / static_cast<double>(sampleRate)));
+    morphDcComplement_ = 1.0f - morphDcCoeff_;
     CalculCoeffCorrection();
 }
 
@@ -236,7 +263,7 @@ void COscillateur::Fin() noexcept
         s->buffer = {};
         s->record.signal = nullptr;
     }
-    for (std::vector<double>* fifo : {&FifoScie, &FifoCarre, &FifoCarreFixe, &FifoTriangle})
+    for (std::vector<double>* fifo : {&FifoScie, &FifoCarre, &FifoCarreFixe, &FifoMorphe, &FifoTriangle})
         *fifo = {};
     FifoTop = {};
     AnneauSynchro = {};
@@ -252,7 +279,7 @@ void COscillateur::ReInitialisation() noexcept
 {
     std::fill(SortieMix.buffer.begin(), SortieMix.buffer.end(), 0.0f);
     std::fill(BufferTop.begin(), BufferTop.end(), kNoMarkReset);
-    for (std::vector<double>* fifo : {&FifoScie, &FifoCarre, &FifoCarreFixe, &FifoTriangle})
+    for (std::vector<double>* fifo : {&FifoScie, &FifoCarre, &FifoCarreFixe, &FifoMorphe, &FifoTriangle})
         std::fill(fifo->begin(), fifo->end(), 0.0);
     std::fill(FifoTop.begin(), FifoTop.end(), 0);
     RingCoupeBande.clear();
@@ -266,8 +293,14 @@ void COscillateur::ReInitialisation() noexcept
     Largeur = LargeurPrecedente = LargeurCandidate = LargeurLissee = kLargeurInit;
     SeuilFixe = SeuilFixeCandidat = SeuilFixePrecedent = kSeuilFixeInit;
     ParametresChanges = 1;
-    ValeurScie = ValeurCarre = ValeurCarreFixe = ValeurTriangle = 0.0;
+    ValeurScie = ValeurCarre = ValeurCarreFixe = ValeurTriangle = ValeurMorphe = 0.0;
+    morphDcState_ = 0.0f;
     Phase = 0.0;
+    // The table mode's phase restarts with the lines, so a restarted oscillator renders as a new one.
+    PhaseTable = 0.0f;
+    ReTrigOn = 0;
+    ReTrigOff = 0;
+    PhasesSinus.fill(static_cast<double>(NbrPointsSinus / 4));
     Depassement = 0.0;
     PhaseSynchro = 0.0;
     ProchainSeuil = 0.0;
@@ -490,6 +523,55 @@ void COscillateur::SetFormeOnde(int32_t saw, int32_t pulse, int32_t fixedSquare,
     NiveauMixCible[kLineMorph] = 0.0f;
     if (FlagActif == 0)
         NiveauMix = NiveauMixCible;
+    // The wavetable row: the last switch that applies wins.
+    LigneTable = kRowSaw;
+    if (saw != 0)
+        LigneTable = kRowSaw;
+    if (fixedSquare != 0)
+        LigneTable = kRowSquare;
+    if (pulse != 0)
+        LigneTable = kRowImpulse;
+    if (triangle != 0)
+        LigneTable = kRowCosine;
+}
+
+void COscillateur::selectGenerator(int32_t generator) noexcept
+{
+    if (generator != kGenerateurScieCarre && generator != kGenerateurMorphe)
+        return;
+    Generateur = generator;
+    const int32_t active = FlagActif;
+    ReInitialisation();
+    FlagActif = active;
+}
+
+void COscillateur::SetReTrigOsc(int32_t mode) noexcept
+{
+    switch (mode)
+    {
+    case 0:
+        ReTrigOn = 0;
+        ReTrigOff = 0;
+        break;
+    case 1:
+        ReTrigOn = 1;
+        ReTrigOff = 0;
+        break;
+    case 2:
+        ReTrigOn = 1;
+        ReTrigOff = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void COscillateur::SetQuality(int32_t quality) noexcept
+{
+    if (quality == Qualite)
+        return;
+    Qualite = quality;
+    CalculDiscontinuite();
 }
 
 void COscillateur::SetLevel(float level, int32_t output) noexcept
@@ -517,6 +599,11 @@ void COscillateur::Traitement() noexcept
     }
     if (FlagActif == 0)
         return;
+    if (ModeTable != 0)
+    {
+        SyntheseEchTable();
+        return;
+    }
     if (PremiereTrameFifo == 1)
         IndexEcriture = IndexLecture;
 
@@ -526,15 +613,22 @@ void COscillateur::Traitement() noexcept
         lineEnabled_[l] = NiveauMix[l] != 0.0f || NiveauMixCible[l] != 0.0f || owners[l]->users > 0;
 
     EntreeTrameSynchroVevir();
+    auto generate = [this]
+    {
+        if (Generateur == kGenerateurMorphe)
+            GenerationTrameEchantillonsVevirAutomate();
+        else
+            GenerationTrameEchantillonsSawSquareAutomate();
+    };
     if (FifoAmorcee == 0)
     {
         while (((IndexEcriture - IndexLecture) & MasqueFifo) < AvanceFifo)
-            GenerationTrameEchantillonsSawSquareAutomate();
+            generate();
         FifoAmorcee = 1;
     }
     else
     {
-        GenerationTrameEchantillonsSawSquareAutomate();
+        generate();
     }
     SortieEchantillons();
     PremiereTrame = 0;
@@ -553,6 +647,33 @@ void COscillateur::EntreeTrameSynchroVevir() noexcept
     }
 }
 
+void COscillateur::SortieSynchro() noexcept
+{
+    if (BufferTop.empty())
+        return;
+    for (int32_t i = 0; i < TailleTrame; ++i)
+        BufferTop[static_cast<size_t>(i)] = FifoTop[static_cast<size_t>((IndexLecture + i) & MasqueFifo)];
+    TopEcrit = 1;
+}
+
+void COscillateur::SortieEchVevir(bool add) noexcept
+{
+    for (int32_t i = 0; i < TailleTrame; ++i)
+    {
+        const auto s =
+            static_cast<float>(2.0 * FifoMorphe[static_cast<size_t>((IndexLecture + i) & MasqueFifo)] - 0.5);
+        morphDcState_ = morphDcCoeff_ * morphDcState_ + morphDcComplement_ * s;
+        FlushDenormalFloat(&morphDcState_);
+        lineSignal_[static_cast<size_t>(i)] = s - morphDcState_;
+    }
+    // In the mix and on output 3 at the saw's levels, on output 4 at its own.
+    renderLine(kLineSaw, SortieScie, CoeffNiveau, add);
+    if (SortieMorphe.users > 0)
+        renderLevel(NiveauSortieLigne[kLineMorph], NiveauSortieLigneCible[kLineMorph], CoeffNiveau,
+                    SortieMorphe.buffer.data(), false);
+    MiseAZeroFifo(FifoMorphe);
+}
+
 void COscillateur::MiseAZeroFifo(std::vector<double>& fifo) noexcept
 {
     const int32_t start = IndexLecture - AvanceFifo;
@@ -563,42 +684,48 @@ void COscillateur::MiseAZeroFifo(std::vector<double>& fifo) noexcept
 void COscillateur::writeLine(std::vector<double>& fifo, int32_t line, Output& own, float coeff,
                              bool add) noexcept
 {
-    const auto l = static_cast<size_t>(line);
-    auto signal = [&](int32_t i)
-    { return static_cast<float>(2.0 * fifo[static_cast<size_t>((IndexLecture + i) & MasqueFifo)] - 0.5); };
-    // One glide of `level` toward `target` into `out`, written or added.
-    auto render = [&](float& level, float target, float* out, bool add)
-    {
-        if (std::fabs(static_cast<double>(level - target)) > kLevelSettled)
-        {
-            for (int32_t i = 0; i < TailleTrame; ++i)
-            {
-                level -= coeff * (level - target);
-                FlushDenormalFloat(&level);
-                const float v = signal(i) * level;
-                out[i] = add ? out[i] + v : v;
-            }
-            return;
-        }
-        level = target;
-        if (target != 0.0f)
-        {
-            for (int32_t i = 0; i < TailleTrame; ++i)
-            {
-                const float v = signal(i) * level;
-                out[i] = add ? out[i] + v : v;
-            }
-        }
-        else if (!add)
-        {
-            std::fill(out, out + TailleTrame, 0.0f);
-        }
-    };
-    if (SortieMix.users > 0)
-        render(NiveauMix[l], NiveauMixCible[l], SortieMix.buffer.data(), add);
-    if (own.users > 0)
-        render(NiveauSortieLigne[l], NiveauSortieLigneCible[l], own.buffer.data(), false);
+    for (int32_t i = 0; i < TailleTrame; ++i)
+        lineSignal_[static_cast<size_t>(i)] =
+            static_cast<float>(2.0 * fifo[static_cast<size_t>((IndexLecture + i) & MasqueFifo)] - 0.5);
+    renderLine(line, own, coeff, add);
     MiseAZeroFifo(fifo);
+}
+
+void COscillateur::renderLine(int32_t line, Output& own, float coeff, bool add) noexcept
+{
+    const auto l = static_cast<size_t>(line);
+    if (SortieMix.users > 0)
+        renderLevel(NiveauMix[l], NiveauMixCible[l], coeff, SortieMix.buffer.data(), add);
+    if (own.users > 0)
+        renderLevel(NiveauSortieLigne[l], NiveauSortieLigneCible[l], coeff, own.buffer.data(), false);
+}
+
+void COscillateur::renderLevel(float& level, float target, float coeff, float* out, bool add) noexcept
+{
+    if (std::fabs(static_cast<double>(level - target)) > kLevelSettled)
+    {
+        for (int32_t i = 0; i < TailleTrame; ++i)
+        {
+            level -= coeff * (level - target);
+            FlushDenormalFloat(&level);
+            const float v = lineSignal_[static_cast<size_t>(i)] * level;
+            out[i] = add ? out[i] + v : v;
+        }
+        return;
+    }
+    level = target;
+    if (target != 0.0f)
+    {
+        for (int32_t i = 0; i < TailleTrame; ++i)
+        {
+            const float v = lineSignal_[static_cast<size_t>(i)] * level;
+            out[i] = add ? out[i] + v : v;
+        }
+    }
+    else if (!add)
+    {
+        std::fill(out, out + TailleTrame, 0.0f);
+    }
 }
 
 void COscillateur::writeSilentLine(int32_t /*line*/, Output& own, bool add) noexcept
@@ -626,9 +753,32 @@ void COscillateur::SortieEchantillons() noexcept
         {&FifoCarreFixe, kLineFixedSquare, &SortieCarreFixe, CoeffNiveau},
         {&FifoScie, kLineSaw, &SortieScie, CoeffNiveau},
     }};
+    const bool morphing = Generateur == kGenerateurMorphe;
     for (const Stage& e : stages)
     {
-        if (lineEnabled_[static_cast<size_t>(e.line)] != 0)
+        const bool enabled = lineEnabled_[static_cast<size_t>(e.line)] != 0;
+        if (morphing && e.line == kLineSaw)
+        {
+            // The morphing line takes the saw's place.
+            if (enabled || lineEnabled_[kLineMorph] != 0)
+            {
+                SortieEchVevir(written);
+                written = true;
+                CompteurEffacementMix = 3;
+            }
+            else
+            {
+                MiseAZeroFifo(FifoMorphe);
+            }
+            MiseAZeroFifo(*e.fifo);
+        }
+        else if (enabled && morphing)
+        {
+            // Under the morphing generator the other lines are not generated: they hold zeros.
+            writeSilentLine(e.line, *e.own, written);
+            MiseAZeroFifo(*e.fifo);
+        }
+        else if (enabled)
         {
             writeLine(*e.fifo, e.line, *e.own, e.coeff, written);
             written = true;
@@ -639,16 +789,15 @@ void COscillateur::SortieEchantillons() noexcept
             MiseAZeroFifo(*e.fifo);
         }
     }
-    if (lineEnabled_[kLineMorph] != 0)
+    // Under the saw and pulse generator nothing generates the morphing line: output 4 stays silent.
+    if (!morphing && lineEnabled_[kLineMorph] != 0)
         writeSilentLine(kLineMorph, SortieMorphe, written);
     if (lineEnabled_[kLineSine] != 0)
         writeSilentLine(kLineSine, SortieSinus, written);
 
     if (NbrUtilisateursTop > 0)
     {
-        for (int32_t i = 0; i < TailleTrame; ++i)
-            BufferTop[static_cast<size_t>(i)] = FifoTop[static_cast<size_t>((IndexLecture + i) & MasqueFifo)];
-        TopEcrit = 1;
+        SortieSynchro();
     }
     else if (TopEcrit == 1)
     {

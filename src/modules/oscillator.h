@@ -1,12 +1,15 @@
 // COscillateur — the voice's band-limited oscillator: saw, pulse, fixed square and triangle lines generated
 // one frame ahead into FIFOs and corrected at every jump and corner with table-driven residuals, a mix output
-// with ring modulation, and a stream of sync marks for hard-syncing another oscillator.
+// with ring modulation, and a stream of sync marks for hard-syncing another oscillator. Besides the saw and
+// pulse automaton it carries a morphing automaton (one line whose shape follows the width) and a wavetable
+// mode, which the instrument never selects.
 //
 // Threads: Traitement runs on the audio thread; setters and patching calls come from the engine's parameter
 // programming, which the engine keeps apart from a running frame. The drift's random state is shared by every
 // oscillator of the process (an atomic sequence).
 #pragma once
 
+#include "dsp/constants.h"
 #include "dsp/exchange.h"
 #include "dsp/shared_state.h"
 #include "dsp/static_tables.h"
@@ -38,6 +41,12 @@ public:
     static constexpr int32_t kEntreeRing = 16;
     // Sync-output value of a sample without mark after a reset.
     static constexpr int32_t kNoMarkReset = -300000;
+    // Waveform generators.
+    static constexpr int32_t kGenerateurScieCarre = 10; // saw, pulse, fixed square and triangle
+    static constexpr int32_t kGenerateurMorphe = 11;    // one line morphing with the width
+    // Wavetable geometry: rows of single-cycle waves.
+    static constexpr int32_t kTablePoints = 128;
+    static constexpr int32_t kTableRows = 128;
 
     COscillateur();  // [control]
     ~COscillateur(); // [control]
@@ -70,6 +79,32 @@ public:
     void SetLevel(float level, int32_t output) noexcept;        // [control]
     void SetSynchro(int32_t on) noexcept;                       // [control]
     void SetMode(int32_t on) noexcept { ModeComparateur = on; } // [control]
+
+    /// Selects the waveform generator (10 or 11, other values are ignored) and restarts the lines, keeping
+    /// the activity. The morphing line takes the saw's place in the mix and on output 3 and is output 4;
+    /// the other lines are silent under it. The instrument keeps 10. [control]
+    void selectGenerator(int32_t generator) noexcept;
+    /// Wavetable mode: while on, each frame reads the row picked by SetFormeOnde into output 0 only.
+    /// [control]
+    void SetOscillateurTable(int32_t on) noexcept { ModeTable = on; }
+    /// Random amplitude modulation of a pulse and a saw value by this oscillator's own logistic state.
+    /// [audio]
+    void AleatoireImpulsion(float* pulse, double* saw) noexcept;
+    /// 1 picks the shorter residual tables at 44.1 kHz and below; a change takes effect at once. [control]
+    void SetQuality(int32_t quality) noexcept;
+    /// Retrigger setting: kept, no effect on the sound. [control]
+    void SetReTrigOsc(int32_t mode) noexcept;
+    void SetTest(int32_t, int32_t value) noexcept { FlagTest = value; } // [control] kept, read by nothing
+    void SetCompatibiliteOldDORN3(int32_t) noexcept {}                  // [control] no effect
+    void ForceOnOf(int32_t) noexcept {}                                 // [control] no effect
+    /// Copies the frame of sync marks being output into output 6's buffer. [audio]
+    void SortieSynchro() noexcept;
+    /// No effect; returns 0. [any]
+    int32_t CalculFichier(float, int32_t, int32_t, int32_t, float*, float*, float*, double*, char*, char*,
+                          char*) noexcept
+    {
+        return 0;
+    }
 
     /// Living oscillators of the process. [any]
     static int64_t instanceCount() noexcept;
@@ -113,11 +148,12 @@ private:
 
     // Generation.
     double advanceMap(double low, double high) noexcept;
-    void framePrologue() noexcept;
+    void framePrologue(bool driftDecays) noexcept;
     void TraitementModulation() noexcept;
     int32_t TraitementParametre() noexcept;
     void CalculParametres() noexcept;
     void GenerationTrameEchantillonsSawSquareAutomate() noexcept;
+    void storeSample(int32_t slot) noexcept; // the sync mark of a generated sample, then the indices advance
     double sawAt(int32_t state, double phase) const noexcept;
     double triangleAt(int32_t state, double phase) const noexcept;
     void lineValues() noexcept;
@@ -130,17 +166,35 @@ private:
     void applyCandidates() noexcept;
     void applyFrequency() noexcept;
     void step(std::vector<double>& fifo, double h, int32_t b, int32_t c) noexcept;
-    void ramp(double d, int32_t b, int32_t c) noexcept;
+    void ramp(std::vector<double>& fifo, double d, int32_t b, int32_t c) noexcept;
+
+    // Morphing automaton.
+    void CalculParametresVevir1() noexcept;
+    void GenerationTrameEchantillonsVevirAutomate() noexcept;
+    int32_t detectMorphEnd() noexcept;
+    int32_t genereDiscontinuiteVevir() noexcept;
+    int32_t genereSynchroVevir(int32_t a, double q) noexcept;
+    int32_t genereSynchro(int32_t a, double q) noexcept;
+    int32_t remonteeDuTempsVevir(int32_t k) noexcept;
+    void SortieEchVevir(bool add) noexcept;
+
+    // Wavetable mode.
+    void SyntheseEchTable() noexcept;
 
     // Sync.
     void EntreeTrameSynchroVevir() noexcept;
     int32_t followSync() noexcept;
+    void moveSyncRead(int32_t step) noexcept; // the follower's read position moves with the generation
     int32_t detectSwitchingPoint() noexcept;
     int32_t comparePulse() noexcept;
 
     // Output stage.
     void SortieEchantillons() noexcept;
     void writeLine(std::vector<double>& fifo, int32_t line, Output& own, float coeff, bool add) noexcept;
+    /// Scales lineSignal_ into the mix (written or added) and into the line's own output.
+    void renderLine(int32_t line, Output& own, float coeff, bool add) noexcept;
+    /// One glide of `level` toward `target` over lineSignal_ into `out`, written or added.
+    void renderLevel(float& level, float target, float coeff, float* out, bool add) noexcept;
     void writeSilentLine(int32_t line, Output& own, bool add) noexcept;
     void MiseAZeroFifo(std::vector<double>& fifo) noexcept;
     Output* outputOf(int32_t number) noexcept;
@@ -148,6 +202,8 @@ private:
 
     int32_t FlagInit = 0;
     int32_t FifoAmorcee = 0;
+    int32_t NumeroOscillateur = 0;
+    int32_t Generateur = kGenerateurScieCarre;
     float FreqEchMs = 0.0f, FreqEch = 0.0f, FreqSurEch = 0.0f, PeriodeEch = 0.0f;
     int32_t TailleTrame = 0;
     int32_t RingActif = 0;
@@ -156,7 +212,7 @@ private:
     ResidualSet residuals_{};
 
     // Line FIFOs and their indices.
-    std::vector<double> FifoScie, FifoCarre, FifoCarreFixe, FifoTriangle;
+    std::vector<double> FifoScie, FifoCarre, FifoCarreFixe, FifoMorphe, FifoTriangle;
     std::vector<int32_t> FifoTop;
     int32_t TailleFifo = 0, MasqueFifo = 0, AvanceFifo = 0, IndexLecture = 0, IndexEcriture = 0;
 
@@ -189,6 +245,10 @@ private:
     int32_t LectureSynchro = 0, DernierIndexSynchro = -1, DerniereValeurSynchro = -1, EcritureSynchro = 0,
             RemplissageSynchro = 0, SynchroArmee = 0;
     int32_t ModeComparateur = 0;
+    // Samples the follower's read position stands after the last mark used (negative while rewound before
+    // it).
+    int32_t sinceUsedMark_ = 0;
+    static constexpr int32_t kSyncDistanceCap = 1 << 20;
 
     // Outputs.
     Output SortieMix, SortieSinus, SortieScie, SortieMorphe, SortieCarre, SortieCarreFixe, SortieTriangle;
@@ -230,6 +290,30 @@ private:
         NiveauSortieLigneCible{};
     std::array<int32_t, kLineCount> lineEnabled_{};
     int32_t RetourCycle = 0;
+    std::array<float, kFrameLength> lineSignal_{}; // the signal of the line being written
+
+    // Morphing automaton, per state (0 .. 5; a width region uses one pair): start value, slope per point and
+    // per sample. Its switching points are in Seuils.
+    double ValeurMorphe = 0.0;
+    std::array<double, 6> morphStart_{}, morphSlopePoint_{}, morphSlopeSample_{};
+    float morphDcState_ = 0.0f, morphDcCoeff_ = 0.0f, morphDcComplement_ = 0.0f; // output DC blocker
+
+    // Wavetable mode.
+    int32_t ModeTable = 0, LigneTable = 1;
+    float PhaseTable = 0.0f, IncrementTable = 0.0f;
+
+    // Random amplitude modulation (this oscillator's own logistic state).
+    double EtatAleatImpulsion = 0.0;
+    float ParamAleatImpulsion = 0.98f;
+    int32_t IndexAleatA = 0, IndexAleatB = 1;
+    float InterpAleat = 0.0f;
+
+    // Settings kept and read by nothing: the test flag, the retrigger mode, the sine table of Init and the
+    // phases of a sine line that nothing generates.
+    int32_t FlagTest = 0, ReTrigOn = 0, ReTrigOff = 0;
+    const double* TableSinus = nullptr;
+    int32_t NbrPointsSinus = 0, DemiPointsSinus = 0, IndexMaxSinus = 0;
+    std::array<double, 3> PhasesSinus{};
 
     // Logistic map shared by every oscillator of the process: drift target, start phase, switching offset.
     static SharedRandomState sValeurAleatFreq;

@@ -62,10 +62,10 @@ double COscillateur::advanceMap(double low, double high) noexcept
                                     { return std::clamp(gain * m * (1.0 - m), low, high); });
 }
 
-void COscillateur::framePrologue() noexcept
+void COscillateur::framePrologue(bool driftDecays) noexcept
 {
     const double m = advanceMap(kMapLowFrame, kMapHighFrame);
-    const float decayed = EtatDerive - CoeffLissageTrame5ms * EtatDerive;
+    const float decayed = driftDecays ? EtatDerive - CoeffLissageTrame5ms * EtatDerive : EtatDerive;
     EtatDerive = static_cast<float>(static_cast<double>(decayed) -
                                     static_cast<double>(CoeffDerive) *
                                         (static_cast<double>(EtatDerive) - (1.0 - 2.0 * m)));
@@ -285,7 +285,11 @@ int32_t COscillateur::TraitementParametre() noexcept
 
 void COscillateur::CalculParametres() noexcept
 {
-    // The morphing generator is never selected: every computation is the saw and pulse one.
+    if (Generateur == kGenerateurMorphe)
+    {
+        CalculParametresVevir1();
+        return;
+    }
     const int32_t f = residuals_.FacteurSurEch;
     PeriodePoints = std::max(1, nearest(static_cast<double>(FreqSurEch) * InvFrequence));
     const double p = static_cast<double>(PeriodePoints);
@@ -551,16 +555,16 @@ void COscillateur::step(std::vector<double>& fifo, double h, int32_t b, int32_t 
         insertStep(fifo.data(), MasqueFifo, IndexEcriture, residuals_, h, b, c);
 }
 
-void COscillateur::ramp(double d, int32_t b, int32_t c) noexcept
+void COscillateur::ramp(std::vector<double>& fifo, double d, int32_t b, int32_t c) noexcept
 {
     if (d != 0.0)
-        insertRamp(FifoTriangle.data(), MasqueFifo, IndexEcriture, residuals_, d, b, c);
+        insertRamp(fifo.data(), MasqueFifo, IndexEcriture, residuals_, d, b, c);
 }
 
 void COscillateur::GenerationTrameEchantillonsSawSquareAutomate() noexcept
 {
     IndexModulation = 0;
-    framePrologue();
+    framePrologue(true);
     int32_t askAgain = 1;
     for (int32_t n = 0; n < TailleTrame; ++n)
     {
@@ -579,22 +583,28 @@ void COscillateur::GenerationTrameEchantillonsSawSquareAutomate() noexcept
         FifoCarre[w] += ValeurCarre;
         FifoCarreFixe[w] += ValeurCarreFixe;
         FifoTriangle[w] += ValeurTriangle;
-        // A regenerated slot keeps a cycle-end mark laid down earlier in this pass: an edge inserted right
-        // after a cycle end (a pulse of width 0) rewinds over the mark without moving the cycle end.
-        const bool regenerated = regeneratedAhead_ > 0;
-        if (regenerated)
-            --regeneratedAhead_;
-        if (!regenerated || sampleMark_ >= 0 || FifoTop[w] < 0)
-            FifoTop[w] = sampleMark_;
-        IndexEcriture = (IndexEcriture + 1) & MasqueFifo;
-        ++IndexModulation;
-        if (SynchroArmee != 0)
-            LectureSynchro = (LectureSynchro + 1) & MasqueFifo;
-        // Rewinds never reach before the modulation history.
-        assert(TailleHistorique + IndexModulation >= 0 && IndexModulation <= TailleTrame);
+        storeSample(IndexEcriture);
     }
     // The random start belongs to the first generated frame only.
     PremiereTrame = 0;
+}
+
+void COscillateur::storeSample(int32_t slot) noexcept
+{
+    const auto w = static_cast<size_t>(slot);
+    // A regenerated slot keeps a cycle-end mark laid down earlier in this pass: an edge inserted right
+    // after a cycle end (a pulse of width 0) rewinds over the mark without moving the cycle end.
+    const bool regenerated = regeneratedAhead_ > 0;
+    if (regenerated)
+        --regeneratedAhead_;
+    if (!regenerated || sampleMark_ >= 0 || FifoTop[w] < 0)
+        FifoTop[w] = sampleMark_;
+    IndexEcriture = (IndexEcriture + 1) & MasqueFifo;
+    ++IndexModulation;
+    if (SynchroArmee != 0)
+        moveSyncRead(1);
+    // Rewinds never reach before the modulation history.
+    assert(TailleHistorique + IndexModulation >= 0 && IndexModulation <= TailleTrame);
 }
 
 int32_t COscillateur::detectSwitchingPoint() noexcept
@@ -634,8 +644,10 @@ int32_t COscillateur::comparePulse() noexcept
         std::clamp(LargeurLissee + ModLargeur[static_cast<size_t>(TailleHistorique + IndexModulation)] - 0.5f,
                    -kComparatorLimit, kComparatorLimit);
     const bool rising = ValeurCarre < kPulseMid;
+    // The rising edge waits for the phase to be above the threshold: with a phase exactly on it, a falling
+    // edge and a rising edge would take turns at the same sample, each rewinding over the other, forever.
     if (Attente == 0 &&
-        (rising ? Phase >= static_cast<double>(threshold) : Phase <= static_cast<double>(threshold)))
+        (rising ? Phase > static_cast<double>(threshold) : Phase <= static_cast<double>(threshold)))
     {
         DecalagePoints = 0;
         Attente = 1;
@@ -696,7 +708,7 @@ int32_t COscillateur::genereDiscontinuiteSawSquare() noexcept
     case 4:
         EtatPrecedent = 4;
         Etat = EtatSuivant[4];
-        ramp(PenteMontee - PenteDescente, b, c);
+        ramp(FifoTriangle, PenteMontee - PenteDescente, b, c);
         step(FifoScie, kPulseHigh, b, c);
         step(FifoCarre, kPulseHigh, b, c);
         step(FifoCarreFixe, kPulseHigh, b, c);
@@ -707,7 +719,7 @@ int32_t COscillateur::genereDiscontinuiteSawSquare() noexcept
     default:
         EtatPrecedent = Etat;
         Etat = EtatSuivant[static_cast<size_t>(Etat)];
-        ramp(PenteDescente - PenteMontee, b, c);
+        ramp(FifoTriangle, PenteDescente - PenteMontee, b, c);
         break;
     }
     ProchainSeuil = Seuils[static_cast<size_t>(Etat)];
@@ -720,7 +732,7 @@ void COscillateur::DiscontinuiteEtat0(int32_t b, int32_t c) noexcept
     Etat = EtatSuivant[0];
     const auto w = static_cast<double>(Largeur);
     if (TriangleSuitLargeur == 1 && w >= kTrianglePeakLow && w < kTrianglePeakHigh)
-        ramp(PenteDescente - PenteMontee, b, c);
+        ramp(FifoTriangle, PenteDescente - PenteMontee, b, c);
     step(FifoScie, SautScie, b, c);
     step(FifoCarre, -kPulseHigh, b, c);
     ValeurCarre -= kPulseHigh;
@@ -732,7 +744,7 @@ void COscillateur::DiscontinuiteEtatFixe0(int32_t b, int32_t c) noexcept
     EtatPrecedent = 2;
     Etat = EtatSuivant[2];
     if (TriangleSuitLargeur == 0)
-        ramp(PenteDescente - PenteMontee, b, c);
+        ramp(FifoTriangle, PenteDescente - PenteMontee, b, c);
     step(FifoCarreFixe, -kPulseHigh, b, c);
     ValeurCarreFixe -= kPulseHigh;
     if (Largeur == SeuilFixe && previous != 4)
@@ -767,11 +779,17 @@ int32_t COscillateur::RDTSawSquare(int32_t k) noexcept
         FifoTriangle[w] -= ValeurTriangle;
         --IndexModulation;
         if (SynchroArmee != 0)
-            LectureSynchro = (LectureSynchro - 1) & MasqueFifo;
+            moveSyncRead(-1);
     }
     regeneratedAhead_ += k;
     Attente = 0;
     return k;
+}
+
+void COscillateur::moveSyncRead(int32_t step) noexcept
+{
+    LectureSynchro = (LectureSynchro + step) & MasqueFifo;
+    sinceUsedMark_ = std::min(sinceUsedMark_ + step, kSyncDistanceCap);
 }
 
 int32_t COscillateur::followSync() noexcept
@@ -780,11 +798,13 @@ int32_t COscillateur::followSync() noexcept
     if (RemplissageSynchro > AvanceFifo)
         SynchroArmee = 1;
     int32_t v = AnneauSynchro[static_cast<size_t>(LectureSynchro)];
-    if (v >= 0 && v == DerniereValeurSynchro &&
-        (DernierIndexSynchro == LectureSynchro ||
-         DernierIndexSynchro == ((LectureSynchro - 1) & MasqueFifo) ||
-         DernierIndexSynchro == ((LectureSynchro + 1) & MasqueFifo)))
-        v = -1; // a mark already used: the samples around it are being regenerated
+    // A mark already used is not used again while the samples around it are regenerated. Rewinds can reach
+    // further back than the mark next door (with a master period under two samples they reach the marks
+    // before it): no mark at or before the last one used is taken, or the slave would restart there again
+    // and again without ever getting past it.
+    if (v >= 0 && DernierIndexSynchro >= 0 &&
+        (sinceUsedMark_ <= 0 || (sinceUsedMark_ == 1 && v == DerniereValeurSynchro)))
+        v = -1;
     if (SynchroArmee == 0)
         return 0;
     if (v >= 0 && Attente == 0)
@@ -795,15 +815,21 @@ int32_t COscillateur::followSync() noexcept
         DecalagePoints = v;
         DernierIndexSynchro = LectureSynchro;
         DerniereValeurSynchro = v;
+        sinceUsedMark_ = 0;
     }
     if (Attente != 2)
         return 0;
     if (++CompteurRetard <= residuals_.RetardInsertion)
         return 0;
-    const int32_t k = genereSynchroSawSquare(DecalagePoints, PhaseSynchro);
+    const int32_t k = genereSynchro(DecalagePoints, PhaseSynchro);
     if (ParametresChanges == 1)
         applyCandidates();
     return k;
+}
+
+int32_t COscillateur::genereSynchro(int32_t a, double q) noexcept
+{
+    return Generateur == kGenerateurMorphe ? genereSynchroVevir(a, q) : genereSynchroSawSquare(a, q);
 }
 
 int32_t COscillateur::genereSynchroSawSquare(int32_t a, double q) noexcept
@@ -874,7 +900,7 @@ int32_t COscillateur::genereSynchroSawSquare(int32_t a, double q) noexcept
     step(FifoCarre, pulse, a, c);
     step(FifoCarreFixe, fixed, a, c);
     step(FifoTriangle, triangle, a, c);
-    ramp(rampChange, a, c);
+    ramp(FifoTriangle, rampChange, a, c);
     ValeurCarre += pulse;
     ValeurCarreFixe += fixed;
     ProchainSeuil = Seuils[static_cast<size_t>(Etat)];

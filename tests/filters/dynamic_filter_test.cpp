@@ -40,8 +40,9 @@ TEST(CFiltreDynamique, StoppingClearsEverySignalStateAndEveryOutputSampleIsWritt
 {
     // Two filters with different pasts (loud resonant noise, silence) but the same number of frames: once
     // each has stopped, restarted and run again, their outputs agree bit for bit, whatever was left in the
-    // output buffer.
-    for (const int32_t type : {kTypeLP24, kTypeLP12, kTypeHP12, kTypeBP12, kTypeBP6})
+    // output buffer. The combs' delay line is emptied by the restart.
+    for (const int32_t type :
+         {kTypeLP24, kTypeLP12, kTypeHP12, kTypeBP12, kTypeBP6, kTypeCombIIR, kTypeCombFIR})
     {
         FilterRig loud(type, 2000.0f, 3.9f, 0.7f);
         FilterRig quiet(type, 2000.0f, 3.9f, 0.7f);
@@ -232,7 +233,8 @@ TEST(CFiltreDynamique, SampleRatesOfZeroOrBelowAreRefusedAndThePreviousRateKept)
 
 TEST(CFiltreDynamique, TraitementAllocatesNothing)
 {
-    for (const int32_t type : {kTypeLP24, kTypeLP12, kTypeHP12, kTypeBP12, kTypeBP6})
+    for (const int32_t type :
+         {kTypeLP24, kTypeLP12, kTypeHP12, kTypeBP12, kTypeBP6, kTypeCombIIR, kTypeCombFIR})
     {
         FilterRig rig(type, 1500.0f, 3.0f, 0.5f);
         const std::vector<float> noise = whiteNoise(4, 0.5f);
@@ -242,6 +244,7 @@ TEST(CFiltreDynamique, TraitementAllocatesNothing)
             std::copy(noise.begin() + static_cast<std::ptrdiff_t>(i),
                       noise.begin() + static_cast<std::ptrdiff_t>(i + kFrameLength), rig.input.begin());
             rig.filter.Traitement();
+            rig.filter.Filtre12Db();
         }
         EXPECT_EQ(guard.count(), 0u) << "type " << type;
     }

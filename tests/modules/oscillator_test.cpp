@@ -235,12 +235,39 @@ void fft(std::vector<std::complex<double>>& a)
     }
 }
 
+void expectFewAliases(int32_t generator, float width, int32_t output);
+
+struct AliasCase
+{
+    const char* name;
+    int32_t generator;
+    float width;
+    int32_t output;
+};
+
 TEST(COscillateur, HighSawAliasesAtLeast40DbBelowItsFundamental)
+{
+    // The morphing line at width 0.25 is a falling saw; at 0.7 its segments end by level and by phase.
+    const AliasCase cases[] = {
+        {"saw", COscillateur::kGenerateurScieCarre, 0.0f, COscillateur::kSortieScie},
+        {"morphing saw", COscillateur::kGenerateurMorphe, 0.25f, COscillateur::kSortieMorphe},
+        {"morphing split ramps", COscillateur::kGenerateurMorphe, 0.7f, COscillateur::kSortieMorphe},
+    };
+    for (const AliasCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        expectFewAliases(c.generator, c.width, c.output);
+    }
+}
+
+void expectFewAliases(int32_t generator, float width, int32_t output)
 {
     constexpr double kFundamental = 5000.0;
     constexpr size_t kN = 8192;
     auto o = makeOscillator(static_cast<float>(kFundamental));
-    const stEchangeAudio* saw = own(*o, COscillateur::kSortieScie);
+    o->selectGenerator(generator);
+    o->SetWidth(width, 1, 1);
+    const stEchangeAudio* saw = own(*o, output);
     o->Actif(1);
     const std::vector<float> x = render(*o, saw, 220);
     std::vector<std::complex<double>> a(kN);
@@ -525,7 +552,16 @@ void configure(COscillateur& o)
     o.SetFormeOnde(1, 1, 1, 1, 0, 0);
 }
 
-constexpr int32_t kStateOutputs[] = {0, 2, 3, 5, 15};
+constexpr int32_t kStateOutputs[] = {0, 2, 3, 4, 5, 15};
+
+void expectRestartLikeFresh(int32_t generator, int32_t table);
+
+struct StateCase
+{
+    const char* name;
+    int32_t generator;
+    int32_t table;
+};
 
 Rendered renderPoisoned(COscillateur& o, const std::vector<const stEchangeAudio*>& records, int32_t frames)
 {
@@ -544,7 +580,21 @@ Rendered renderPoisoned(COscillateur& o, const std::vector<const stEchangeAudio*
 
 TEST(COscillateur, ReInitialisationRendersLikeAFreshOscillator)
 {
+    const StateCase cases[] = {{"saw and pulse", COscillateur::kGenerateurScieCarre, 0},
+                               {"morphing", COscillateur::kGenerateurMorphe, 0},
+                               {"wavetable", COscillateur::kGenerateurScieCarre, 1}};
+    for (const StateCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        expectRestartLikeFresh(c.generator, c.table);
+    }
+}
+
+void expectRestartLikeFresh(int32_t generator, int32_t table)
+{
     auto used = makeOscillator(300.0f);
+    used->selectGenerator(generator);
+    used->SetOscillateurTable(table);
     std::vector<const stEchangeAudio*> usedRecords;
     for (int32_t n : kStateOutputs)
         usedRecords.push_back(own(*used, n));
@@ -559,6 +609,8 @@ TEST(COscillateur, ReInitialisationRendersLikeAFreshOscillator)
     used->Actif(1);
 
     auto fresh = makeOscillator(300.0f);
+    fresh->selectGenerator(generator);
+    fresh->SetOscillateurTable(table);
     std::vector<const stEchangeAudio*> freshRecords;
     for (int32_t n : kStateOutputs)
         freshRecords.push_back(own(*fresh, n));
@@ -591,12 +643,16 @@ TEST(COscillateur, FramesAllocateNothing)
     master->Actif(1);
     slave->Actif(1);
     test::AllocationCounter guard;
-    for (int32_t f = 0; f < 100; ++f)
+    for (int32_t f = 0; f < 200; ++f)
     {
         master->Traitement();
         slave->Traitement();
         if (f == 50)
             slave->SetMode(1);
+        if (f == 100)
+            slave->selectGenerator(COscillateur::kGenerateurMorphe);
+        if (f == 150)
+            slave->SetOscillateurTable(1);
     }
     EXPECT_EQ(guard.count(), 0u);
 }
@@ -634,6 +690,331 @@ TEST(COscillateur, RateRaisedAfterInitKeepsRewindsInsideTheModulationHistory)
                 ASSERT_TRUE(std::isfinite(mix->signal[i]));
         }
     }
+}
+
+// ---- morphing automaton -------------------------------------------------------------------------------
+
+/// Share of samples at which the signal rises.
+double risingShare(const std::vector<float>& x)
+{
+    size_t n = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        n += x[i] > x[i - 1] ? 1 : 0;
+    return static_cast<double>(n) / static_cast<double>(x.size() - 1);
+}
+
+struct MorphShapeCase
+{
+    float width;
+    double rising; // share of the cycle the line rises
+};
+
+TEST(COscillateur, MorphingLineShapeFollowsTheWidthAndKeepsItsPeriod)
+{
+    // 110.25 Hz: a cycle of 400 samples. Triangle, halfway to the saw, falling saw, two falling ramps, a
+    // falling half and a rising half, pulse-like (a rise of one sample). The band-limited jumps ripple for a
+    // few samples each.
+    const MorphShapeCase cases[] = {{0.0f, 0.5}, {0.125f, 0.25}, {0.25f, 0.0},
+                                    {0.4f, 0.0}, {0.7f, 0.5},    {1.0f, 0.0}};
+    for (const MorphShapeCase& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        auto o = makeOscillator(110.25f);
+        o->selectGenerator(COscillateur::kGenerateurMorphe);
+        o->SetWidth(c.width, 1, 1);
+        const stEchangeAudio* line = own(*o, COscillateur::kSortieMorphe);
+        o->Actif(1);
+        std::vector<float> x = render(*o, line, 300);
+        x.erase(x.begin(), x.begin() + 100 * kFrame); // the output's DC blocker settles
+        EXPECT_NEAR(risingShare(x), c.rising, 0.07);
+        EXPECT_LT(periodicError(x, 400), 1e-3);
+        EXPECT_GT(periodicError(x, 200), 0.1);
+        EXPECT_LT(*std::max_element(x.begin(), x.end()), 1.6f);
+        EXPECT_GT(*std::min_element(x.begin(), x.end()), -1.6f);
+    }
+}
+
+TEST(COscillateur, MorphingLineTakesTheSawsPlaceAndOutput4IsSilentWithoutIt)
+{
+    for (const int32_t generator : {COscillateur::kGenerateurMorphe, COscillateur::kGenerateurScieCarre})
+    {
+        SCOPED_TRACE(generator);
+        auto o = makeOscillator(441.0f);
+        o->selectGenerator(generator);
+        o->SetWidth(0.1f, 1, 1);
+        o->SetFormeOnde(1, 1, 1, 1, 0, 0);
+        const stEchangeAudio* mix = o->GetStructureEchangeSortie(COscillateur::kSortieMix);
+        const stEchangeAudio* morph = own(*o, COscillateur::kSortieMorphe);
+        const stEchangeAudio* saw = own(*o, COscillateur::kSortieScie);
+        const stEchangeAudio* pulse = own(*o, COscillateur::kSortieCarre);
+        o->Actif(1);
+        std::vector<float> m, l, s, p;
+        for (int32_t f = 0; f < 20; ++f)
+        {
+            o->Traitement();
+            append(m, mix);
+            append(l, morph);
+            append(s, saw);
+            append(p, pulse);
+        }
+        const auto silent = [](const std::vector<float>& v)
+        { return std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; }); };
+        if (generator == COscillateur::kGenerateurMorphe)
+        {
+            // The mix and output 3 carry the morphing line; the pulse line is not generated.
+            EXPECT_EQ(m, l);
+            EXPECT_EQ(s, l);
+            EXPECT_TRUE(silent(p));
+            EXPECT_FALSE(silent(l));
+        }
+        else
+        {
+            EXPECT_TRUE(silent(l));
+            EXPECT_FALSE(silent(p));
+            EXPECT_FALSE(silent(m));
+        }
+    }
+}
+
+TEST(COscillateur, MorphingLineFollowsHardSyncAndMarksOnlyItsCycleEnds)
+{
+    constexpr size_t kMasterPeriod = 210; // 210 Hz at 44.1 kHz
+    struct Case
+    {
+        int32_t master;
+        int32_t slave;
+        int32_t slaveOutput;
+    };
+    const Case cases[] = {
+        {COscillateur::kGenerateurScieCarre, COscillateur::kGenerateurMorphe, COscillateur::kSortieMorphe},
+        {COscillateur::kGenerateurMorphe, COscillateur::kGenerateurScieCarre, COscillateur::kSortieScie},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.master);
+        auto master = makeOscillator(210.0f);
+        auto slave = makeOscillator(555.0f);
+        master->selectGenerator(c.master);
+        slave->selectGenerator(c.slave);
+        master->SetWidth(0.3f, 1, 1);
+        slave->SetWidth(0.6f, 1, 1);
+        stEchangeAudio* top = master->GetStructureEchangeSortie(COscillateur::kSortieTop);
+        slave->ConnectionEntree(COscillateur::kEntreeSynchro, top, 12, 0, 0);
+        slave->SetSynchro(1);
+        const stEchangeAudio* out = own(*slave, c.slaveOutput);
+        master->Actif(1);
+        slave->Actif(1);
+        std::vector<float> x;
+        for (int32_t f = 0; f < 160; ++f)
+        {
+            master->Traitement();
+            slave->Traitement();
+            if (f >= 120)
+                append(x, out);
+        }
+        EXPECT_LT(periodicError(x, kMasterPeriod), 2e-3);
+        if (c.master == COscillateur::kGenerateurMorphe)
+        {
+            const int32_t frames = 1002; // 1 s
+            EXPECT_NEAR(countMarks(*master, top, frames), 210, 2);
+        }
+    }
+}
+
+// ---- wavetable mode and the other dormant functions -----------------------------------------------------
+
+double rmsOf(const std::vector<float>& x)
+{
+    double s = 0.0;
+    for (float v : x)
+        s += static_cast<double>(v) * static_cast<double>(v);
+    return std::sqrt(s / static_cast<double>(x.size()));
+}
+
+struct TableRowCase
+{
+    const char* name;
+    int32_t saw, pulse, fixed, triangle;
+    float pitch; // semitones on input 8
+    double rms;
+    int32_t cycles; // in 100 frames
+};
+
+TEST(COscillateur, TableModeReadsTheRowOfTheLastWaveSwitchIntoTheMixOnly)
+{
+    // 441 Hz: 44 cycles in 100 frames. The last switch that applies picks the row: saw (also with no switch),
+    // fixed square, pulse (the impulse row), triangle (the cosine row).
+    const TableRowCase cases[] = {
+        {"no switch: saw row", 0, 0, 0, 0, 0.0f, 0.577, 44},
+        {"saw row", 1, 0, 0, 0, 0.0f, 0.577, 44},
+        {"square row", 1, 0, 1, 0, 0.0f, 0.99, 44},
+        {"impulse row", 0, 1, 1, 0, 0.0f, 0.17, 44},
+        {"cosine row", 0, 1, 0, 1, 0.0f, 0.707, 44},
+        {"cosine row an octave up", 0, 0, 0, 1, 12.0f, 0.707, 88},
+    };
+    for (const TableRowCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto o = makeOscillator(441.0f);
+        o->SetOscillateurTable(1);
+        o->SetFormeOnde(c.saw, c.pulse, c.fixed, c.triangle, 0, 0);
+        Source pitch(kCadenceTrame);
+        pitch.fill(c.pitch);
+        o->ConnectionEntree(COscillateur::kEntreePitch, &pitch.record, 1, 0, 0);
+        o->AmountConnectionEntree(1, COscillateur::kEntreePitch, 0, 1.0f);
+        const stEchangeAudio* mix = o->GetStructureEchangeSortie(COscillateur::kSortieMix);
+        const stEchangeAudio* saw = own(*o, COscillateur::kSortieScie);
+        o->Actif(1);
+        render(*o, mix, 100); // the frequency glides in from 1 Hz
+        std::vector<float> x, s;
+        for (int32_t f = 0; f < 100; ++f)
+        {
+            o->Traitement();
+            append(x, mix);
+            append(s, saw);
+        }
+        EXPECT_NEAR(rmsOf(x), c.rms, 0.02);
+        EXPECT_LE(*std::max_element(x.begin(), x.end()), 1.0f);
+        EXPECT_GE(*std::min_element(x.begin(), x.end()), -1.0f);
+        // Every row crosses zero upward once per cycle.
+        EXPECT_NEAR(risingZeroCrossings(x), c.cycles, 1);
+        EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return v == 0.0f; }));
+    }
+}
+
+TEST(COscillateur, RandomAmplitudeModulationDipsBothValuesByItsLogisticState)
+{
+    // Worked by hand: oscillator 1 starts at 0.2 and dips by 0.2 x 0.01; the state then moves to
+    // 3.92 x 0.2 x 0.8 (4 x 0.98 in single precision). Oscillator 5 starts at 1, dips by 0.01, and its state
+    // falls to the floor 1e-16, after which nothing dips.
+    struct Case
+    {
+        int32_t number;
+        double saw1, saw2;
+        float pulse1;
+    };
+    const Case cases[] = {{1, 0.499, 0.4958702719390869, 0.499f}, {5, 0.495, 0.495, 0.495f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        COscillateur o;
+        ASSERT_EQ(o.Init(kRate, c.number, nullptr), 0);
+        double saw = 0.5;
+        float pulse = 0.5f;
+        o.AleatoireImpulsion(&pulse, &saw);
+        EXPECT_DOUBLE_EQ(saw, c.saw1);
+        EXPECT_FLOAT_EQ(pulse, c.pulse1);
+        o.AleatoireImpulsion(&pulse, &saw);
+        EXPECT_DOUBLE_EQ(saw, c.saw2);
+    }
+}
+
+TEST(COscillateur, QualityPicksTheShortTablesOnlyUpTo44100Hz)
+{
+    for (const float rate : {44100.0f, 48000.0f})
+    {
+        SCOPED_TRACE(rate);
+        std::vector<float> out[2];
+        for (int32_t quality : {0, 1})
+        {
+            auto o = makeOscillator(1234.0f, rate);
+            o->SetQuality(quality);
+            const stEchangeAudio* saw = own(*o, COscillateur::kSortieScie);
+            o->Actif(1);
+            COscillateur::resetSharedRandom();
+            out[quality] = render(*o, saw, 20);
+        }
+        if (rate == 44100.0f)
+            EXPECT_NE(out[0], out[1]);
+        else
+            EXPECT_EQ(out[0], out[1]);
+    }
+}
+
+TEST(COscillateur, QualityChangedWhileRunningKeepsTheTriangleClean)
+{
+    // The shorter tables take over at the next corner: the triangle stays within its range and periodic.
+    auto o = makeOscillator(441.0f);
+    o->SetWidth(0.5f, 1, 1);
+    const stEchangeAudio* triangle = own(*o, COscillateur::kSortieTriangle);
+    o->Actif(1);
+    render(*o, triangle, 100); // the width has settled: nothing else recomputes the segments
+    o->SetQuality(1);
+    const std::vector<float> x = render(*o, triangle, 60);
+    EXPECT_LT(*std::max_element(x.begin(), x.end()), 0.56f);
+    EXPECT_GT(*std::min_element(x.begin(), x.end()), -0.56f);
+    EXPECT_LT(periodicError(std::vector<float>(x.begin() + 20 * kFrame, x.end()), 100), 1e-3);
+}
+
+TEST(COscillateur, EveryModeRateFrequencyAndWidthStaysFinite)
+{
+    struct Mode
+    {
+        int32_t generator, table, comparator;
+    };
+    constexpr Mode kModes[] = {{COscillateur::kGenerateurScieCarre, 0, 0},
+                               {COscillateur::kGenerateurScieCarre, 0, 1},
+                               {COscillateur::kGenerateurMorphe, 0, 0},
+                               {COscillateur::kGenerateurScieCarre, 1, 0}};
+    constexpr std::pair<float, int32_t> kRates[] = {
+        {22050.0f, 0}, {44100.0f, 0}, {44100.0f, 1}, {48000.0f, 0}, {96000.0f, 0}};
+    Source pitch(kCadenceSample);
+    for (int32_t j = 0; j < kFrame; ++j)
+        pitch.buffer[static_cast<size_t>(j)] = 30.0f * std::sin(0.3f * static_cast<float>(j));
+    constexpr float kSanityLimit = 100.0f;
+    COscillateur::resetSharedRandom(); // the same start phases whatever ran before
+    for (const Mode& m : kModes)
+        for (const auto& [rate, quality] : kRates)
+            for (const float hz : {0.05f, 441.0f, 16000.0f, 30000.0f})
+                for (const float width : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+                {
+                    auto master = makeOscillator(hz * 0.37f, rate);
+                    auto o = makeOscillator(hz, rate);
+                    for (COscillateur* x : {master.get(), o.get()})
+                    {
+                        x->selectGenerator(m.generator);
+                        x->SetOscillateurTable(m.table);
+                        x->SetMode(m.comparator);
+                        x->SetQuality(quality);
+                        x->SetWidth(width, 1, 1);
+                        x->SetFormeOnde(1, 1, 1, 1, 0, 0);
+                    }
+                    stEchangeAudio* top = master->GetStructureEchangeSortie(COscillateur::kSortieTop);
+                    stEchangeAudio* masterMix = master->GetStructureEchangeSortie(COscillateur::kSortieMix);
+                    o->ConnectionEntree(COscillateur::kEntreeSynchro, top, 12, 0, 0);
+                    o->ConnectionEntree(COscillateur::kEntreePitch, &pitch.record, 1, 0, 0);
+                    o->AmountConnectionEntree(1, COscillateur::kEntreePitch, 0, 1.0f);
+                    o->ConnectionEntree(COscillateur::kEntreeLargeur, masterMix, 2, 0, 0);
+                    o->AmountConnectionEntree(2, COscillateur::kEntreeLargeur, 0, 0.45f);
+                    o->ConnectionEntree(COscillateur::kEntreeRing, masterMix, 3, 0, 0);
+                    o->AmountConnectionEntree(3, COscillateur::kEntreeRing, 0,
+                                              0.25f); // keeps the mix below 3
+                    o->SetSynchro(1);
+                    std::vector<const stEchangeAudio*> records;
+                    for (int32_t n : kStateOutputs)
+                        records.push_back(own(*o, n));
+                    master->Actif(1);
+                    o->Actif(1);
+                    for (int32_t f = 0; f < 8; ++f)
+                    {
+                        master->Traitement();
+                        o->Traitement();
+                        if (f == 4)
+                            o->SetWidth(1.0f - width, 1, 1);
+                        // Sanity only: with a cycle shorter than the insertion delay, a width or triangle
+                        // change latched at an event applies to line values carried several cycles on,
+                        // and the triangle can swing far beyond its range for a moment.
+                        for (size_t k = 0; k < records.size(); ++k)
+                            for (int32_t i = 0; i < kFrame; ++i)
+                            {
+                                const float v = records[k]->signal[i];
+                                ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < kSanityLimit)
+                                    << m.generator << " " << m.table << " " << m.comparator << " " << rate
+                                    << " " << hz << " " << width << " frame " << f << " output "
+                                    << kStateOutputs[k] << " value " << v;
+                            }
+                    }
+                }
 }
 
 } // namespace
