@@ -72,6 +72,16 @@ constexpr int kCcLastAllNotesOff = 127;
 constexpr int kCcBankMsb = 0;
 constexpr int kCcBankLsb = 32;
 constexpr int kPedalDownFrom = 64;
+constexpr int kCcModulationWheel = 1;
+constexpr int kCcPerformance2 = 2;
+constexpr float kMidiStep = 1.0f / 127.0f;        // a 7-bit controller value to 0..1
+constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
+
+// Slots of the performance values stored from MIDI: parameters 78, 79, 80, then the sustain value.
+constexpr int32_t kStickVerticalSlot = 0;
+constexpr int32_t kStickMinusSlot = 1;
+constexpr int32_t kStickPlusSlot = 2;
+constexpr int32_t kSustainSlot = 3;
 
 } // namespace
 
@@ -470,6 +480,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     NbrVoiesEntree.store(nIn, std::memory_order_relaxed);
     NbrVoiesSortie.store(nOut, std::memory_order_relaxed);
 
+    storeParkedPerformance();
     const int32_t frame = Algo.RetourneLongueurTrame();
     // The host's tempo and transport are read here once per block, with the host-time handling.
     MidiEventQueue& queue = FileEvenementsMidi;
@@ -493,6 +504,7 @@ int32_t CVelto::processEvents(vst2::EventList* events)
 {
     if (!events)
         return 1;
+    storeParkedPerformance();
     // The host allocates the list to fit its events, beyond the two slots the record declares.
     vst2::Event* const* list = events->events;
     for (int32_t i = 0; i < events->numEvents; ++i)
@@ -523,9 +535,16 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             else if (data1 == kCcSustain)
                 FileEvenementsMidi.append(-1, 0, delta, channel, data2 >= kPedalDownFrom ? 1 : 0);
             else
-                // The modulation wheel and controller 2 also set their performance parameters, with the
-                // parameter store.
+            {
+                if (data1 == kCcModulationWheel)
+                    storePerformance(kStickMinusSlot, 1.0f - static_cast<float>(data2) * kMidiStep);
+                else if (data1 == kCcPerformance2)
+                {
+                    ToucheAftertouch.store(-1, std::memory_order_relaxed);
+                    storePerformance(kStickPlusSlot, static_cast<float>(data2) * kMidiStep);
+                }
                 ProgrammationControler(data1, data2, channel);
+            }
             break;
         case kMidiProgramChange:
             ProgramMidi.store(data1, std::memory_order_relaxed);
@@ -533,8 +552,14 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             break;
         case kMidiPolyPressure:
         case kMidiChannelPressure:
+            ToucheAftertouch.store(-1, std::memory_order_relaxed);
+            storePerformance(kStickPlusSlot,
+                             static_cast<float>(kind == kMidiPolyPressure ? data2 : data1) * kMidiStep);
+            break;
         case kMidiPitchBend:
-            // Aftertouch and pitch bend set their performance parameters, with the parameter store.
+            storePerformance(kStickVerticalSlot,
+                             static_cast<float>(((data2 << 7) & 0x3f80) | (data1 & 0x7f)) * kPitchBendStep);
+            break;
         default:
             break;
         }
@@ -556,8 +581,7 @@ void CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int
 {
     if (pedal != kNoPedal)
     {
-        // The sustain value of the keyboard block and the engine's foot switch follow here with the keyboard.
-        RafraichissementControleurs.store(1, std::memory_order_relaxed);
+        storePerformance(kSustainSlot, static_cast<float>(pedal));
         if (note == -1)
             return;
     }
@@ -579,7 +603,10 @@ int32_t CVelto::getChunk(void** data, bool isPreset)
     (void)isPreset;
     if (!data)
         return 0;
-    chunk_ = writeStateChunk(*ZoneChunk);
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        chunk_ = writeStateChunk(*ZoneChunk);
+    }
     *data = chunk_.data();
     return static_cast<int32_t>(chunk_.size());
 }
@@ -587,6 +614,7 @@ int32_t CVelto::getChunk(void** data, bool isPreset)
 int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
 {
     (void)isPreset;
+    std::unique_lock<std::recursive_mutex> lock(storeLock_);
     ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 0, Contexte);
     NoteOnOff(-1, 0, 0, -1, 0);
     const bool restored =
@@ -602,6 +630,7 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     std::fill(std::begin(EditionLayer), std::end(EditionLayer), 1);
     std::fill(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), 1);
     libraries_->SetPtrZoneChunk(ZoneChunk->selector);
+    lock.unlock();
     libraries_->MajNomChunk();
     libraries_->RechercheNumeroEnCours();
     libraries_->MiseAJourIndexCourant();
@@ -653,7 +682,10 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 {
     const int numero = libraries_->GestionPresetProgramme.SelectionPreset(group7, group8, number);
     if (numero >= 0)
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->LecturePreset(numero); // both programs; the library then makes it current
+    }
     BanqueMidiLSB.store(group7);
     BanqueMidiMSB.store(group8);
 }
@@ -663,11 +695,13 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 
 int CVelto::EcritureParametres(FILE* file)
 {
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return libraries_->EcritureParametres(file);
 }
 
 int CVelto::LectureParametre(FILE* file)
 {
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return libraries_->LectureParametre(file);
 }
 

@@ -2,8 +2,18 @@
 // requests, processing in sub-blocks with the program-change fade, the state chunk, and the timer work.
 //
 // Threads: host requests arrive under the control lock (taken by the effect base), the timer ticks under the
-// same lock, and processing runs on the audio thread without it. Every member that both sides touch is an
-// atomic; the engine guards itself (see engine/algo_varn.h).
+// same lock, and processing runs on the audio thread without it. Every flag and counter that both sides
+// touch is an atomic; the engine guards itself (see engine/algo_varn.h).
+//
+// The parameter store: every read and write of a stored value (MemorisationParametre, getParameter, the
+// names and display texts) and every whole-zone operation of the plug-in (the chunk image, setChunk's
+// restore, preset bodies read and written through the library callbacks, the program copy) runs under
+// storeLock_ (recursive), held for that operation alone. The audio thread stores the MIDI performance
+// controllers (parameters 78 to 80) and the sustain value with a try_lock only: when a control thread holds
+// the lock, the value is parked in an atomic mailbox and stored by the next audio call that gets the lock
+// (the start of processEvents or processReplacing), unless a control thread has stored that parameter
+// since. So the audio thread never waits on the store, and the engine is programmed at once either way.
+// A host that calls getParameter or setParameter on its audio thread may wait for one store operation.
 #pragma once
 
 #include "engine/algo_varn.h"
@@ -12,6 +22,7 @@
 #include "params/program_record.h"
 #include "platform/system/timer.h"
 #include "platform/vst2/audio_effect_x.h"
+#include "plugin/locators.h"
 #include "plugin/midi_event_queue.h"
 #include "plugin/param_conversions.h"
 #include "plugin/param_text_source.h"
@@ -26,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +50,7 @@ inline constexpr int32_t kTimerTicksPerPoll = 10; // the change file is read eve
 inline constexpr double kTimerIntervalSeconds = 0.2;
 inline constexpr std::size_t kTexteParametreSize = 256; // the shared text of names, units and display texts
 inline constexpr std::size_t kIdentifierLength = 31;    // identifiers are preset keys cut to 31 characters
+inline constexpr int32_t kPerformanceSlots = 4; // parameters 78, 79, 80 and the sustain value, from MIDI
 
 /// Set to 1 whenever a plug-in object ends its construction without becoming ready.
 extern "C" __attribute__((visibility("default"))) unsigned char oome;
@@ -65,6 +78,25 @@ public:
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
     bool getOutputProperties(int32_t index, vst2::PinProperties* properties) override;
     bool setBypass(bool on) override;
+
+    // The parameter store.
+    /// Stores one change, runs the editor-side action of an editor change, programs the engine and
+    /// updates or marks the editor. [any]
+    void setParameter(int32_t index, float value) override;
+    /// The editor's way in: setParameter as an editor change; the host is not told. [control]
+    void setParameterAutomated(int32_t index, float value) override;
+    /// The stored value of index (0 for an index without storage). [any]
+    float getParameter(int32_t index) override;
+    /// The store alone: the value goes to the field of index under the store rules. [any]
+    void MemorisationParametre(int32_t index, float value);
+    /// 0 for a voice parameter (1 to 71, 111 to 166, 192 to 218) while the shown layer is not edited,
+    /// else 1. [any]
+    int32_t TestCurrentVoiceEdit(int32_t index);
+    /// A bipolar amount of a 12- or 48-semitone range snapped to whole semitones while alt or command is
+    /// held without a right click (or when force is set); other ranges unchanged. [any]
+    float ParamVersTuneModulation(float value, float range, int32_t force) const;
+    /// ProgramEnCours := value (the editor passes 0 before an edit of its own). [any]
+    void SetProgramEnCours(int32_t value) { ProgramEnCours.store(value); }
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
@@ -142,6 +174,26 @@ public:
     int32_t bankMsb() const { return BanqueMidiMSB; }
     int32_t programMidiPending() const { return ProgramMidiEnAttente; }
     int32_t timerCount() const { return CompteurTimer; }
+    bool redrawMarked(int32_t index) const;
+    int32_t redrawPending() const { return MajGUIEnAttente.load(); }
+    int32_t setParameterDepth() const { return CompteurSetParameter.load(); }
+    int32_t engineProgramming() const { return ProgrammationMoteur.load(); }
+    int32_t editorDirtyRequest() const { return DemandeEditeurSale.load(); }
+    int32_t controllerRefresh() const { return RafraichissementControleurs.load(); }
+    int32_t aftertouchKey() const { return ToucheAftertouch.load(); }
+    bool manualStartRequested() const { return DemandeStartManuel.load() != 0; }
+    bool manualStopRequested() const { return DemandeStopManuel.load() != 0; }
+    float previousMeasure() const { return MesurePrecedente; }
+    const LocatorState& locators() const { return Locators; }
+    /// The store lock, for tests that hold it while MIDI arrives. [control]
+    std::recursive_mutex& storeLock() { return storeLock_; }
+
+    // Edit-layer and modifier state, which the layer-by-layer reprogramming and the editor's button
+    // handling set. [control]
+    void setEditionLayer(int32_t layer, int32_t on);
+    void setLayerCourant(int32_t layer);
+    void setEtatAltCommande(int32_t state) { EtatAltCommande = state; }
+    void setEtatClicDroit(int32_t state) { EtatClicDroit = state; }
 
 private:
     void initProcess();
@@ -150,6 +202,23 @@ private:
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
     ConversionState conversionState() const;
+
+    // The store, under storeLock_. [any]
+    void storeLocked(int32_t index, float value);
+    void storeLayerField(ParamProgramme_2_0& program, int32_t field, float value);
+    void storeLevelLinks(ParamProgramme_2_0& program, int32_t index, float d);
+    float modulationFactor(const ParamProgramme_2_0& program, int32_t index) const;
+    float readLocked(int32_t index);
+    float listPosition(int32_t index);
+    /// The editor-side action of an editor change. [control]
+    void ActionParticuliereGUIParametre(int32_t index, float value);
+    void rescaleLocators();
+    void stepPreset(int32_t direction);
+    /// Engine programming of one stored index. [any]
+    void ProgLibrairieParametre(int32_t index, float value);
+    /// A MIDI performance value stored from the audio thread without waiting (see the header). [audio]
+    void storePerformance(int32_t slot, float value) noexcept;
+    void storeParkedPerformance() noexcept;
 
     // What the names, units and display texts read of the plug-in. [control]
     float storedValue(int32_t index) override;
@@ -201,6 +270,9 @@ private:
     std::atomic<int32_t> BanqueMidiLSB{0};
     std::atomic<int32_t> BanqueMidiMSB{0};
     std::atomic<int32_t> RafraichissementControleurs{0};
+    // Set by the first setParameter; from then on MIDI controllers also program the engine.
+    std::atomic<int32_t> ProgrammationMoteur{0};
+    std::atomic<int32_t> ToucheAftertouch{-1};
     int32_t EditionLayer[kEditLayerCount] = {1, 1, 1, 1, 1, 1, 1, 1};
     int32_t EditionLayerSauvee[kEditLayerCount] = {1, 1, 1, 1, 1, 1, 1, 1};
     int32_t IndexClavier = 0;
@@ -219,6 +291,21 @@ private:
     int32_t ClicAltCommande = 0;
 
     std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
+
+    // The parameter store and the locators.
+    mutable std::recursive_mutex storeLock_; // see the header; the audio thread only tries it
+    std::array<std::atomic<float>, kPerformanceSlots> parkedPerformance_{};
+    std::atomic<uint32_t> parkedMask_{0}; // bit s: slot s waits in parkedPerformance_
+    LocatorState Locators;
+    float MesurePrecedente = -1.0f;   // the measure choice before its latest store
+    int32_t VerrouCopieProgramme = 0; // the copy button has copied during this press
+    // Manual start and stop requests of the mask sequencer, with the host position they were made at.
+    std::atomic<int32_t> DemandeStartManuel{0};
+    std::atomic<int32_t> DemandeStopManuel{0};
+    std::atomic<int32_t> MesureCourante{-1};
+    std::atomic<double> FractionMesure{-1.0};
+    int32_t MesureDemande = -1;
+    float FractionDemande = -1.0f;
 };
 
 } // namespace velto

@@ -1,0 +1,236 @@
+#include "plugin/locators.h"
+
+#include <cmath>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kStartArray = 1788; // program floats of the five locator arrays
+constexpr int32_t kEndArray = 1804;
+constexpr int32_t kActiveArray = 1820;
+constexpr int32_t kLevel1Array = 1836;
+constexpr int32_t kLevel2Array = 1852;
+constexpr int32_t kSelectionToggles = 1921; // all, even ranks, odd ranks
+constexpr float kAbsent = 3.0f;             // above every mirrored start: no locator is picked
+constexpr float kOnThreshold = 0.5f;
+
+float& at(ParamProgramme_2_0& program, int32_t array, int32_t k)
+{
+    return *floatAt(program, array + k);
+}
+
+// Whether (int)v is non-zero, also for a NaN or a value beyond the int range (the store does not limit
+// values).
+int32_t truncatesToNonZero(float v)
+{
+    return std::fabs(v) >= 1.0f ? 1 : 0;
+}
+
+} // namespace
+
+float ClipValue(float value) noexcept
+{
+    if (value < 0.0f)
+        return 0.0f;
+    if (value > 1.0f)
+        return 1.0f;
+    return value;
+}
+
+float LocatorState::AppliqueSnap(float value, int32_t nearest) const
+{
+    if (GrilleActive == 0)
+        return value;
+    const double q = static_cast<double>(value) / PasGrille;
+    const int32_t n = nearest != 0 ? static_cast<int32_t>(q + 0.5) : static_cast<int32_t>(q);
+    return static_cast<float>(n * PasGrille);
+}
+
+float LocatorState::keepBefore(float v, float end) const
+{
+    const double room = static_cast<double>(end) - static_cast<double>(v);
+    if (GrilleActive != 0)
+        return PasGrille > room ? static_cast<float>(end - PasGrille) : v;
+    return kMinimumLocatorLength > room ? static_cast<float>(end - kMinimumLocatorLength) : v;
+}
+
+float LocatorState::keepAfter(float v, float start) const
+{
+    const double room = static_cast<double>(v) - static_cast<double>(start);
+    if (GrilleActive != 0)
+        return PasGrille > room ? static_cast<float>(start + PasGrille) : v;
+    return kMinimumLocatorLength > room ? static_cast<float>(start + kMinimumLocatorLength) : v;
+}
+
+void LocatorState::MiseAJourIndirectionLocators(int32_t locator, int32_t index, float value)
+{
+    if (index == kFirstLocatorParam + 2)
+        ActifLocator[locator] = value;
+    else if (index == kFirstLocatorParam)
+        PositionLocator[locator] = value;
+
+    bool taken[kLocatorCount] = {};
+    for (int32_t r = 0; r < kLocatorCount; ++r)
+    {
+        IndirectionLocator[r] = -1;
+        float best = kAbsent;
+        int32_t pick = -1;
+        for (int32_t j = 0; j < kLocatorCount; ++j)
+            if (!taken[j] && ActifLocator[j] != 0.0f && PositionLocator[j] < best)
+            {
+                best = PositionLocator[j];
+                pick = j;
+            }
+        if (pick != -1)
+        {
+            taken[pick] = true;
+            IndirectionLocator[r] = pick;
+        }
+    }
+}
+
+void LocatorState::storeLocator(ParamProgramme_2_0& program, int32_t index, float v)
+{
+    const int32_t k = (index - kFirstLocatorParam) / kLocatorParamStride;
+    const int32_t role = (index - kFirstLocatorParam) % kLocatorParamStride;
+    const bool active = ActifLocator[k] != 0.0f;
+    switch (role)
+    {
+    case 0: // start: a moved active locator drags the active members of the selection along
+    {
+        v = AppliqueSnap(v, truncatesToNonZero(ActifLocator[k]));
+        if (active)
+            v = keepBefore(v, at(program, kEndArray, k));
+        MiseAJourIndirectionLocators(k, kFirstLocatorParam, v);
+        const float d = at(program, kStartArray, k) - v;
+        at(program, kStartArray, k) = v;
+        if (!active || d == 0.0f)
+            return;
+        // Intended: the dragged locators keep stale mirrors and ordering until their own start is stored.
+        for (int32_t j = 0; j < kLocatorCount; ++j)
+            if (j != k && SelectionLocator[j] != 0 && ActifLocator[j] != 0.0f)
+            {
+                const float w = AppliqueSnap(at(program, kStartArray, j) - d, 1);
+                at(program, kStartArray, j) = keepBefore(w, at(program, kEndArray, j));
+            }
+        return;
+    }
+    case 1: // end
+    {
+        v = AppliqueSnap(v, truncatesToNonZero(ActifLocator[k]));
+        v = keepAfter(v, at(program, kStartArray, k));
+        const float d = at(program, kEndArray, k) - v;
+        at(program, kEndArray, k) = v;
+        if (!active)
+            return;
+        for (int32_t j = 0; j < kLocatorCount; ++j)
+            if (j != k && SelectionLocator[j] != 0 && ActifLocator[j] != 0.0f)
+                at(program, kEndArray, j) =
+                    keepAfter(at(program, kEndArray, j) - d, at(program, kStartArray, j));
+        return;
+    }
+    case 2: // active switch: switching off takes the whole selection with it, switching on only k
+    {
+        MiseAJourIndirectionLocators(k, kFirstLocatorParam + 2, v);
+        if (at(program, kActiveArray, k) < kOnThreshold &&
+            at(program, kStartArray, k) >= at(program, kEndArray, k))
+        {
+            at(program, kEndArray, k) = 1.0f;
+            at(program, kStartArray, k) = 0.0f;
+        }
+        at(program, kActiveArray, k) = v;
+        if (v < kOnThreshold)
+        {
+            for (int32_t j = 0; j < kLocatorCount; ++j)
+                if (SelectionLocator[j] != 0)
+                {
+                    ActifLocator[j] = v;
+                    at(program, kActiveArray, j) = v;
+                }
+            MiseAJourIndirectionLocators(0, kFirstLocatorParam + 1, v);
+        }
+        return;
+    }
+    default: // levels: the selection follows an active locator's change, without limit
+    {
+        const int32_t array = role == 3 ? kLevel1Array : kLevel2Array;
+        const float d = at(program, array, k) - v;
+        at(program, array, k) = v;
+        if (!active)
+            return;
+        for (int32_t j = 0; j < kLocatorCount; ++j)
+            if (j != k && SelectionLocator[j] != 0)
+                at(program, array, j) -= d;
+        return;
+    }
+    }
+}
+
+void LocatorState::clearSelection()
+{
+    for (int32_t& s : SelectionLocator)
+        s = 0;
+}
+
+void LocatorState::selectAll()
+{
+    for (int32_t j = 0; j < kLocatorCount; ++j)
+        if (ActifLocator[j] != 0.0f)
+            SelectionLocator[j] = 1;
+}
+
+void LocatorState::selectRanks(int32_t parity)
+{
+    for (int32_t r = 0; r < kLocatorCount; ++r)
+    {
+        const int32_t j = IndirectionLocator[r];
+        if (j != -1 && ActifLocator[j] != 0.0f && r % 2 == parity)
+            SelectionLocator[j] = 1;
+    }
+}
+
+void LocatorState::storeSelection(ParamProgramme_2_0& program, int32_t index, float v)
+{
+    float* toggles = floatAt(program, kSelectionToggles);
+    if (index <= kSelectOddParam)
+    {
+        const int32_t which = index - kSelectAllParam; // 0 all, 1 even ranks, 2 odd ranks
+        clearSelection();
+        if (v > kOnThreshold)
+        {
+            if (which == 0)
+                selectAll();
+            else
+                selectRanks(which - 1);
+            for (int32_t t = 0; t < 3; ++t)
+                if (t != which)
+                    toggles[t] = 0.0f;
+        }
+        toggles[which] = v;
+        return;
+    }
+    const int32_t k = index - kFirstLocatorSelectParam;
+    if (v >= kOnThreshold)
+    {
+        if (ActifLocator[k] != 0.0f)
+            SelectionLocator[k] = 1;
+        return;
+    }
+    clearSelection();
+    if (toggles[0] > kOnThreshold)
+        selectAll();
+    if (toggles[1] > kOnThreshold)
+    {
+        clearSelection();
+        selectRanks(0);
+    }
+    if (toggles[2] > kOnThreshold)
+    {
+        clearSelection();
+        selectRanks(1);
+    }
+}
+
+} // namespace velto

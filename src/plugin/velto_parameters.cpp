@@ -1,0 +1,631 @@
+// CVelto — the parameter store and its edit layers: setParameter and its editor variant, the read-back,
+// the store rules, the editor-side actions and the MIDI performance controllers.
+#include "plugin/velto.h"
+
+#include "params/options_file.h"
+#include "plugin/param_display.h"
+#include "plugin/parameter_map.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kParamPlayMode = 219;
+constexpr int32_t kParamMeasure = 227;
+constexpr int32_t kParamSelector = 318;
+constexpr int32_t kParamSelectA = 428;
+constexpr int32_t kParamSelectB = 429;
+constexpr int32_t kParamFirstOption = 319;
+constexpr int32_t kParamLastFileOption = 329; // 330 and 331 are not in the options file
+constexpr int32_t kParamKnobOption = 332;
+constexpr int32_t kParamCopyProgram = 362;
+constexpr int32_t kParamSaveAsNew = 365;
+constexpr int32_t kParamPreviousPreset = 433;
+constexpr int32_t kParamNextPreset = 434;
+constexpr int32_t kParamManualStart = 188;
+constexpr int32_t kParamManualStop = 189;
+constexpr int32_t kParamKeyboardDisplay = 317;
+constexpr int32_t kParamStickVertical = 78;
+constexpr int32_t kParamStickMinus = 79; // stored as 1 - value
+constexpr int32_t kParamStickPlus = 80;
+constexpr int32_t kFirstLfoShortcut = 460; // tremolo, auto-wah, vibrato LFO rate
+constexpr int32_t kLastLfoShortcut = 462;
+constexpr int32_t kFirstProgramListChoice = 383; // bank, author, genre, type, feeling, project
+constexpr int32_t kLastProgramListChoice = 388;
+constexpr int32_t kFirstSequencerListChoice = 396;
+constexpr int32_t kLastSequencerListChoice = 401;
+constexpr int32_t kMeasureFloat = 1874;
+
+constexpr int32_t kLfoRateField[3] = {115, 128, 141}; // LFO 1, 2, 3
+constexpr float kOneThird = 1.0f / 3.0f;
+constexpr float kTwoThirds = 2.0f / 3.0f;
+constexpr float kSwitchOn = 0.5f;
+constexpr float kSemitoneRangeSmall = 12.0f;
+constexpr float kSemitoneRangeLarge = 48.0f;
+
+// The field lists of the libraries are kept as author, bank, project, genre, type, feeling.
+constexpr int32_t kChoiceList[6] = {1, 0, 3, 4, 5, 2};
+
+constexpr int32_t kSustainSlot = 3;
+
+// The source field (tremolo, auto-wah, vibrato) that picks the LFO of shortcut 460, 461, 462.
+int32_t lfoSourceField(int32_t index)
+{
+    return 104 - (index - kFirstLfoShortcut);
+}
+
+int32_t lfoRateField(float source)
+{
+    if (source < kOneThird)
+        return kLfoRateField[0];
+    if (source < kTwoThirds)
+        return kLfoRateField[1];
+    return kLfoRateField[2];
+}
+
+// The rate index (33, 37, 41) of the LFO that a source value picks.
+int32_t lfoRateIndex(float source)
+{
+    if (source < kOneThird)
+        return 33;
+    if (source < kTwoThirds)
+        return 37;
+    return 41;
+}
+
+bool isModulationAmount(int32_t index)
+{
+    return (index >= 45 && index <= 50) || (index >= 59 && index <= 66);
+}
+
+// The other delay value of a linked pair: times 81/82, feedbacks 83/84, cross feedbacks 86/87.
+int32_t delayPartner(int32_t index)
+{
+    switch (index)
+    {
+    case 81:
+        return 82;
+    case 82:
+        return 81;
+    case 83:
+        return 84;
+    case 84:
+        return 83;
+    case 86:
+        return 87;
+    case 87:
+        return 86;
+    default:
+        return -1;
+    }
+}
+
+struct LevelLink
+{
+    int32_t index;
+    int32_t fields[2]; // -1: none
+};
+
+// Levels to the filter (fields 12, 26, 112) and to the equaliser (13, 27, 114) that move together.
+constexpr LevelLink kLevelLinks[] = {{2, {26, -1}},  {3, {27, -1}},  {6, {12, 112}},
+                                     {7, {13, 114}}, {31, {12, 26}}, {32, {13, 27}}};
+
+bool isLocatorValue(int32_t index)
+{
+    return index >= kFirstLocatorParam && index <= kLastLocatorParam;
+}
+
+bool isLocatorSelection(int32_t index)
+{
+    return index >= kSelectAllParam && index <= kLastLocatorSelectParam;
+}
+
+int32_t performanceSlot(int32_t index)
+{
+    return index >= kParamStickVertical && index <= kParamStickPlus ? index - kParamStickVertical : -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// setParameter and its editor variant
+
+void CVelto::setParameter(int32_t index, float value)
+{
+    if (!ZoneChunk || !TableMajGUIParametre) // an object whose construction ran out of memory
+        return;
+    ProgrammationMoteur.store(1, std::memory_order_release);
+    CompteurSetParameter.fetch_add(1, std::memory_order_acq_rel);
+    MemorisationParametre(index, value);
+    if (ProgramEnCours.load(std::memory_order_acquire) == 0)
+        ActionParticuliereGUIParametre(index, value);
+    if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
+        ProgLibrairieParametre(index, value);
+    // Read again: switching programs A and B from the editor turns the change into a program change.
+    if (ProgramEnCours.load(std::memory_order_acquire) == 0)
+    {
+        // Seam: the editor's controls of the index are updated at once here when the editor exists; with
+        // no editor nothing shows them.
+    }
+    else
+    {
+        if (index >= 0 && index < kGuiParameterCount)
+            (*TableMajGUIParametre)[static_cast<std::size_t>(index)].store(1, std::memory_order_release);
+        MajGUIEnAttente.store(1, std::memory_order_release);
+    }
+    if (CompteurSetParameter.fetch_sub(1, std::memory_order_acq_rel) <= 0)
+        CompteurSetParameter.store(0, std::memory_order_release);
+}
+
+void CVelto::setParameterAutomated(int32_t index, float value)
+{
+    // The host is not told: it sees no parameters.
+    ProgramEnCours.store(0, std::memory_order_release);
+    setParameter(index, value);
+    ProgramEnCours.store(1, std::memory_order_release);
+}
+
+bool CVelto::redrawMarked(int32_t index) const
+{
+    return TableMajGUIParametre && index >= 0 && index < kGuiParameterCount &&
+           (*TableMajGUIParametre)[static_cast<std::size_t>(index)].load() != 0;
+}
+
+void CVelto::setEditionLayer(int32_t layer, int32_t on)
+{
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    if (isValidLayer(layer))
+        EditionLayer[layer] = on;
+}
+
+void CVelto::setLayerCourant(int32_t layer)
+{
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    if (isValidLayer(layer))
+        LayerCourant = layer;
+}
+
+int32_t CVelto::TestCurrentVoiceEdit(int32_t index)
+{
+    const bool voice =
+        (index >= 1 && index <= 71) || (index >= 111 && index <= 166) || (index >= 192 && index <= 218);
+    if (!voice)
+        return 1;
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    return EditionLayer[LayerCourant] != 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The store
+
+void CVelto::MemorisationParametre(int32_t index, float value)
+{
+    if (!ZoneChunk)
+        return;
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    storeLocked(index, value);
+    const int32_t slot = performanceSlot(index);
+    if (slot >= 0) // a value parked by MIDI before this one must not overwrite it later
+        parkedMask_.fetch_and(~(1u << slot), std::memory_order_acq_rel);
+}
+
+void CVelto::storeLayerField(ParamProgramme_2_0& program, int32_t field, float value)
+{
+    for (int32_t layer = 0; layer < kLayerCount; ++layer)
+        if (EditionLayer[layer] != 0)
+            program.layers[layer].Valeurs[field] = value;
+}
+
+void CVelto::storeLevelLinks(ParamProgramme_2_0& program, int32_t index, float d)
+{
+    for (const LevelLink& link : kLevelLinks)
+    {
+        if (link.index != index)
+            continue;
+        for (int32_t field : link.fields)
+        {
+            if (field < 0)
+                continue;
+            const float first = program.layers[0].Valeurs[field];
+            if (first > 0.0f)
+                storeLayerField(program, field, first - d);
+        }
+    }
+}
+
+float CVelto::modulationFactor(const ParamProgramme_2_0& program, int32_t index) const
+{
+    // A matrix amount's destination is the field before it; a performance amount's lies eight fields on.
+    const int32_t amountField = parameterSlot(index).position;
+    const int32_t destinationField = index <= 50 ? amountField - 1 : amountField + 8;
+    const float entry = program.layers[LayerCourant].Valeurs[destinationField];
+    // Intended: the scale is truncated, so the LFO rate entries (48.1) snap like the pitch entries.
+    if (!(entry >= 0.0f && entry < static_cast<float>(kModulationDestinationEntries)))
+        return 0.0f;
+    return static_cast<float>(static_cast<int32_t>(modulationMenuFullScale(static_cast<int32_t>(entry))));
+}
+
+float CVelto::ParamVersTuneModulation(float value, float range, int32_t force) const
+{
+    if (range != kSemitoneRangeSmall && range != kSemitoneRangeLarge)
+        return value;
+    if (EtatClicDroit != 0 || (EtatAltCommande == 0 && force == 0))
+        return value;
+    float x = range * (2.0f * value - 1.0f);
+    // Halves away from zero; truncated in float so that any stored value (the store does not limit them)
+    // rounds without an integer overflow.
+    x = value > 0.5f ? std::trunc(x + 0.5f) : std::trunc(x - 0.5f);
+    return static_cast<float>((static_cast<double>(x) + range) / (2.0 * range));
+}
+
+void CVelto::storeLocked(int32_t index, float value)
+{
+    if (index < 0 || index > kLastParameterIndex)
+        return;
+    ZoneChunk_2_0& zone = *ZoneChunk;
+    ParamProgramme_2_0& program = currentProgram(zone);
+
+    if (index == kParamManualStart || index == kParamManualStop)
+    {
+        if (value > kSwitchOn && DemandeStartManuel.load() == 0 && DemandeStopManuel.load() == 0)
+        {
+            MesureDemande = MesureCourante.load();
+            FractionDemande = static_cast<float>(FractionMesure.load());
+            (index == kParamManualStart ? DemandeStartManuel : DemandeStopManuel).store(1);
+        }
+        return;
+    }
+    if (index == kParamSelector || index == kParamSelectB)
+    {
+        zone.selector = value >= kSwitchOn ? 1.0f : 0.0f;
+        return;
+    }
+    if (index == kParamSelectA)
+    {
+        zone.selector = value >= kSwitchOn ? 0.0f : 1.0f;
+        return;
+    }
+    if (isLocatorValue(index))
+    {
+        Locators.storeLocator(program, index, value);
+        return;
+    }
+    if (isLocatorSelection(index))
+    {
+        Locators.storeSelection(program, index, value);
+        return;
+    }
+    if ((index >= kFirstProgramListChoice && index <= kLastProgramListChoice) ||
+        (index >= kFirstSequencerListChoice && index <= kLastSequencerListChoice))
+    {
+        // Seam: the library's current text of the field becomes entry (int)value of its list here once
+        // the libraries keep current field texts.
+        return;
+    }
+    if (index >= kFirstLfoShortcut && index <= kLastLfoShortcut)
+    {
+        storeLayerField(program, lfoRateField(program.layers[0].Valeurs[lfoSourceField(index)]), value);
+        return;
+    }
+
+    const ParamSlot slot = parameterSlot(index);
+    switch (slot.storage)
+    {
+    case ParamStorage::None:
+        return;
+    case ParamStorage::Layer:
+    {
+        if (isModulationAmount(index))
+            value = ParamVersTuneModulation(value, modulationFactor(program, index), 0);
+        const float old = program.layers[0].Valeurs[slot.position];
+        storeLayerField(program, slot.position, value);
+        if (EtatAltCommande != 0)
+            storeLevelLinks(program, index, old - value);
+        return;
+    }
+    case ParamStorage::Keyboard:
+        if (isValidKeyboardBlock(IndexClavier))
+            program.keyboard[IndexClavier].Entrees[slot.position] = value;
+        return;
+    case ParamStorage::Program:
+    {
+        if (index == kParamStickMinus)
+            value = static_cast<float>(1.0 - static_cast<double>(value));
+        float* field = floatAt(program, slot.position);
+        if (index == kParamMeasure)
+            MesurePrecedente = *field;
+        const float old = *field;
+        *field = value;
+        const int32_t partner = delayPartner(index);
+        if (partner >= 0 && EtatAltCommande != 0)
+        {
+            // Intended: the partner moves by the same difference with no limit, as the linked knobs show.
+            float* other = floatAt(program, parameterSlot(partner).position);
+            *other = *other - (old - value);
+        }
+        return;
+    }
+    case ParamStorage::Zone:
+        *zoneParameter(zone, index) = value;
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Read-back
+
+float CVelto::getParameter(int32_t index)
+{
+    if (!ZoneChunk)
+        return 0.0f;
+    if (index == kParamKeyboardDisplay)
+    {
+        // Seam: reading 317 refreshes the editor's on-screen keyboard once the editor exists.
+        return 0.0f;
+    }
+    if (index >= kFirstLocatorSelectParam && index <= kLastLocatorSelectParam)
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        return Locators.selected(index - kFirstLocatorSelectParam) ? 1.0f : 0.0f;
+    }
+    if ((index >= kFirstProgramListChoice && index <= kLastProgramListChoice) ||
+        (index >= kFirstSequencerListChoice && index <= kLastSequencerListChoice))
+        return listPosition(index);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    return readLocked(index);
+}
+
+float CVelto::readLocked(int32_t index)
+{
+    if (index < 0 || index > kLastParameterIndex || index == kParamManualStart || index == kParamManualStop)
+        return 0.0f;
+    const ZoneChunk_2_0& zone = *ZoneChunk;
+    const ParamProgramme_2_0& program = currentProgram(zone);
+    switch (index)
+    {
+    case kParamSelectA:
+        return zone.selector <= kSwitchOn ? 1.0f : 0.0f;
+    case kParamSelectB:
+        return zone.selector > kSwitchOn ? 1.0f : 0.0f;
+    case kParamStickMinus:
+        return static_cast<float>(1.0 -
+                                  static_cast<double>(*floatAt(program, parameterSlot(index).position)));
+    default:
+        break;
+    }
+    const Layer_1_0& shown = program.layers[LayerCourant];
+    if (index >= kFirstLfoShortcut && index <= kLastLfoShortcut)
+        return shown.Valeurs[lfoRateField(shown.Valeurs[lfoSourceField(index)])];
+
+    const ParamSlot slot = parameterSlot(index);
+    switch (slot.storage)
+    {
+    case ParamStorage::Layer:
+        return shown.Valeurs[slot.position];
+    case ParamStorage::Keyboard:
+        return isValidKeyboardBlock(IndexClavier) ? program.keyboard[IndexClavier].Entrees[slot.position]
+                                                  : 0.0f;
+    case ParamStorage::Program:
+        return *floatAt(program, slot.position);
+    case ParamStorage::Zone:
+        return *zoneParameter(zone, index);
+    case ParamStorage::None:
+        break;
+    }
+    return 0.0f;
+}
+
+float CVelto::listPosition(int32_t index)
+{
+    const bool sequencer = index >= kFirstSequencerListChoice;
+    const int32_t choice = index - (sequencer ? kFirstSequencerListChoice : kFirstProgramListChoice);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    // Both groups read the program's own information record.
+    const InfoPreset& info = currentProgram(*ZoneChunk).programInfo;
+    const char* const texts[6] = {info.NomBanque, info.NomAuteur,  info.NomGenre,
+                                  info.NomType,   info.NomFeeling, info.NomProjet};
+    const CGestionPreset& library =
+        sequencer ? libraries_->GestionPresetSequencer : libraries_->GestionPresetProgramme;
+    const ListeChampPreset& list = library.fieldList(kChoiceList[choice]);
+    const int32_t count = std::min<int32_t>(list.Nbr, static_cast<int32_t>(list.Elements.size()));
+    for (int32_t i = 0; i < count; ++i)
+        if (std::strncmp(list.Elements[static_cast<std::size_t>(i)].Texte, texts[choice], kInfoNameSize) == 0)
+            return static_cast<float>(i);
+    return -1.0f;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Editor-side actions
+
+void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
+{
+    if (index == kParamPlayMode)
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            currentProgram(*ZoneChunk).modified = 1;
+        }
+        DemandeEditeurSale.store(1, std::memory_order_release);
+        return;
+    }
+    if (index == kParamMeasure)
+    {
+        rescaleLocators();
+        return;
+    }
+    if (isLocatorValue(index) && (index - kFirstLocatorParam) % kLocatorParamStride == 2)
+    {
+        if (value < kSwitchOn) // a locator switched off returns to the whole window and middle levels
+        {
+            const int32_t k = (index - kFirstLocatorParam) / kLocatorParamStride;
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
+            program.global[kGlobalLocatorOn + k] = 0.0f;
+            program.global[kGlobalLocatorOff + k] = 1.0f;
+            program.global[kGlobalLocatorLevel1 + k] = 0.5f;
+            program.global[kGlobalLocatorLevel2 + k] = 0.5f;
+        }
+        return;
+    }
+    if (index == kParamSelector || index == kParamSelectA || index == kParamSelectB)
+    {
+        // The timer reprograms the engine from the newly selected program once the fade-out has ended.
+        curProgram = 1;
+        ProgramEnCours.store(1, std::memory_order_release);
+        Fondu.FonduTermine.store(1, std::memory_order_release);
+        setProgram(0);
+        return;
+    }
+    if ((index >= kParamFirstOption && index <= kParamLastFileOption) || index == kParamKnobOption)
+    {
+        if (!RepertoireUtilisateur.empty())
+        {
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
+        }
+        return;
+    }
+    if (index == kParamCopyProgram)
+    {
+        if (value > kSwitchOn)
+        {
+            if (VerrouCopieProgramme == 0)
+            {
+                const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+                const int32_t current = currentSlot(*ZoneChunk);
+                ZoneChunk->programs[1 - current] = ZoneChunk->programs[current];
+            }
+            VerrouCopieProgramme = 1;
+        }
+        else
+            VerrouCopieProgramme = 0;
+        return;
+    }
+    if (index == kParamSaveAsNew)
+    {
+        // Seam: on release the program library makes a new preset of the current program under the
+        // current preset's name, once it offers new presets and renaming.
+        return;
+    }
+    if ((index == kParamPreviousPreset || index == kParamNextPreset) && value > kSwitchOn)
+    {
+        stepPreset(index == kParamPreviousPreset ? -1 : 1);
+        return;
+    }
+    if (index >= kFirstLfoShortcut && index <= kLastLfoShortcut)
+    {
+        // The engine follows the LFO rate that the store has just written.
+        float source = 0.0f;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            source = currentProgram(*ZoneChunk).layers[0].Valeurs[lfoSourceField(index)];
+        }
+        const int32_t rate = lfoRateIndex(source);
+        ProgLibrairieParametre(rate, getParameter(rate));
+    }
+}
+
+void CVelto::rescaleLocators()
+{
+    float measure = 0.0f;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        measure = *floatAt(currentProgram(*ZoneChunk), kMeasureFloat);
+    }
+    // Old number of units over the new one; the measure choices count 1 to 4 units.
+    const auto units = [](float choice) {
+        return choice < 0.25f ? 1 : choice < 0.5f ? 2 : choice < 0.75f ? 3 : 4;
+    };
+    const double m = static_cast<double>(units(MesurePrecedente)) / units(measure);
+    for (int32_t i = 0; i < kLocatorCount; ++i)
+    {
+        float start = 0.0f;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
+            if (program.global[kGlobalLocatorActif + i] == 0.0f)
+                continue;
+            start = static_cast<float>(program.global[kGlobalLocatorOn + i] * m);
+            program.global[kGlobalLocatorOn + i] = start;
+        }
+        // The start moves while the end still holds its old value.
+        setParameter(kFirstLocatorParam + kLocatorParamStride * i, start);
+        float end = 0.0f;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
+            end = static_cast<float>(program.global[kGlobalLocatorOff + i] * m);
+            program.global[kGlobalLocatorOff + i] = end;
+        }
+        setParameter(kFirstLocatorParam + kLocatorParamStride * i + 1, end);
+    }
+}
+
+void CVelto::stepPreset(int32_t direction)
+{
+    CGestionPreset& library = libraries_->GestionPresetProgramme;
+    int32_t n = library.RetournePresetCourant();
+    const int32_t count = library.RetourneNombrePresetCourant();
+    if (direction < 0)
+        n = n == 0 ? count - 1 : n - 1;
+    else
+        n = n + 1 == count ? 0 : n + 1;
+    const int32_t group8 = library.RetourneGroupeCourant(8);
+    const int32_t group7 = library.RetourneGroupeCourant(7);
+    ChangeGroupePreset(group7, group8, n);
+}
+
+void CVelto::ProgLibrairieParametre(int32_t index, float value)
+{
+    // Seam: the engine programming of one stored index joins here (the dispatch over the index that reads
+    // the stored fields and calls the engine's setters).
+    (void)index;
+    (void)value;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// MIDI performance controllers and the sustain pedal
+
+void CVelto::storePerformance(int32_t slot, float value) noexcept
+{
+    RafraichissementControleurs.store(1, std::memory_order_relaxed);
+    parkedPerformance_[static_cast<std::size_t>(slot)].store(value, std::memory_order_relaxed);
+    parkedMask_.fetch_or(1u << slot, std::memory_order_acq_rel);
+    storeParkedPerformance();
+    if (slot != kSustainSlot && ProgrammationMoteur.load(std::memory_order_acquire) != 0)
+        ProgLibrairieParametre(kParamStickVertical + slot, value);
+}
+
+void CVelto::storeParkedPerformance() noexcept
+{
+    if (parkedMask_.load(std::memory_order_acquire) == 0 || !storeLock_.try_lock())
+        return;
+    const uint32_t mask = parkedMask_.exchange(0, std::memory_order_acq_rel);
+    for (int32_t slot = 0; slot < kPerformanceSlots; ++slot)
+    {
+        if ((mask & (1u << slot)) == 0)
+            continue;
+        const float value =
+            parkedPerformance_[static_cast<std::size_t>(slot)].load(std::memory_order_relaxed);
+        if (slot != kSustainSlot)
+        {
+            storeLocked(kParamStickVertical + slot, value);
+            continue;
+        }
+        // The pedal counts as down when it is pressed, or released with the inverted pedal option.
+        const bool inverted = ZoneChunk->sustainPedal > 0.5f;
+        const int32_t pedal = static_cast<int32_t>(value);
+        const bool down = inverted ? pedal != 1 : pedal != 0;
+        ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
+        if (isValidKeyboardBlock(IndexClavier))
+            program.keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = down ? 1.0f : 0.0f;
+        // Seam: the engine's foot switch follows here (SetFootSwitch(down, channel, -1)).
+    }
+    storeLock_.unlock();
+}
+
+} // namespace velto
