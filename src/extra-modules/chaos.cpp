@@ -637,15 +637,20 @@ void CChaos::TraitementLorenz() noexcept
             Y = y + (ky1 + 2 * ky2 + 2 * ky3 + ky4) / 6;
             Z = z + (kz1 + 2 * kz2 + 2 * kz3 + kz4) / 6;
         }
-        if (X == xOld)
-            X *= kEscape;
-        FlushDenormalDouble(&X);
-        FlushDenormalDouble(&Y);
-        FlushDenormalDouble(&Z);
-        if (COptimFunction::testNanRapide(X * kNanScaleSystems) != 0)
-            ReInitAfterNan();
-        out[i] = static_cast<float>(kSortieSystems * X);
+        out[i] = finishSystemSample(xOld);
     }
+}
+
+float CChaos::finishSystemSample(double xOld) noexcept
+{
+    if (X == xOld)
+        X *= kEscape;
+    FlushDenormalDouble(&X);
+    FlushDenormalDouble(&Y);
+    FlushDenormalDouble(&Z);
+    if (COptimFunction::testNanRapide(X * kNanScaleSystems) != 0)
+        ReInitAfterNan();
+    return static_cast<float>(kSortieSystems * X);
 }
 
 void CChaos::TraitementRossler() noexcept
@@ -690,14 +695,7 @@ void CChaos::TraitementRossler() noexcept
             Y = y + (ky1 + 2 * ky2 + 2 * ky3 + ky4) / 6;
             Z = z + (kz1 + 2 * kz2 + 2 * kz3 + kz4) / 6;
         }
-        if (X == xOld)
-            X *= kEscape;
-        FlushDenormalDouble(&X);
-        FlushDenormalDouble(&Y);
-        FlushDenormalDouble(&Z);
-        if (COptimFunction::testNanRapide(X * kNanScaleSystems) != 0)
-            ReInitAfterNan();
-        out[i] = static_cast<float>(kSortieSystems * X);
+        out[i] = finishSystemSample(xOld);
     }
 }
 

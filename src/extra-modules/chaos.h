@@ -99,6 +99,9 @@ private:
     void Traitement2Masses() noexcept;
     void TraitementLorenz() noexcept;
     void TraitementRossler() noexcept;
+    /// After a sample's integration: nudges a stalled x, flushes tiny values, restarts on a runaway and
+    /// returns the output sample.
+    float finishSystemSample(double xOld) noexcept;
     void Calcul_RLR() noexcept;
     void Calcul_Ug() noexcept;
     void Calcul_Usuite() noexcept;

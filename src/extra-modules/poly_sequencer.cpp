@@ -5,6 +5,7 @@
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
 #include "extra-modules/note_table.h"
+#include "extra-modules/sequencer_inputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -560,32 +561,21 @@ void CSeqPolyphoniqueSX::LibereStructureEchangeSortie(int32_t number, int32_t vo
     }
 }
 
-float CSeqPolyphoniqueSX::sum(const Port& p, bool weighted) const noexcept
-{
-    float total = 0.0f;
-    for (int32_t i = 0; i < p.count; ++i)
-    {
-        const stEntree& e = p.entries[static_cast<size_t>(i)];
-        total += weighted ? e.source->signal[0] * e.amount : e.source->signal[0];
-    }
-    return total;
-}
-
 void CSeqPolyphoniqueSX::TraitementModulation() noexcept
 {
     clockRate_ = baseClockRate_;
     clockPeriod_ = 1.0 / clockRate_;
     playPulse_ = 0;
-    if (hold_ == 0 && sum(playPort_, false) > kGateOnLevel)
+    if (hold_ == 0 && firstValueSum(playPort_, false) > kGateOnLevel)
     {
         run_ = 1;
         playPulse_ = 1;
     }
-    if (sum(resetPort_, false) > kGateOnLevel)
+    if (firstValueSum(resetPort_, false) > kGateOnLevel)
         resetRequest_ = 1;
     if (holdPort_.count > 0)
     {
-        const float h = sum(holdPort_, false);
+        const float h = firstValueSum(holdPort_, false);
         if (h > kHalfLevel && lastHold_ <= kGateOnLevel)
             hold_ = 1;
         else if (h < kHalfLevel && lastHold_ > kGateOnLevel)
@@ -595,7 +585,7 @@ void CSeqPolyphoniqueSX::TraitementModulation() noexcept
     advance_ = 0;
     if (clockPort_.count > 0)
     {
-        const float clock = sum(clockPort_, false);
+        const float clock = firstValueSum(clockPort_, false);
         if (lastClock_ < kHalfLevel && clock > kGateOnLevel)
             advance_ = 1;
         lastClock_ = clock;
@@ -834,14 +824,14 @@ void CSeqPolyphoniqueSX::GestionSequenceurPlayRec() noexcept
     {
         Voice& voice = voices_[static_cast<size_t>(v)];
         voice.recTrigger = 0.0f;
-        if (sum(triggerPort_, false) > kGateOnLevel)
+        if (firstValueSum(triggerPort_, false) > kGateOnLevel)
         {
             voice.recTrigger = 1.0f;
             triggerReceived_ = 1;
         }
         const float previousPitch = voice.recPitch;
-        voice.recPitch = sum(pitchPort_, true);
-        voice.recVelocity = sum(velocityPort_, true);
+        voice.recPitch = firstValueSum(pitchPort_, true);
+        voice.recVelocity = firstValueSum(velocityPort_, true);
         voice.recPitchChanged = 0;
         if (stepRecordMode_ != 0 && pitchPort_.count > 0 && velocityPort_.count > 0)
             voice.recPitchChanged =

@@ -138,7 +138,6 @@ private:
     };
 
     Port* port(int32_t number) noexcept;
-    float sum(const Port& p, bool weighted) const noexcept;
     void TraitementModulation() noexcept;
     void GestionSequenceurHorloge() noexcept;
     void GestionSequenceurPlayRec() noexcept;

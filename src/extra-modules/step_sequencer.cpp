@@ -4,6 +4,7 @@
 #include "dsp/constants.h"
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
+#include "extra-modules/sequencer_inputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,35 +388,24 @@ void CSeqEms256::LibereStructureEchangeSortie(int32_t /*port*/) noexcept
     }
 }
 
-float CSeqEms256::sum(const Port& p, bool weighted) const noexcept
-{
-    float total = 0.0f;
-    for (int32_t i = 0; i < p.count; ++i)
-    {
-        const stEntree& e = p.entries[static_cast<size_t>(i)];
-        total += weighted ? e.source->signal[0] * e.amount : e.source->signal[0];
-    }
-    return total;
-}
-
 void CSeqEms256::TraitementModulation() noexcept
 {
     clockRate_ =
         vitessePort_.count > 0
-            ? baseClockRate_ *
-                  static_cast<float>(std::pow(kSemitoneFactor, static_cast<double>(sum(vitessePort_, true))))
+            ? baseClockRate_ * static_cast<float>(std::pow(
+                                   kSemitoneFactor, static_cast<double>(firstValueSum(vitessePort_, true))))
             : baseClockRate_;
-    controlA_ = sum(controlAPort_, true);
-    controlB_ = sum(controlBPort_, true);
-    if (sum(playPort_, false) > kGateOnLevel)
+    controlA_ = firstValueSum(controlAPort_, true);
+    controlB_ = firstValueSum(controlBPort_, true);
+    if (firstValueSum(playPort_, false) > kGateOnLevel)
     {
         if (run_ == 0 || clockMode_ != 0)
             startRequest_ = 1;
         run_ = 1;
     }
-    if (sum(resetPort_, false) > kGateOnLevel)
+    if (firstValueSum(resetPort_, false) > kGateOnLevel)
         resetRequest_ = 1;
-    if (runPort_.count > 0 && sum(runPort_, false) < kRunLowLevel)
+    if (runPort_.count > 0 && firstValueSum(runPort_, false) < kRunLowLevel)
     {
         run_ = 0;
         startRequest_ = 0;
@@ -424,7 +414,7 @@ void CSeqEms256::TraitementModulation() noexcept
     advance_ = 0;
     if (clockPort_.count > 0)
     {
-        const float clock = sum(clockPort_, false);
+        const float clock = firstValueSum(clockPort_, false);
         if (lastClock_ < kClockLowLevel && clock > kGateOnLevel)
             advance_ = 1;
         lastClock_ = clock;
@@ -514,7 +504,7 @@ void CSeqEms256::GestionSequenceur() noexcept
         resetRequest_ = 0;
     }
 
-    const float r = sum(recordPort_, false);
+    const float r = firstValueSum(recordPort_, false);
     recordBuffer_[0] = r;
     if (keyboardMode_ == 2 && r > kGateOnLevel)
         advance_ = 1;

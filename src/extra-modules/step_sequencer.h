@@ -107,7 +107,6 @@ private:
     };
 
     Port* port(int32_t number) noexcept;
-    float sum(const Port& p, bool weighted) const noexcept;
     void TraitementModulation() noexcept;
     void GestionSequenceur() noexcept;
     void stepChange() noexcept;

@@ -5,6 +5,7 @@
 #include "dsp/constants.h"
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
+#include "filters/plain_sum_modulation.h"
 
 #include <algorithm>
 #include <cassert>
@@ -277,63 +278,43 @@ void CFiltreDynamique::Restart() noexcept
 
 // ---- patching -------------------------------------------------------------------------------------------
 
+CFiltreDynamique::Port* CFiltreDynamique::inputPort(int32_t number) noexcept
+{
+    switch (number)
+    {
+    case kPortAudio:
+        return &EntreeAudio;
+    case kPortFreq:
+        return &EntreeFreq;
+    case kPortRes:
+        return &EntreeRes;
+    case kPortDrive:
+        return &EntreeDrive;
+    default:
+        return nullptr;
+    }
+}
+
 int32_t CFiltreDynamique::ConnectionEntree(int32_t port, stEchangeAudio* source, int32_t id,
                                            int32_t bipolaire, int32_t additif) noexcept
 {
-    switch (port)
-    {
-    case kPortAudio:
-        return EntreeAudio.connect(source, id, bipolaire, additif);
-    case kPortFreq:
-        return EntreeFreq.connect(source, id, bipolaire, additif);
-    case kPortRes:
-        return EntreeRes.connect(source, id, bipolaire, additif);
-    case kPortDrive:
-        return EntreeDrive.connect(source, id, bipolaire, additif);
-    default:
-        return 0;
-    }
+    Port* p = inputPort(port);
+    return p != nullptr ? p->connect(source, id, bipolaire, additif) : 0;
 }
 
 void CFiltreDynamique::AmountConnectionEntree(int32_t id, int32_t port, int32_t, float amount) noexcept
 {
-    switch (port)
+    if (Port* p = inputPort(port))
     {
-    case kPortAudio:
-        EntreeAudio.setAmount(id, amount);
-        break;
-    case kPortFreq:
-        EntreeFreq.setAmount(id, amount);
-        break;
-    case kPortRes:
-        EntreeRes.setAmount(id, amount);
-        break;
-    case kPortDrive:
-        EntreeDrive.setAmount(id, amount);
-        break;
-    default:
-        break;
+        p->setAmount(id, amount);
     }
 }
 
 void CFiltreDynamique::DeconnectionEntree(int32_t port, int32_t id) noexcept
 {
-    switch (port)
+    if (Port* p = inputPort(port))
     {
-    case kPortAudio:
-        EntreeAudio.disconnect(id);
-        break;
-    case kPortFreq:
-        EntreeFreq.disconnect(id);
-        break;
-    case kPortRes:
-        EntreeRes.disconnect(id);
-        break;
-    case kPortDrive:
-        EntreeDrive.disconnect(id);
-        break;
-    default:
-        break;
+        p->disconnect(id);
     }
 }
 
@@ -471,50 +452,8 @@ void CFiltreDynamique::TraitementModulation() noexcept
 
 int32_t CFiltreDynamique::Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept
 {
-    const int32_t frame = TailleTrame;
-    if (port.count < 1)
-    {
-        *flag = 0;
-        *state = 0.0f;
-        std::fill(buffer, buffer + capacity_ + 1, 0.0f);
-        return 0;
-    }
-    // A plain sum of the raw source values: this filter ignores bipolaire and additif.
-    *flag = 1;
-    float perFrame = 0.0f;
-    bool hasPerFrame = false;
-    bool hasPerSample = false;
-    for (int32_t e = 0; e < port.count; ++e)
-    {
-        const stEntree& entry = port.entries[static_cast<size_t>(e)];
-        const float* source = entry.source->signal;
-        if (entry.source->cadence == kCadenceTrame)
-        {
-            perFrame += source[0] * entry.amount;
-            hasPerFrame = true;
-            continue;
-        }
-        for (int32_t n = 0; n < frame; ++n)
-        {
-            buffer[n] = hasPerSample ? buffer[n] + source[n] * entry.amount : source[n] * entry.amount;
-        }
-        hasPerSample = true;
-    }
-    if (!hasPerFrame)
-    {
-        *state = 0.0f;
-        return hasPerSample ? 1 : 0;
-    }
-    float s = *state;
-    FlushDenormalFloat(&s);
-    for (int32_t n = 0; n < frame; ++n)
-    {
-        s += CoeffLissage2ms * (perFrame - s);
-        buffer[n] = hasPerSample ? s + buffer[n] : s;
-    }
-    FlushDenormalFloat(&s);
-    *state = s;
-    return hasPerSample ? 1 : 0;
+    return readPlainSumModulation(port.entries.data(), port.count, TailleTrame, capacity_, CoeffLissage2ms,
+                                  flag, state, buffer);
 }
 
 void CFiltreDynamique::TraitementFiltre() noexcept

@@ -123,6 +123,8 @@ private:
     float dcBlock(float x) noexcept;
     void TraitementModulation() noexcept;
     /// Reads one modulation port into its buffer; returns 1 when a per-sample source was read.
+    /// The input port `number`, or null for any other number.
+    Port* inputPort(int32_t number) noexcept;
     int32_t Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept;
     void TraitementFiltre() noexcept;
     void clearModelStates() noexcept;

@@ -3,6 +3,7 @@
 
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
+#include "filters/plain_sum_modulation.h"
 
 #include <algorithm>
 #include <cassert>
@@ -201,55 +202,41 @@ void CFiltreDynamique12db::Restart() noexcept
 
 // ---- patching -------------------------------------------------------------------------------------------
 
+CFiltreDynamique12db::Port* CFiltreDynamique12db::inputPort(int32_t number) noexcept
+{
+    switch (number)
+    {
+    case kPort12dbAudio:
+        return &EntreeAudio;
+    case kPort12dbFreq:
+        return &EntreeFreq;
+    case kPort12dbRes:
+        return &EntreeRes;
+    default:
+        return nullptr;
+    }
+}
+
 int32_t CFiltreDynamique12db::ConnectionEntree(int32_t port, stEchangeAudio* source, int32_t id,
                                                int32_t bipolaire, int32_t additif) noexcept
 {
-    switch (port)
-    {
-    case kPort12dbAudio:
-        return EntreeAudio.connect(source, id, bipolaire, additif);
-    case kPort12dbFreq:
-        return EntreeFreq.connect(source, id, bipolaire, additif);
-    case kPort12dbRes:
-        return EntreeRes.connect(source, id, bipolaire, additif);
-    default:
-        return 0;
-    }
+    Port* p = inputPort(port);
+    return p != nullptr ? p->connect(source, id, bipolaire, additif) : 0;
 }
 
 void CFiltreDynamique12db::AmountConnectionEntree(int32_t id, int32_t port, int32_t, float amount) noexcept
 {
-    switch (port)
+    if (Port* p = inputPort(port))
     {
-    case kPort12dbAudio:
-        EntreeAudio.setAmount(id, amount);
-        break;
-    case kPort12dbFreq:
-        EntreeFreq.setAmount(id, amount);
-        break;
-    case kPort12dbRes:
-        EntreeRes.setAmount(id, amount);
-        break;
-    default:
-        break;
+        p->setAmount(id, amount);
     }
 }
 
 void CFiltreDynamique12db::DeconnectionEntree(int32_t port, int32_t id) noexcept
 {
-    switch (port)
+    if (Port* p = inputPort(port))
     {
-    case kPort12dbAudio:
-        EntreeAudio.disconnect(id);
-        break;
-    case kPort12dbFreq:
-        EntreeFreq.disconnect(id);
-        break;
-    case kPort12dbRes:
-        EntreeRes.disconnect(id);
-        break;
-    default:
-        break;
+        p->disconnect(id);
     }
 }
 
@@ -314,50 +301,8 @@ void CFiltreDynamique12db::prepareFrame() noexcept
 
 int32_t CFiltreDynamique12db::Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept
 {
-    const int32_t frame = TailleTrame;
-    if (port.count < 1)
-    {
-        *flag = 0;
-        *state = 0.0f;
-        std::fill(buffer, buffer + capacity_ + 1, 0.0f);
-        return 0;
-    }
-    // A plain sum of the raw source values: this filter ignores bipolaire and additif.
-    *flag = 1;
-    float perFrame = 0.0f;
-    bool hasPerFrame = false;
-    bool hasPerSample = false;
-    for (int32_t e = 0; e < port.count; ++e)
-    {
-        const stEntree& entry = port.entries[static_cast<size_t>(e)];
-        const float* source = entry.source->signal;
-        if (entry.source->cadence == kCadenceTrame)
-        {
-            perFrame += source[0] * entry.amount;
-            hasPerFrame = true;
-            continue;
-        }
-        for (int32_t n = 0; n < frame; ++n)
-        {
-            buffer[n] = hasPerSample ? buffer[n] + source[n] * entry.amount : source[n] * entry.amount;
-        }
-        hasPerSample = true;
-    }
-    if (!hasPerFrame)
-    {
-        *state = 0.0f;
-        return hasPerSample ? 1 : 0;
-    }
-    float s = *state;
-    FlushDenormalFloat(&s);
-    for (int32_t n = 0; n < frame; ++n)
-    {
-        s += CoeffLissage2ms * (perFrame - s);
-        buffer[n] = hasPerSample ? s + buffer[n] : s;
-    }
-    FlushDenormalFloat(&s);
-    *state = s;
-    return hasPerSample ? 1 : 0;
+    return readPlainSumModulation(port.entries.data(), port.count, TailleTrame, capacity_, CoeffLissage2ms,
+                                  flag, state, buffer);
 }
 
 double CFiltreDynamique12db::facteurDemiTon(float semitones) const noexcept

@@ -85,6 +85,8 @@ private:
 
     bool runsOrClears() noexcept;
     void prepareFrame() noexcept;
+    /// The input port `number`, or null for any other number.
+    Port* inputPort(int32_t number) noexcept;
     int32_t Modulation(Port& port, int32_t* flag, float* state, float* buffer) noexcept;
     void TraitementFiltre() noexcept;
     void Filtre12Db() noexcept;

@@ -309,55 +309,41 @@ void CFiltreFormant::Restart() noexcept
 
 // ---- patching -------------------------------------------------------------------------------------------
 
+CFiltreFormant::Port* CFiltreFormant::inputPort(int32_t number) noexcept
+{
+    switch (number)
+    {
+    case kPortFormantAudio:
+        return &EntreeAudio;
+    case kPortFormantVoyelle:
+        return &EntreeVoyelle;
+    case kPortFormantArticulation:
+        return &EntreeArticulation;
+    default:
+        return nullptr;
+    }
+}
+
 int32_t CFiltreFormant::ConnectionEntree(int32_t port, stEchangeAudio* source, int32_t id, int32_t bipolaire,
                                          int32_t additif) noexcept
 {
-    switch (port)
-    {
-    case kPortFormantAudio:
-        return EntreeAudio.connect(source, id, bipolaire, additif);
-    case kPortFormantVoyelle:
-        return EntreeVoyelle.connect(source, id, bipolaire, additif);
-    case kPortFormantArticulation:
-        return EntreeArticulation.connect(source, id, bipolaire, additif);
-    default:
-        return 0;
-    }
+    Port* p = inputPort(port);
+    return p != nullptr ? p->connect(source, id, bipolaire, additif) : 0;
 }
 
 void CFiltreFormant::AmountConnectionEntree(int32_t id, int32_t port, int32_t, float amount) noexcept
 {
-    switch (port)
+    if (Port* p = inputPort(port))
     {
-    case kPortFormantAudio:
-        EntreeAudio.setAmount(id, amount);
-        break;
-    case kPortFormantVoyelle:
-        EntreeVoyelle.setAmount(id, amount);
-        break;
-    case kPortFormantArticulation:
-        EntreeArticulation.setAmount(id, amount);
-        break;
-    default:
-        break;
+        p->setAmount(id, amount);
     }
 }
 
 void CFiltreFormant::DeconnectionEntree(int32_t port, int32_t id) noexcept
 {
-    switch (port)
+    if (Port* p = inputPort(port))
     {
-    case kPortFormantAudio:
-        EntreeAudio.disconnect(id);
-        break;
-    case kPortFormantVoyelle:
-        EntreeVoyelle.disconnect(id);
-        break;
-    case kPortFormantArticulation:
-        EntreeArticulation.disconnect(id);
-        break;
-    default:
-        break;
+        p->disconnect(id);
     }
 }
 

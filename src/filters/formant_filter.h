@@ -90,6 +90,8 @@ private:
 
     bool runsOrClears() noexcept;
     void readPorts() noexcept;
+    /// The input port `number`, or null for any other number.
+    Port* inputPort(int32_t number) noexcept;
     void Modulation(Port& port, int32_t* flag, float* sum, std::vector<float>& buffer) noexcept;
     void GestionVoyelle() noexcept;
     void CalculCoefficient(std::array<double, 5>* target) noexcept;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/exchange.h"
+#include "support/signal_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,11 +43,6 @@ inline std::vector<float> noise(size_t count, uint32_t seed, float amplitude = 0
 inline std::vector<float> poisoned(size_t count)
 {
     return std::vector<float>(count, std::numeric_limits<float>::quiet_NaN());
-}
-
-inline bool allFinite(const std::vector<float>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
 }
 
 inline float maxAbs(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)

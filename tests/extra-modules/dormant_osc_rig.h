@@ -4,6 +4,7 @@
 
 #include "dsp/constants.h"
 #include "dsp/exchange.h"
+#include "support/signal_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,9 +50,6 @@ inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
     return true;
 }
 
-inline bool allFinite(const std::vector<float>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-}
+using test::allFinite;
 
 } // namespace velto::oscrig

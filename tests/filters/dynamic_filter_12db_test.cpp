@@ -5,6 +5,8 @@
 
 #include "lp_table_generator.h"
 #include "support/allocation_counter.h"
+#include "support/instance_count.h"
+#include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +48,7 @@ struct Rig12
     }
     std::vector<float> run(const std::vector<float>& in)
     {
-        std::vector<float> out;
-        for (size_t i = 0; i + static_cast<size_t>(frameLength) <= in.size();
-             i += static_cast<size_t>(frameLength))
-        {
-            std::copy(in.begin() + static_cast<std::ptrdiff_t>(i),
-                      in.begin() + static_cast<std::ptrdiff_t>(i) + frameLength, input.begin());
-            filter.Traitement();
-            out.insert(out.end(), output->signal, output->signal + frameLength);
-        }
-        return out;
+        return renderFrames(filter, in, input, *output, frameLength);
     }
 
     int32_t frameLength;
@@ -67,11 +60,6 @@ struct Rig12
     stEchangeAudio modSource;
     stEchangeAudio* output = nullptr;
 };
-
-bool allFinite(const std::vector<float>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-}
 
 double responseDb(const Coefficients12dB& c, double hz, double rate)
 {
@@ -230,24 +218,12 @@ TEST(CFiltreDynamique12db, TraitementBufferFiltersAGivenBufferAsPort1Would)
     Rig12 viaPort(kMode12dbLowPass, 1500.0f, 3.0f);
     Rig12 viaBuffer(kMode12dbLowPass, 1500.0f, 3.0f);
     const std::vector<float> expected = viaPort.run(noise);
-    std::vector<float> out;
-    for (size_t i = 0; i < noise.size(); i += kFrameLength)
-    {
-        viaBuffer.filter.TraitementBuffer(&noise[i], kFrameLength);
-        out.insert(out.end(), viaBuffer.output->signal, viaBuffer.output->signal + kFrameLength);
-    }
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(renderThroughBuffer(viaBuffer.filter, noise, *viaBuffer.output), expected);
 }
 
 TEST(CFiltreDynamique12db, InstancesAreCounted)
 {
-    const int64_t before = CFiltreDynamique12db::instanceCount();
-    {
-        CFiltreDynamique12db a;
-        CFiltreDynamique12db b;
-        EXPECT_EQ(CFiltreDynamique12db::instanceCount(), before + 2);
-    }
-    EXPECT_EQ(CFiltreDynamique12db::instanceCount(), before);
+    expectInstancesCounted<CFiltreDynamique12db>();
 }
 
 TEST(CFiltreDynamique12db, ActivationStartsAtTheUntunedCutoffAndGlidesToTheTunedOneOver30Ms)

@@ -3,6 +3,7 @@
 #include "filters/filter_rig.h"
 
 #include "support/allocation_counter.h"
+#include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ namespace
 {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-bool allFinite(const std::vector<float>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-}
 
 double rms(const std::vector<float>& v)
 {

@@ -7,9 +7,12 @@
 #include "dsp/exchange.h"
 #include "dsp/static_tables.h"
 #include "filters/dynamic_filter.h"
+#include "support/spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -82,6 +85,38 @@ public:
     stEchangeAudio* output = nullptr;
 };
 
+/// Copies `in` into `input` frame by frame (whole frames only), runs the unit and appends `frameLength`
+/// samples of its `output` after each frame.
+template <class Unit>
+std::vector<float> renderFrames(Unit& unit, const std::vector<float>& in, std::vector<float>& input,
+                                const stEchangeAudio& output, int32_t frameLength)
+{
+    std::vector<float> out;
+    for (size_t i = 0; i + static_cast<size_t>(frameLength) <= in.size();
+         i += static_cast<size_t>(frameLength))
+    {
+        std::copy(in.begin() + static_cast<std::ptrdiff_t>(i),
+                  in.begin() + static_cast<std::ptrdiff_t>(i) + frameLength, input.begin());
+        unit.Traitement();
+        out.insert(out.end(), output.signal, output.signal + frameLength);
+    }
+    return out;
+}
+
+/// Renders `in` frame by frame through TraitementBuffer (the input given directly, not through port 1) and
+/// returns the output.
+template <class Unit>
+std::vector<float> renderThroughBuffer(Unit& unit, const std::vector<float>& in, const stEchangeAudio& output)
+{
+    std::vector<float> out;
+    for (size_t i = 0; i < in.size(); i += kFrameLength)
+    {
+        unit.TraitementBuffer(&in[i], kFrameLength);
+        out.insert(out.end(), output.signal, output.signal + kFrameLength);
+    }
+    return out;
+}
+
 /// Uniform white noise in -amplitude .. amplitude, a whole number of frames, fixed seed.
 inline std::vector<float> whiteNoise(size_t frames, float amplitude, uint32_t seed = 12345)
 {
@@ -93,42 +128,6 @@ inline std::vector<float> whiteNoise(size_t frames, float amplitude, uint32_t se
         x = dist(rng);
     }
     return v;
-}
-
-/// In-place radix-2 FFT (size a power of two).
-inline void fft(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-        {
-            j ^= bit;
-        }
-        j ^= bit;
-        if (i < j)
-        {
-            std::swap(a[i], a[j]);
-        }
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = -2.0 * M_PI / static_cast<double>(len);
-        const std::complex<double> wl(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w(1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const auto u = a[i + k];
-                const auto v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
 }
 
 /// Transfer-function estimate Sxy / Sxx over Hann-windowed segments of `segment` samples; element b is the

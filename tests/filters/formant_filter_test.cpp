@@ -4,6 +4,8 @@
 #include "filters/filter_rig.h"
 
 #include "support/allocation_counter.h"
+#include "support/instance_count.h"
+#include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +40,7 @@ struct FormantRig
     }
     std::vector<float> run(const std::vector<float>& in)
     {
-        std::vector<float> out;
-        for (size_t i = 0; i + static_cast<size_t>(frameLength) <= in.size();
-             i += static_cast<size_t>(frameLength))
-        {
-            std::copy(in.begin() + static_cast<std::ptrdiff_t>(i),
-                      in.begin() + static_cast<std::ptrdiff_t>(i) + frameLength, input.begin());
-            filter.Traitement();
-            out.insert(out.end(), output->signal, output->signal + frameLength);
-        }
-        return out;
+        return renderFrames(filter, in, input, *output, frameLength);
     }
 
     int32_t frameLength;
@@ -58,11 +51,6 @@ struct FormantRig
     stEchangeAudio modSource;
     stEchangeAudio* output = nullptr;
 };
-
-bool allFinite(const std::vector<float>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-}
 
 struct VowelCase
 {
@@ -234,23 +222,12 @@ TEST(CFiltreFormant, TraitementBufferFiltersAGivenBufferAsPort1Would)
     FormantRig viaPort(0.7f, 0.6f);
     FormantRig viaBuffer(0.7f, 0.6f);
     const std::vector<float> expected = viaPort.run(noise);
-    std::vector<float> out;
-    for (size_t i = 0; i < noise.size(); i += kFrameLength)
-    {
-        viaBuffer.filter.TraitementBuffer(&noise[i], kFrameLength);
-        out.insert(out.end(), viaBuffer.output->signal, viaBuffer.output->signal + kFrameLength);
-    }
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(renderThroughBuffer(viaBuffer.filter, noise, *viaBuffer.output), expected);
 }
 
 TEST(CFiltreFormant, InstancesAreCounted)
 {
-    const int64_t before = CFiltreFormant::instanceCount();
-    {
-        CFiltreFormant a;
-        EXPECT_EQ(CFiltreFormant::instanceCount(), before + 1);
-    }
-    EXPECT_EQ(CFiltreFormant::instanceCount(), before);
+    expectInstancesCounted<CFiltreFormant>();
 }
 
 TEST(CFiltreFormant, TraitementAllocatesNothing)

@@ -2,6 +2,8 @@
 #include "modules/envelope.h"
 
 #include "support/allocation_counter.h"
+#include "support/exchange_source.h"
+#include "support/instance_count.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,9 @@ constexpr float kRate = 44100.0f;
 constexpr int32_t kFrame = 44;
 
 // A controllable source: one frame whose every sample holds the value last set.
-struct Source
+struct Source : test::ExchangeSource
 {
-    std::vector<float> buffer = std::vector<float>(kFrame, 0.0f);
-    stEchangeAudio record;
-    Source() { initEchange(record, kTypeSortieSignal, kCadenceSample, kFormatUnipolar, buffer.data()); }
-    void set(float value) { std::fill(buffer.begin(), buffer.end(), value); }
+    Source() : ExchangeSource(kCadenceSample, kFormatUnipolar, kFrame) {}
 };
 
 // An envelope with all four outputs held, a gate on port 21 and, in the live wiring, a trigger on port 20.
@@ -857,13 +856,7 @@ TEST(Envelope, UnusedOrFreedEnvelopeTouchesNoBuffer)
 
 TEST(Envelope, InstancesAreCounted)
 {
-    const int64_t before = CEnveloppe::instanceCount();
-    {
-        CEnveloppe a;
-        CEnveloppe b;
-        EXPECT_EQ(CEnveloppe::instanceCount(), before + 2);
-    }
-    EXPECT_EQ(CEnveloppe::instanceCount(), before);
+    test::expectInstancesCounted<CEnveloppe>();
 }
 
 } // namespace

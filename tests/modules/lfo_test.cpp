@@ -3,6 +3,7 @@
 #include "modules/lfo.h"
 
 #include "support/allocation_counter.h"
+#include "support/exchange_source.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,12 @@ namespace
 constexpr double kPi = 3.141592653589793;
 
 // A controllable per-frame source: every sample holds the value last set.
-struct Source
+struct Source : test::ExchangeSource
 {
-    std::vector<float> buffer;
-    stEchangeAudio record;
     explicit Source(int32_t frame = kFrameLength, int32_t format = kFormatBipolar)
-        : buffer(static_cast<size_t>(frame), 0.0f)
+        : ExchangeSource(kCadenceTrame, format, frame)
     {
-        initEchange(record, kTypeSortieSignal, kCadenceTrame, format, buffer.data());
     }
-    void set(float value) { std::fill(buffer.begin(), buffer.end(), value); }
 };
 
 // One LFO on the engine's sine table, with helpers to patch and read it.

@@ -3,6 +3,8 @@
 #include "modules/mask_sequencer.h"
 
 #include "support/allocation_counter.h"
+#include "support/exchange_source.h"
+#include "support/instance_count.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +31,9 @@ constexpr int32_t kFrame = 44;
 constexpr double kLoop = 2000.0; // samples, at kLowRate and 120 BPM
 
 // A controllable source, per frame by default: every element holds the value last set.
-struct Source
+struct Source : test::ExchangeSource
 {
-    std::vector<float> buffer = std::vector<float>(kFrame, 0.0f);
-    stEchangeAudio record;
-    explicit Source(int32_t cadence = kCadenceTrame)
-    {
-        initEchange(record, kTypeSortieSignal, cadence, kFormatUnipolar, buffer.data());
-    }
-    void set(float value) { std::fill(buffer.begin(), buffer.end(), value); }
+    explicit Source(int32_t cadence = kCadenceTrame) : ExchangeSource(cadence, kFormatUnipolar, kFrame) {}
 };
 
 // What the voices saw over a run: every output's samples, frame after frame, and its element 0 per frame.
@@ -1005,13 +1001,7 @@ TEST(MaskSequencer, UnusedOrFreedSequencerTouchesNoBuffer)
 
 TEST(MaskSequencer, InstancesAreCounted)
 {
-    const int64_t before = CLeMasque::instanceCount();
-    {
-        CLeMasque a;
-        CLeMasque b;
-        EXPECT_EQ(CLeMasque::instanceCount(), before + 2);
-    }
-    EXPECT_EQ(CLeMasque::instanceCount(), before);
+    test::expectInstancesCounted<CLeMasque>();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "modules/noise.h"
 
 #include "support/allocation_counter.h"
+#include "support/exchange_source.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,13 @@ namespace
 {
 
 // A per-frame source holding one value.
-struct Source
+struct Source : test::ExchangeSource
 {
-    std::vector<float> buffer = std::vector<float>(kFrameLength, 0.0f);
-    stEchangeAudio record;
     explicit Source(float value = 0.0f, int32_t format = kFormatBipolar)
+        : ExchangeSource(kCadenceTrame, format)
     {
-        initEchange(record, kTypeSortieSignal, kCadenceTrame, format, buffer.data());
         set(value);
     }
-    void set(float value) { std::fill(buffer.begin(), buffer.end(), value); }
 };
 
 // Every source constructed after the 5000th seeds all four maps at 0.1, so two of them run the same sequence.

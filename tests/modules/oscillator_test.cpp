@@ -3,6 +3,7 @@
 #include "modules/oscillator.h"
 
 #include "support/allocation_counter.h"
+#include "support/spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -204,36 +205,7 @@ TEST(COscillateur, SawFundamentalMatchesTheSetFrequency)
     EXPECT_NEAR(frequency, 440.0, 440.0 * 0.0005);
 }
 
-void fft(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = -2.0 * M_PI / static_cast<double>(len);
-        const std::complex<double> wl(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w(1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
-}
+using test::fft;
 
 void expectFewAliases(int32_t generator, float width, int32_t output);
 

@@ -3,6 +3,8 @@
 #include "modules/vca1.h"
 
 #include "support/allocation_counter.h"
+#include "support/exchange_source.h"
+#include "support/instance_count.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +23,8 @@ constexpr float kRate = 44100.0f;
 constexpr int32_t kFrame = 44;
 
 // A controllable source: a per-sample ramp or constant, or a per-frame value in element 0.
-struct Source
-{
-    std::vector<float> buffer = std::vector<float>(kFrame, 0.0f);
-    stEchangeAudio record;
-    explicit Source(int32_t cadence = kCadenceSample)
-    {
-        initEchange(record, kTypeSortieSignal, cadence, kFormatNone, buffer.data());
-    }
-    void set(float value) { std::fill(buffer.begin(), buffer.end(), value); }
-    void ramp(float start, float step)
-    {
-        for (int32_t j = 0; j < kFrame; ++j)
-            buffer[static_cast<size_t>(j)] = start + step * static_cast<float>(j);
-    }
-};
+static_assert(kFrame == kFrameLength, "the shared test source holds one engine frame");
+using Source = test::ExchangeSource;
 
 // The per-frame 10 ms coefficient at 44.1 kHz, frames of 44.
 float frameCoefficient()
@@ -378,12 +367,7 @@ TEST(CVca1, UnusedOrFreedAmplifierTouchesNoBuffer)
 
 TEST(CVca1, InstancesAreCounted)
 {
-    const int64_t before = CVca1::instanceCount();
-    {
-        CVca1 a;
-        EXPECT_EQ(CVca1::instanceCount(), before + 1);
-    }
-    EXPECT_EQ(CVca1::instanceCount(), before);
+    test::expectInstancesCounted<CVca1>();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "modules/vca2.h"
 
 #include "support/allocation_counter.h"
+#include "support/exchange_source.h"
+#include "support/instance_count.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +21,8 @@ namespace
 constexpr float kRate = 44100.0f;
 constexpr int32_t kFrame = 44;
 
-struct Source
-{
-    std::vector<float> buffer = std::vector<float>(kFrame, 0.0f);
-    stEchangeAudio record;
-    explicit Source(int32_t cadence = kCadenceSample)
-    {
-        initEchange(record, kTypeSortieSignal, cadence, kFormatNone, buffer.data());
-    }
-    void set(float value) { std::fill(buffer.begin(), buffer.end(), value); }
-    void ramp(float start, float step)
-    {
-        for (int32_t j = 0; j < kFrame; ++j)
-            buffer[static_cast<size_t>(j)] = start + step * static_cast<float>(j);
-    }
-};
+static_assert(kFrame == kFrameLength, "the shared test source holds one engine frame");
+using Source = test::ExchangeSource;
 
 struct Rig
 {
@@ -259,12 +248,7 @@ TEST(CVca2, NeverInitialisedMixerTouchesNoBuffer)
 
 TEST(CVca2, InstancesAreCounted)
 {
-    const int64_t before = CVca2::instanceCount();
-    {
-        CVca2 a;
-        EXPECT_EQ(CVca2::instanceCount(), before + 1);
-    }
-    EXPECT_EQ(CVca2::instanceCount(), before);
+    test::expectInstancesCounted<CVca2>();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "modules/vca_mixers.h"
 
 #include "support/allocation_counter.h"
+#include "support/exchange_source.h"
+#include "support/instance_count.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +22,8 @@ namespace
 constexpr float kRate = 44100.0f;
 constexpr int32_t kFrame = 44;
 
-struct Source
-{
-    std::vector<float> buffer = std::vector<float>(kFrame, 0.0f);
-    stEchangeAudio record;
-    explicit Source(int32_t cadence = kCadenceSample)
-    {
-        initEchange(record, kTypeSortieSignal, cadence, kFormatNone, buffer.data());
-    }
-    void set(float value) { std::fill(buffer.begin(), buffer.end(), value); }
-    void ramp(float start, float step)
-    {
-        for (int32_t j = 0; j < kFrame; ++j)
-            buffer[static_cast<size_t>(j)] = start + step * static_cast<float>(j);
-    }
-};
+static_assert(kFrame == kFrameLength, "the shared test source holds one engine frame");
+using Source = test::ExchangeSource;
 
 template <class Mixer> struct Rig
 {
@@ -310,13 +299,7 @@ TYPED_TEST(Mixers, NeverInitialisedMixerTouchesNoBuffer)
 
 TYPED_TEST(Mixers, InstancesAreCounted)
 {
-    const int64_t before = TypeParam::instanceCount();
-    {
-        TypeParam a;
-        TypeParam b;
-        EXPECT_EQ(TypeParam::instanceCount(), before + 2);
-    }
-    EXPECT_EQ(TypeParam::instanceCount(), before);
+    test::expectInstancesCounted<TypeParam>();
 }
 
 TEST(CVca3, VoicePortNumbers)
