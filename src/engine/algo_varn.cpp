@@ -1,6 +1,7 @@
 #include "engine/algo_varn.h"
 
 #include "dsp/signal_utils.h"
+#include "engine/engine_parts.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,6 +14,7 @@ namespace
 constexpr float kBalanceTimeMs = 1.0f;    // balance smoothing, per frame
 constexpr float kStickSlowTimeMs = 50.0f; // stick smoothing, per sample
 constexpr float kStickFastTimeMs = 10.0f;
+constexpr double kPi = 3.14159265358979323846;
 
 void clear(float* out, int32_t n) noexcept
 {
@@ -20,6 +22,21 @@ void clear(float* out, int32_t n) noexcept
         std::fill_n(out, n, 0.0f);
 }
 } // namespace
+
+CAlgoVarn::CAlgoVarn() : parts_(std::make_unique<EngineParts>())
+{
+    parts_->activity.context = this;
+    parts_->activity.activitePermanente = [](void* self, int32_t voice, int32_t on)
+    { static_cast<CAlgoVarn*>(self)->voiceAt(voice).ActivitePermanente(on); };
+    initEchange(silence_, kTypeSortieSignal, kCadenceTrame, kFormatNone, silenceBuffer_.data());
+}
+
+CAlgoVarn::~CAlgoVarn() = default;
+
+CSem& CAlgoVarn::voiceAt(int32_t voice) noexcept
+{
+    return parts_->voices[static_cast<size_t>(voice)];
+}
 
 void CAlgoVarn::Init(float fs)
 {
@@ -29,6 +46,14 @@ void CAlgoVarn::Init(float fs)
 
 void CAlgoVarn::initLocked(float fs)
 {
+    EngineParts& p = *parts_;
+    if (pret)
+    {
+        // A second start-up begins from scratch: the keyboards let go of their notes before they are rebuilt.
+        allNotesOff();
+        restartLocked();
+        finLocked();
+    }
     chgtFreqLocked(fs);
 
     clavierGUIChange = 0;
@@ -38,13 +63,147 @@ void CAlgoVarn::initLocked(float fs)
     std::fill(std::begin(velociteNote), std::end(velociteNote), 0);
     std::fill(std::begin(canalNote), std::end(canalNote), -1);
 
-    longueurTrame = kFrameLength;
+    const stTable* sine = p.tables.GetPtrTable(0);
+    const stTable* atan = p.tables.GetPtrTable(1);
+    const stTable* pow96 = p.tables.GetPtrTable(4);
+    const stTable* pow48 = p.tables.GetPtrTable(3);
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        voiceAt(v).Init(fs, static_cast<float>(v) / 16.0f, sine, atan, pow96, pow48);
+        actifVoie[static_cast<size_t>(v)] = 0;
+    }
+    stickCibleVert = stickVert = stickCibleHor = stickHor = 0.5f;
+    longueurTrame = voiceAt(0).GetNbrEchTraitement();
+
+    p.claviers.Init(fs, longueurTrame, &p.activity, nullptr, 0);
+    p.noise.Init(fs, longueurTrame);
+    p.noise.SetNewFilter(1, 1);
+    p.masque.Init(fs, longueurTrame);
+    masqueStartNote = -1;
+    p.masque.SetTypeTempo(14);
+
+    typeJeux = 4;
+    nbrJeux = 1;
+    clavierJeux = -1;
+    lfoMono.fill(0);
+    resetVoiceSetterStates();
+
+    eqOn = 0;
+    etageOn.fill(0);
+    etageFiltre.fill(0);
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        for (int32_t stage = 0; stage < 2; ++stage)
+        {
+            CFiltrage12dB& f = p.eq[static_cast<size_t>(stage)][static_cast<size_t>(side)];
+            f.Init(fs, longueurTrame);
+            f.SetTypeFiltre(stage == 0 ? 11 : 10);
+            f.SetTableOn(1);
+            f.SetCorrection(1);
+            f.SetActif(1);
+        }
+    }
+
+    freqFiltre12 = 1000.0f;
+    resoFiltre12 = 0.707f;
+    modeFiltre12 = 4;
+    phaserOn = delaiOn = chorusOn = 0;
+
+    p.delai.Init(fs, longueurTrame);
+    p.chorus.Init(fs, longueurTrame);
+    p.phaser.Init(fs, sine, longueurTrame, 0);
+    p.stereo.Init(fs, longueurTrame);
+    p.stereo.SetByPass(0);
+    p.stereo.SetLeveldB(1.0f, 1.0f, 0);
+    p.stereo.SetPositionMicro(0.55f, 0.5f, 0.45f, 0.5f,
+                              static_cast<float>(2.0 * static_cast<double>(0.9f) * kPi - kPi));
+    p.stereo.SetRoom(0, 990.0f, 0, 2.5f, 1);
+
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        panCible[static_cast<size_t>(v)] = 0.5f;
+        panCourant[static_cast<size_t>(v)] = 0.5f;
+        modePan[static_cast<size_t>(v)] = 0;
+        modePanActif[static_cast<size_t>(v)] = 0;
+        placeVoice(0, 0.5f, v);
+    }
+
+    x1.fill(0.0);
+    x2.fill(0.0);
+    p1.fill(0.0);
+    p2.fill(0.0);
+    q1.fill(0.0);
+    q2.fill(0.0);
+    driveCible = drive = 0.001f;
+    makeupCible = makeup = 1.0f;
+    overDriveOn = 0;
+    CalculCoeffFiltreDrive();
     byPass = 0;
     sortie_.gainCible = 0.0f;
     sortie_.gainCourant = 0.0f;
-    demandeRestart = 0;
 
+    bufferStick_.assign(static_cast<size_t>(4 * longueurTrame), 0.0f);
+    for (int32_t k = 0; k < 4; ++k)
+        initEchange(sortieStick[static_cast<size_t>(k)], kTypeSortieSignal, kCadenceTrame, kFormatNone,
+                    bufferStick_.data() + k * longueurTrame);
+    stickVertUtilise = stickVertEnCours = nbrUtilisateursVert = 0;
+    stickHorUtilise = stickHorEnCours = nbrUtilisateursHor = 0;
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        clearPort(entreesPan[static_cast<size_t>(v)].data(), &nbrEntreesPan[static_cast<size_t>(v)],
+                  kPanEntries, &silence_);
+        amountMatrice[static_cast<size_t>(v)].fill(0.0f);
+        matriceDemandee[static_cast<size_t>(v)].fill(0);
+        matriceConnectee[static_cast<size_t>(v)].fill(0);
+    }
+
+    demandeRestart = 0;
     fifo_.Init(longueurTrame);
+
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        defaultPatch(v);
+
+    polyphonie = 0;
+    polyphonieDemandee = 0;
+    masqueVersEnveloppe.fill(0);
+    p.claviers.ProgrammationClavier(0, 1, 127, -1);
+    p.claviers.TypeClavier(0, 0, 1);
+    p.claviers.SetVersion(1);
+
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        CSem& voice = voiceAt(v);
+        voice.AdsrNiveauSustain(0, 1.0f);
+        voice.AdsrTempsAttaque(0, 1.0f);
+        voice.AdsrTempsDecay(0, 0.0f);
+        voice.AdsrTempsRelease(0, 10.0f);
+        for (int32_t k = 0; k < CSem::kNbrEnveloppes; ++k)
+            voice.AdsrOrdre(k, 1, 0, 0, 0, 0);
+        voice.EnveloppeVersion(0, 1);
+        voice.EnveloppeVersion(1, 1);
+        voice.VCA1Level(0, 1.0f, 0);
+        voice.VCA1Level(0, 0.0f, 6);
+        voice.VCA1Level(0, 1.0f, 7);
+        voice.VCA1Version(0, 2);
+        voice.VCA1Level(1, 0.0f, 0);
+        voice.VCA1Level(1, 1.0f, 6);
+        voice.VCA1Level(1, 1.0f, 7);
+        voice.VCA1Level(2, 0.0f, 0);
+        voice.VCA1Level(2, 1.0f, 6);
+        voice.VCA1Level(2, 1.0f, 7);
+        voice.VCA3Version(0, 2);
+        voice.VCA3Version(1, 2);
+        for (int32_t o = 0; o < CSem::kNbrOscillateurs; ++o)
+        {
+            voice.OscillateurRange(o, 9);
+            voice.OscillateurWidth(o, 0.0f, 1, 1);
+            voice.OscillateurFormeOnde(o, 1, 0, 0, 0, 0, 0);
+            voice.OscillateurLevel(o, 1.0f, 0);
+        }
+        voice.VariationReglageSEM(0.5f);
+        voice.DetuneVoie(0.5f);
+    }
+
     sortie_.clearDc();
     pret = 1;
     chgtFreqLocked(fs);
@@ -53,8 +212,33 @@ void CAlgoVarn::initLocked(float fs)
 void CAlgoVarn::Fin()
 {
     std::lock_guard<std::mutex> guard(engineLock_);
+    finLocked();
+}
+
+void CAlgoVarn::finLocked()
+{
     pret = 0;
     fifo_.Fin();
+    EngineParts& p = *parts_;
+    for (CSem& voice : p.voices)
+        voice.Fin();
+    bufferStick_.clear();
+    bufferStick_.shrink_to_fit();
+    for (stEchangeAudio& record : sortieStick)
+        record.signal = nullptr;
+    p.claviers.Fin();
+    p.noise.Fin();
+    p.masque.Fin();
+    p.delai.Fin();
+    p.chorus.Fin();
+    p.phaser.Fin();
+    for (auto& stage : p.eq)
+        for (CFiltrage12dB& f : stage)
+            f.Fin();
+    p.stereo.Fin();
+    sortieVoie.fill(nullptr);
+    for (auto& lfos : sortieLfo)
+        lfos.fill(nullptr);
 }
 
 void CAlgoVarn::ChgtFreq(float fs)
@@ -75,6 +259,22 @@ void CAlgoVarn::chgtFreqLocked(float fs)
     coeffBalance = smoothingCoefficient(frequenceMs, static_cast<double>(kBalanceTimeMs), longueurTrame);
     coeffStickLent = smoothingCoefficient(frequenceMs, static_cast<double>(kStickSlowTimeMs), 1);
     coeffStickRapide = smoothingCoefficient(frequenceMs, static_cast<double>(kStickFastTimeMs), 1);
+    if (!pret)
+        return;
+    EngineParts& p = *parts_;
+    for (CSem& voice : p.voices)
+        voice.ChgtFreq(fs);
+    p.claviers.ChgtFreq(fs);
+    p.noise.ChgtFreq(fs);
+    p.masque.ChgtFreq(fs);
+    p.delai.ChgtFreq(fs);
+    p.chorus.ChgtFreq(fs);
+    p.phaser.ChgtFreq(fs);
+    for (auto& stage : p.eq)
+        for (CFiltrage12dB& f : stage)
+            f.ChgtFreq(fs);
+    p.stereo.ChgtFreq(fs);
+    CalculCoeffFiltreDrive();
 }
 
 int32_t CAlgoVarn::codeNote(int32_t note, int32_t on) noexcept
@@ -148,23 +348,126 @@ void CAlgoVarn::renderFrame(void* self, float* L, float* R) noexcept
     static_cast<CAlgoVarn*>(self)->Synthese(L, R);
 }
 
-void CAlgoVarn::Synthese(float* L, float* R) noexcept
+void CAlgoVarn::drainNotes() noexcept
 {
     while ((indexEcritureNote - indexLectureNote + kNoteRingSize) % kNoteRingSize > 0)
     {
         const stNote event = decodeNote(numeroNote[indexLectureNote], velociteNote[indexLectureNote],
                                         canalNote[indexLectureNote]);
-        (void)event; // the keyboard manager takes it here once voices exist
+        parts_->claviers.TraitementNote(event);
         clavierGUIChange = 1;
         indexLectureNote = (indexLectureNote + 1) % kNoteRingSize;
     }
+}
+
+void CAlgoVarn::Synthese(float* L, float* R) noexcept
+{
+    EngineParts& p = *parts_;
+    drainNotes();
     if (demandeRestart)
         restartLocked();
+    p.claviers.SetArpegiatorAutonome(1);
+    p.claviers.LissageControles(0, 1);
+    LissageStick();
+    p.masque.Traitement();
+    p.noise.Traitement();
+    TraitementBalance();
 
-    // The stereo field writes the mix of the active voices here; with no voice sounding the frame is silent.
-    std::fill_n(L, longueurTrame, 0.0f);
-    if (R)
-        std::fill_n(R, longueurTrame, 0.0f);
+    runVoices();
+    driveTargets(actifsTrame);
+    p.claviers.ReInitTrigg();
+    p.masque.ReInitTrigg();
+
+    std::array<float*, kVoiceCount> buffers{};
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        if (!voiceAt(v).actif)
+            continue;
+        float* buffer = sortieVoie[static_cast<size_t>(v)];
+        buffers[static_cast<size_t>(v)] = buffer;
+        if (overDriveOn && buffer)
+            OverDrive(buffer, v, longueurTrame);
+    }
+    p.stereo.Traitement(buffers.data(), L, R, L, R, L, R, longueurTrame, nullptr);
+
+    if (!R)
+    {
+        if (delaiOn)
+            p.delai.TraitementMono(nullptr, L, L, longueurTrame, 0);
+        if (chorusOn)
+            p.chorus.TraitementMono(L, L, nullptr, longueurTrame);
+        return;
+    }
+    if (delaiOn)
+        p.delai.TraitementStereo(nullptr, nullptr, L, R, L, R, nullptr, nullptr, longueurTrame, 0);
+    if (chorusOn)
+        p.chorus.Traitement(L, R, L, R, nullptr, nullptr, longueurTrame);
+    if (phaserOn)
+        p.phaser.TraitementStereo(L, R, L, R, longueurTrame);
+    runEqualiser(L, R);
+}
+
+void CAlgoVarn::activityStep(int32_t v) noexcept
+{
+    EngineParts& p = *parts_;
+    const int32_t on = voiceAt(v).actifTrame != 0 && actifVoie[static_cast<size_t>(v)] != 0 ? 1 : 0;
+    actifsTrame += on;
+    p.noise.ActiveVoie(v, on);
+    p.stereo.ActivationSource(v, on);
+}
+
+void CAlgoVarn::runVoices() noexcept
+{
+    actifsTrame = 0;
+    CSem& first = voiceAt(0);
+    first.TraitementEnveloppes();
+    activityStep(0);
+    first.Traitement();
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        if (!lfoMono[static_cast<size_t>(k)])
+            continue;
+        const float* from = sortieLfo[0][static_cast<size_t>(k)];
+        for (int32_t v = 1; v < kVoiceCount && from; ++v)
+        {
+            // Intended: the copy goes into the other voices' own LFO buffers, which they then skip computing.
+            float* to = sortieLfo[static_cast<size_t>(v)][static_cast<size_t>(k)];
+            if (to)
+                std::copy_n(from, longueurTrame, to);
+        }
+    }
+    for (int32_t v = 1; v < kVoiceCount; ++v)
+    {
+        CSem& voice = voiceAt(v);
+        voice.TraitementEnveloppes();
+        activityStep(v);
+        for (int32_t k = 0; k < 3; ++k)
+            if (!lfoMono[static_cast<size_t>(k)])
+                voice.TraitementLFO(k);
+        voice.TraitementSansLFO();
+    }
+}
+
+void CAlgoVarn::runEqualiser(float* L, float* R) noexcept
+{
+    EngineParts& p = *parts_;
+    for (int32_t s = 0; s < 2; ++s)
+    {
+        auto& stage = p.eq[static_cast<size_t>(s)];
+        int32_t& filtered = etageFiltre[static_cast<size_t>(s)];
+        if (eqOn && etageOn[static_cast<size_t>(s)])
+        {
+            stage[0].Filtrage12dB(L, L, longueurTrame);
+            stage[1].Filtrage12dB(R, R, longueurTrame);
+            filtered = 1;
+        }
+        else if (filtered)
+        {
+            stage[0].ReStart();
+            stage[1].ReStart();
+            filtered = 0;
+        }
+    }
 }
 
 float CAlgoVarn::GetDelay() const
@@ -199,7 +502,21 @@ void CAlgoVarn::Restart()
 
 void CAlgoVarn::restartLocked() noexcept
 {
-    // The voices, effects, equaliser and keyboard allocation restart here as they join the engine.
+    EngineParts& p = *parts_;
+    if (pret)
+    {
+        p.masque.Restart();
+        for (CSem& voice : p.voices)
+            voice.Restart();
+        p.chorus.Restart();
+        p.delai.Restart();
+        p.phaser.Restart();
+        p.stereo.ReStart();
+        for (auto& stage : p.eq)
+            for (CFiltrage12dB& f : stage)
+                f.ReStart();
+        p.claviers.ReInitCircular();
+    }
     demandeRestart = 0;
 }
 

@@ -1,5 +1,8 @@
-// CAlgoVarn — the synthesis engine: note ring, frame pipeline and output stage, rendered in frames of 44
-// samples and served to the plug-in one sub-block at a time.
+// CAlgoVarn — the synthesis engine: sixteen voices under the keyboard manager, the stereo field, effects and
+// equaliser, with its note ring, patch bay and parameter interface; it renders frames of 44 samples and
+// serves them to the plug-in one sub-block at a time. The frame's stages live in engine_placement.cpp, the
+// patch bay in engine_patch_bay.cpp, the setters in engine_parameters.cpp, engine_routing.cpp and
+// engine_forwarders.cpp.
 //
 // Threads: the engine is the one boundary between the audio thread and the control threads. Every public
 // operation takes the engine lock for its own duration: Replace holds it for one sub-block on the audio
@@ -9,22 +12,31 @@
 #pragma once
 
 #include "dsp/constants.h"
+#include "dsp/exchange.h"
 #include "engine/frame_fifo.h"
 #include "engine/note.h"
 #include "engine/output_stage.h"
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace velto
 {
 
 inline constexpr int32_t kNoteRingSize = 64;
 
+class CSem;
+struct EngineParts;
+
 class CAlgoVarn
 {
 public:
-    CAlgoVarn() = default;
+    CAlgoVarn();
+    ~CAlgoVarn();
     CAlgoVarn(const CAlgoVarn&) = delete;
     CAlgoVarn& operator=(const CAlgoVarn&) = delete;
 
@@ -59,6 +71,167 @@ public:
     /// 1 when a note event reached the keyboards since the last call; clears it. [control]
     int32_t IsGUIClavierChanged();
 
+    // Patch bay: engine ids are resolved here, every other id by the voice addressed. [control]
+    stEchangeAudio* RechercheStructureEchange(int32_t source, int32_t voice, int32_t spare);
+    void InitStructureEchange(int32_t destination, int32_t connectionId, stEchangeAudio* record,
+                              int32_t voice, int32_t spare, int32_t bipolaire, int32_t additif);
+    void InitAmountStructureEchange(int32_t destination, int32_t source, int32_t code, float amount, int32_t,
+                                    int32_t, int32_t voice, int32_t spare);
+    void LibereStructureEchangeEntree(int32_t destination, int32_t connectionId, int32_t voice,
+                                      int32_t spare);
+    void LibereStructureEchangeSortie(int32_t source, int32_t voice, int32_t spare);
+    int32_t ConnectionModule(int32_t destination, int32_t source, int32_t code, int32_t voice, int32_t,
+                             int32_t spare, int32_t bipolaire, int32_t additif);
+    void DeconnectionModule(int32_t destination, int32_t source, int32_t code, int32_t voice, int32_t,
+                            int32_t spare);
+    /// action 0 disconnects, 1 connects, 2 sets the amount; voice -1 is every voice, -n the first n.
+    /// [control]
+    void GestionConnection(int32_t action, int32_t source, int32_t destination, float amount, int32_t code,
+                           int32_t spare, int32_t voice, int32_t bipolaire, int32_t additif);
+    /// Slot 0..18 of the modulation matrix of one voice, by menu entries. [control]
+    void SetModulationMenu(int32_t voice, int32_t slot, int32_t sourceEntry, int32_t destEntry, float amount,
+                           int32_t on);
+    void SetModulationMenu2(int32_t voice, int32_t slot, int32_t sourceEntry, int32_t destEntry, float amount,
+                            int32_t on);
+    void SetModulationAmount(int32_t voice, int32_t slot, int32_t sourceEntry, int32_t destEntry,
+                             float amount);
+    /// Full-scale amount of a destination menu entry. [any]
+    static float GetModulationFacteurAmount(int32_t destEntry) noexcept;
+
+    // Engine outputs of the performance stick (sources 161..164). [control]
+    stEchangeAudio* GetStructureSortie(int32_t output, int32_t);
+    void LibereStructureSortie(int32_t output, int32_t);
+
+    // Parameter interface. [control]
+    void SetNbrPolyphonie(int32_t n);
+    void SelectModeJeux(int32_t type, int32_t keyboard, int32_t count);
+    void ActivationVoie(int32_t voice, int32_t on);
+    void SetLfoMono(int32_t lfo, int32_t on);
+    void SetPanSynthese(int32_t mode, float pan, int32_t voice);
+    void SetStickVert(float value);
+    void SetStick(int32_t, float h, float, float v);
+    void SetOverDrive(int32_t on);
+    void SetEQ(int32_t on);
+    void SetFiltre(int32_t which, float p, float q, float r, int32_t on);
+    void SetPhaser(int32_t on, float dryWet, float p1, float p2, float p3, float p4, float p5);
+    void SetDryWetDelai(float mix, int32_t on);
+    void SetChorus(float rate, float a, float b, float mix, float c, int32_t i1, int32_t i2, int32_t on);
+    void SetEnveloppeAttaque(int32_t voice, int32_t env, float value);
+    void SetEnveloppeDecay(int32_t voice, int32_t env, float value);
+    void SetEnveloppeSustain(int32_t voice, int32_t env, float value);
+    void SetEnveloppeRelease(int32_t voice, int32_t env, float value);
+    void SetOscillateurRange(int32_t voice, int32_t osc, int32_t range);
+    void SetOscillateurCoarseTune(int32_t voice, int32_t osc, float coarse);
+    void SetOscillateurWave(int32_t voice, int32_t osc, int32_t w1, int32_t w2, int32_t w3, int32_t w4);
+    void SetFootSwitch(int32_t a, int32_t b, int32_t c);
+
+    // Routing setters: each compares with its stored flag and only then connects or disconnects. [control]
+    void SetFiltreDynamique(int32_t voice, int32_t type, float freq, float res, float envAmount,
+                            float kbdAmount, float drive, int32_t driveOn);
+    void SetFiltreDynamique12(int32_t voice, float freq, float res);
+    void SetEnveloppe2ToFilter2(int32_t voice, int32_t on, float amount);
+    void SetTypeNoise(int32_t voice, int32_t which, int32_t type);
+    void SetOscillateurPwm(int32_t voice, int32_t osc, int32_t on);
+    void SetOscillateurRingMod(int32_t voice, int32_t osc, int32_t on);
+    void SetKeybOscillateur1(int32_t voice, int32_t on);
+    void SetKeybOscillateur2(int32_t voice, int32_t on);
+    void SetTriggLFO(int32_t voice, int32_t lfo, int32_t on);
+    void SetTriggRythmLfo(int32_t voice, int32_t, int32_t on);
+    void SetMaskTrigEnvelope(int32_t which, int32_t on);
+    void SetMasqueStartNote(int32_t on);
+    void SetLfoMonoToOscFilt(int32_t mode, int32_t voice, float amount);
+    /// Chip filter alone (type 0), or chained with the 12 dB filter (types 1-3) or the formant filter (4).
+    void SetDestinationMixer(int32_t voice, int32_t type, int32_t order, int32_t mute, float amount);
+    void SetGeneralTune(float tune);
+    void SetDetune(float value);
+    /// Spreads the voices' tuning (and filter depths) by a draw of the shared generator per voice.
+    void VariationReglage(float amount);
+    float voiceFactor(int32_t voice) const;
+
+    // Forwarders to a voice, the keyboard manager, the mask sequencer, the delay and the stereo field.
+    // [control]
+    void SetEnveloppeDelay(int32_t voice, int32_t env, float time, double tempo, float factor, int32_t sync);
+    void SetEnveloppeLoop(int32_t voice, int32_t env, int32_t loop);
+    void SetEnveloppeLevel(int32_t voice, int32_t env, float value);
+    void SetEnveloppeType(int32_t voice, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
+    void SetOscillateurTest(int32_t voice, int32_t a, int32_t b);
+    void SetOscillateurWidth(int32_t voice, int32_t osc, float width, int32_t a, int32_t b);
+    void SetOscillateurFineTune(int32_t voice, int32_t osc, float fine);
+    void SetOscillateurLevel(int32_t voice, int32_t mixer, int32_t which, float level);
+    void SetLevelNoise(int32_t voice, int32_t mixer, float level);
+    void SetVolumeLayer(int32_t voice, float level);
+    void SetTuneLayer(int32_t voice, float tune);
+    void SetModeOscillateurSynthex(int32_t voice, int32_t osc, int32_t on);
+    void SetSynchroOscillateur2(int32_t voice, int32_t on);
+    void SetFiltreFormant(int32_t voice, float a, float b);
+    void SetLfoFreq(int32_t voice, int32_t lfo, float rate, double tempo, float factor, int32_t sync);
+    void SetLfoDelay(int32_t voice, int32_t lfo, float a, float b);
+    void SetLfoWave(int32_t voice, int32_t lfo, int32_t i1, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
+                    int32_t i6, float r1, float r2, float r3, float r4);
+    void VariationDrift(int32_t voice, float amount);
+    void SetTempsGlide(int32_t kbd, float time, float amount, int32_t x);
+    void SetSelectPortamento(int32_t kbd, int32_t a, int32_t b, int32_t c);
+    void SetPortamentoOn(int32_t kbd, int32_t a, int32_t b);
+    void SetAfterTouch(float value, int32_t a, int32_t b);
+    void SetMolette(float value, int32_t kbd);
+    void SetPitchBend(float value, int32_t kbd);
+    void SetControllerRange(float a, float b, float c, float d, float e);
+    void SetAfterTouchRange(float value);
+    void SetLegato(int32_t on);
+    void KeybHold(int32_t on, int32_t kbd);
+    void SetArpeggiator(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g);
+    void SetArpeggiatorRate(int32_t kbd, float rate, double tempo, float factor, int32_t sync, float x,
+                            float y);
+    void SetArpeggiatorChordSequence(int32_t kbd, const char* text);
+    void SetVoicesOrderTab(int32_t kbd, const char* text);
+    void SetProgClavier(int32_t a, int32_t b, int32_t c, int32_t d);
+    void ReInitCircular();
+    void GenereTriggClavier();
+    void ManualStartStop(int32_t a, double b, int32_t c);
+    void StartStop(int32_t run, double position);
+    void TapTempo();
+    void SetMaskOnOff(int32_t on);
+    void SetTypeTempo(int32_t type);
+    void SetTempoFix(float bpm);
+    void SetMasqueRate(float rate, double factor, float tempo, int32_t sync);
+    void SetMask(int32_t a, int32_t b, int32_t c);
+    void SetLocator(int32_t a, int32_t b, float c, float d, float e, float f);
+    void SetAttackReleaseLocator(float a, float b, float c, float d);
+    void SetTempo(double bpm, double b);
+    void SetTempsDelai(float a, float b, double c, double d, float e, int32_t f);
+    void SetLevelDelai(float a, float b, float c, float d);
+    void SetDampDelai(float value);
+    void SetSourceStereoSim(float a, float b, int32_t voice);
+    void SetMicroStereoSim(float a, float b, float c, float d, float e);
+    void SetRoomStereoSim(float a, int32_t i, float c);
+    void SetByPassStereoSim(int32_t on);
+    void SetSourcePolaireStereoSim(int32_t mode, float pan, float radius, float angle, int32_t voice);
+    float GetTempsCourant();
+    float GetCurrentTempo();
+    /// 1 while the keyboard's gate of the voice is up.
+    int32_t IsSEMTrigg(int32_t voice);
+    /// 1 when the note is held on the keyboard. [control]
+    int32_t IsNoteActive(int32_t note);
+
+    // Read access for tests. [control]
+    int32_t polyphony() const;
+    int32_t voiceEnabled(int32_t voice) const;
+    int32_t activeVoices() const;
+    float driveTarget() const;
+    float makeupTarget() const;
+    float panCurrent(int32_t voice) const;
+    const float* stickOutput(int32_t output) const;
+    int32_t matrixConnected(int32_t voice, int32_t slot) const;
+    /// Live entries of a voice's pan list, and the amount of entry `id` there (0 when absent).
+    int32_t panConnections(int32_t voice) const;
+    float panAmount(int32_t voice, int32_t id) const;
+    /// Runs f with the voice under the engine lock (tests inspect the patch through it).
+    template <typename F> void withVoice(int32_t voice, F&& f)
+    {
+        std::lock_guard<std::mutex> guard(engineLock_);
+        f(voiceAt(voice));
+    }
+
     /// The ring code of a note event: on exactly 1 stores the note clamped to 0..127, otherwise -note, with
     /// -1 kept as -1 (every note). [any]
     static int32_t codeNote(int32_t note, int32_t on) noexcept;
@@ -74,12 +247,59 @@ public:
 
 private:
     void initLocked(float fs);
+    void finLocked();
     void chgtFreqLocked(float fs);
     void restartLocked() noexcept;
     /// One frame into L and R (R null for mono). [audio]
     void Synthese(float* L, float* R) noexcept;
     void Traitement(float* outL, float* outR, int32_t m) noexcept;
     static void renderFrame(void* self, float* L, float* R) noexcept;
+    CSem& voiceAt(int32_t voice) noexcept;
+
+    // Frame stages.
+    void drainNotes() noexcept;
+    void runVoices() noexcept;
+    void activityStep(int32_t v) noexcept;
+    void runEqualiser(float* L, float* R) noexcept;
+    void LissageStick() noexcept;
+    void TraitementBalance() noexcept;
+    void placeVoice(int32_t mode, float pan, int32_t v) noexcept;
+    void driveTargets(int32_t active) noexcept;
+    void CalculCoeffFiltreDrive() noexcept;
+    void OverDrive(float* buffer, int32_t voice, int32_t n) noexcept;
+
+    // Patch bay internals.
+    void defaultPatch(int32_t v);
+    void connectOne(int32_t destination, int32_t connectionId, stEchangeAudio* record, int32_t voice,
+                    int32_t bipolaire, int32_t additif) noexcept;
+    void amountOne(int32_t destination, int32_t source, int32_t code, float amount, int32_t voice) noexcept;
+    stEchangeAudio* findSource(int32_t source, int32_t voice) noexcept;
+    void releaseSource(int32_t source, int32_t voice) noexcept;
+    void connectDest(int32_t destination, int32_t connectionId, stEchangeAudio* record, int32_t voice,
+                     int32_t bipolaire, int32_t additif) noexcept;
+    void amountDest(int32_t destination, int32_t source, int32_t code, float amount, int32_t voice) noexcept;
+    void disconnectDest(int32_t destination, int32_t connectionId, int32_t voice) noexcept;
+    stEchangeAudio* takeStick(int32_t output) noexcept;
+    void releaseStick(int32_t output) noexcept;
+    void disconnectOne(int32_t destination, int32_t connectionId, int32_t voice) noexcept;
+    void connectLocked(int32_t destination, int32_t source, int32_t code, int32_t voice, int32_t bipolaire,
+                       int32_t additif) noexcept;
+    void disconnectLocked(int32_t destination, int32_t source, int32_t code, int32_t voice) noexcept;
+    void gestionLocked(int32_t action, int32_t source, int32_t destination, float amount, int32_t code,
+                       int32_t voice, int32_t bipolaire, int32_t additif) noexcept;
+    void modulationMenuLocked(int32_t voice, int32_t slot, int32_t sourceEntry, int32_t destEntry,
+                              float amount, int32_t on, bool amountOnly) noexcept;
+    void allNotesOff() noexcept;
+    struct Link
+    {
+        int32_t source;
+        int32_t destination;
+        float amount; // negative: the connection takes no amount
+    };
+    /// Stores `on` in `flag` and connects or disconnects the links when it changes.
+    void switchLink(int32_t& flag, int32_t on, int32_t v, std::initializer_list<Link> links) noexcept;
+    void resetVoiceSetterStates() noexcept;
+    void progNbrPolyphonie() noexcept;
 
     mutable std::mutex engineLock_;
 
@@ -109,6 +329,82 @@ private:
 
     FrameFifo fifo_;
     OutputStage sortie_;
+
+    std::unique_ptr<EngineParts> parts_;
+
+    static constexpr int32_t kSlots = 19; // modulation-matrix slots per voice
+
+    std::array<int32_t, kVoiceCount> actifVoie{};
+    std::array<int32_t, 3> lfoMono{};
+    std::array<float*, kVoiceCount> sortieVoie{};
+    std::array<std::array<float*, 3>, kVoiceCount> sortieLfo{}; // each voice's LFO output buffers
+    std::array<float, kVoiceCount> facteurVoie{};
+    std::array<std::array<int32_t, 2>, kVoiceCount> clavierOsc{};
+    std::array<int32_t, kVoiceCount> env2VersFiltre2{};
+    std::array<std::array<int32_t, 2>, kVoiceCount> sourceBruit{};
+    std::array<std::array<int32_t, 2>, kVoiceCount> pwmOsc{};
+    std::array<std::array<int32_t, 2>, kVoiceCount> ringModOsc{};
+    std::array<std::array<int32_t, 3>, kVoiceCount> triggLfo{};
+    std::array<int32_t, kVoiceCount> triggRythmLfo{};
+    std::array<std::array<int32_t, 4>, kVoiceCount> liensMixer{}; // SetDestinationMixer's links, -1 = none
+    std::array<int32_t, 2> masqueVersEnveloppe{};
+    int32_t masqueStartNote = -1;
+    float freqFiltre12 = 1000.0f;
+    float resoFiltre12 = 0.707f;
+    int32_t modeFiltre12 = 4;
+    int32_t polyphonie = 0;
+    int32_t polyphonieDemandee = 0;
+    int32_t typeJeux = 4;
+    int32_t clavierJeux = -1;
+    int32_t nbrJeux = 1;
+    int32_t actifsTrame = 0;
+
+    // Output equaliser and effect switches.
+    int32_t eqOn = 0;
+    std::array<int32_t, 2> etageOn{};
+    std::array<int32_t, 2> etageFiltre{};
+    int32_t phaserOn = 0;
+    int32_t delaiOn = 0;
+    int32_t chorusOn = 0;
+
+    // Stick.
+    float stickCibleVert = 0.5f;
+    float stickVert = 0.5f;
+    float stickCibleHor = 0.5f;
+    float stickHor = 0.5f;
+    std::vector<float> bufferStick_;
+    std::array<stEchangeAudio, 4> sortieStick{};
+    int32_t stickVertUtilise = 0;
+    int32_t stickVertEnCours = 0;
+    int32_t nbrUtilisateursVert = 0;
+    int32_t stickHorUtilise = 0;
+    int32_t stickHorEnCours = 0;
+    int32_t nbrUtilisateursHor = 0;
+
+    // Voice placement.
+    static constexpr int32_t kPanEntries = 8;
+    std::array<float, kVoiceCount> panCible{};
+    std::array<float, kVoiceCount> panCourant{};
+    std::array<int32_t, kVoiceCount> modePan{};
+    std::array<int32_t, kVoiceCount> modePanActif{};
+    std::array<std::array<stEntree, kPanEntries>, kVoiceCount> entreesPan{};
+    std::array<int32_t, kVoiceCount> nbrEntreesPan{};
+    stEchangeAudio silence_{};
+    std::array<float, kFrameLength> silenceBuffer_{};
+
+    // Drive.
+    int32_t overDriveOn = 0;
+    float driveCible = 0.001f;
+    float drive = 0.001f;
+    float makeupCible = 1.0f;
+    float makeup = 1.0f;
+    double A1 = 0.0, A2 = 0.0, B0p = 0.0, B1p = 0.0, B0q = 0.0, B1q = 0.0, B2q = 0.0;
+    std::array<double, kVoiceCount> x1{}, x2{}, p1{}, p2{}, q1{}, q2{};
+
+    // Modulation matrix.
+    std::array<std::array<float, kSlots>, kVoiceCount> amountMatrice{};
+    std::array<std::array<int32_t, kSlots>, kVoiceCount> matriceDemandee{};
+    std::array<std::array<int32_t, kSlots>, kVoiceCount> matriceConnectee{};
 };
 
 } // namespace velto
