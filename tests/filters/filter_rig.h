@@ -7,7 +7,7 @@
 #include "dsp/exchange.h"
 #include "dsp/static_tables.h"
 #include "filters/dynamic_filter.h"
-#include "support/spectrum.h"
+#include "support/fft.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "tests/host/midi_bytes.h"
 
 #include "support/temp_dir.h"
-#include "support/spectrum.h"
+#include "support/fft.h"
 
 #include <gtest/gtest.h>
 

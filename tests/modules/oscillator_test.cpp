@@ -3,7 +3,7 @@
 #include "modules/oscillator.h"
 
 #include "support/allocation_counter.h"
-#include "support/spectrum.h"
+#include "support/fft.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // fft — the in-place radix-2 transform the spectral tests share.
-#include "support/spectrum.h"
+#include "support/fft.h"
 
 #include <cmath>
 #include <cstddef>
