@@ -214,8 +214,15 @@ private:
     void ActionParticuliereGUIParametre(int32_t index, float value);
     void rescaleLocators();
     void stepPreset(int32_t direction);
-    /// Engine programming of one stored index. [any]
+    /// Engine programming of one stored index: reads the stored fields under the store lock and calls the
+    /// engine's setters. [control] (the audio thread uses tryProgLibrairieParametre)
     void ProgLibrairieParametre(int32_t index, float value);
+    /// ProgLibrairieParametre when the store lock is free at once; false (nothing done) when it is not, so
+    /// that the audio thread can retry on a later call instead of waiting. [audio]
+    bool tryProgLibrairieParametre(int32_t index, float value) noexcept;
+    /// Stores the current value of index again and reprograms the engine from it (host tempo changes).
+    /// [control]
+    void ReProgramationParameter(int32_t index);
     /// A MIDI performance value stored from the audio thread without waiting (see the header). [audio]
     void storePerformance(int32_t slot, float value) noexcept;
     void storeParkedPerformance() noexcept;
@@ -306,6 +313,17 @@ private:
     std::atomic<double> FractionMesure{-1.0};
     int32_t MesureDemande = -1;
     float FractionDemande = -1.0f;
+
+    // Host time, written by the audio thread once per block and read by the engine programming.
+    std::atomic<double> TempoHote{120.0};       // beats per minute, 1 to 350
+    std::atomic<int32_t> DenominateurMesure{4}; // time-signature denominator
+    double PositionHote = 0.0;                  // [audio] host sample position at the last block
+    double PositionPpqReference = 0.0;          // [audio] host ppq position when the sample position moved
+    int32_t TransportEnLecture = 0;             // [audio] the transport played at the last block
+    // How the mask sequencer follows the transport (0, 1 or 2), set by the start-mode programming.
+    std::atomic<int32_t> ModeDemarrage{0};
+    // Connection state of the voice switch that no control reaches; reset by every full reprogramming.
+    int32_t EtatVoie[kVoiceCount] = {};
 };
 
 } // namespace velto

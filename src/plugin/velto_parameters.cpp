@@ -583,8 +583,26 @@ void CVelto::ProgLibrairieParametre(int32_t index, float value)
 {
     // Seam: the engine programming of one stored index joins here (the dispatch over the index that reads
     // the stored fields and calls the engine's setters).
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     (void)index;
     (void)value;
+}
+
+bool CVelto::tryProgLibrairieParametre(int32_t index, float value) noexcept
+{
+    if (!storeLock_.try_lock())
+        return false;
+    ProgLibrairieParametre(index, value);
+    storeLock_.unlock();
+    return true;
+}
+
+void CVelto::ReProgramationParameter(int32_t index)
+{
+    const float v = getParameter(index);
+    MemorisationParametre(index, v);
+    if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
+        ProgLibrairieParametre(index, v);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -597,7 +615,7 @@ void CVelto::storePerformance(int32_t slot, float value) noexcept
     parkedMask_.fetch_or(1u << slot, std::memory_order_acq_rel);
     storeParkedPerformance();
     if (slot != kSustainSlot && ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-        ProgLibrairieParametre(kParamStickVertical + slot, value);
+        tryProgLibrairieParametre(kParamStickVertical + slot, value);
 }
 
 void CVelto::storeParkedPerformance() noexcept
