@@ -35,6 +35,20 @@ constexpr const char* kVendorName = "Dorn-lab";
 constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "2in2out", "1in1out",
                                          "1in2out"};
 
+/// Until the editor exists, a refresh of its preset display marks it dirty for its next idle.
+class EditorDirtyView final : public PresetView
+{
+public:
+    explicit EditorDirtyView(std::atomic<int32_t>& dirty) : dirty_(dirty) {}
+    void MiseAJourAffichePreset(int) override { dirty_.store(1); }
+    void MiseAJourAffichePresetSequencer(int) override { dirty_.store(1); }
+    void MiseAjourMenuPresetSequencer(int) override {}
+    void MiseAjourTableViewPreset(int) override {}
+
+private:
+    std::atomic<int32_t>& dirty_;
+};
+
 // Private requests from a host or wrapper that knows them.
 enum PrivateRequest : int32_t
 {
@@ -100,6 +114,9 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         ZoneChunk = std::make_unique<ZoneChunk_2_0>();
         libraries_ = std::make_unique<PresetLibraries>(static_cast<CClassePresetCallback*>(this), *ZoneChunk,
                                                        ValeursDefaut, Contexte);
+        presetView_ = std::make_unique<EditorDirtyView>(DemandeEditeurSale);
+        presetRequests_ =
+            std::make_unique<PresetRequests>(*libraries_, *ZoneChunk, storeLock_, presetView_.get());
     }
     catch (const std::bad_alloc&)
     {

@@ -31,6 +31,7 @@
 #include "plugin/state_chunk.h"
 #include "presets/preset_callback.h"
 #include "presets/preset_libraries.h"
+#include "presets/preset_requests.h"
 
 #include <array>
 #include <atomic>
@@ -168,6 +169,8 @@ public:
     const ZoneChunk_2_0& zone() const { return *ZoneChunk; }
     ZoneChunk_2_0& zone() { return *ZoneChunk; }
     PresetLibraries& libraries() { return *libraries_; }
+    /// The editor's preset requests; the editor's bridge forwards them here.
+    PresetRequests& presetRequests() { return *presetRequests_; }
     const ProgramFade& fade() const { return Fondu; }
     const CAlgoVarn& engine() const { return Algo; }
     int32_t bankLsb() const { return BanqueMidiLSB; }
@@ -249,6 +252,8 @@ private:
     DefaultPrograms ValeursDefaut;
     ParamContext Contexte;
     std::unique_ptr<PresetLibraries> libraries_; // the program and the sequencer-pattern libraries
+    std::unique_ptr<PresetView> presetView_;     // what the preset requests redraw
+    std::unique_ptr<PresetRequests> presetRequests_;
 
     std::atomic<int32_t> ProgramEnCours{1};
     ProgramFade Fondu;

@@ -49,6 +49,8 @@ constexpr float kSemitoneRangeLarge = 48.0f;
 
 // The field lists of the libraries are kept as author, bank, project, genre, type, feeling.
 constexpr int32_t kChoiceList[6] = {1, 0, 3, 4, 5, 2};
+constexpr int32_t kChoiceField[6] = {0, 1, 5, 6, 4, 2}; // the same fields as library field codes
+constexpr float kLargestListPosition = 2147483520.0f;   // the largest float below 2^31
 
 constexpr int32_t kSustainSlot = 3;
 
@@ -302,8 +304,12 @@ void CVelto::storeLocked(int32_t index, float value)
     if ((index >= kFirstProgramListChoice && index <= kLastProgramListChoice) ||
         (index >= kFirstSequencerListChoice && index <= kLastSequencerListChoice))
     {
-        // Seam: the library's current text of the field becomes entry (int)value of its list here once
-        // the libraries keep current field texts.
+        const bool sequencer = index >= kFirstSequencerListChoice;
+        const int32_t choice = index - (sequencer ? kFirstSequencerListChoice : kFirstProgramListChoice);
+        // A value that is no list position (negative, NaN, beyond int) selects nothing.
+        if (value >= 0.0f && value < kLargestListPosition)
+            presetRequests_->setListeChamp(sequencer ? kTypeSequencer : kTypeProgramme, kChoiceField[choice],
+                                           static_cast<int>(value));
         return;
     }
     if (index >= kFirstLfoShortcut && index <= kLastLfoShortcut)
@@ -507,8 +513,17 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
     }
     if (index == kParamSaveAsNew)
     {
-        // Seam: on release the program library makes a new preset of the current program under the
-        // current preset's name, once it offers new presets and renaming.
+        if (value < kSwitchOn)
+        {
+            // On release: a new preset of the program in use; the current name text is given back after.
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            CGestionPreset& library = libraries_->GestionPresetProgramme;
+            char name[kInfoNameSize];
+            library.RetourneNomPresetCourant(name);
+            libraries_->TypeGestionCourant = kTypeProgramme;
+            library.NouveauPreset(0);
+            library.ChangeNomPreset(name);
+        }
         return;
     }
     if ((index == kParamPreviousPreset || index == kParamNextPreset) && value > kSwitchOn)

@@ -123,9 +123,7 @@ void CVelto::libraryFieldName(char* text, int32_t field)
 
 const char* CVelto::libraryCurrentText(int32_t field)
 {
-    // The library keeps no current texts of its information fields yet.
-    (void)field;
-    return nullptr;
+    return libraries_->GestionPresetProgramme.RetourneNomChampCourant(field);
 }
 
 void CVelto::libraryModificationDate(char* text)

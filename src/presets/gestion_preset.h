@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -150,6 +151,91 @@ public:
     int LoadPatchRandom();
     int LoadPatchSmart();
 
+    // Current texts and field lists. Field codes: 0 bank, 1 author, 2 project, 4 feeling, 5 genre, 6 type,
+    // 9 preset name, 10 favourite mark. Selection arrays come as bank, author, type, genre, feeling,
+    // project; each has one entry more than its field list: entry 0 stands for every value, entry i + 1
+    // for element i. A null array lets every value through.
+    void ChangeNomPreset(const char* texte) { setCurrentText(9, texte); }
+    void ChangeNomBanque(const char* texte) { setCurrentText(0, texte); }
+    void ChangeNomAuteur(const char* texte) { setCurrentText(1, texte); }
+    void ChangeNomGenre(const char* texte) { setCurrentText(5, texte); }
+    void ChangeNomType(const char* texte) { setCurrentText(6, texte); }
+    void ChangeNomFeeling(const char* texte) { setCurrentText(4, texte); }
+    void ChangeNomProjet(const char* texte) { setCurrentText(2, texte); }
+    /// The current text of codes 0, 1, 2, 4, 5, 6 and 9; null for any other code.
+    char* RetourneNomChampCourant(int champ);
+    /// Element index of the field's list becomes its current text; other codes or positions do nothing.
+    void setListeChamp(int champ, int index);
+    /// Copies element index of the field's list (64 bytes); "" for other codes or positions.
+    void RetourneNomListeChamp(int champ, char* texte, int index);
+    int RetourneNbrListeChamp(int champ);
+    /// Position of texte in the field's list (-1 when absent); code 9 searches the selection list by
+    /// identifier (when 0 or more) or by name; 0 for any other code.
+    int RetourneIndexListeChamp(int champ, const char* texte, int identificateur);
+    /// That preset's text of a field; "" for a number that names no preset; null for other codes.
+    const char* RetourneNomChampPreset(int champ, int numero);
+    int RetourneIdentificateurParNum(int numero);
+    int RetourneIndexChampCourant(int champ, int numero);
+    /// The Enable flags of a field list: which elements presets reach through the five other filters.
+    int32_t* getListChampEnable(int champ, const int* banque, const int* auteur, const int* type,
+                                const int* genre, const int* feeling, const int* projet);
+    /// Edits one user preset's texts (empty texts stay); with a null bank only its favourite mark changes.
+    void ChangeNomChamp(const char* banque, const char* auteur, const char* type, const char* genre,
+                        const char* feeling, const char* projet, const char* nom, int favori, int numero);
+    /// Gives a field value a new text in the user presets that carry it and pass the selection; code 9
+    /// renames one preset by number.
+    void RenameChamp(int champ, const int* banque, const int* auteur, const int* type, const int* genre,
+                     const int* feeling, const int* projet, const char* ancien, const char* nouveau,
+                     int numero);
+    /// Replaces the current group's text of one level (8 groups, other sub-groups) in every user preset.
+    void ChangeAllNomGroupe(int niveau, const char* texte);
+    /// Deletes the user presets that carry a field value and pass the selection; code 9 one by number.
+    void EffaceChamp(int champ, const int* banque, const int* auteur, const int* type, const int* genre,
+                     const int* feeling, const int* projet, const char* texte, int numero);
+
+    // New, deleted and duplicated presets and banks.
+    /// Stores the current program as a new user preset under the current texts and makes it current.
+    /// Creates nothing when one of those texts could not be stored in a preset file.
+    void NouveauPreset(int garderIdentificateur);
+    void EffacePreset(int sousGroupe, int groupe, int preset);
+    /// Deletes the user presets of a group (level 8) or of a sub-group of the current group.
+    void EffaceBanque(int niveau, int index);
+    int BanqueExiste(const char* nom);
+    /// Copies a preset into the user folder; the copy's number, or -1 when nothing could be copied.
+    int DuplicatePreset(int numero);
+    /// True for a text that a preset file can carry: 1 to 63 characters of letters, digits and
+    /// _()[]+-,'. /&.
+    static bool isStorableText(const char* text);
+
+    // Bank files and the selection list.
+    void ExportContenuPreset(int numero, FILE* sortie, const char* nomBanque);
+    /// Imports a bank file: 0 imported, 1 other type word, 2 other export kind, 3 no bank header.
+    int ReadImportFile(const char* typePreset, int inutilise, const char* typeExport, const char* autre1,
+                       const char* autre2, const char* autre3, FILE* entree);
+    /// Bank files of the current preset, of every user preset, of a group (as EffaceBanque chooses it)
+    /// and of selection-list entries. Each writes path whole or not at all; the bank name goes into
+    /// every block and the export kind into the header (the entry's own kind when null).
+    int ExportPreset(const char* chemin, const char* nomBanque, const char* typeExport);
+    int ExportUser(const char* chemin, const char* nomBanque, const char* typeExport);
+    int ExportBanque(const char* chemin, const char* nomBanque, const char* typeExport, int niveau,
+                     int index);
+    /// Rebuilds the selection list from the six arrays, then exports all of it (tous nonzero) or the
+    /// nombre positions given.
+    int ExportSelectedItem(const char* chemin, const char* nomBanque, const char* typeExport, int nombre,
+                           const int* banque, const int* auteur, const int* type, const int* genre,
+                           const int* feeling, const int* projet, const int* positions, int tous);
+    /// Opens a bank file and imports it; the code of ReadImportFile, 3 when it cannot be opened.
+    int ImportBanque(const char* chemin, const char* typePreset, int inutilise, const char* typeExport,
+                     const char* autre1, const char* autre2, const char* autre3);
+    int RetourneNbrListePresetSelect(const int* banque, const int* auteur, const int* type, const int* genre,
+                                     const int* feeling, const int* projet);
+    /// -1 and "" for a position outside the selection list.
+    int RetourneNumPresetListSelect(int position);
+    const char* RetourneNomPresetListSelect(int position);
+    const std::vector<InfoPreset>& selectionList() const { return VecteurSelection; }
+    /// The header word of this library's type in favourites and bank files.
+    const char* typeWord() const;
+
     // Favourites and the change file.
     void EcriturePresetFavori();
     void InitFavoriPreset();
@@ -194,6 +280,16 @@ private:
     template <typename Field>
     void copyEntryText(char* dst, int sousGroupe, int groupe, int preset, Field field);
     int loadAt(int sousGroupe, int groupe, int preset);
+    void setCurrentText(int champ, const char* texte);
+    ListeChampPreset* fieldListOf(int champ);
+    bool passesSelection(const InfoPreset& preset, const int* const arrays[6], int skipped);
+    bool readUserRecord(int numero, InfoPreset* record);
+    bool markRemoved(int numero);
+    /// First index and length of a group's run in the sorted list (0, 0 for no such group).
+    std::pair<int, int> groupRun(int niveau, int index) const;
+    void resetAndLoadFirst();
+    int writeBank(const char* chemin, const char* nomBanque, const char* typeExport,
+                  const std::vector<int>& numeros);
 
     bool scanned_ = false; // the store has been read from disk at least once
 

@@ -16,7 +16,7 @@ constexpr const char* kFavouritesOwner = "Velto";
 constexpr double kFavouritesVersion = 1.56;
 constexpr int kTokenSize = 64;
 
-const char* typeWord(int type)
+const char* typeWordOf(int type)
 {
     switch (type)
     {
@@ -38,11 +38,16 @@ const char* typeWord(int type)
 }
 } // namespace
 
+const char* CGestionPreset::typeWord() const
+{
+    return typeWordOf(TypePreset);
+}
+
 void CGestionPreset::EcriturePresetFavori()
 {
     if (PathUser.empty())
         return;
-    std::string text = platform::formatC("!TYPE_PRESET#%s#\n", typeWord(TypePreset));
+    std::string text = platform::formatC("!TYPE_PRESET#%s#\n", typeWord());
     text += platform::formatC("!TYPE_FAVORI#%s#\n", kFavouritesOwner);
     text += platform::formatC("!VERSION#%.2f#\n", kFavouritesVersion);
     for (const auto& [number, info] : MapPresets)
