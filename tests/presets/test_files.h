@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ inline std::vector<std::string> linesOf(const std::string& text)
 inline bool exists(const std::string& path)
 {
     return std::filesystem::exists(path);
+}
+
+/// Every file of a folder (not its sub-folders) by name, with its content.
+inline std::map<std::string, std::string> snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = readFile(entry.path().string());
+    return files;
 }
 
 /// " dd/mm/yyyy" of today, as the library stamps modification dates.
