@@ -515,7 +515,8 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
     {
         if (value < kSwitchOn)
         {
-            // On release: a new preset of the program in use; the current name text is given back after.
+            // On release: a new preset of the program in use under the current texts. Intended: the name
+            // text given back is that of the preset current before the save.
             const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             CGestionPreset& library = libraries_->GestionPresetProgramme;
             char name[kInfoNameSize];

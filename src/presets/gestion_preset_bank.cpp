@@ -321,6 +321,7 @@ int CGestionPreset::ReadImportFile(const char* typePreset, int, const char* type
     if (result != 0)
         return result;
 
+    // Intended: a block without one of the texts keeps the previous block's.
     InfoPreset record{};
     std::string bankName;
     bool first = true;

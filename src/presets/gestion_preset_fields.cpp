@@ -150,7 +150,7 @@ int CGestionPreset::RetourneIndexListeChamp(int champ, const char* texte, int id
     }
     const ListeChampPreset* list = fieldListOf(champ);
     if (list == nullptr)
-        return 0;
+        return 0; // Intended: a code without a list answers position 0, not -1.
     if (texte == nullptr)
         return -1;
     for (std::size_t i = 0; i < list->Elements.size(); ++i)
@@ -380,7 +380,7 @@ void CGestionPreset::EffaceChamp(int champ, const int* banque, const int* auteur
             markRemoved(numero);
         EcriturePresetFavori();
         InitImageDisquePresets();
-        return;
+        return; // Intended: the current indices stay as the rescan leaves them.
     }
     if (isListCode(champ) && texte != nullptr)
     {
