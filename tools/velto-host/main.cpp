@@ -1,5 +1,6 @@
 // velto-host — a command-line VST 2.4 host: `info` describes a plug-in, `render` plays a standard MIDI file
-// through an instrument into a WAV file.
+// through an instrument into a WAV file, `editor` opens a plug-in's editor on the X display.
+#include "velto-host/editor_session.h"
 #include "velto-host/host_context.h"
 #include "velto-host/midi_file.h"
 #include "velto-host/plugin_info.h"
@@ -30,7 +31,8 @@ const char* const kUsage =
     "usage:\n"
     "  velto-host info PLUGIN.so\n"
     "  velto-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate 44100] [--block 512] [--tempo 120]\n"
-    "                    [--tail 2] [--chunk FILE] [--format float|24]\n";
+    "                    [--tail 2] [--chunk FILE] [--format float|24]\n"
+    "  velto-host editor PLUGIN.so [--png FILE] [--events FILE] [--idle-ms N]\n";
 
 int usageError(const std::string& message)
 {
@@ -176,6 +178,46 @@ int runRender(int argc, char** argv)
     return 0;
 }
 
+int runEditorCommand(int argc, char** argv)
+{
+    if (argc < 3)
+        return usageError("editor needs a plug-in");
+    EditorSettings settings;
+    std::string error;
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usageError(option + " needs a value");
+        const char* value = argv[++i];
+        if (option == "--png")
+            settings.pngPath = value;
+        else if (option == "--events")
+        {
+            if (!readEditorEvents(value, settings.events, error))
+                return failure(error);
+        }
+        else if (option == "--idle-ms")
+        {
+            if (!parseNumber(value, settings.idleMs) || settings.idleMs < 0 || settings.idleMs > 86400000)
+                return usageError("--idle-ms must be from 0 to 86400000");
+        }
+        else
+            return usageError("unknown option " + option);
+    }
+    HostContext context;
+    auto plugin = LoadedPlugin::load(argv[2], context, error);
+    if (!plugin)
+        return failure(error);
+    const bool ok = runEditor(*plugin, settings, error);
+    plugin->close();
+    if (!ok)
+        return failure(error);
+    if (!settings.pngPath.empty())
+        std::printf("wrote %s\n", settings.pngPath.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,5 +226,7 @@ int main(int argc, char** argv)
         return runInfo(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
         return runRender(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "editor") == 0)
+        return runEditorCommand(argc, argv);
     return usageError(argc >= 2 ? std::string("unknown command ") + argv[1] : std::string("no command"));
 }
