@@ -372,7 +372,7 @@ bool CVelto::getProgramNameIndexed(int32_t category, int32_t index, char* text)
 void CVelto::getProgramName(char* name)
 {
     if (name)
-        libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameLength);
+        libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameChars + 1);
 }
 
 void CVelto::setProgramName(char* name)

@@ -210,12 +210,12 @@ TEST(CVelto, ProgramNamesAreCutToTheHostsBuffer)
     char name[64];
     std::memset(name, 'x', sizeof name);
     dispatch(*plugin, vst2::effGetProgramName, 0, 0, name);
-    EXPECT_EQ(std::strlen(name), 23u);
-    EXPECT_EQ(std::string(name), std::string("A very long preset name that no host can show").substr(0, 23));
-    EXPECT_EQ(name[24], 'x') << "nothing past the 24 bytes";
+    EXPECT_EQ(std::string(name), std::string("A very long preset name that no host can show").substr(0, 24));
+    EXPECT_EQ(name[25], 'x') << "24 characters and the terminator, nothing past them";
     std::memset(name, 'x', sizeof name);
     dispatch(*plugin, vst2::effGetProgramNameIndexed, 0, 0, name);
-    EXPECT_EQ(std::strlen(name), 23u);
+    EXPECT_EQ(std::strlen(name), 24u);
+    EXPECT_EQ(name[25], 'x');
 }
 
 TEST(CVelto, PrivateRequests)
