@@ -72,6 +72,8 @@ constexpr int32_t kParamGeneralOn = 186;
 constexpr int32_t kFirstReappliedParam = 317; // setChunk re-applies the global values 317 to 334
 constexpr int32_t kLastReappliedParam = 334;
 
+constexpr int kMidiFirstStatus = 0x80; // status bytes have the high bit set, data bytes do not
+constexpr int kMidiDataMask = 0x7f;
 constexpr int kMidiNoteOn = 0x90;
 constexpr int kMidiNoteOff = 0x80;
 constexpr int kMidiController = 0xB0;
@@ -88,6 +90,7 @@ constexpr int kCcBankLsb = 32;
 constexpr int kPedalDownFrom = 64;
 constexpr int kCcModulationWheel = 1;
 constexpr int kCcPerformance2 = 2;
+constexpr float kSwitchOn = 0.5f;
 constexpr float kMidiStep = 1.0f / 127.0f;        // a 7-bit controller value to 0..1
 constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 
@@ -498,8 +501,9 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     NbrVoiesSortie.store(nOut, std::memory_order_relaxed);
 
     storeParkedPerformance();
+    replayTempoParameters();
     const int32_t frame = Algo.RetourneLongueurTrame();
-    // The host's tempo and transport are read here once per block, with the host-time handling.
+    TraitementTimeInfo(0, n);
     MidiEventQueue& queue = FileEvenementsMidi;
     driveSubBlocks(
         queue, n, frame,
@@ -508,6 +512,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
         },
         [&](int32_t position, int32_t length)
         {
+            LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
             float* outL = outputs[0] + position;
@@ -530,19 +535,22 @@ int32_t CVelto::processEvents(vst2::EventList* events)
         if (!event || event->type != vst2::kMidiEventType)
             continue;
         const auto* midi = reinterpret_cast<const vst2::MidiEvent*>(event);
-        const int status = static_cast<int8_t>(midi->midiData[0]);
-        const int data1 = static_cast<int8_t>(midi->midiData[1]);
-        const int data2 = static_cast<int8_t>(midi->midiData[2]);
+        const int status = midi->midiData[0];
+        // A data byte where the status belongs (running status) carries no message of its own.
+        if (status < kMidiFirstStatus)
+            continue;
+        const int data1 = midi->midiData[1] & kMidiDataMask;
+        const int data2 = midi->midiData[2] & kMidiDataMask;
         const int channel = status & 0x0f;
         const int kind = status & 0xf0;
         const int32_t delta = midi->deltaFrames;
         switch (kind)
         {
         case kMidiNoteOn:
-            FileEvenementsMidi.append(data1 & 0x7f, data2 & 0x7f, delta, channel, kNoPedal);
+            FileEvenementsMidi.append(data1, data2, delta, channel, kNoPedal);
             break;
         case kMidiNoteOff:
-            FileEvenementsMidi.append(data1 & 0x7f, 0, delta, channel, kNoPedal);
+            FileEvenementsMidi.append(data1, 0, delta, channel, kNoPedal);
             break;
         case kMidiController:
             if (data1 == kCcAllSoundOff)
@@ -575,9 +583,9 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             break;
         case kMidiPitchBend:
             storePerformance(kStickVerticalSlot,
-                             static_cast<float>(((data2 << 7) & 0x3f80) | (data1 & 0x7f)) * kPitchBendStep);
+                             static_cast<float>(((data2 << 7) & 0x3f80) | data1) * kPitchBendStep);
             break;
-        default:
+        default: // system messages, the timing clock among them
             break;
         }
     }
@@ -598,11 +606,27 @@ void CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int
 {
     if (pedal != kNoPedal)
     {
-        storePerformance(kSustainSlot, static_cast<float>(pedal));
+        const bool down = pedalCountsAsDown(pedal);
+        storePerformance(kSustainSlot, down ? 1.0f : 0.0f);
+        Algo.SetFootSwitch(down ? 1 : 0, channel, -1);
         if (note == -1)
             return;
     }
     NoteOnOff(note, velocity > 0 ? 1 : 0, velocity, channel, spare);
+}
+
+bool CVelto::pedalCountsAsDown(int32_t pedal) noexcept
+{
+    // The option is read from the zone when the store is free at once, else the last value read is used.
+    bool inverted = pedalInverted_.load(std::memory_order_relaxed);
+    if (storeLock_.try_lock())
+    {
+        inverted = ZoneChunk->sustainPedal > kSwitchOn;
+        pedalInverted_.store(inverted, std::memory_order_relaxed);
+        storeLock_.unlock();
+    }
+    // Pressed, or released with the inverted pedal option.
+    return inverted ? pedal != 1 : pedal != 0;
 }
 
 void CVelto::NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept

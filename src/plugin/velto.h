@@ -12,8 +12,18 @@
 // controllers (parameters 78 to 80) and the sustain value with a try_lock only: when a control thread holds
 // the lock, the value is parked in an atomic mailbox and stored by the next audio call that gets the lock
 // (the start of processEvents or processReplacing), unless a control thread has stored that parameter
-// since. So the audio thread never waits on the store, and the engine is programmed at once either way.
+// since. The engine programming of such a value follows its store: when the lock is busy it waits in the
+// same mailbox and runs at that later audio call, from the stored value (a control thread's newer one
+// included). So the audio thread never waits on the store, and no MIDI value is lost to the engine.
 // A host that calls getParameter or setParameter on its audio thread may wait for one store operation.
+//
+// Host time: a tempo change reprograms the tempo-synchronised parameters (bar choice, LFO, arpeggiator,
+// delay and envelope syncs, mask rate) on the audio thread, under a try_lock of the store. When the lock is
+// busy, the set of parameters still to replay stays pending and the next block that gets the lock finishes
+// it; this keeps the replay within a block or two of the tempo change, where the 0.2 s timer would leave the
+// synchronised times at the old tempo for up to a fifth of a second. The quantisation choice of manual
+// start and stop requests is read under the same try_lock (the last value read serves while it is busy), and
+// so is the inverted-pedal option.
 #pragma once
 
 #include "engine/algo_varn.h"
@@ -138,6 +148,21 @@ public:
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
     /// Bank select from controllers 0 and 32; no other controller has an effect. [audio]
     void ProgrammationControler(int32_t controller, int32_t value, int32_t channel) noexcept;
+    /// The host's tempo, signature and transport of one block of n samples, into the engine; manual start
+    /// and stop requests of the mask sequencer when they fall due. [audio]
+    void TraitementTimeInfo(int32_t offset, int32_t n) noexcept;
+    // Smoothing hooks once per sub-block and per editor idle; MIDI controllers need none. [audio], [control]
+    void LissageControlMIDI() noexcept {}
+    void LissageControlMIDI_GUI() {}
+    // MIDI learn: no controller is ever assigned to a parameter. [control]
+    void SetControlMidi(int32_t, int32_t, int32_t) {}
+    int32_t GetControlMidi(int32_t, int32_t) { return 0; }
+    void ApprentissageControlMIDI(int32_t, int32_t) {}
+    void ArretApprentissageControlMIDI() {}
+    void setMIDI_Index(int32_t index) { IndexApprentissageMidi = index; }
+    float EnregistrementMidi(int32_t, float value) { return value; }
+    void LiberationControlMidi(int32_t, int32_t) {}
+    void DeAllocationControlMIDI() {}
 
     /// Loads preset number of group (group7 at level 7, group8 at level 8) of the program library. [control]
     void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number);
@@ -187,6 +212,21 @@ public:
     bool manualStartRequested() const { return DemandeStartManuel.load() != 0; }
     bool manualStopRequested() const { return DemandeStopManuel.load() != 0; }
     float previousMeasure() const { return MesurePrecedente; }
+    // Host time as the last processing call read it. [audio] (tests read it between calls)
+    double hostTempo() const { return TempoHote.load(); }
+    int32_t currentMeasure() const { return MesureCourante.load(); }
+    double measureFraction() const { return FractionMesure.load(); }
+    int32_t measureDenominator() const { return DenominateurMesure.load(); }
+    bool transportPlaying() const { return TransportEnLecture != 0; }
+    /// The engine, for the read access its own calls give (held notes, tempo in use). [control]
+    CAlgoVarn& engine() { return Algo; }
+    /// The events waiting for the next processing call. [audio] (tests read it between calls)
+    const MidiEventQueue& midiQueue() const { return FileEvenementsMidi; }
+    /// Engine programming from the audio thread that waits for the store (MIDI values, the tempo replay).
+    bool engineProgrammingWaits() const
+    {
+        return (parkedMask_.load() >> kPerformanceSlots) != 0 || tempoReplayPending_.load() != 0;
+    }
     const LocatorState& locators() const { return Locators; }
     /// The store lock, for tests that hold it while MIDI arrives. [control]
     std::recursive_mutex& storeLock() { return storeLock_; }
@@ -229,6 +269,12 @@ private:
     /// A MIDI performance value stored from the audio thread without waiting (see the header). [audio]
     void storePerformance(int32_t slot, float value) noexcept;
     void storeParkedPerformance() noexcept;
+    /// The sustain pedal (0 up, 1 down as sent) with the inverted-pedal option applied. [any]
+    bool pedalCountsAsDown(int32_t pedal) noexcept;
+    /// A new host tempo to the engine, then the replay of the tempo-synchronised parameters. [audio]
+    void followHostTempo(const vst2::TimeInfo& info, int32_t n) noexcept;
+    /// The pending tempo replay, when the store is free at once (see the header). [audio]
+    void replayTempoParameters() noexcept;
 
     // What the names, units and display texts read of the plug-in. [control]
     float storedValue(int32_t index) override;
@@ -307,7 +353,10 @@ private:
     // The parameter store and the locators.
     mutable std::recursive_mutex storeLock_; // see the header; the audio thread only tries it
     std::array<std::atomic<float>, kPerformanceSlots> parkedPerformance_{};
-    std::atomic<uint32_t> parkedMask_{0}; // bit s: slot s waits in parkedPerformance_
+    // Bit s: slot s waits in parkedPerformance_ for the store; bit 4 + s: parameter 78 + s waits for its
+    // engine programming.
+    std::atomic<uint32_t> parkedMask_{0};
+    std::atomic<bool> pedalInverted_{false}; // the inverted-pedal option as last read
     LocatorState Locators;
     float MesurePrecedente = -1.0f;   // the measure choice before its latest store
     int32_t VerrouCopieProgramme = 0; // the copy button has copied during this press
@@ -327,6 +376,8 @@ private:
     int32_t TransportEnLecture = 0;             // [audio] the transport played at the last block
     // How the mask sequencer follows the transport (0, 1 or 2), set by the start-mode programming.
     std::atomic<int32_t> ModeDemarrage{0};
+    std::atomic<uint32_t> tempoReplayPending_{0}; // bit i: the i-th tempo-synchronised parameter to replay
+    float quantisation_ = -1.0f; // [audio] the quantisation choice of manual requests as last read
     // Connection state of the voice switch that no control reaches; reset by every full reprogramming.
     int32_t EtatVoie[kVoiceCount] = {};
 };

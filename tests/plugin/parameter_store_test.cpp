@@ -529,6 +529,13 @@ const MidiCase kMidiCases[] = {
     {"controller 2", 0xB5, 2, 64, 80, 64.0f * kMidiStep},
     {"channel pressure", 0xD0, 100, 0, 80, 100.0f * kMidiStep},
     {"key pressure", 0xA0, 60, 27, 80, 27.0f * kMidiStep},
+    // Data bytes are read without their high bit.
+    {"bend bytes with the high bit set", 0xE0, 0x80, 0xC0, 78, 0.5f},
+    {"bend top with the high bit set", 0xE0, 0xff, 0xff, 78, 16383.0f / 16384.0f},
+    {"wheel with the high bit set", 0xB0, 0x81, 0xff, 79, 1.0f - 127.0f * kMidiStep},
+    {"controller 2 with the high bit set", 0xB0, 0x82, 0xC0, 80, 64.0f * kMidiStep},
+    {"channel pressure with the high bit set", 0xD0, 0xE4, 0, 80, 100.0f * kMidiStep},
+    {"key pressure with the high bit set", 0xA0, 60, 0x9B, 80, 27.0f * kMidiStep},
 };
 
 TEST_F(Store, PerformanceControllersWriteTheJoystickParameters)
