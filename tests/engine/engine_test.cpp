@@ -697,3 +697,135 @@ TEST(Engine, InitAgainStartsAfreshAndFinIsFinal)
 
 } // namespace
 } // namespace velto
+
+namespace velto
+{
+namespace
+{
+// A second start-up must not carry tuning, keyboard or glide state over: note 69 sounds at the same pitch.
+TEST(Engine, SecondInitPlaysTheSamePitch)
+{
+    for (const bool renderAfterRelease : {false, true})
+    {
+        SCOPED_TRACE(renderAfterRelease ? "rendered after the release" : "no render after the release");
+        auto engine = playingEngine();
+        engine->TraitementNoteMidi(69, 1, 100, 0);
+        const std::vector<float> first = render(*engine, 22050);
+        const double before = pitchHz(first, 11025, kRate);
+        engine->TraitementNoteMidi(69, 0, 0, 0);
+        if (renderAfterRelease)
+            render(*engine, 4410);
+        engine->Init(kRate);
+        engine->SetGainOut(1.0f, 0.0f, 0.0f);
+        engine->SelectModeJeux(0, 0, 1);
+        engine->SetNbrPolyphonie(16);
+        engine->TraitementNoteMidi(69, 1, 100, 0);
+        const std::vector<float> second = render(*engine, 22050);
+        EXPECT_NEAR(pitchHz(second, 11025, kRate), before, before * 0.001);
+    }
+}
+} // namespace
+} // namespace velto
+
+namespace velto
+{
+namespace
+{
+
+/// Index of the first sample from `from` on that is not finite; the size when all are.
+size_t firstNonFinite(const std::vector<float>& x, size_t from = 0)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (!std::isfinite(x[i]))
+            return i;
+    return x.size();
+}
+
+// One value that is no number, in a voice's signal path or in the output gain, silences the output for at
+// most the frame it passes through; the drive, the DC blocker and the gain then start again from silence.
+TEST(Engine, ValueThatIsNoNumberPassesWithinAFrameAndSoundResumes)
+{
+    enum class Inject
+    {
+        VoicePath,  // an amount of no number on every voice's output amplifier for one frame, drive on
+        OutputGain, // a gain target of no number, then 1 again
+    };
+    for (const Inject inject : {Inject::VoicePath, Inject::OutputGain})
+    {
+        SCOPED_TRACE(inject == Inject::VoicePath ? "voice path" : "output gain");
+        auto engine = playingEngine();
+        engine->SetOverDrive(1);
+        engine->TraitementNoteMidi(60, 1, 100, 0);
+        ASSERT_GT(rms(render(*engine, 4400)), 0.01);
+        if (inject == Inject::VoicePath)
+            engine->GestionConnection(2, 143, 68, kNaN, 0, 0, -1, 0, 0);
+        else
+            engine->SetGainOut(kNaN, 0.0f, 0.0f);
+        std::vector<float> right;
+        render(*engine, 44, true, 44, &right); // the frame that carries it
+        if (inject == Inject::VoicePath)
+            engine->GestionConnection(2, 143, 68, 1.0f, 0, 0, -1, 0, 0);
+        else
+            engine->SetGainOut(1.0f, 0.0f, 0.0f);
+        // The FIFO hands the frame over one frame late: two frames on, everything is a number again.
+        render(*engine, 88);
+        const std::vector<float> after = render(*engine, 8820, true, 44, &right);
+        EXPECT_EQ(firstNonFinite(after), after.size());
+        EXPECT_EQ(firstNonFinite(right), right.size());
+        EXPECT_GT(rms(after, 4410), 0.01) << "the note sounds again";
+    }
+}
+
+// The modules every voice holds but never runs take their settings without touching the sound.
+TEST(Engine, DormantSourceSettersLeaveTheSoundUnchanged)
+{
+    // Each engine renders right after it is made, so both start from the same shared random states.
+    auto sound = [](bool program)
+    {
+        auto engine = playingEngine();
+        if (program)
+        {
+            for (int32_t v = 0; v < 16; ++v)
+            {
+                engine->SetChaoxFreq(v, 0, 2.0f, 1.0, 120.0f, 1);
+                engine->SetChaoxDelay(v, 0, 10.0f, 5.0f);
+                engine->SetChaox(v, 0, 2, 0.7f, 10.0f, 1.0f);
+                engine->SetRythmLfoFreq(v, 0, 0.25f, 3.0f, 1.0, 120.0f, 1);
+                engine->SetRythmLfoDelay(v, 0, 10.0f, 5.0f);
+                engine->SetRythmLfo(v, 0, 0.5f, 1.0f);
+            }
+            engine->SetMonoStereo(1);
+            engine->SetModeSynthex(1);
+            engine->SetLfoMonoFreq(0, 5.0f);
+            engine->SetArpeggiatorAutonome(0);
+            engine->RunFine();
+            float u = kNaN, w = kNaN;
+            engine->GetChaox(3, 0, &u, &w);
+            EXPECT_TRUE(std::isfinite(u) && std::isfinite(w));
+        }
+        engine->TraitementNoteMidi(64, 1, 100, 0);
+        return render(*engine, 8820);
+    };
+    const std::vector<float> plain = sound(false);
+    EXPECT_GT(rms(plain), 0.01);
+    EXPECT_EQ(sound(true), plain);
+}
+
+TEST(Engine, AffectedVoicesAreTheEnabledOnes)
+{
+    auto engine = playingEngine();
+    engine->SetNbrPolyphonie(4);
+    for (int32_t v = 0; v < 16; ++v)
+        EXPECT_EQ(engine->IsSEMAffected(v), v < 4 ? 1 : 0) << v;
+}
+
+TEST(Engine, MixageCopiesItsCount)
+{
+    std::vector<float> src = {1.0f, 2.0f, 3.0f, 4.0f};
+    std::vector<float> dst(4, 0.0f);
+    CAlgoVarn::Mixage(dst.data(), src.data(), 3);
+    EXPECT_EQ(dst, (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));
+}
+
+} // namespace
+} // namespace velto
