@@ -253,6 +253,11 @@ TEST(CAlgoVarn, RendersWhileAnotherThreadReprograms)
                 engine.DemandeRestart();
                 engine.Restart();
                 (void)engine.GetDelay();
+                engine.SetChaox(i % 16, 0, i % 4, 0.5f, 10.0f, 1.0f);
+                engine.SetRythmLfoFreq(i % 16, 0, 0.25f, 2.0f, 1.0, 120.0f, i % 2);
+                engine.SetArpeggiatorAutonome(i % 2);
+                engine.RunFine();
+                (void)engine.IsSEMAffected(i % 16);
             }
             done = true;
         });

@@ -518,14 +518,6 @@ TEST(Engine, ModulationOfTheOscillatorPitchMovesTheNote)
     EXPECT_NEAR(pitchHz(held, 11025, kRate), 220.0, 220.0 * 0.02);
 }
 
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-
 /// Renders one note after `program` has set the engine up.
 template <typename Program> std::vector<float> renderWith(Program program)
 {
@@ -662,14 +654,6 @@ TEST(Engine, TuningVariationSpreadsTheVoiceFactors)
     EXPECT_GT(distinct, 0) << "the voices differ";
 }
 
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-
 TEST(Engine, InitAgainStartsAfreshAndFinIsFinal)
 {
     auto engine = playingEngine();
@@ -695,43 +679,42 @@ TEST(Engine, InitAgainStartsAfreshAndFinIsFinal)
     EXPECT_EQ(rms(left), 0.0);
 }
 
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-// A second start-up must not carry tuning, keyboard or glide state over: note 69 sounds at the same pitch.
-TEST(Engine, SecondInitPlaysTheSamePitch)
+// A second start-up carries no tuning, keyboard, glide or voice state over, whether or not the released note
+// was rendered: with the process-wide random sequences (the oscillators' start phases among them) back at
+// their start, note 69 renders bit for bit as after the first start-up.
+TEST(Engine, SecondInitRendersLikeTheFirst)
 {
     for (const bool renderAfterRelease : {false, true})
     {
         SCOPED_TRACE(renderAfterRelease ? "rendered after the release" : "no render after the release");
-        auto engine = playingEngine();
-        engine->TraitementNoteMidi(69, 1, 100, 0);
-        const std::vector<float> first = render(*engine, 22050);
-        const double before = pitchHz(first, 11025, kRate);
-        engine->TraitementNoteMidi(69, 0, 0, 0);
-        if (renderAfterRelease)
-            render(*engine, 4410);
-        engine->Init(kRate);
-        engine->SetGainOut(1.0f, 0.0f, 0.0f);
-        engine->SelectModeJeux(0, 0, 1);
-        engine->SetNbrPolyphonie(16);
-        engine->TraitementNoteMidi(69, 1, 100, 0);
-        const std::vector<float> second = render(*engine, 22050);
-        EXPECT_NEAR(pitchHz(second, 11025, kRate), before, before * 0.001);
+        auto engine = std::make_unique<CAlgoVarn>();
+        std::vector<float> first;
+        for (int32_t start = 0; start < 3; ++start)
+        {
+            CSem::resetSharedRandom();
+            COscillateur::resetSharedRandom();
+            engine->Init(kRate);
+            engine->SetGainOut(1.0f, 0.0f, 0.0f);
+            engine->SelectModeJeux(0, 0, 1);
+            engine->SetNbrPolyphonie(16);
+            for (int32_t v = 0; v < 16; ++v)
+                for (int32_t o = 0; o < 2; ++o)
+                    engine->SetOscillateurCoarseTune(v, o, 1.0f);
+            engine->TraitementNoteMidi(69, 1, 100, 0);
+            const std::vector<float> held = render(*engine, 22050);
+            if (start == 0)
+            {
+                first = held;
+                EXPECT_NEAR(pitchHz(held, 11025, kRate), 440.0, 440.0 * 0.01);
+            }
+            else
+                EXPECT_EQ(held, first) << "start-up " << start;
+            engine->TraitementNoteMidi(69, 0, 0, 0);
+            if (renderAfterRelease)
+                render(*engine, 4410);
+        }
     }
 }
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-
 /// Index of the first sample from `from` on that is not finite; the size when all are.
 size_t firstNonFinite(const std::vector<float>& x, size_t from = 0)
 {

@@ -1004,14 +1004,6 @@ TEST(MaskSequencer, InstancesAreCounted)
     test::expectInstancesCounted<CLeMasque>();
 }
 
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-
 // A host's time signature can give 0 beats or 0 bars: the loop still lasts at least one beat of one bar.
 TEST(MaskSequencer, ZeroBeatsOrBarsKeepALoopOfOneBeat)
 {

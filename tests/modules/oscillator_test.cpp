@@ -989,14 +989,6 @@ TEST(COscillateur, EveryModeRateFrequencyAndWidthStaysFinite)
                 }
 }
 
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-
 // A frequency that is no number, set or reached through the pitch input, keeps the oscillator at the
 // frequency in force (it never reaches the period's conversion to points), and a finite one later takes over.
 TEST(COscillateur, FrequencyThatIsNoNumberKeepsTheOldOneUntilAFiniteOneComes)
