@@ -79,6 +79,7 @@ void screw(cairo_t* cr, double cx, double cy)
     cairo_set_source(cr, head);
     cairo_arc(cr, cx, cy, 4, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
+    cairo_pattern_destroy(head);
     cairo_set_line_width(cr, 1.2);
     setColour(cr, hex(0x1b1b1d));
     cairo_move_to(cr, cx - 2.5, cy - 1.5);
