@@ -266,6 +266,25 @@ public:
         std::lock_guard<std::mutex> guard(engineLock_);
         f(voiceAt(voice));
     }
+    // The setter states the plug-in's programming leaves, and the engine's parts under the engine lock
+    // (a test that uses withParts includes engine/engine_parts.h).
+    int32_t playType() const { return typeJeux; }
+    int32_t notesPerKey() const { return nbrJeux; }
+    int32_t pwmSwitch(int32_t voice, int32_t osc) const { return pwmOsc[voice][osc]; }
+    int32_t noiseSource(int32_t voice, int32_t which) const { return sourceBruit[voice][which]; }
+    int32_t lfoMonoSwitch(int32_t lfo) const { return lfoMono[lfo]; }
+    int32_t maskStartNote() const { return masqueStartNote; }
+    float panTarget(int32_t voice) const { return panCible[voice]; }
+    /// The chorus, phaser, delay, equaliser and overdrive switches and the bypass, in this order.
+    std::array<int32_t, 6> outputSwitches() const
+    {
+        return {chorusOn, phaserOn, delaiOn, eqOn, overDriveOn, byPass};
+    }
+    template <typename Parts = EngineParts, typename F> void withParts(F&& f)
+    {
+        std::lock_guard<std::mutex> guard(engineLock_);
+        f(static_cast<Parts&>(*parts_));
+    }
 
     /// The ring code of a note event: on exactly 1 stores the note clamped to 0..127, otherwise -note, with
     /// -1 kept as -1 (every note). [any]

@@ -71,6 +71,11 @@ constexpr int32_t kGroupLevelHigh = 8; // BanqueMidiMSB: the level-8 group
 constexpr int32_t kParamGeneralOn = 186;
 constexpr int32_t kFirstReappliedParam = 317; // setChunk re-applies the global values 317 to 334
 constexpr int32_t kLastReappliedParam = 334;
+constexpr int32_t kParamSelectAll = 343; // then even ranks, odd ranks
+constexpr int32_t kParamStartMode = 233; // the mask sequencer's start mode
+constexpr int32_t kFirstEnvelope4Param = 492;
+constexpr int32_t kLastEnvelope4Param = 497;
+constexpr float kTwoThirds = 2.0f / 3.0f;
 
 constexpr int kMidiFirstStatus = 0x80; // status bytes have the high bit set, data bytes do not
 constexpr int kMidiDataMask = 0x7f;
@@ -194,6 +199,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     libraries_->SetPtrZoneChunk(0.0f);
     libraries_->GestionPresetProgramme.MiseAJourIndexCourant(0);
     libraries_->LecturePreset(0);
+    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
 
     curProgram = -1;
     ProgramEnCours.store(1);
@@ -671,6 +677,8 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     std::fill(std::begin(EditionLayer), std::end(EditionLayer), 1);
     std::fill(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), 1);
     libraries_->SetPtrZoneChunk(ZoneChunk->selector);
+    // The locator selections work on the restored program at once, before the engine takes it.
+    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
     lock.unlock();
     libraries_->MajNomChunk();
     libraries_->RechercheNumeroEnCours();
@@ -712,11 +720,70 @@ void CVelto::IdleFunctionNonGUI()
 
 void CVelto::ReprogrammationSynchrone()
 {
-    // The full reprogramming of the engine from the current program joins here with the engine programming;
-    // until then only the fade's wait ends.
+    if (!ZoneChunk)
+        return;
+    // The store lock is held throughout, so that no other thread's store sees the temporary edit flags of
+    // the layer pass; the audio thread's stores only try it and park their values meanwhile.
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
+    // selected one.
+    for (int32_t i : {kParamSelectAll, kParamSelectAll + 1, kParamSelectAll + 2})
+        setParameter(i, 0.0f);
+    ReprogrammationEnCours.store(1);
+    std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
+    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
+
+    const auto replay = [this](int32_t first, int32_t last)
+    {
+        for (int32_t i = first; i <= last; ++i)
+            setParameter(i, getParameter(i));
+    };
+    IndexClavier = 0;
+    replay(72, 74);
+    replay(167, 173);
+    replay(219, 224);
+
+    // Each layer is replayed with its own values into its two voices: the store writes a layer value only
+    // into the layers whose edit flag is set.
+    std::copy(std::begin(EditionLayer), std::end(EditionLayer), std::begin(EditionLayerSauvee));
+    for (int32_t layer = 0; layer < kLayerCount; ++layer)
+    {
+        std::fill(std::begin(EditionLayer), std::end(EditionLayer), 0);
+        EditionLayer[layer] = 1;
+        LayerCourant = layer;
+        replay(0, 71);
+        replay(110, 166);
+        replay(191, 218);
+        // Envelope 4 has no index in the ranges above: without this a program change would leave it on
+        // the previous program's settings.
+        replay(kFirstEnvelope4Param, kLastEnvelope4Param);
+    }
+    std::copy(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), std::begin(EditionLayer));
+
+    replay(75, 109);
+    replay(174, 190);
+    replay(225, 316);
+
+    // Seam: the editor's preset fields (indices 451 to 455) are refreshed here once there is an editor.
+    Algo.DemandeRestart();
     ReprogrammationEnCours.store(0);
     libraries_->ChargementEnCours.store(0, std::memory_order_release);
     Fondu.FonduTermine.store(0, std::memory_order_release);
+
+    // The mask sequencer restarts from where the host is: at once when it runs on its own (start mode
+    // above 2/3), else it stops until the host or a note starts it.
+    MesureDemande = MesureCourante.load();
+    FractionDemande = static_cast<float>(FractionMesure.load());
+    if (getParameter(kParamStartMode) > kTwoThirds)
+    {
+        DemandeStartManuel.store(1);
+        Algo.StartStop(1, 0.0);
+    }
+    else
+    {
+        DemandeStopManuel.store(1);
+        Algo.StartStop(0, 0.0);
+    }
 }
 
 void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
@@ -726,6 +793,7 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
     {
         const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->LecturePreset(numero); // both programs; the library then makes it current
+        Locators.rebuildMirrors(currentProgram(*ZoneChunk));
     }
     BanqueMidiLSB.store(group7);
     BanqueMidiMSB.store(group8);

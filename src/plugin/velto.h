@@ -24,6 +24,9 @@
 // synchronised times at the old tempo for up to a fifth of a second. The quantisation choice of manual
 // start and stop requests is read under the same try_lock (the last value read serves while it is busy), and
 // so is the inverted-pedal option.
+//
+// The engine programming holds storeLock_ while it calls the engine: the lock order is the store lock, then
+// the engine lock, and nothing takes the store lock while holding the engine lock.
 #pragma once
 
 #include "engine/algo_varn.h"
@@ -168,6 +171,16 @@ public:
     void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number);
     /// The engine takes the current program; ends the wait of a program-change fade. [control]
     void ReprogrammationSynchrone();
+    /// One matrix amount (slot 1 to 6) of layer to voice, spread evenly over groups of count + 1 voices
+    /// by spread; other slots do nothing. [control]
+    void ProgLibModulation(int32_t voice, int32_t layer, int32_t slot, float amount, float spread,
+                           int32_t count);
+    /// The voice switch that no control reaches: voiceNumber 1 to 16 switches that voice on once (state 4
+    /// with mode, else 3) and keeps it in *current; 0 switches off the voice *current names. [control]
+    void GestionConnectionVoie(float voiceNumber, float* current, int32_t mode);
+    /// Sets the grouping criterion of a level (7 or 8) of library kind 1 (programs) or 24 (patterns).
+    /// [control]
+    void ChangementTriGroupe(int32_t kind, int32_t level, int32_t choice);
 
     // Timer work, each tick under the control lock. [control]
     void IdleFunctionNonGUI();
@@ -230,6 +243,15 @@ public:
     const LocatorState& locators() const { return Locators; }
     /// The store lock, for tests that hold it while MIDI arrives. [control]
     std::recursive_mutex& storeLock() { return storeLock_; }
+    CAlgoVarn& engine() { return Algo; }
+    /// The option mirrors (editor size and knobs, rates as BPM, what follows a preset). [control]
+    const ParamContext& context() const { return Contexte; }
+    int32_t editionLayer(int32_t layer) const { return isValidLayer(layer) ? EditionLayer[layer] : 0; }
+    int32_t voiceConnection(int32_t voice) const
+    {
+        return voice >= 0 && voice < kVoiceCount ? EtatVoie[voice] : 0;
+    }
+    int32_t startMode() const { return ModeDemarrage.load(); }
 
     // Edit-layer and modifier state, which the layer-by-layer reprogramming and the editor's button
     // handling set. [control]
@@ -263,6 +285,15 @@ private:
     /// ProgLibrairieParametre when the store lock is free at once; false (nothing done) when it is not, so
     /// that the audio thread can retry on a later call instead of waiting. [audio]
     bool tryProgLibrairieParametre(int32_t index, float value) noexcept;
+    // The programming groups (programming_*.cpp), under the store lock: each programs index from the
+    // current program and answers whether index belongs to it.
+    bool programOscillators(int32_t index, ParamProgramme_2_0& program);
+    bool programFilters(int32_t index, ParamProgramme_2_0& program);
+    bool programEnvelopes(int32_t index, ParamProgramme_2_0& program);
+    bool programModulation(int32_t index, ParamProgramme_2_0& program);
+    bool programKeyboard(int32_t index, float value, ParamProgramme_2_0& program);
+    bool programEffects(int32_t index, ParamProgramme_2_0& program);
+    void programStartMode(float mode);
     /// Stores the current value of index again and reprograms the engine from it (host tempo changes).
     /// [control]
     void ReProgramationParameter(int32_t index);
@@ -380,6 +411,17 @@ private:
     float quantisation_ = -1.0f; // [audio] the quantisation choice of manual requests as last read
     // Connection state of the voice switch that no control reaches; reset by every full reprogramming.
     int32_t EtatVoie[kVoiceCount] = {};
+    // What the routes of voices i and i + 8 are connected to, per layer i, so that a change disconnects
+    // exactly the route that was made: matrix sources and destinations (menu entries), the controller
+    // destinations, and the stored LFO choice of the LFO routes (-1 before the first connection).
+    int32_t SourceModulation[6][kLayerCount] = {};
+    int32_t DestinationModulation[6][kLayerCount] = {};
+    int32_t DestinationPerformance[8][kLayerCount] = {};
+    float SourcePerformance[5][kLayerCount] = {{-1, -1, -1, -1, -1, -1, -1, -1},
+                                               {-1, -1, -1, -1, -1, -1, -1, -1},
+                                               {-1, -1, -1, -1, -1, -1, -1, -1},
+                                               {-1, -1, -1, -1, -1, -1, -1, -1},
+                                               {-1, -1, -1, -1, -1, -1, -1, -1}};
 };
 
 } // namespace velto

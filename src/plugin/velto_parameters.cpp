@@ -606,15 +606,6 @@ void CVelto::stepPreset(int32_t direction)
     ChangeGroupePreset(group7, group8, n);
 }
 
-void CVelto::ProgLibrairieParametre(int32_t index, float value)
-{
-    // Seam: the engine programming of one stored index joins here (the dispatch over the index that reads
-    // the stored fields and calls the engine's setters).
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    (void)index;
-    (void)value;
-}
-
 bool CVelto::tryProgLibrairieParametre(int32_t index, float value) noexcept
 {
     if (!storeLock_.try_lock())

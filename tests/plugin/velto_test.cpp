@@ -66,6 +66,19 @@ bool rendersSilence(CVelto& plugin, int32_t n, bool stereo = true)
     return true;
 }
 
+// Renders n frames and tells whether every sample was written with a finite value.
+bool rendersFinite(CVelto& plugin, int32_t n, bool stereo = true)
+{
+    std::vector<float> left(static_cast<std::size_t>(n), kNaN), right(static_cast<std::size_t>(n), kNaN);
+    float* outputs[2] = {left.data(), stereo ? right.data() : nullptr};
+    vst2::Descriptor* d = plugin.getDescriptor();
+    d->processReplacing(d, nullptr, outputs, n);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (!std::isfinite(left[i]) || (stereo && !std::isfinite(right[i])))
+            return false;
+    return true;
+}
+
 TEST(CVelto, WithAnEmptyLibraryItAnswersNothingAndStaysSilent)
 {
     PluginRig rig("");
@@ -623,7 +636,7 @@ TEST(CVelto, ProcessingRunsWhileTheHostAndTheTimerWork)
     while (!done || blocks < 50)
     {
         dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
-        EXPECT_TRUE(rendersSilence(*plugin, 1 + (blocks * 37) % 300, blocks % 3 != 0));
+        EXPECT_TRUE(rendersFinite(*plugin, 1 + (blocks * 37) % 300, blocks % 3 != 0));
         ++blocks;
     }
     control.join();
