@@ -47,8 +47,9 @@ constexpr int32_t kEqOn = 1910;
 constexpr int32_t kEqBandOn[2] = {1911, 1912};
 constexpr int32_t kEqBand[2] = {1913, 1916}; // frequency, resonance, gain
 
-constexpr float kChorusCentre = 10.0f;  // ms
-constexpr int32_t kChorusAlgorithm = 3; // the stored algorithm only reprograms the chorus
+constexpr float kChorusCentre = 10.0f; // ms
+// Intended: the chorus always runs this algorithm; the stored one only causes the chorus to be sent again.
+constexpr int32_t kChorusAlgorithm = 3;
 
 float& at(ParamProgramme_2_0& program, int32_t position)
 {
@@ -187,7 +188,7 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program)
     {
         const int32_t kind = index <= 331 ? kTypeProgramme : kTypeSequencer;
         const int32_t level = index == 330 || index == 333 ? kLevelSubGroup : kLevelGroup;
-        // 333 and 334 keep no value: they always reset their level to the first criterion.
+        // Intended: 333 and 334 keep no value, so they always reset their level to the first criterion.
         ChangementTriGroupe(kind, level, boundedEntry(getParameter(index), kLibrarySortEntries));
         return true;
     }

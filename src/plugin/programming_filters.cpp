@@ -40,7 +40,6 @@ constexpr int32_t kFieldSerialOrder = 108;
 constexpr int32_t kFieldSerialMute = 109;
 constexpr int32_t kFieldSerialLevel = 110;
 constexpr int32_t kFirstMatrixAmountField = 168; // then every third field, six slots
-constexpr int32_t kMatrixSlots = 6;
 
 constexpr float kVoiceFilterResSelector = 1.0f;  // the chip filter's resonance table
 constexpr float kSecondFilterResSelector = 0.0f; // the 12 dB filter's resonance table
@@ -249,7 +248,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
                         {
-                            for (int32_t s = 1; s <= kMatrixSlots; ++s)
+                            for (int32_t s = 1; s <= kMatrixSlotCount; ++s)
                             {
                                 const float amount =
                                     program.layers[i].Valeurs[kFirstMatrixAmountField + 3 * (s - 1)];

@@ -10,7 +10,6 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kMatrixSlots = 6;
 constexpr int32_t kFirstMatrixField = 166; // slot m: source 163 + 3m, destination 164 + 3m, amount 165 + 3m
 constexpr int32_t kFirstControllerSlot = 6;
 constexpr int32_t kFirstLfoRouteSlot = 14;
@@ -248,7 +247,7 @@ bool CVelto::programModulation(int32_t index, ParamProgramme_2_0& program)
 void CVelto::ProgLibModulation(int32_t voice, int32_t layer, int32_t slot, float amount, float spread,
                                int32_t count)
 {
-    if (slot < 1 || slot > kMatrixSlots || !isValidLayer(layer))
+    if (slot < 1 || slot > kMatrixSlotCount || !isValidLayer(layer))
         return;
     float e = static_cast<float>(static_cast<double>(amount) - 0.5);
     e = e < 0.5f ? e * spread : (1.0f - e) * spread;

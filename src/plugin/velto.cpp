@@ -770,8 +770,8 @@ void CVelto::ReprogrammationSynchrone()
     libraries_->ChargementEnCours.store(0, std::memory_order_release);
     Fondu.FonduTermine.store(0, std::memory_order_release);
 
-    // The mask sequencer restarts from where the host is: at once when it runs on its own (start mode
-    // above 2/3), else it stops until the host or a note starts it.
+    // The mask sequencer is asked to start (start mode above 2/3) or to stop, at the host's current
+    // position.
     MesureDemande = MesureCourante.load();
     FractionDemande = static_cast<float>(FractionMesure.load());
     if (getParameter(kParamStartMode) > kTwoThirds)

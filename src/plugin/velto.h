@@ -15,7 +15,8 @@
 // since. The engine programming of such a value follows its store: when the lock is busy it waits in the
 // same mailbox and runs at that later audio call, from the stored value (a control thread's newer one
 // included). So the audio thread never waits on the store, and no MIDI value is lost to the engine.
-// A host that calls getParameter or setParameter on its audio thread may wait for one store operation.
+// A host that calls getParameter or setParameter on its audio thread may wait for one store operation (or
+// for a full reprogramming, which holds the lock throughout so that no store sees its temporary edit flags).
 //
 // Host time: a tempo change reprograms the tempo-synchronised parameters (bar choice, LFO, arpeggiator,
 // delay and envelope syncs, mask rate) on the audio thread, under a try_lock of the store. When the lock is
@@ -64,7 +65,10 @@ inline constexpr int32_t kTimerTicksPerPoll = 10; // the change file is read eve
 inline constexpr double kTimerIntervalSeconds = 0.2;
 inline constexpr std::size_t kTexteParametreSize = 256; // the shared text of names, units and display texts
 inline constexpr std::size_t kIdentifierLength = 31;    // identifiers are preset keys cut to 31 characters
-inline constexpr int32_t kPerformanceSlots = 4; // parameters 78, 79, 80 and the sustain value, from MIDI
+inline constexpr int32_t kPerformanceSlots = 4;     // parameters 78, 79, 80 and the sustain value, from MIDI
+inline constexpr int32_t kMatrixSlotCount = 6;      // modulation-matrix slots of a layer
+inline constexpr int32_t kControllerRouteCount = 8; // wheel, velocity, expression (two each), bend down, up
+inline constexpr int32_t kLfoRouteCount = 5;        // tremolo, auto-wah, vibrato, two pulse-width routes
 
 /// Set to 1 whenever a plug-in object ends its construction without becoming ready.
 extern "C" __attribute__((visibility("default"))) unsigned char oome;
@@ -414,14 +418,14 @@ private:
     // What the routes of voices i and i + 8 are connected to, per layer i, so that a change disconnects
     // exactly the route that was made: matrix sources and destinations (menu entries), the controller
     // destinations, and the stored LFO choice of the LFO routes (-1 before the first connection).
-    int32_t SourceModulation[6][kLayerCount] = {};
-    int32_t DestinationModulation[6][kLayerCount] = {};
-    int32_t DestinationPerformance[8][kLayerCount] = {};
-    float SourcePerformance[5][kLayerCount] = {{-1, -1, -1, -1, -1, -1, -1, -1},
-                                               {-1, -1, -1, -1, -1, -1, -1, -1},
-                                               {-1, -1, -1, -1, -1, -1, -1, -1},
-                                               {-1, -1, -1, -1, -1, -1, -1, -1},
-                                               {-1, -1, -1, -1, -1, -1, -1, -1}};
+    int32_t SourceModulation[kMatrixSlotCount][kLayerCount] = {};
+    int32_t DestinationModulation[kMatrixSlotCount][kLayerCount] = {};
+    int32_t DestinationPerformance[kControllerRouteCount][kLayerCount] = {};
+    float SourcePerformance[kLfoRouteCount][kLayerCount] = {{-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1}};
 };
 
 } // namespace velto

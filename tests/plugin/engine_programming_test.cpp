@@ -10,6 +10,7 @@
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
 #include "presets/gestion_preset.h"
+#include "support/allocation_counter.h"
 #include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ constexpr int32_t kMatrixAmount1 = 45;
 constexpr int32_t kMatrixSource1 = 207;
 constexpr int32_t kMatrixDestination1 = 208;
 constexpr int32_t kWheel1Destination = 197;
+constexpr int32_t kWheel1Amount = 65;
 constexpr int32_t kTremoloChoice = 199;
 constexpr int32_t kPlayMode = 219;
 constexpr int32_t kVoicesPerNote = 220;
@@ -594,6 +596,40 @@ TEST_F(Programming, GroupingIndicesRegroupTheLibraries)
     // 333 and 334 keep no value: they always take the first criterion (bank).
     plugin->setParameter(334, 3.0f);
     EXPECT_EQ(patterns.RetourneTriCourant(kLevelGroup), 0);
+}
+
+TEST_F(Programming, TheModulationWheelMovesItsRouteFromTheAudioThreadWithoutAllocating)
+{
+    // Wheel 1 at full depth on the voice's place in the stereo field: 0.5 x (1 + (2 w - 1)).
+    plugin->setParameter(kSaw1, 1.0f);
+    plugin->setParameter(kWheel1Amount, 1.0f);
+    plugin->setParameter(kWheel1Destination, kPanDestination);
+    renderOutput(*plugin, kFadeSamples);
+    playNote(*plugin, 60, 100);
+    for (const auto& [value, pan] : {std::pair{127, 1.0f}, std::pair{0, 0.0f}})
+    {
+        vst2::MidiEvent event{vst2::kMidiEventType,
+                              sizeof(vst2::MidiEvent),
+                              0,
+                              0,
+                              0,
+                              0,
+                              {0xB0, 1, static_cast<unsigned char>(value), 0},
+                              0,
+                              0,
+                              0,
+                              0};
+        vst2::EventListStorage<1> list;
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<vst2::Event*>(&event);
+        {
+            test::AllocationCounter guard;
+            plugin->processEvents(list.list());
+            EXPECT_EQ(guard.count(), 0u);
+        }
+        renderOutput(*plugin, 22050);
+        EXPECT_NEAR(engine().panCurrent(0), pan, 0.02f) << "controller value " << value;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
