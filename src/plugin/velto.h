@@ -247,7 +247,6 @@ public:
     const LocatorState& locators() const { return Locators; }
     /// The store lock, for tests that hold it while MIDI arrives. [control]
     std::recursive_mutex& storeLock() { return storeLock_; }
-    CAlgoVarn& engine() { return Algo; }
     /// The option mirrors (editor size and knobs, rates as BPM, what follows a preset). [control]
     const ParamContext& context() const { return Contexte; }
     int32_t editionLayer(int32_t layer) const { return isValidLayer(layer) ? EditionLayer[layer] : 0; }
