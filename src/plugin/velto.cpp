@@ -152,7 +152,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     InitZoneOptions(*ZoneChunk);
     curProgram = 0;
     if (!RepertoireUtilisateur.empty()) // without a user folder there is no options file, not one in the cwd
-        LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
+        velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
 
     libraries_->SetPtrZoneChunk(0.0f);
     ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 1, Contexte);
@@ -607,8 +607,8 @@ void CVelto::ProgrammationControler(int32_t controller, int32_t value, int32_t c
         BanqueMidiLSB.store(value, std::memory_order_relaxed);
 }
 
-void CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
-                            int32_t spare) noexcept
+int32_t CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
+                               int32_t spare) noexcept
 {
     if (pedal != kNoPedal)
     {
@@ -616,9 +616,10 @@ void CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int
         storePerformance(kSustainSlot, down ? 1.0f : 0.0f);
         Algo.SetFootSwitch(down ? 1 : 0, channel, -1);
         if (note == -1)
-            return;
+            return 0;
     }
     NoteOnOff(note, velocity > 0 ? 1 : 0, velocity, channel, spare);
+    return 0;
 }
 
 bool CVelto::pedalCountsAsDown(int32_t pedal) noexcept

@@ -30,6 +30,7 @@
 // the engine lock, and nothing takes the store lock while holding the engine lock.
 #pragma once
 
+#include "controls/fonctions_vst.h"
 #include "engine/algo_varn.h"
 #include "params/default_programs.h"
 #include "params/param_context.h"
@@ -73,7 +74,10 @@ inline constexpr int32_t kLfoRouteCount = 5;        // tremolo, auto-wah, vibrat
 /// Set to 1 whenever a plug-in object ends its construction without becoming ready.
 extern "C" __attribute__((visibility("default"))) unsigned char oome;
 
-class CVelto : public vst2::AudioEffectX, public CClassePresetCallback, private ParamTextSource
+class CVelto : public vst2::AudioEffectX,
+               public CVeltoFonctions,
+               public CClassePresetCallback,
+               private ParamTextSource
 {
 public:
     explicit CVelto(vst2::HostCallback audioMaster);
@@ -148,9 +152,9 @@ public:
     /// Rebuilds the description lines of the editor from program. [control]
     void CreationCommentaireLigne(const ParamProgramme_2_0* program);
 
-    /// One queued event: the sustain pedal, or a note (note -1 ends every note). [audio]
-    void TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
-                        int32_t spare) noexcept;
+    /// One queued event: the sustain pedal, or a note (note -1 ends every note); 0. [audio]
+    int32_t TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
+                           int32_t spare) noexcept override;
     /// One note event to the engine. [any]
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
     /// Bank select from controllers 0 and 32; no other controller has an effect. [audio]
@@ -185,6 +189,92 @@ public:
     /// Sets the grouping criterion of a level (7 or 8) of library kind 1 (programs) or 24 (patterns).
     /// [control]
     void ChangementTriGroupe(int32_t kind, int32_t level, int32_t choice);
+
+    // The editor's and the controls' interface (velto_functions.cpp). [control]
+    int32_t GetTypeRaccourcis() override { return 0; }
+    float GetValeurDefaut(int32_t index) override;
+    void SetValeurDefaut(int32_t index, float value) override;
+    float RetourneIncrementMolette() override;
+    void IndiqueBoutons(int32_t buttons, int32_t index) override;
+    void controlBeginEditVST(int32_t index) override;
+    void controlEndEditVST(int32_t index) override;
+    int32_t RetourneModeDualKnob() override { return 1; }
+    int32_t RetourneIndexEnCours() override { return IndexEnCours; }
+    float GetEtatLed(int32_t) override { return 0.0f; }
+    void SetEtatLed(int32_t, float) override {}
+    int32_t GetNbrVoiesEntreeSortie(int32_t output) override;
+    void MiseAJourTableValeurDefaut(int32_t write) override;
+    int32_t GetTypeComposantGraphique(int32_t index) override;
+    // The matrix requests store and fill nothing in this instrument.
+    void SetMatriceFloatFromGUI(int32_t, float*, int32_t) override {}
+    void GetMatriceFloat(int32_t, float*, int32_t) override {}
+    void SetMatriceElementFromGUI(int32_t, float, int32_t, int32_t, int32_t) override {}
+    void IdleFunction() override;
+    int RetourneUseFactory(int type, int which) override;
+    int ChangementUsine(int type, int which) override;
+    int RetourneTriCourant(int type, int level) override;
+    int RetourneGroupeCourant(int type, int level) override;
+    int RetourneUsineCourant(int type) override;
+    int RetournePresetCourant(int type) override;
+    int RetourneNombreGroupe(int type, int level, int group) override;
+    int RetourneNombreSousGroupe(int type, int level, int group) override;
+    int RetourneNombrePreset(int type, int level, int group7, int group8) override;
+    int RetourneNomPreset(int type, char* text7, char* text8, char* name, int group7, int group8,
+                          int preset) override;
+    int RetourneNomGroupe(int type, char* text7, char* text8, int group7, int group8) override;
+    int RetourneNomPresetListSelect(int a, int b) override;
+    int RetourneNumPresetListSelect(int a, int b) override;
+    int getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h) override;
+    int EffaceChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text, int i) override;
+    int ChangeNomChamp(int a, char* b, char* c, char* d, char* e, char* f, char* g, char* h, int i,
+                       int j) override;
+    int RenameChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text1, char* text2,
+                    int i) override;
+    int RetourneIndexChampCourant(int a, int b, int c) override;
+    int RetourneNbrListePresetSelect(int a, int* b, int* c, int* d, int* e, int* f, int* g) override;
+    int ExportSelectedItem(int a, char* path, char* name, int b, int* c, int* d, int* e, int* f, int* g,
+                           int* h, int* i, int j) override;
+    int DuplicatePreset(int type, int number) override;
+    int PlaySample(int number) override;
+    int RetourneNbrListeChamp(int type, int field) override;
+    int RetourneNomListeChamp(int type, int field, char* text, int n) override;
+    int NouveauPreset(int type, int flag) override;
+    int EffacePreset(int type, int group7, int group8, int preset) override;
+    int EffaceBanque(int level, int group) override;
+    int ChangeAllNomGroupe(int level, char* name) override;
+    int ChangeNomPreset(int type, char* name) override;
+    int LecturePresetMaj(int type, int number) override;
+    int ChangePreset(int preset) override;
+    int ImportBanque(char* path) override;
+    int ExportBanque(char* path, char* name) override;
+    int ExportPreset(char* path, char* name) override;
+    int InitImageDisqueRecherchePreset() override;
+    int ChangeNomBanque(int type, char* text) override;
+    int ChangeNomAuteur(int type, char* text) override;
+    int ChangeNomProjet(int type, char* text) override;
+    int ChangeNomGenre(int type, char* text) override;
+    int ChangeNomType(int type, char* text) override;
+    int ChangeNomFeeling(int type, char* text) override;
+    // MIDI learning is not offered: no parameter qualifies and the panel assigns nothing.
+    int32_t TestParametreMidifiable(int32_t) override { return 0; }
+    int32_t GetControlMidi(int32_t, int32_t) override { return 0; }
+    void SetControlMidi(int32_t, int32_t, int32_t) override {}
+    void ApprentissageControlMIDI(int32_t, int32_t) override {}
+    void setMIDI_Index(int32_t index) override { IndexMidiReglage = index; }
+    void ArretApprentissageControlMIDI() override {}
+    int32_t EcritureOptions() override;
+    int32_t LectureOptions() override;
+    void setParameterAutomatedTexte(int32_t index, char* text) override;
+    int32_t LectureFichierDefaut() override;
+    void EcritureFichierDefaut() override;
+    int ChangeGroupePresetSequencer(int group, int spare, int pattern) override;
+    int ExportSequencer(char* path, char* name) override;
+    int ImportSequencer(char* path) override;
+    int32_t RetournememoInterdite() override { return 0; }
+    const char* GetPtInstall() override { return RepertoireInstall.c_str(); }
+    int32_t editsInProgress() const { return EditionsEnCours; }
+    int32_t midiLearnIndex() const { return IndexApprentissageMidi; }
+    bool stickHeld() const { return StickTenu != 0; }
 
     // Timer work, each tick under the control lock. [control]
     void IdleFunctionNonGUI();
@@ -381,6 +471,11 @@ private:
     int32_t BoutonSourisEnfonce = 0;
     int32_t EtatAltCommande = 0;
     int32_t ClicAltCommande = 0;
+    int32_t EtatShift = 0;
+    int32_t EtatControle = 0;
+    int32_t StickTenu = 0;         // the stick control was clicked; idles bring it back to the centre
+    int32_t EditionsEnCours = 0;   // the editor's edits in progress
+    int32_t IndexMidiReglage = -1; // the parameter the MIDI settings panel would assign
 
     std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
 

@@ -502,7 +502,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (!RepertoireUtilisateur.empty())
         {
             const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-            EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
+            velto::EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
         }
         return;
     }
