@@ -166,11 +166,11 @@ public:
     void LissageControlMIDI() noexcept {}
     void LissageControlMIDI_GUI() {}
     // MIDI learn: no controller is ever assigned to a parameter. [control]
-    void SetControlMidi(int32_t, int32_t, int32_t) {}
-    int32_t GetControlMidi(int32_t, int32_t) { return 0; }
-    void ApprentissageControlMIDI(int32_t, int32_t) {}
-    void ArretApprentissageControlMIDI() {}
-    void setMIDI_Index(int32_t index) { IndexApprentissageMidi = index; }
+    void SetControlMidi(int32_t, int32_t, int32_t) override {}
+    int32_t GetControlMidi(int32_t, int32_t) override { return 0; }
+    void ApprentissageControlMIDI(int32_t, int32_t) override {}
+    void ArretApprentissageControlMIDI() override {}
+    void setMIDI_Index(int32_t index) override { IndexApprentissageMidi = index; }
     float EnregistrementMidi(int32_t, float value) { return value; }
     void LiberationControlMidi(int32_t, int32_t) {}
     void DeAllocationControlMIDI() {}
@@ -257,11 +257,6 @@ public:
     int ChangeNomFeeling(int type, char* text) override;
     // MIDI learning is not offered: no parameter qualifies and the panel assigns nothing.
     int32_t TestParametreMidifiable(int32_t) override { return 0; }
-    int32_t GetControlMidi(int32_t, int32_t) override { return 0; }
-    void SetControlMidi(int32_t, int32_t, int32_t) override {}
-    void ApprentissageControlMIDI(int32_t, int32_t) override {}
-    void setMIDI_Index(int32_t index) override { IndexMidiReglage = index; }
-    void ArretApprentissageControlMIDI() override {}
     int32_t EcritureOptions() override;
     int32_t LectureOptions() override;
     void setParameterAutomatedTexte(int32_t index, char* text) override;
@@ -473,9 +468,8 @@ private:
     int32_t ClicAltCommande = 0;
     int32_t EtatShift = 0;
     int32_t EtatControle = 0;
-    int32_t StickTenu = 0;         // the stick control was clicked; idles bring it back to the centre
-    int32_t EditionsEnCours = 0;   // the editor's edits in progress
-    int32_t IndexMidiReglage = -1; // the parameter the MIDI settings panel would assign
+    int32_t StickTenu = 0;       // the stick control was clicked; idles bring it back to the centre
+    int32_t EditionsEnCours = 0; // the editor's edits in progress
 
     std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
 

@@ -137,9 +137,13 @@ TEST_F(PluginBinding, ButtonReportsKeepTheParameterInEditAndTheMidiLearnIndex)
         if (c.learn < 0 || c.index > 190)
             inEdit = c.inEdit;
         if (!((c.buttons & kControl) && (c.buttons & kApple)))
+        {
             EXPECT_EQ(proxy.RetourneIndexEnCours(), inEdit) << c.index;
+        }
         if ((c.buttons & kControl) && (c.buttons & kApple))
+        {
             EXPECT_EQ(plugin->midiLearnIndex(), c.learn) << c.index;
+        }
         proxy.IndiqueBoutons(0, c.index);
     }
     EXPECT_EQ(proxy.GetTypeComposantGraphique(362), 0);

@@ -93,7 +93,9 @@ TEST_F(RotaryKnob, FineModeTakingOverMidDragDoesNotJump)
     {
         window.mouseMove(kCentreX, kCentreY - d, kLButton | kShift);
         if (d == 101)
+        {
             EXPECT_NEAR(log.values.back(), 0.705f, 1e-5f);
+        }
     }
     EXPECT_NEAR(log.values.back(), 0.72975f, 1e-5f);
     window.mouseUp(kCentreX, kCentreY - 200, kLButton);
@@ -162,13 +164,17 @@ TEST_F(RotaryKnob, DefaultGesturesRecallOrStoreByModifierAndButton)
         window.mouseDown(kCentreX, kCentreY, c.buttons);
         EXPECT_EQ(static_cast<int>(log.values.size()), c.recalls) << c.buttons;
         if (c.recalls)
+        {
             EXPECT_FLOAT_EQ(log.values.back(), 0.5f);
+        }
         window.mouseMove(kCentreX, kCentreY - 40, c.buttons);
         EXPECT_EQ(static_cast<int>(log.values.size()) > c.recalls, c.drags) << c.buttons;
         window.mouseUp(kCentreX, kCentreY - 40, c.buttons);
         EXPECT_EQ(static_cast<int>(plugin.log.size()), c.stores) << c.buttons;
         if (c.stores)
+        {
             EXPECT_FLOAT_EQ(plugin.defaults[kTag], 0.2f);
+        }
         drop(knob, knob, kTag);
     }
 }
