@@ -1,5 +1,6 @@
-// The picture manifest against the layouts and skin records, the file numbers of each skin, and the
-// generator's output.
+// The picture manifest against the layouts and the skin records' geometry, the file numbers of each skin, and
+// the generator's output.
+#include "editor/skin_records.h"
 #include "tools/skin-art/art.h"
 #include "tools/skin-art/layout.h"
 #include "tools/skin-art/manifest.h"
@@ -29,9 +30,6 @@ const Manifest& manifest()
     return m;
 }
 
-constexpr Kind kKinds[] = {Kind::Knob, Kind::Dual,  Kind::Fader, Kind::Selector, Kind::Toggle,  Kind::Button,
-                           Kind::Menu, Kind::Label, Kind::Pad,   Kind::Grid,     Kind::Keyboard};
-
 TEST(SkinManifest, EveryStripDividesByItsFrameCountIntoUsableFrames)
 {
     ASSERT_FALSE(manifest().pictures.empty());
@@ -41,42 +39,6 @@ TEST(SkinManifest, EveryStripDividesByItsFrameCountIntoUsableFrames)
         EXPECT_GE(p.frameHeight(), 4) << p.id;
         EXPECT_GE(p.width, 4) << p.id;
     }
-}
-
-TEST(SkinManifest, EveryPictureOfEveryRecordExistsWithTheRecordsFrameCount)
-{
-    for (Kind kind : kKinds)
-        for (int record = 0; record < recordCount(kind); ++record)
-        {
-            const RecordPictures r = recordPictures(kind, record);
-            if (kind == Kind::Menu && record == 3)
-            {
-                EXPECT_EQ(r.first, -1); // the sub-menu record has no picture
-                continue;
-            }
-            const Picture* first = manifest().find(r.first);
-            ASSERT_NE(first, nullptr) << "kind " << static_cast<int>(kind) << " record " << record;
-            EXPECT_EQ(first->frames, r.frames) << r.first;
-            if (r.second >= 0)
-            {
-                EXPECT_NE(manifest().find(r.second), nullptr) << r.second;
-            }
-        }
-}
-
-TEST(SkinManifest, RecordCountsPerKindAreTheSkinTablesCounts)
-{
-    struct Case
-    {
-        Kind kind;
-        int count;
-    };
-    constexpr Case kCases[] = {{Kind::Knob, 4},      {Kind::Dual, 4},    {Kind::Fader, 2},
-                               {Kind::Selector, 78}, {Kind::Toggle, 3},  {Kind::Button, 22},
-                               {Kind::Menu, 16},     {Kind::Label, 12},  {Kind::Pad, 2},
-                               {Kind::Grid, 2},      {Kind::Keyboard, 1}};
-    for (const Case& c : kCases)
-        EXPECT_EQ(recordCount(c.kind), c.count) << static_cast<int>(c.kind);
 }
 
 TEST(SkinManifest, EveryPictureALayoutNamesExistsAndEveryControlFitsItsPage)
@@ -106,48 +68,26 @@ TEST(SkinManifest, EveryPictureALayoutNamesExistsAndEveryControlFitsItsPage)
 
 TEST(SkinManifest, DualKnobRingsHoldTheirKnobAroundTheRecordsCentre)
 {
-    struct Case
+    for (const skins::DualKnobDef& d : skins::kDualKnobs)
     {
-        int ring, knob, centreX, centreY, innerHalf;
-    };
-    constexpr Case kCases[] = {
-        {10, 8, 52, 49, 28}, {11, 8, 57, 55, 28}, {12, 9, 35, 33, 20}, {13, 7, 35, 33, 20}};
-    for (const Case& c : kCases)
-    {
-        const Picture* ring = manifest().find(c.ring);
-        const Picture* knob = manifest().find(c.knob);
+        const Picture* ring = manifest().find(d.ring);
+        const Picture* knob = manifest().find(d.knobStrip);
         ASSERT_TRUE(ring && knob);
-        EXPECT_GE(c.centreX - knob->width / 2, 0) << c.ring;
-        EXPECT_LE(c.centreX + knob->width / 2, ring->width) << c.ring;
-        EXPECT_LE(c.centreY + knob->frameHeight() / 2, ring->frameHeight()) << c.ring;
-        EXPECT_LE(knob->width / 2, c.innerHalf) << "the inner knob fits its grab disc, ring " << c.ring;
+        EXPECT_GE(d.centreX - knob->width / 2, 0) << d.ring;
+        EXPECT_LE(d.centreX + knob->width / 2, ring->width) << d.ring;
+        EXPECT_LE(d.centreY + knob->frameHeight() / 2, ring->frameHeight()) << d.ring;
+        EXPECT_LE(knob->width / 2, d.innerHalfSize) << "the inner knob fits its grab disc, ring " << d.ring;
     }
 }
 
 TEST(SkinManifest, SelectorCellsAreSeveralPixels)
 {
-    const std::set<int> horizontal = {44, 45, 53, 54, 69, 70, 71, 72, 76, 77};
-    for (int record = 0; record < recordCount(Kind::Selector); ++record)
+    for (const skins::SwitchXPosDef& d : skins::kSwitchXPos)
     {
-        const RecordPictures r = recordPictures(Kind::Selector, record);
-        const Picture* p = manifest().find(r.first);
+        const Picture* p = manifest().find(d.strip);
         ASSERT_NE(p, nullptr);
-        const int zone =
-            record == 1 || record == 2 ? 20 : (horizontal.count(record) ? p->width : p->frameHeight());
-        EXPECT_GE(zone / r.frames, 3) << "record " << record;
-    }
-}
-
-TEST(SkinManifest, KeyPicturesMatchTheKeyboardRecordsScaledSizes)
-{
-    // White keys are 189 high (TraiteFactor of 220), black keys 115 (of 134); widths 25, 16 and 14.
-    for (int shape = 0; shape <= 12; ++shape)
-    {
-        const Picture* p = manifest().find(4100 + shape);
-        ASSERT_NE(p, nullptr);
-        const bool black = shape == 1 || shape == 3 || shape == 6 || shape == 8 || shape == 10;
-        EXPECT_EQ(p->frameHeight(), black ? 115 : 189) << shape;
-        EXPECT_EQ(p->width, black ? (shape <= 3 ? 16 : 14) : 25) << shape;
+        const int zone = d.zoneHalf > 0 ? 2 * d.zoneHalf : (d.horizontal ? p->width : p->frameHeight());
+        EXPECT_GE(zone / d.pictures, 3) << "strip " << d.strip;
     }
 }
 

@@ -1,6 +1,9 @@
 #include "tools/skin-art/layout.h"
 
+#include "editor/skin_records.h"
+
 #include <array>
+#include <cstddef>
 
 namespace velto::skinart
 {
@@ -399,63 +402,17 @@ const std::array kPages = {
     Page{"browser", 8030, 0, 80, true, kBrowser, kNoSections, kNoLegends},
 };
 
-// Pictures of the skin records, record by record.
-constexpr RecordPictures kKnobRecords[] = {{9, -1, 65}, {7, -1, 65}, {8, -1, 65}, {6, -1, 65}};
-constexpr RecordPictures kDualRecords[] = {{10, 8, 5}, {11, 8, 5}, {12, 9, 65}, {13, 7, 65}};
-constexpr RecordPictures kFaderRecords[] = {{22, 21, 1}, {5, 4, 1}}; // handle, track
-constexpr RecordPictures kToggleRecords[] = {{9006, 9007, 2}, {9007, 9006, 2}, {9001, -1, 2}};
-
-constexpr int kSelectorStrips[78] = {3,  20, 20, 1,  2,  30, 31, 32, 33, 34, 35,   37,   38,   39,  36, 40,
-                                     41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,   53,   54,   55,  56, 57,
-                                     58, 59, 60, 52, 61, 62, 63, 64, 65, 66, 67,   68,   69,   90,  70, 71,
-                                     72, 73, 74, 75, 76, 17, 18, 95, 77, 78, 79,   80,   81,   82,  83, 84,
-                                     85, 86, 87, 88, 89, 14, 96, 97, 98, 99, 8041, 8042, 8057, 8058};
-
-int selectorFrames(int record)
+template <typename Table> int countOf(const Table& table)
 {
-    switch (record)
-    {
-    case 0:
-    case 3:
-    case 4:
-    case 45:
-    case 55:
-    case 69:
-        return 3;
-    case 53:
-    case 54:
-        return 4;
-    default:
-        return 2;
-    }
+    return static_cast<int>(table.size());
 }
 
-constexpr RecordPictures kButtonRecords[] = {
-    {9008, 9009, 2}, {9010, 9011, 2}, {8008, -1, 1}, {8011, -1, 2}, {8010, -1, 2}, {9016, -1, 2},
-    {9017, -1, 2},   {5004, -1, 2},   {5005, -1, 2}, {9014, -1, 2}, {8012, -1, 2}, {15, -1, 2},
-    {16, -1, 2},     {9021, -1, 2},   {8032, -1, 2}, {8037, -1, 2}, {8033, -1, 2}, {8032, -1, 2},
-    {8016, -1, 2},   {8017, -1, 2},   {8059, -1, 2}, {8060, -1, 2},
-};
-
-// Option menus: normal background and the one shown while the menu is open.
-constexpr RecordPictures kMenuRecords[] = {
-    {205, -1, 1}, {9003, 9002, 1}, {9005, 9004, 1}, {-1, -1, 1},   {9012, 9013, 1}, {91, -1, 1},
-    {205, -1, 1}, {205, -1, 1},    {93, 94, 1},     {203, -1, 1},  {204, -1, 1},    {9018, -1, 1},
-    {205, -1, 1}, {206, -1, 1},    {9015, -1, 1},   {9102, -1, 1},
-};
-
-constexpr RecordPictures kLabelRecords[] = {
-    {205, -1, 1}, {9101, -1, 1}, {205, -1, 1}, {205, -1, 1}, {205, -1, 1}, {205, -1, 1},
-    {205, -1, 1}, {412, -1, 1},  {413, -1, 1}, {205, -1, 1}, {207, -1, 1}, {208, -1, 1},
-};
-
-constexpr RecordPictures kPadRecords[] = {{110, -1, 1}, {100, -1, 1}};
-constexpr RecordPictures kGridRecords[] = {{500, -1, 1}, {501, -1, 1}};
-constexpr RecordPictures kKeyboardRecords[] = {{4000, -1, 1}};
-
-template <std::size_t N> RecordPictures pick(const RecordPictures (&table)[N], int record)
+/// Record n of a table, or none past its end.
+template <typename Table, typename Pick> RecordPictures pick(const Table& table, int record, Pick picture)
 {
-    return record >= 0 && record < static_cast<int>(N) ? table[record] : RecordPictures{-1, -1, 0};
+    if (record < 0 || record >= countOf(table))
+        return {-1, -1, 0};
+    return picture(table[static_cast<std::size_t>(record)]);
 }
 
 } // namespace
@@ -478,26 +435,28 @@ int recordCount(Kind kind)
     switch (kind)
     {
     case Knob:
+        return countOf(skins::kKnobs);
     case Dual:
-        return 4;
+        return countOf(skins::kDualKnobs);
     case Fader:
-        return 2;
+        return countOf(skins::kFaders);
     case Selector:
-        return 78;
+        return countOf(skins::kSwitchXPos);
     case Toggle:
-        return 3;
+        return countOf(skins::kSwitches);
     case Button:
-        return 22;
+        return countOf(skins::kKicks);
     case Menu:
-        return 16;
+        return countOf(skins::kMenus);
     case Label:
     case Field:
-        return 12;
+        return countOf(skins::kLabels);
     case Pad:
+        return countOf(skins::kPads);
     case Grid:
-        return 2;
+        return countOf(skins::kGrids);
     case Keyboard:
-        return 1;
+        return countOf(skins::kKeyboards);
     }
     return 0;
 }
@@ -507,30 +466,61 @@ RecordPictures recordPictures(Kind kind, int record)
     switch (kind)
     {
     case Knob:
-        return pick(kKnobRecords, record);
+        return pick(skins::kKnobs, record,
+                    [](const skins::KnobDef& d) {
+                        return RecordPictures{d.strip, -1, d.frames};
+                    });
     case Dual:
-        return pick(kDualRecords, record);
+        return pick(skins::kDualKnobs, record,
+                    [](const skins::DualKnobDef& d) {
+                        return RecordPictures{d.ring, d.knobStrip, d.ringFrames};
+                    });
     case Fader:
-        return pick(kFaderRecords, record);
+        return pick(skins::kFaders, record,
+                    [](const skins::FaderDef& d) {
+                        return RecordPictures{d.handle, d.track, 1};
+                    });
     case Selector:
-        if (record < 0 || record >= 78)
-            return {-1, -1, 0};
-        return {kSelectorStrips[record], -1, selectorFrames(record)};
+        return pick(skins::kSwitchXPos, record,
+                    [](const skins::SwitchXPosDef& d) {
+                        return RecordPictures{d.strip, -1, d.pictures};
+                    });
     case Toggle:
-        return pick(kToggleRecords, record);
+        return pick(skins::kSwitches, record,
+                    [](const skins::SwitchDef& d) {
+                        return RecordPictures{d.strip, d.second, d.pictures};
+                    });
     case Button:
-        return pick(kButtonRecords, record);
-    case Menu:
-        return pick(kMenuRecords, record);
+        return pick(skins::kKicks, record,
+                    [](const skins::SwitchDef& d) {
+                        return RecordPictures{d.strip, d.second, d.pictures};
+                    });
+    case Menu: // normal background and the one shown while the menu is open
+        return pick(skins::kMenus, record,
+                    [](const skins::MenuDef& d) {
+                        return RecordPictures{d.bitmap1, d.bitmap3, 1};
+                    });
     case Label:
     case Field:
-        return pick(kLabelRecords, record);
+        return pick(skins::kLabels, record,
+                    [](const skins::LabelDef& d) {
+                        return RecordPictures{d.background, -1, 1};
+                    });
     case Pad:
-        return pick(kPadRecords, record);
+        return pick(skins::kPads, record,
+                    [](const skins::PadDef& d) {
+                        return RecordPictures{d.background, d.second, 1};
+                    });
     case Grid:
-        return pick(kGridRecords, record);
+        return pick(skins::kGrids, record,
+                    [](const skins::GridDef& d) {
+                        return RecordPictures{d.background, -1, 1};
+                    });
     case Keyboard:
-        return pick(kKeyboardRecords, record);
+        return pick(skins::kKeyboards, record,
+                    [](const skins::KeyboardDef& d) {
+                        return RecordPictures{d.background, -1, 1};
+                    });
     }
     return {-1, -1, 0};
 }

@@ -87,7 +87,7 @@ struct RecordPictures
     int frames; // frame count of the first picture
 };
 
-/// Record counts per kind, as the skin table holds them.
+/// Record counts per kind and their pictures, read from the skin table's record tables.
 int recordCount(Kind kind);
 RecordPictures recordPictures(Kind kind, int record);
 
