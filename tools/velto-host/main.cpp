@@ -26,12 +26,15 @@ constexpr int32_t kMaxBlockSize = 16384;
 constexpr double kMaxTempo = 1000.0;
 constexpr double kMaxTailSeconds = 600.0;
 constexpr std::size_t kMaxChunkBytes = 64u << 20;
+// Room for any program name a plug-in reports; the format asks for at most 24 characters.
+constexpr std::size_t kProgramNameBytes = 256;
 
 const char* const kUsage =
     "usage:\n"
     "  velto-host info PLUGIN.so\n"
     "  velto-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate 44100] [--block 512] [--tempo 120]\n"
     "                    [--tail 2] [--chunk FILE] [--format float|24]\n"
+    "                    [--program N] [--bank MSB:LSB]\n"
     "  velto-host editor PLUGIN.so [--png FILE] [--events FILE] [--idle-ms N]\n";
 
 int usageError(const std::string& message)
@@ -138,6 +141,20 @@ int runRender(int argc, char** argv)
                 settings.tailSeconds > kMaxTailSeconds)
                 return usageError("--tail must be from 0 to 600 seconds");
         }
+        else if (option == "--program")
+        {
+            if (!parseNumber(value, settings.program) || settings.program < 0 || settings.program > 127)
+                return usageError("--program must be from 0 to 127");
+        }
+        else if (option == "--bank")
+        {
+            const char* colon = std::strchr(value, ':');
+            const std::string msb = colon ? std::string(value, colon) : std::string();
+            if (!colon || !parseNumber(msb.c_str(), settings.bankMsb) ||
+                !parseNumber(colon + 1, settings.bankLsb) || settings.bankMsb < 0 || settings.bankMsb > 127 ||
+                settings.bankLsb < 0 || settings.bankLsb > 127)
+                return usageError("--bank is MSB:LSB, each from 0 to 127");
+        }
         else if (option == "--format")
         {
             if (std::strcmp(value, "float") == 0)
@@ -152,6 +169,8 @@ int runRender(int argc, char** argv)
     }
     if (midiPath.empty() || outPath.empty())
         return usageError("render needs --midi and --out");
+    if (settings.bankMsb >= 0 && settings.program < 0)
+        return usageError("--bank needs --program");
 
     std::string error;
     MidiFile midi;
@@ -170,6 +189,13 @@ int runRender(int argc, char** argv)
     RenderedAudio audio;
     if (!render(*plugin, context, midi, settings, audio, error))
         return failure(error);
+    if (settings.program >= 0)
+    {
+        char name[kProgramNameBytes] = {};
+        plugin->dispatch(velto::vst2::effGetProgramName, 0, 0, name);
+        name[sizeof name - 1] = '\0';
+        std::printf("program: %s\n", name);
+    }
     plugin->close();
     if (!writeWav(outPath, audio, settings.sampleRate, format, error))
         return failure(error);
