@@ -22,7 +22,7 @@ LEVELS = {
     'Gated Arp Shimmer': 0.7014,
     'Gated Saw Sequence': 0.2390,
     'Glass Bell Keys': 0.3463,
-    'Glass Shimmer Pad': 0.4591,
+    'Glass Shimmer Pad': 0.4467,
     'Growl Drive Bass': 0.3033,
     'Hollow FM Keys': 0.3348,
     'Laser Drop FX': 0.4997,

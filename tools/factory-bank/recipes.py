@@ -269,7 +269,7 @@ PROGRAMS = [
             {"DRIFT": 0.3}),
     program("Glass Shimmer Pad", FOUNDATION, PAD, "Ambient", "Dreamy",
             osc1("TRIANGLE", 0.7), osc2("SQUARE", 0.7, tune=0.5 + 7 / 48.0, level=0.3), filt(0.85, 0.3),
-            amp(0.6, 0.6, 0.8, 0.65), phaser(0.2, 0.6, 0.6, 0.5), stereo(0.9), delay(0.55, 0.05, 0.3)),
+            amp(0.6, 0.6, 0.8, 0.6), phaser(0.2, 0.6, 0.6, 0.5), stereo(0.9), delay(0.4, 0.05, 0.2)),
     program("Slow Sweep Pad", FOUNDATION, PAD, "Cinematic", "Dark",
             osc1("SAW"), osc2("PULSE", level=0.5), filt(0.55, 0.55, env=0.7, kind=0.3), fenv(0.7, 0.7, 0.6, 0.65),
             amp(0.65, 0.6, 0.9, 0.65), lfo(3, "SINE", 0.4), route(1, 7, 10, 0.6)),

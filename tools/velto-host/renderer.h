@@ -38,7 +38,7 @@ struct RenderSettings
 
 /// Audio rendered, with the transport stopped, between a program change and the render itself: the
 /// plug-in loads the program at its next timer tick, then fades out, reprograms at a later tick and fades in.
-inline constexpr double kProgramChangeSeconds = 0.5;
+inline constexpr double kProgramChangeSeconds = 0.25;
 
 struct RenderedAudio
 {
