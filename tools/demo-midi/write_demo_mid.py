@@ -57,7 +57,6 @@ def main():
         (0, b"\xff\x51\x03" + TEMPO_US_PER_QUARTER.to_bytes(3, "big")),
         (0, b"\xff\x58\x04\x04\x02\x18\x08"),
     ]
-    first.append((0, bytes([0xC0, 0])))
     for bar, chord in enumerate(chords):
         for key in chord:
             note(first, 0, bar * BAR, BAR - 20, key, 80)
