@@ -210,11 +210,10 @@ void CVelto::replayTempoParameters() noexcept
         return;
     const uint32_t pending = tempoReplayPending_.exchange(0, std::memory_order_acq_rel);
     // Every tempo-synchronised setting is programmed again from its stored values; the values themselves
-    // stay as they are, each layer's own.
-    if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-        for (std::size_t i = 0; i < std::size(kTempoParameters); ++i)
-            if ((pending & (1u << i)) != 0)
-                ProgLibrairieParametre(kTempoParameters[i], readLocked(kTempoParameters[i]));
+    // stay as they are, each layer's own. The store lock is held already, so the replay never waits.
+    for (std::size_t i = 0; i < std::size(kTempoParameters); ++i)
+        if ((pending & (1u << i)) != 0)
+            ReProgramationParameter(kTempoParameters[i]);
     storeLock_.unlock();
 }
 

@@ -201,10 +201,13 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     libraries_->LecturePreset(0);
     Locators.rebuildMirrors(currentProgram(*ZoneChunk));
 
-    curProgram = -1;
+    // Nothing has sounded yet, so the first program needs no fade: the engine takes it at once. Waiting for
+    // the timer instead would restart the engine a quarter of a second later and cut the notes a host plays
+    // right after loading (an offline render loses its first notes).
+    curProgram = 0;
     ProgramEnCours.store(1);
-    Fondu.FonduTermine.store(1);
-    setProgram(0);
+    ReprogrammationSynchrone();
+    Fondu.FonduEnCours.store(0);
 
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));

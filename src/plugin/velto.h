@@ -305,6 +305,8 @@ public:
     int32_t programMidiPending() const { return ProgramMidiEnAttente; }
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
+    /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
+    void clearRedrawMarks();
     int32_t redrawPending() const { return MajGUIEnAttente.load(); }
     int32_t setParameterDepth() const { return CompteurSetParameter.load(); }
     int32_t engineProgramming() const { return ProgrammationMoteur.load(); }
@@ -368,11 +370,8 @@ private:
     void rescaleLocators();
     void stepPreset(int32_t direction);
     /// Engine programming of one stored index: reads the stored fields under the store lock and calls the
-    /// engine's setters. [control] (the audio thread uses tryProgLibrairieParametre)
+    /// engine's setters. [control] (the audio thread calls it only once its try_lock of the store succeeded)
     void ProgLibrairieParametre(int32_t index, float value);
-    /// ProgLibrairieParametre when the store lock is free at once; false (nothing done) when it is not, so
-    /// that the audio thread can retry on a later call instead of waiting. [audio]
-    bool tryProgLibrairieParametre(int32_t index, float value) noexcept;
     // The programming groups (programming_*.cpp), under the store lock: each programs index from the
     // current program and answers whether index belongs to it.
     bool programOscillators(int32_t index, ParamProgramme_2_0& program);
@@ -382,8 +381,8 @@ private:
     bool programKeyboard(int32_t index, float value, ParamProgramme_2_0& program);
     bool programEffects(int32_t index, ParamProgramme_2_0& program);
     void programStartMode(float mode);
-    /// Stores the current value of index again and reprograms the engine from it (host tempo changes).
-    /// [control]
+    /// Reprograms the engine from the stored values of index, which it leaves as they are (host tempo
+    /// changes). [control], or [audio] with the store lock already held, so that it never waits.
     void ReProgramationParameter(int32_t index);
     /// A MIDI performance value stored from the audio thread without waiting (see the header). [audio]
     void storePerformance(int32_t slot, float value) noexcept;

@@ -188,6 +188,15 @@ bool CVelto::redrawMarked(int32_t index) const
            (*TableMajGUIParametre)[static_cast<std::size_t>(index)].load() != 0;
 }
 
+void CVelto::clearRedrawMarks()
+{
+    if (!TableMajGUIParametre)
+        return;
+    for (std::atomic<int32_t>& mark : *TableMajGUIParametre)
+        mark.store(0, std::memory_order_release);
+    MajGUIEnAttente.store(0, std::memory_order_release);
+}
+
 void CVelto::setEditionLayer(int32_t layer, int32_t on)
 {
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
@@ -606,21 +615,13 @@ void CVelto::stepPreset(int32_t direction)
     ChangeGroupePreset(group7, group8, n);
 }
 
-bool CVelto::tryProgLibrairieParametre(int32_t index, float value) noexcept
-{
-    if (!storeLock_.try_lock())
-        return false;
-    ProgLibrairieParametre(index, value);
-    storeLock_.unlock();
-    return true;
-}
-
 void CVelto::ReProgramationParameter(int32_t index)
 {
-    const float v = getParameter(index);
-    MemorisationParametre(index, v);
+    // Programmed from the stored values, which stay as they are: storing the shown layer's value again would
+    // copy it over every other edited layer.
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-        ProgLibrairieParametre(index, v);
+        ProgLibrairieParametre(index, readLocked(index));
 }
 
 // ---------------------------------------------------------------------------------------------------------

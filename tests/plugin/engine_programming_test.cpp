@@ -95,7 +95,6 @@ protected:
     {
         plugin = rig.make();
         ASSERT_TRUE(plugin->isReady());
-        test::settle(*plugin);
     }
 
     CAlgoVarn& engine() { return plugin->engine(); }

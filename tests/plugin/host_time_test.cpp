@@ -194,7 +194,12 @@ TEST_F(HostTimePlugin, TheTempoIsClampedAndAMissingOneKeepsTheLastGood)
         double host;
         double expected;
     } steps[] = {{400.0, 350.0}, {0.5, 1.0}, {0.0, 1.0}, {kNaN, 1.0}, {96.0, 96.0}, {-10.0, 96.0}};
-    plugin->engine().SetTypeTempo(kMaskFollowsTheHostTempo);
+    // The engine is programmed from the start, so every tempo change replays the mask rate: the mask is
+    // synchronised to the host tempo at one beat per beat, and its tempo is the one the engine was given.
+    constexpr int32_t kMaskSyncFloat = 1876;
+    constexpr float kOneBeatPerBeat = 0.5f; // the middle row of the clock divisions, x1
+    *floatAt(program(), kMaskSyncFloat) = 1.0f;
+    plugin->setParameter(109, kOneBeatPerBeat);
     for (const auto& s : steps)
     {
         host.play(4.0, s.host);
@@ -263,6 +268,10 @@ TEST_F(HostTimePlugin, WithoutQuantisationManualRequestsAreTakenAtOnceEvenWhenSt
 {
     plugin->setParameter(231, 0.0f);
     host.stop();
+    // The start-up reprogramming asks the mask to stop; the first block takes that request.
+    ASSERT_TRUE(plugin->manualStopRequested());
+    block();
+    ASSERT_FALSE(plugin->manualStopRequested());
     plugin->setParameter(188, 1.0f);
     ASSERT_TRUE(plugin->manualStartRequested());
     block();
@@ -277,6 +286,9 @@ TEST_F(HostTimePlugin, WithoutQuantisationManualRequestsAreTakenAtOnceEvenWhenSt
 
 TEST_F(HostTimePlugin, AQuantisedRequestWaitsWhileTheMaskDoesNotFollowTheTransport)
 {
+    plugin->setParameter(231, 0.0f);
+    block(); // takes the start-up's stop request
+    ASSERT_FALSE(plugin->manualStopRequested());
     plugin->setParameter(231, 0.5f);
     host.play(9.0, 120.0);
     plugin->setParameter(188, 1.0f);

@@ -289,7 +289,11 @@ TEST_F(Store, TheMeasureChoiceRemembersItsPreviousValue)
 
 TEST_F(Store, ChangesFromElsewhereAreMarkedForRedrawUpToIndex490)
 {
-    EXPECT_EQ(plugin->engineProgramming(), 0);
+    // The start-up reprogramming stores every parameter from elsewhere too: the editor shows the loaded
+    // program when it first idles, and MIDI values program the engine from the start.
+    EXPECT_TRUE(plugin->redrawMarked(5));
+    EXPECT_EQ(plugin->engineProgramming(), 1);
+    plugin->clearRedrawMarks();
     plugin->setParameter(5, 0.5f);
     plugin->setParameter(509, 0.5f);
     plugin->setParameter(-3, 0.5f);
@@ -540,6 +544,7 @@ const MidiCase kMidiCases[] = {
 
 TEST_F(Store, PerformanceControllersWriteTheJoystickParameters)
 {
+    plugin->clearRedrawMarks(); // the start-up reprogramming marked them
     for (const MidiCase& c : kMidiCases)
     {
         midi(c.status, c.data1, c.data2);

@@ -93,12 +93,4 @@ inline double fundamentalHz(const std::vector<float>& x, std::size_t from)
     return 0.0;
 }
 
-/// The engine takes the program as a host sees it happen after construction: the fade-out runs, then the
-/// timer's tick reprograms the engine.
-inline void settle(CVelto& plugin)
-{
-    renderOutput(plugin, 3000);
-    tick(plugin);
-}
-
 } // namespace velto::test

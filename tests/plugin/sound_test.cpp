@@ -47,7 +47,6 @@ TEST(Sound, TheFactoryInitProgramPlaysANoteAtItsPitch)
         PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
         auto plugin = rig.make();
         ASSERT_TRUE(plugin->isReady());
-        test::settle(*plugin);
         plugin->setParameterAutomated(kParamSawOsc1, kOn);
         playNote(*plugin, c.key, 100);
         const std::vector<float> out = renderOutput(*plugin, 22050);
