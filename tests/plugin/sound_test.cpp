@@ -65,16 +65,15 @@ TEST(Sound, APluginWhoseTimerRunsOnItsOwnThreadComesToSound)
     PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
     auto plugin = rig.make(&silentHost);
     ASSERT_TRUE(plugin->isReady());
-    // The host plays at once: the fade-out runs and the output waits for the timer's thread, which
-    // reprograms the engine within a tick or two; then the fade-in ends.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((plugin->fade().FonduEnCours.load() != 0 || plugin->fade().FonduTermine.load() != 0) &&
-           std::chrono::steady_clock::now() < deadline)
+    // The host plays at once while the timer ticks on its own thread: the engine took the program during
+    // construction, so no fade runs and the ticks find no reprogramming to do.
+    for (int i = 0; i < 20; ++i)
     {
         renderOutput(*plugin, 441);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(plugin->fade().FonduEnCours.load(), 0) << "the timer never reprogrammed the engine";
+    ASSERT_EQ(plugin->fade().FonduEnCours.load(), 0);
+    ASSERT_EQ(plugin->fade().FonduTermine.load(), 0);
     EXPECT_EQ(plugin->engine().polyphony(), 7) << "the voice count of the init program";
 
     plugin->setParameterAutomated(kParamSawOsc1, kOn);
