@@ -17,7 +17,7 @@ TSAN=build/tsan
 TSAN_SUITES=(platform_system dsp engine plugin)
 TSAN_TARGETS=()
 for suite in "${TSAN_SUITES[@]}"; do TSAN_TARGETS+=("velto_${suite}_tests"); done
-cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_TSAN=ON -DVELTO_BUILD_TESTS=ON >/dev/null
+cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_TSAN=ON -DVELTO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$TSAN" -j "$(nproc)" --target "${TSAN_TARGETS[@]}"
 for target in "${TSAN_TARGETS[@]}"; do
     exe=$(find "$TSAN/tests" -name "$target" -type f | head -n 1)
@@ -26,7 +26,7 @@ for target in "${TSAN_TARGETS[@]}"; do
 done
 
 BUILD=build/asan
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BUILD_TESTS=ON >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 
 # The suites that drive real X11 windows run against an X server of their own on a free display; every
