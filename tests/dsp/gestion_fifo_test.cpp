@@ -2,6 +2,7 @@
 // BBD reads and their clock, the shared seed sequence, and the lines that hold no ring.
 #include "dsp/gestion_fifo.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ TEST(CGestionFifo, EveryReadOfAFreshLineIsZero)
     line.Init(44100.0f, 33.0f);
     for (const ReadType& r : kAllReads)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kAllReads, r));
         for (float ms : {0.0f, 0.01f, 1.5f, 20.0f, 32.9f})
         {
             EXPECT_EQ(r.read(line, ms), 0.0) << r.name << " at " << ms << " ms";
@@ -111,6 +113,7 @@ TEST(CGestionFifo, SplineReadsAreTheQuadraticBSplineWithOppositeSigns)
         {0.0f, 7.0, 2.0, -1.0}, {0.25f, 7.0, 2.0, -1.0}, {1.0f, 2.0, -1.0, 5.0}, {1.75f, 2.0, -1.0, 5.0}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const double f = c.delay - std::floor(c.delay);
         const double spline = 0.5 * (1 - f) * (1 - f) * c.p0 + (0.5 + f - f * f) * c.p1 + 0.5 * f * f * c.p2;
         EXPECT_DOUBLE_EQ(line.SortieFifoSpline(c.delay), -spline) << c.delay;
@@ -406,6 +409,7 @@ TEST(CGestionFifo, ALineWithoutARingIsSilent)
         line.ReInitFifo();
         for (const ReadType& r : kAllReads)
         {
+            SCOPED_TRACE(velto::test::rowTrace(kAllReads, r));
             EXPECT_EQ(r.read(line, 0.0f), 0.0) << r.name;
         }
         line.Fin();
@@ -441,7 +445,7 @@ TEST(CGestionFifo, WritesAndReadsAllocateNothing)
         line.EntreeFifo(n * 0.001);
         for (const ReadType& r : kAllReads)
         {
-            sink += r.read(line, 3.3f);
+            sink += r.read(line, 3.3f); // nothing is checked per row, and a trace would allocate
         }
     }
     EXPECT_EQ(guard.count(), 0u);

@@ -5,6 +5,7 @@
 #include "dsp/constants.h"
 #include "dsp/ports.h"
 #include "dsp/signal_utils.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,7 @@ TEST(SignalUtils, FlushSetsValuesStrictlyInsideTheThresholdToZero)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         float v = c.in;
         FlushDenormalFloat(&v);
         EXPECT_EQ(v, c.out) << c.in;

@@ -1,6 +1,8 @@
 // COptimFunction: semitone powers with the ten-digit base, the fast power of two and the range test.
 #include "dsp/optim_function.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +47,7 @@ TEST(COptimFunction, FastExp2IsExactAtIntegersAndLinearBetween)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(COptimFunction::fast_exp2(c.x), c.expected) << c.x;
     }
     // Above 2^x everywhere else, by at most 6.15 %.
@@ -83,6 +86,7 @@ TEST(COptimFunction, TestNanRapideFlagsValuesBeyondTheArctangentTable)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(COptimFunction::testNanRapide(c.x), c.expected) << c.x;
     }
 }

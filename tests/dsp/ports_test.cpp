@@ -1,6 +1,8 @@
 // Input lists (connect, amount, disconnect, clear, amount smoothing) and output user counting.
 #include "dsp/ports.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -206,6 +208,7 @@ TEST(InputPort, AmountSmoothingMovesByKUntilWithinTheSnapDistance)
     PortFixture<16> f;
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         f.port.clear(&f.neutral);
         f.port.connect(&f.source, 1, 0, 0);
         f.port.setAmount(1, c.amount);

@@ -4,6 +4,7 @@
 #include "effects/chorus.h"
 
 #include "effect_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ TEST(CChorus, TheRateUpdateSetsTheLfoRatesByTypeAndModel)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Rig rig;
         rig.program(c.type, 0.5f, 1.0f, 0.5f, 1.0f, c.model);
         rig.run(1, kSilence, kSilence);
@@ -131,6 +133,7 @@ TEST(CChorus, TheRatePortTransposesTheEffectiveRateWithinItsLimits)
         {1.0f, 12.0f, 2.0f}, {60.0f, 12.0f, 100.0f}, {1.0f, -12.0f, 0.5f}, {1e-7f, 0.0f, 0.000001f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Rig rig;
         rig.program(5, 0.5f, 1.0f, 0.5f, c.base);
         ModSource source(kFrame, kCadenceTrame, c.semitones);
@@ -190,6 +193,7 @@ TEST(CChorus, FilterDesignIsTheBilinearTransformOfEachSection)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const double omega = 2.0 * std::atan(2.0 * kPi * c.hz / static_cast<double>(kRate) / 2.0);
         EXPECT_NEAR(response(c.set, omega), c.atCentre, 1e-4) << c.set;
         EXPECT_NEAR(response(c.set, 0.0), c.atDc, 1e-4) << c.set;
@@ -333,6 +337,7 @@ TEST(CChorus, TheMixPortAddsToTheMixOfTheMultiTapTypes)
         {1, 0.25f, 1.0f, 0.45f}, {0, 0.75f, 0.5f, 0.45f}, {0, 0.0f, 1.0f, 0.0f}, {1, 2.0f, 1.0f, 1.0f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Rig rig;
         rig.program(7, 0.5f, 1.0f, 0.2f, 1.0f);
         ModSource source(kFrame, kCadenceSample, c.value);
@@ -375,6 +380,7 @@ TEST(CChorus, RestartLeavesNoEchoAndWritesEverySample)
     const Case cases[] = {{3, 0}, {5, 0}, {7, 3}, {8, 3}, {10, 3}, {11, 3}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Rig played(8000.0f, 8);
         Rig fresh(8000.0f, 8);
         for (Rig* rig : {&played, &fresh})

@@ -4,6 +4,7 @@
 #include "effects/delai.h"
 
 #include "effect_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ TEST(CDelai, SetLevelKeepsTheGainsIntoEachLineWithinTheLimit)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         CDelai delay;
         delay.Init(44100.0f, kFrame);
         delay.SetLevel(c.a, c.b, c.c, c.d);
@@ -94,6 +96,7 @@ TEST(CDelai, SetTempsFollowsTheTempoAndCapsTheTimes)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         CDelai delay;
         delay.Init(44100.0f, kFrame);
         delay.SetTemps(c.left, c.right, c.third, c.fl, c.fr, c.f3, c.tempo, c.sync, c.thirdSync);
@@ -114,6 +117,7 @@ TEST(CDelai, SetDampGivesTwoEqualPolesWithUnitGainAtDc)
         {0.5f, 0.25f, 1.0f, 0.25f}, {1.0f, 0.0016f, 1.92f, 0.9216f}, {0.0f, 1.0f, 0.0f, 0.0f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         CDelai delay;
         delay.Init(44100.0f, kFrame);
         delay.SetDamp(c.damping);
@@ -253,6 +257,7 @@ TEST(CDelai, TimeModulationOffsetAndClampsSetTheReadTimes)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         CDelai delay;
         const float rate = 4410.0f;
         delay.Init(rate, kFrame);

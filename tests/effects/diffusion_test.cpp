@@ -2,6 +2,8 @@
 // counted setters, the inert restart and the rate change.
 #include "effects/diffusion.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,6 +58,7 @@ TEST(CDiffusion, SetRetourClampsAndComputesTheFeedbackFilter)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Net n;
         n.net->SetRetour(c.damping, c.retour);
         EXPECT_FLOAT_EQ(n.net->damping(), c.storedDamping);
@@ -126,6 +129,7 @@ TEST(CDiffusion, TypesProgramTheirCounts)
     const Case cases[] = {{0, 1, 0}, {1, 3, 6}, {2, 3, 8}, {3, 2, 6}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Net n;
         n.net->SetType(c.type);
         EXPECT_EQ(n.net->outputTapCount(), c.taps) << c.type;

@@ -2,6 +2,8 @@
 // triangle.
 #include "effects/lfo_sin.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,6 +68,7 @@ TEST(CLfoSin, OffsetsAreInHalfCycles)
     const Case cases[] = {{1.0f, 4096, -1.0}, {2.0f, 8192, 1.0}, {0.75f, 3072, 0.0}, {3.1f, 12697, 0.0}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         CLfoSin lfo;
         lfo.Init(44100.0f, 1, nullptr, 0, 0.2f);
         lfo.SetFrequence(5.0f);

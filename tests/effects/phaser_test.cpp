@@ -4,6 +4,7 @@
 
 #include "dsp/static_tables.h"
 #include "effect_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ TEST(CPhaser, PhaseSetsTheLfoOffsetAndTheWidth)
     const Case cases[] = {{0.0f, 3072, 0.0f}, {0.5f, 2048, 0.25f}, {1.0f, 4096, 0.5f}, {0.2f, 2662, 0.1f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Rig rig;
         rig.phaser.setParametre(2000.0f, 0.5f, 0.3f, 0.5f, c.phase);
         EXPECT_EQ(rig.phaser.lfo().phaseOffset(0), c.offsetPoints) << c.phase;
@@ -76,6 +78,7 @@ TEST(CPhaser, ParamVersTableReadsTheHighPassTable)
                           {0.0f, 30.0f},   {-1.0f, 30.0f}, {0.35f, 37.5f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_NEAR(CPhaser::ParamVersTable(c.x, CPhaser::sTableHighPassFreq, CPhaser::kHighPassPoints), c.hz,
                     1e-3f)
             << c.x;
@@ -101,6 +104,7 @@ TEST(CPhaser, TheSweepFoldsAndStaysWithinTheAudibleRange)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_NEAR(CPhaser::sweep(c.centre, c.depth, c.lfo), c.hz, c.hz * 2e-6f) << c.centre << " " << c.lfo;
     }
 }
@@ -167,6 +171,7 @@ TEST(CPhaser, TheOutputsCrossMixTheChannelsByTheWidth)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Rig rig;
         rig.phaser.SetDryWet(c.wet);
         rig.phaser.setParametre(2000.0f, 0.8f, 0.5f, 2.0f, c.phase);
@@ -234,6 +239,7 @@ TEST(CPhaser, TheModulatedCentreStaysWithinItsRange)
     const Case cases[] = {{2000.0f, 12.0f, 4000.0f}, {6000.0f, 12.0f, 8000.0f}, {1000.0f, -48.0f, 300.0f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Rig rig;
         rig.phaser.setParametre(c.centre, 0.0f, 0.0f, 1.0f, 0.5f);
         ModSource source(kFrame, kCadenceSample, c.semitones);

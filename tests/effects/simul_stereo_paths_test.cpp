@@ -5,6 +5,8 @@
 
 #include "stereo_rig.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -51,6 +53,7 @@ TEST(CStereoPaths, LinesAndSegments)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Coord out;
         ASSERT_EQ(CStereo::IntersectionDeuxDroites(*c.first, out, *c.second), c.meets);
         if (c.meets != 0)
@@ -121,6 +124,7 @@ TEST(CStereoPaths, DelayAndGainOfOnePath)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Reflexion r;
         rig->CalculDelai(c.image, r, c.micro, c.angle);
         EXPECT_NEAR(r.delay, c.delay, std::max(c.tolerance, 1e-4f)) << c.name;
@@ -198,6 +202,7 @@ TEST(CStereoPaths, RoomsGiveOneToFortyThreePaths)
     const Case cases[] = {{0, 1}, {1, 3}, {2, 7}, {3, 13}, {4, 21}, {5, 7}, {6, 13}, {7, 21}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         StereoRig rig;
         rig->SetPositionSource(test::setting(0.3f), test::setting(1.5f), 0);
         rig->SetRoom(c.type, 330.0f, 1, 0.0f, 0);

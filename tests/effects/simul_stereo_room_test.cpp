@@ -5,6 +5,8 @@
 
 #include "stereo_rig.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +34,7 @@ TEST(CStereoRoom, CalculCoeffMursGivesLineInterceptAndAngle)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Mur w;
         w.first = {c.x1, c.y1};
         w.second = {c.x2, c.y2};
@@ -76,6 +79,7 @@ TEST(CStereoRoom, TargetsKeepClearOfTheMicrophonesAndInsideTheSquare)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         rig->SetPositionSource(c.px, c.py, 0);
         EXPECT_NEAR(rig->sourceTarget(0).x, c.x, 1e-5f);
         EXPECT_NEAR(rig->sourceTarget(0).y, c.y, 1e-5f);
@@ -114,6 +118,7 @@ TEST(CStereoRoom, PositionGlideRules)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         StereoRig rig;
         rig->SetPositionSource(setting(-3.0f), setting(-3.0f), 0);
         rig->ActivationSource(0, 1); // snaps to (-3, -3)
@@ -194,6 +199,7 @@ TEST(CStereoRoom, ActivationSourcePrCodes)
     StereoRig rig;
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         rig->ActivationSourcePr(c.code);
         if (c.source >= 0)
         {

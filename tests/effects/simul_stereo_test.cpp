@@ -7,6 +7,7 @@
 #include "dsp/gestion_fifo.h"
 #include "effect_rig.h"
 #include "stereo_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ TEST(CStereo, PlainPanLaw)
         {0.0f, 1.5f, 0.0f}, {0.5f, 0.75f, 0.75f}, {1.0f, 0.0f, 1.5f}, {0.25f, 1.125f, 0.375f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         StereoRig rig;
         rig->SetPanPot(1, c.pan, 3);
         rig->ActivationSource(3, 1);
@@ -501,6 +503,7 @@ TEST(CStereo, ParamVersTableReadsBetweenPoints)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_NEAR(CStereo::ParamVersTable(c.x, c.table, CStereo::kTablePoints), c.expected, 1e-5f) << c.x;
     }
 }
@@ -515,6 +518,7 @@ TEST(CStereo, SetDiffusionLooksUpTheTablesOfTheType)
     const Case cases[] = {{0, 0.9f, 0.5f}, {1, 0.9f, 0.4f}, {2, 0.9f, 0.7f}, {3, 0.9f, 0.5f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         StereoRig rig;
         rig->SetTypeDiffusion(c.type);
         rig->SetDiffusion(1.0f, 1.0f);

@@ -1,5 +1,6 @@
 #include "engine/algo_varn.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ TEST(CAlgoVarn, BypassCopiesWhatInputsThereAre)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         CAlgoVarn engine;
         engine.Init(44100.0f);
         engine.SetByPass(1);
@@ -140,6 +142,7 @@ TEST(CAlgoVarn, NoteCodesRoundTripThroughTheRing)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const int32_t code = CAlgoVarn::codeNote(c.note, c.on);
         EXPECT_EQ(code, c.code) << c.note << "/" << c.on;
         const stNote d = CAlgoVarn::decodeNote(code, 0, 0);

@@ -1,5 +1,7 @@
 #include "engine/frame_fifo.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -53,6 +55,7 @@ TEST(FrameFifo, RendersANewFrameOnlyWhenTooFewSamplesAreBuffered)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         FrameFifo fifo;
         fifo.Init(kFrame);
         RampSource source;

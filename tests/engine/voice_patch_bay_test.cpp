@@ -5,6 +5,8 @@
 
 #include "voice_rig.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +113,7 @@ std::map<int32_t, VoicePort> expectedSources()
     std::map<int32_t, VoicePort> out;
     for (const SourceRow& row : kSourceRows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kSourceRows, row));
         const auto n = static_cast<int32_t>(row.ports.size());
         for (int32_t k = 0; k < row.modules; ++k)
             for (int32_t p = 0; p < n; ++p)
@@ -124,6 +127,7 @@ std::map<int32_t, VoicePort> expectedDestinations()
     std::map<int32_t, VoicePort> out;
     for (const DestinationRow& row : kDestinationRows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kDestinationRows, row));
         const auto n = static_cast<int32_t>(row.ports.size());
         for (int32_t k = 0; k < row.modules; ++k)
             for (int32_t p = 0; p < n; ++p)

@@ -4,6 +4,8 @@
 
 #include "dsp/static_tables.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,8 +55,11 @@ TEST(CSemTuning, BaseFrequencyFollowsTheRangeCode)
     };
     BareVoice b;
     for (const RangeCase& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_NEAR(b.voice.CalculFreqOsc(c.range, c.fine, c.coarse), c.hz, 2e-6 * std::fabs(c.hz) + 2e-6)
             << "range " << c.range;
+    }
 }
 
 TEST(CSemTuning, OscillatorFrequencyIsBaseTimesVariationMasterAndLayerTune)
@@ -117,6 +122,7 @@ TEST(CSemTuning, VariationDrawsFromTheSharedGenerator)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         CSem::resetSharedRandom();
         BareVoice b;
         CSem& v = b.voice;

@@ -4,6 +4,7 @@
 #include "extra-modules/chaos.h"
 
 #include "dormant_osc_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ TEST(CChaos, FrequencyIsHeldWithinItsRange)
     const Row rows[] = {{0.0f, 0.001}, {5000.0f, 3000.0}, {440.0f, 440.0}};
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         Chaos c(CChaos::kAlgo2Masses, row.programmed);
         c.chaos.Actif(1);
         EXPECT_NEAR(c.chaos.smoothedFrequency(), row.held, 1e-9) << row.programmed;
@@ -106,6 +108,7 @@ TEST(CChaos, FrequencyAdaptationFollowsTheStiffnessTable)
     const Row rows[] = {{0.0f, 1.3325}, {1.0f, 1.0216}};
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         Chaos c;
         c.chaos.SetParameters(0.5f, 0.0f, 0.0f, row.shape, 1);
         c.chaos.Actif(1);

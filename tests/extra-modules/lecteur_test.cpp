@@ -4,6 +4,7 @@
 #include "extra-modules/lecteur.h"
 
 #include "dormant_osc_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ TEST(CLecteur, RotatesThroughThreeSlotsAndRefillsTheCurrentSlotInPlace)
     const Row rows[] = {{10, 0}, {20, 1}, {30, 2}, {40, 0}, {40, 0}, {20, 1}};
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         p.load(ramp(row.count, static_cast<float>(row.count)), 0, 1);
         EXPECT_EQ(p.lecteur.currentSlot(), row.slot) << row.count;
         EXPECT_EQ(p.lecteur.GetTableStatut(), 7);
@@ -145,6 +147,7 @@ TEST(CLecteur, LoopWrapsAndReadsTheFirstFrameAfterTheLast)
     };
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         Player p;
         p.load({0, 1, 2, 3}, 0, 0);
         p.lecteur.SetFrequence(row.frequency);

@@ -6,6 +6,7 @@
 #include "extra-modules/param_table.h"
 
 #include "dormant_osc_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,7 @@ TEST(COscFM, KeyScaleNoteAcceptsOnlyNotesTwentyOneToOneHundredTwentySix)
     const Row rows[] = {{20, 39}, {127, 39}, {21, 0}, {126, 105}, {60, 39}};
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         f.fm.SetKeyScaleNumMidi(row.note);
         EXPECT_EQ(f.fm.keyScaleNote(), row.cell) << row.note;
     }
@@ -202,6 +204,7 @@ TEST(COscFM, EnvelopeDefaultsRiseToFullAndFallAwayUnlessTheSustainTimeIsZero)
     const Row rows[] = {{-1.0f, 0.0}, {0.0f, 1.0}};
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         Fm f;
         f.carrier(0);
         if (row.sustainTime >= 0.0f)
@@ -379,6 +382,7 @@ TEST(COscFM, OperatorLowPassHasUnityGainAtDcAndStaysFiniteAtItsLimits)
     const Row rows[] = {{2.0f, 0.707f}, {0.0f, 0.707f}, {2.0f, 0.0f}, {1000.0f, 5.0f}, {-3.0f, 0.707f}};
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         Fm f;
         f.carrier(0);
         f.fm.ResOperator(0, row.q);
@@ -546,8 +550,11 @@ TEST(COscFM, LevelFactorFollowsTheSignOfItsAmount)
     const Row rows[] = {{0.0, 0.3, 1.0},   {0.5, 0.0, 0.5},  {0.5, 1.0, 1.0},
                         {1.0, 0.25, 0.25}, {-0.5, 1.0, 0.5}, {-0.5, 0.0, 1.0}};
     for (const Row& row : rows)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         EXPECT_DOUBLE_EQ(COscFM::facteurModulation(row.amount, row.control), row.factor)
             << row.amount << " " << row.control;
+    }
 }
 
 TEST(COscFM, BankDetunePitchInputAndRatioPrecisionShapeTheFrequencies)
@@ -598,6 +605,7 @@ TEST(COscFM, KeyRateScalesDecaySustainAndReleaseTimes)
                         {1.0f, -1.0f, 0.015625}};
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         Fm f(1000.0f);
         f.carrier(0);
         f.fm.ModKeybOperator(0, row.amount);

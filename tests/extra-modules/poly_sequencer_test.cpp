@@ -4,6 +4,7 @@
 
 #include "extra-modules/note_table.h"
 #include "extra-modules/unreferenced_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,10 @@ TEST(NoteTable, HoldsCutHundredthsWithFourRoundedEntries)
                           {69, 440.0f},    {81, 880.0f},    {107, 3951.06f}, {108, 4186.01f},
                           {110, 4698.64f}, {115, 6271.93f}, {120, 8372.02f}, {127, 12543.85f}};
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(t[static_cast<size_t>(c.note)], c.hz) << c.note;
+    }
 }
 
 TEST(CSeqPolyphoniqueSX, RealTimeRecordingStoresHalfPitchAndTransposeMovesIt)

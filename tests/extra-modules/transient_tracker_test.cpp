@@ -3,6 +3,7 @@
 #include "extra-modules/transient_tracker.h"
 
 #include "extra-modules/unreferenced_rig.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,10 @@ TEST(CTransientTracker, ParamVersTableInterpolatesInsideAndReadsTheEndsOutside)
                           {7.0f, 5.0f},
                           {std::numeric_limits<float>::quiet_NaN(), 14.0f}};
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_NEAR(CTransientTracker::ParamVersTable(c.x, table, 11), c.expected, 1e-5f) << c.x;
+    }
 }
 
 TEST(CTransientTracker, ThresholdDetectionSaturatesOnARiseAndIsZeroOnASteadySignal)

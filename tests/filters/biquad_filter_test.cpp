@@ -2,6 +2,7 @@
 // output gain), the section designs, the FIR correction and what the equaliser's shelves sound like.
 #include "filters/biquad_filter.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -489,6 +490,7 @@ TEST(CFiltrage12dB, ShelvesReachTheirGainsAtTheEnds)
     const Case cases[] = {{6, 0.0, 12.0}, {7, 0.0, 12.0}, {8, 12.0, 0.0}, {9, 12.0, 0.0}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const Coefficients12dB s = p.design(c.code, 2000.0f, 12.0f, 0.7f);
         EXPECT_NEAR(20.0 * std::log10(std::abs(response(s, 0.0))), c.dc, 1e-6) << c.code;
         EXPECT_NEAR(20.0 * std::log10(std::abs(response(s, kPi))), c.nyquist, 1e-6) << c.code;
@@ -513,6 +515,7 @@ TEST(CFiltrage12dB, CutsDesignedAsInversesAreExactInverses)
     const Case cases[] = {{6, 3000.0f, 0.7f}, {8, 300.0f, 1.4f}, {10, 1000.0f, 2.0f}, {12, 5000.0f, 1.0f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const Coefficients12dB boost = p.design(c.code, c.freq, 9.0f, c.q);
         const Coefficients12dB cut = p.design(c.code, c.freq, -9.0f, c.q);
         for (double w : {0.01, 0.3, 1.0, 2.5, 3.1})
@@ -587,6 +590,7 @@ TEST(CFiltrage12dB, ResponseTypesSetTheirSectionsAndFlags)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Band band(c.type, 2500.0f, 5.0f, 0.8f);
         band.f.GainSortie = 7.0f; // whatever an earlier type left
         band.f.CalculFiltreDirecte();
@@ -644,6 +648,7 @@ TEST(CFiltrage12dB, SincLengthIsTheFirstLongerTableEntry)
                           {7.0f, 400, 13, 401, 1.0f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         f.SetCalageCorrection(c.decal, c.request);
         EXPECT_EQ(f.IndexTailleSinCard, c.index) << c.request;
         EXPECT_EQ(f.LongueurSinusCard, c.length) << c.request;
@@ -728,6 +733,7 @@ TEST(CFiltrage12dB, CorrectedShelvesFollowTheAnalogueShelfNearNyquist)
                           {11, 18000.0f, -12.0f, 0.4}, {10, 7000.0f, 12.0f, 0.2}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         double error[2] = {0.0, 0.0};
         for (int32_t correction = 0; correction < 2; ++correction)
         {

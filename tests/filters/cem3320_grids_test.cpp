@@ -4,6 +4,8 @@
 
 #include "grid_generator.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +50,7 @@ TEST(CorrectionGrids, ReferenceValuesStandAtTheirGridPoints)
 {
     for (const ReferenceRow& r : kReferenceRows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kReferenceRows, r));
         for (int q = 0; q < 6; ++q)
         {
             EXPECT_EQ(at(sTableFreqSeparation, r.row, kFirstColumn + q), r.freq[q]) << r.row << "," << q;

@@ -4,6 +4,7 @@
 #include "filters/filter_rig.h"
 
 #include "lp_table_generator.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 #include "support/instance_count.h"
 #include "support/signal_checks.h"
@@ -117,6 +118,7 @@ TEST(CFiltreDynamique12db, CutoffModulationFollowsTheSemitoneTableWithinItsBound
 {
     for (const CutoffCase& c : kCutoffCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCutoffCases, c));
         Rig12 rig(kMode12dbHighPass, 1000.0f, 0.707f);
         rig.connectMod(kPort12dbFreq, kCadenceSample, c.semitones);
         rig.run(std::vector<float>(kFrameLength, 0.0f));
@@ -151,6 +153,7 @@ TEST(CFiltreDynamique12db, QIsResonancePlusFortyTimesPort3WithinItsBounds)
 {
     for (const QCase& c : kQCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kQCases, c));
         Rig12 rig(kMode12dbBandPass, 1000.0f, c.resonance);
         if (c.modulation != 0.0f)
         {

@@ -2,6 +2,8 @@
 // 1 kHz cutoff (transfer function by FFT), self-oscillation at full resonance, silence at none.
 #include "filters/filter_rig.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +75,7 @@ TEST(CFiltreDynamiqueResponse, WhiteNoiseMeasurementsMatchTheResponseShapes)
     std::vector<std::complex<double>> h;
     for (const ShapeCase& c : kShapeCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kShapeCases, c));
         if (c.type != lastType)
         {
             h = measure(c.type, 0.0f);
@@ -167,6 +170,7 @@ TEST(CFiltreDynamiqueResponse, SelfOscillatesNearTheCutoffAtFullResonanceWithout
 {
     for (const OscillationCase& c : kOscillationCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kOscillationCases, c));
         FilterRig rig(c.type, c.cutoff, 4.0f, 0.0f, 1, false);
         const std::vector<float> out = rig.runSilence(400);
         const size_t tail = out.size() - 8192;

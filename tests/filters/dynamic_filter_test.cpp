@@ -2,6 +2,7 @@
 // rate, real-time safety and a smoke run over every response and setting.
 #include "filters/filter_rig.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 #include "support/signal_checks.h"
 
@@ -263,6 +264,7 @@ TEST(CFiltreDynamique, EveryResponseResonanceAndSettingStaysFinite)
     const std::vector<float> loud = whiteNoise(4, 2.0f);
     for (const SmokeSetting& s : kSmokeSettings)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kSmokeSettings, s));
         for (int32_t type = 8; type <= 16; ++type)
         {
             for (const float res : {-1.0f, 0.0f, 0.5f, 2.0f, 3.99f, 4.0f, 6.0f})

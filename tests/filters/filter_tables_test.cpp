@@ -5,6 +5,8 @@
 
 #include "design_table_generator.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,6 +303,7 @@ TEST(FilterLookups, WithoutCorrectionEveryLookupKeepsTheTextbookRecords)
         {&CFiltrage12dB::InitParamTableShelf, 11, 8}, {&CFiltrage12dB::InitParamTableBell, 14, 12}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Lookup l(44100.0f, 0);
         l.values(5000.0f, 0.9f, 4.0f);
         l.f.LongueurCorrection = 33;
@@ -327,6 +330,7 @@ TEST(FilterLookups, ShelfGainAxis)
                           {-29.0f, 0, 0.5f}, {-1.0f, 14, 0.5f}, {0.0f, 16, 0.0f},  {3.0f, 17, 0.5f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Lookup l;
         l.values(5000.0f, 1.0f, c.gain);
         l.f.InitParamTableShelf(10);
@@ -347,6 +351,7 @@ TEST(FilterLookups, BellGainAxis)
                           {31.0f, 30, 0.5f},  {0.0f, 15, 0.0f},   {-6.0f, 12, 0.0f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Lookup l;
         l.values(5000.0f, 1.0f, c.gain);
         l.f.InitParamTableBell(14);
@@ -417,6 +422,7 @@ TEST(FilterLookups, BellAboveTheGridEntersTheAirProgramme)
         {44100.0f, 21000.0f, -15.0f, true, 0, 0.0f}, {44100.0f, 21000.0f, -20.0f, true, 0, -1.0f}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Lookup l(c.rate);
         l.values(c.freq, 1.0f, c.gain);
         l.f.InitParamTableBell(14);
@@ -540,6 +546,7 @@ TEST(FilterEngines, OneAxisLengthAndCodeRules)
                           {4, 8, 0.5f, 6, 2, 2, 1}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         MiniSet s;
         s.longCorr[0] = c.lower;
         s.longCorr[1] = c.upper;

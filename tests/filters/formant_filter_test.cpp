@@ -3,6 +3,7 @@
 #include "filters/formant_filter.h"
 #include "filters/filter_rig.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 #include "support/instance_count.h"
 #include "support/signal_checks.h"
@@ -68,6 +69,7 @@ TEST(CFiltreFormant, VowelPositionPicksOneOfFiveVowelsWithoutBlend)
     f.Init(44100.0f, kFrameLength);
     for (const VowelCase& c : kVowelCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kVowelCases, c));
         f.SetFormant(c.position, 1.0f);
         EXPECT_EQ(f.freqTarget(0), c.f1) << c.position;
     }
@@ -96,6 +98,7 @@ TEST(CFiltreFormant, ArticulationScalesGainsAndQAndSetsTheLevel)
     f.Init(44100.0f, kFrameLength);
     for (const ArticulationCase& c : kArticulationCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kArticulationCases, c));
         f.SetFormant(c.vowel, c.articulation);
         EXPECT_NEAR(f.gainTarget(1), c.gain2, 1e-5) << c.vowel << " " << c.articulation;
         EXPECT_NEAR(f.resTarget(2), c.q3, 1e-5) << c.vowel << " " << c.articulation;

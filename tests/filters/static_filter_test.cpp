@@ -2,6 +2,7 @@
 #include "filters/static_filter.h"
 
 #include "dsp/constants.h"
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,7 @@ TEST(CFiltreStatique, SetFiltreChoosesTheResponseAndPassesQThenGain)
     const Case cases[] = {{0, 10}, {1, 7}, {2, 11}, {3, 6}, {-1, 6}, {9, 6}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         StaticRig rig;
         rig.module.SetFiltre(500.0f, 2.0f, -3.0f, c.type);
         rig.frame(0.0f);

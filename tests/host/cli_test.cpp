@@ -1,6 +1,7 @@
 // velto-host as a command: argument errors, and `info` and `render` on Debian's amsynth instrument.
 #include "tests/host/midi_bytes.h"
 
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "support/fft.h"
 
@@ -123,7 +124,10 @@ TEST(VeltoHostCommand, RefusesBadArgumentsAndInputs)
         {"render " + plugin + mid + " --rate 48000 --block 100 --tempo 90 --tail 0.5 --format 24", "0"},
     };
     for (const auto& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(runHost(c[0]), std::stoi(c[1])) << c[0];
+    }
     const auto wav = readWav(dir.file("out.wav"));
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->rate, 48000);

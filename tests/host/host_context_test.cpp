@@ -3,6 +3,8 @@
 
 #include "platform/vst2/timer_request.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,7 @@ TEST(HostContext, CapabilitiesAnswerYesNoOrUnknown)
                  {"offline", -1},         {"somethingNew", 0},      {"", 0}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         char text[64];
         std::strcpy(text, c.text);
         EXPECT_EQ(ask(audioMasterCanDo, 0, 0, text), c.answer) << c.text;

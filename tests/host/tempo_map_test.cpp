@@ -3,6 +3,8 @@
 
 #include "velto-host/tempo_map.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -42,7 +44,10 @@ TEST(TempoMap, TicksFollowEachTempoSegment)
         {961, 44192},                // 44100 + 91.875
     };
     for (const auto& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(map.frameOf(c.tick), c.frame) << "tick " << c.tick;
+    }
 }
 
 TEST(TempoMap, DefaultTempoHoldsUntilTheFilesFirstChange)

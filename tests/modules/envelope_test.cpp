@@ -1,6 +1,7 @@
 // Tests of CEnveloppe: stage timing, gates, transitions, modulation ports, end values and the state test.
 #include "modules/envelope.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 #include "support/exchange_source.h"
 #include "support/instance_count.h"
@@ -96,10 +97,16 @@ std::vector<int32_t> runs(const std::vector<int32_t>& v)
 
 struct AttackCase
 {
+    const char* name;
     float attackMs;
     int32_t order;
     size_t sample; // attack sample (1-based) in which the envelope passes 0.999 of the peak
 };
+
+void PrintTo(const AttackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AttackTiming : public ::testing::TestWithParam<AttackCase>
 {
@@ -125,14 +132,23 @@ TEST_P(AttackTiming, ReachesThePeakInTheStatedSample)
 }
 
 INSTANTIATE_TEST_SUITE_P(Envelope, AttackTiming,
-                         ::testing::Values(AttackCase{1.0f, 1, 129}, AttackCase{1.0f, 0, 56},
-                                           AttackCase{10.0f, 1, 1286}, AttackCase{10.0f, 0, 552}));
+                         ::testing::Values(AttackCase{"1ms_order_1", 1.0f, 1, 129},
+                                           AttackCase{"1ms_order_0", 1.0f, 0, 56},
+                                           AttackCase{"10ms_order_1", 10.0f, 1, 1286},
+                                           AttackCase{"10ms_order_0", 10.0f, 0, 552}),
+                         test::kCaseName);
 
 struct ReleaseCase
 {
+    const char* name;
     int32_t order;
     size_t sample; // release sample (1-based) in which p falls below 0.001 and the envelope ends
 };
+
+void PrintTo(const ReleaseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReleaseTiming : public ::testing::TestWithParam<ReleaseCase>
 {
@@ -160,7 +176,8 @@ TEST_P(ReleaseTiming, EndsInTheStatedSample)
 }
 
 INSTANTIATE_TEST_SUITE_P(Envelope, ReleaseTiming,
-                         ::testing::Values(ReleaseCase{0, 788}, ReleaseCase{1, 4167}));
+                         ::testing::Values(ReleaseCase{"order_0", 0, 788}, ReleaseCase{"order_1", 1, 4167}),
+                         test::kCaseName);
 
 // Renders a gate note (on for `onFrames`, then off) and returns output 24.
 template <class Setup>
@@ -208,12 +225,18 @@ TEST(Envelope, StageTimesBelowTheirFloorsPlayAsTheFloor)
 
 struct DelayCase
 {
+    const char* name;
     float timeMs;
     double factor;
     float tempo;
     int32_t sync;
     int32_t expectedMs;
 };
+
+void PrintTo(const DelayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DelayTime : public ::testing::TestWithParam<DelayCase>
 {
@@ -233,10 +256,11 @@ TEST_P(DelayTime, HoldsTheNoteForTheDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Envelope, DelayTime,
-                         ::testing::Values(DelayCase{100.0f, 2.0, 120.0f, 1, 1000},  // two beats at 120
-                                           DelayCase{100.0f, -4.0, 120.0f, 1, 125},  // a quarter beat
-                                           DelayCase{100.0f, 2.0, 0.0f, 1, 100},     // no tempo: milliseconds
-                                           DelayCase{100.0f, 2.0, 120.0f, 0, 100})); // sync off
+                         ::testing::Values(DelayCase{"two_beats_at_120", 100.0f, 2.0, 120.0f, 1, 1000},
+                                           DelayCase{"a_quarter_beat", 100.0f, -4.0, 120.0f, 1, 125},
+                                           DelayCase{"no_tempo_milliseconds", 100.0f, 2.0, 0.0f, 1, 100},
+                                           DelayCase{"sync_off", 100.0f, 2.0, 120.0f, 0, 100}),
+                         test::kCaseName);
 
 // ---- gates ----
 

@@ -2,6 +2,7 @@
 // its delay and fade-in, the sum output, hand-outs and releases, the per-sample variant and the state test.
 #include "modules/lfo.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 #include "support/exchange_source.h"
 
@@ -107,6 +108,7 @@ TEST(CLfo, PhaseEngineFollowsTheHandWorkedCycle)
     int32_t at = 1;
     for (const PhaseRow& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         rig.run(row.frame - at);
         at = row.frame;
         SCOPED_TRACE(row.frame);

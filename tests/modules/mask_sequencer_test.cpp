@@ -2,6 +2,7 @@
 // locator windows and their outputs, the smoothing times, and the lifecycle.
 #include "modules/mask_sequencer.h"
 
+#include "support/case_names.h"
 #include "support/allocation_counter.h"
 #include "support/exchange_source.h"
 #include "support/instance_count.h"
@@ -114,12 +115,18 @@ float fraction(double samples, double loop)
 
 struct RateCase
 {
+    const char* name;
     float rate;
     double factor;
     float hostTempo;
     int32_t sync;
     float bpm;
 };
+
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MaskRate : public ::testing::TestWithParam<RateCase>
 {
@@ -141,13 +148,14 @@ TEST_P(MaskRate, SetsTheTempoAndTheLoopLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(MaskSequencer, MaskRate,
-                         ::testing::Values(RateCase{2.0f, 1.0, 120.0f, 0, 120.0f},   // free rate in Hz
-                                           RateCase{7.0f, 2.0, 120.0f, 1, 240.0f},   // synced, multiplied
-                                           RateCase{7.0f, -2.0, 120.0f, 1, 60.0f},   // synced, divided
-                                           RateCase{3.0f, 2.0, 0.0f, 1, 180.0f},     // no host tempo
-                                           RateCase{0.1f, 1.0, 120.0f, 0, 6.0f},     // slowest rate
-                                           RateCase{7.0f, -1.25, 150.0f, 1, 120.0f}, // odd division
-                                           RateCase{48.0f, 1.0, 0.0f, 0, 2880.0f})); // fastest rate
+                         ::testing::Values(RateCase{"free_rate_in_hz", 2.0f, 1.0, 120.0f, 0, 120.0f},
+                                           RateCase{"synced_multiplied", 7.0f, 2.0, 120.0f, 1, 240.0f},
+                                           RateCase{"synced_divided", 7.0f, -2.0, 120.0f, 1, 60.0f},
+                                           RateCase{"synced_without_host_tempo", 3.0f, 2.0, 0.0f, 1, 180.0f},
+                                           RateCase{"slowest_rate", 0.1f, 1.0, 120.0f, 0, 6.0f},
+                                           RateCase{"odd_division", 7.0f, -1.25, 150.0f, 1, 120.0f},
+                                           RateCase{"fastest_rate", 48.0f, 1.0, 0.0f, 0, 2880.0f}),
+                         test::kCaseName);
 
 TEST(MaskSequencer, LoopStandsStillUntilStartedThenRunsAndPulsesAtItsEnd)
 {
@@ -336,6 +344,11 @@ struct TapCase
     bool shortClock;                // a clock period shorter than the tap intervals
 };
 
+void PrintTo(const TapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MaskTapTempo : public ::testing::TestWithParam<TapCase>
 {
 };
@@ -372,8 +385,7 @@ const TapCase kTapCases[] = {
     {"across_clock_wraps", {125, 125, 125, 125}, 120.0f, true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(MaskSequencer, MaskTapTempo, ::testing::ValuesIn(kTapCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MaskSequencer, MaskTapTempo, ::testing::ValuesIn(kTapCases), test::kCaseName);
 
 TEST(MaskSequencer, TapTempoDoesNothingInFixedTempo)
 {
@@ -390,9 +402,15 @@ TEST(MaskSequencer, TapTempoDoesNothingInFixedTempo)
 
 struct DetectCase
 {
+    const char* name;
     int32_t steadyPulses; // at 125-frame intervals (120 BPM)
     bool keepsTempo;      // after one pulse far off the beat
 };
+
+void PrintTo(const DetectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MaskDetectedTempo : public ::testing::TestWithParam<DetectCase>
 {
@@ -429,7 +447,10 @@ TEST_P(MaskDetectedTempo, FollowsPulsesOnPortZeroWithConfidence)
 // Each steady pulse after the third adds 4 to the confidence; a far-off one takes 4 away, and below 4 the
 // detected tempo gives way.
 INSTANTIATE_TEST_SUITE_P(MaskSequencer, MaskDetectedTempo,
-                         ::testing::Values(DetectCase{4, false}, DetectCase{5, true}, DetectCase{6, true}));
+                         ::testing::Values(DetectCase{"four_steady_pulses", 4, false},
+                                           DetectCase{"five_steady_pulses", 5, true},
+                                           DetectCase{"six_steady_pulses", 6, true}),
+                         test::kCaseName);
 
 // ---- locators and outputs ----
 
@@ -477,6 +498,11 @@ struct WindowCase
     std::function<void(CLeMasque&)> setup;
     std::vector<WindowProbe> probes;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MaskLocatorWindows : public ::testing::TestWithParam<WindowCase>
 {
@@ -550,7 +576,7 @@ const WindowCase kWindowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(MaskSequencer, MaskLocatorWindows, ::testing::ValuesIn(kWindowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::kCaseName);
 
 TEST(MaskSequencer, EnteringAnOverlappingWindowTriggersAgain)
 {
@@ -622,6 +648,11 @@ struct TimeCase
     double ms;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MaskSmoothingTimes : public ::testing::TestWithParam<TimeCase>
 {
 };
@@ -665,8 +696,7 @@ const TimeCase kTimeCases[] = {
     {"zero_sum_keeps_the_time", CLeMasque::kPortAttaque1, 0.0f, CLeMasque::kSortieNiveauLisse1, true, 5.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(MaskSequencer, MaskSmoothingTimes, ::testing::ValuesIn(kTimeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MaskSequencer, MaskSmoothingTimes, ::testing::ValuesIn(kTimeCases), test::kCaseName);
 
 TEST(MaskSequencer, SmoothingTimesHaveAFloorAndFollowTheSampleRate)
 {

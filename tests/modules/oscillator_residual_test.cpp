@@ -131,7 +131,10 @@ TEST(ResidualTables, RampRisesFromTheEventToExactlyOne)
         {{0, 0.00425}, {1, 0.03613}, {2, 0.0746}, {3, 0.11062}, {11, 0.40712}}};
     const ResidualSet s44 = residualSetFor(44100.0f, false);
     for (const auto& [t, v] : rows)
-        EXPECT_NEAR(s44.TableRampe[s44.OrigineTable + t * s44.FacteurSurEch], v, kRampRowTolerance) << t;
+    {
+        SCOPED_TRACE(testing::Message() << "row at sample " << t);
+        EXPECT_NEAR(s44.TableRampe[s44.OrigineTable + t * s44.FacteurSurEch], v, kRampRowTolerance);
+    }
 
     for (const StepCase& c : stepCases())
     {

@@ -3,6 +3,7 @@
 #include "modules/oscillator.h"
 
 #include "support/allocation_counter.h"
+#include "support/case_names.h"
 #include "support/fft.h"
 
 #include <gtest/gtest.h>
@@ -936,6 +937,8 @@ TEST(COscillateur, EveryModeRateFrequencyAndWidthStaysFinite)
     constexpr float kSanityLimit = 100.0f;
     COscillateur::resetSharedRandom(); // the same start phases whatever ran before
     for (const Mode& m : kModes)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kModes, m));
         for (const auto& [rate, quality] : kRates)
             for (const float hz : {0.05f, 441.0f, 16000.0f, 30000.0f})
                 for (const float width : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
@@ -987,6 +990,7 @@ TEST(COscillateur, EveryModeRateFrequencyAndWidthStaysFinite)
                             }
                     }
                 }
+    }
 }
 
 // A frequency that is no number, set or reached through the pitch input, keeps the oscillator at the

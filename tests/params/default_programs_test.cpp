@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -150,9 +152,12 @@ TEST_F(DefaultProgramsTest, WholeResetGivesBothProgramsTheBuiltInDefaults)
     {
         const ParamProgramme_2_0& program = zone->programs[slot];
         for (const auto& c : kInitValues)
+        {
+            SCOPED_TRACE(velto::test::rowTrace(kInitValues, c));
             for (int layer = 0; layer < kLayerCount; ++layer)
                 EXPECT_EQ(valueOf(program, c.key, layer), c.value)
                     << c.key << " slot " << slot << " layer " << layer;
+        }
         EXPECT_EQ(program.global[kGlobalTune], 0.5f);
         EXPECT_STREQ(program.keyboard[0].voicesOrder(), "123456789abcdefg");
         EXPECT_STREQ(program.keyboard[0].chordSequence(), "00c7");
@@ -319,6 +324,7 @@ TEST_F(DefaultProgramsTest, DefaultInformationBlocks)
         const ParamProgramme_2_0& program = zone->programs[slot];
         for (const auto& c : kCases)
         {
+            SCOPED_TRACE(velto::test::rowTrace(kCases, c));
             EXPECT_STREQ(c.field(program.programInfo), c.program);
             EXPECT_STREQ(c.field(program.sequencerInfo), c.sequencer);
         }
@@ -376,6 +382,7 @@ TEST_F(DefaultProgramsTest, DefaultsByIndexAddressTheirField)
     };
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         auto table = std::make_unique<DefaultPrograms>();
         table->InitValeurDefaut();
         const auto before = std::make_unique<ParamProgramme_2_0>(table->ProgrammeDefaut);

@@ -1,5 +1,6 @@
 #include "params/options_file.h"
 
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
@@ -190,6 +191,7 @@ TEST(OptionsFile, ReaderTakesKeysInAnyOrderAndSkipsOthers)
     };
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         TempDir dir;
         writeFile(dir.file("options"), c.content);
         auto zone = defaultZone();
@@ -239,6 +241,7 @@ TEST(OptionsFile, DamagedFilesLeaveTheDefaults)
     };
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         TempDir dir;
         writeFile(dir.file("options"), c.content);
         auto zone = defaultZone();

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -143,7 +145,10 @@ TEST(ParamKeys, IdentifierLookup)
         {"", 0},
     };
     for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         EXPECT_EQ(GetIndexVST(c.key), c.index) << c.key;
+    }
     EXPECT_EQ(GetIndexVST(nullptr), 0);
 }
 
@@ -200,6 +205,7 @@ TEST(ParamKeys, KeysSitWhereTheProgramLayoutPutsThem)
 {
     for (const auto& c : kStoreCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kStoreCases, c));
         const ParamKey* entry = findParamKey(c.key);
         ASSERT_NE(entry, nullptr) << c.key;
         EXPECT_EQ(entry->index, c.index) << c.key;
@@ -302,6 +308,7 @@ TEST(ParamKeys, OlderFilterKeysChooseTheFilterType)
     };
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         auto program = numberedProgram();
         const float before = program->layers[3].Valeurs[33];
         for (const auto& line : c.lines)
@@ -336,6 +343,7 @@ TEST(ParamKeys, FollowOptionsGateTheEditorSelectorsAndTheOutputLevel)
     };
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         auto program = numberedProgram();
         const int position = findParamKey(c.key)->position;
         const float before = program->global[position];
@@ -378,6 +386,7 @@ TEST(ParamKeys, LayerAndBlockNumbersOutsideTheRecordStoreNothing)
     };
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         auto program = numberedProgram();
         auto reference = numberedProgram();
         EXPECT_EQ(AffecteParametre(program.get(), c.key, 1.0f, c.layer, followingContext()), 0) << c.key;
@@ -404,6 +413,7 @@ TEST(ParamKeys, NamesAreReadOnlyFromLayersAndBlocksOfTheRecord)
     auto program = numberedProgram();
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         char key[kParamKeyBufferSize] = "untouched";
         char text[kChaineParametreSize] = "untouched";
         float value = -7.0f;

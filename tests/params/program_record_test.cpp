@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -95,6 +97,7 @@ TEST(ParamProgramme_2_0, GlobalKeysAddressThePrintedFloatNumbers)
     auto program = zeroProgram();
     for (const auto& c : kGlobalFloats)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kGlobalFloats, c));
         const ParamKey* entry = findParamKey(c.key);
         ASSERT_NE(entry, nullptr) << c.key;
         ASSERT_EQ(entry->storage, KeyStorage::Global) << c.key;
@@ -136,6 +139,7 @@ TEST(ZoneChunk_2_0, SelectorBelowOneHalfChoosesProgramA)
     auto zone = std::make_unique<ZoneChunk_2_0>();
     for (const auto& c : kCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         zone->selector = c.selector;
         EXPECT_EQ(currentSlot(*zone), c.slot) << c.selector;
         EXPECT_EQ(&currentProgram(*zone), &zone->programs[c.slot]);
@@ -170,7 +174,10 @@ TEST(ZoneChunk_2_0, OptionIndicesReachTheirZoneFloats)
     };
     auto zone = std::make_unique<ZoneChunk_2_0>();
     for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         EXPECT_EQ(zoneParameter(*zone, c.index), &(zone.get()->*c.field)) << c.index;
+    }
     for (int index : {-1, 0, 317, 333, 507, 509})
         EXPECT_EQ(zoneParameter(*zone, index), nullptr) << index;
     // The options follow the selector in the order the zone keeps them.

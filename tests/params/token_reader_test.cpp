@@ -1,5 +1,6 @@
 #include "params/token_reader.h"
 
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -68,7 +69,10 @@ TEST(LectureChaine, SplitsTheEntrySyntaxIntoTokens)
         {"empty file", "", {{"", 1}}},
     };
     for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
         EXPECT_EQ(tokensOf(c.content), c.expected) << c.name;
+    }
 }
 
 TEST(LectureChaine, LongRunsContinueAsTheNextToken)

@@ -3,6 +3,8 @@
 #include "library_fixture.h"
 #include "test_files.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -164,6 +166,7 @@ TEST_F(Banks, HeaderCodes)
 {
     for (const HeaderCase& c : kHeaderCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kHeaderCases, c));
         writeFile(bankPath, c.header);
         EXPECT_EQ(library.ImportBanque(bankPath.c_str(), c.typePreset, 0, kKind, c.autre1, nullptr, c.autre3),
                   c.result)
@@ -216,6 +219,7 @@ TEST_F(Banks, HostileBanksLeaveTheLibraryUnchanged)
     const InfoPreset before = zone;
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         importInto(library, c.content);
         EXPECT_EQ(snapshot(user), files) << c.what;
         EXPECT_EQ(library.presets().size(), presets) << c.what;

@@ -3,6 +3,8 @@
 #include "library_fixture.h"
 #include "test_files.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,6 +125,7 @@ TEST_F(Editing, DeletingWhatIsNoUserPresetChangesNothing)
     const auto files = presetFiles();
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         library.EffacePreset(row[0], row[1], row[2]);
         EXPECT_EQ(presetFiles(), files) << row[0] << " " << row[1] << " " << row[2];
         EXPECT_EQ(zone.NumeroPreset, 1001);

@@ -3,6 +3,8 @@
 #include "library_fixture.h"
 #include "test_files.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,6 +65,7 @@ TEST_F(Fields, CurrentTextsByFieldCode)
                           {&CGestionPreset::ChangeNomType, 6}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const std::string text = "text of " + std::to_string(c.champ);
         (library.*c.set)(text.c_str());
         ASSERT_NE(library.RetourneNomChampCourant(c.champ), nullptr);

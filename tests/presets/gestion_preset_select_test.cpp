@@ -1,6 +1,7 @@
 #include "presets/gestion_preset.h"
 
 #include "library_fixture.h"
+#include "support/case_names.h"
 
 #include <filesystem>
 
@@ -34,8 +35,11 @@ TEST_F(Selection, PositionsSelectOnlyWhatExists)
     const Case cases[] = {{0, 0, 0, 9},   {2, 1, 2, 8},   {1, 1, 1, 4},  {1, 2, 1, 1001}, {-1, 0, 0, -1},
                           {0, -1, 0, -1}, {0, 0, -1, -1}, {0, 4, 0, -1}, {3, 1, 0, -1},   {2, 1, 3, -1}};
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(library.SelectionPreset(c.sub, c.group, c.preset), c.number)
             << c.sub << c.group << c.preset;
+    }
 }
 
 TEST_F(Selection, LoadingReadsInformationThenBody)

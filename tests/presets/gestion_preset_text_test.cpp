@@ -2,6 +2,8 @@
 
 #include "test_files.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace velto::test
@@ -93,7 +95,10 @@ TEST(CGestionPresetText, CheckNameAcceptsOnlyTheNameSet)
         {std::string(200, 'n'), false},
     };
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(CGestionPreset::checkName(c.text.c_str(), 64), c.accepted) << c.text;
+    }
 }
 
 TEST(CGestionPresetText, VerifChainePresetBlanksOtherCharacters)

@@ -2,6 +2,7 @@
 
 #include "params/text_field.h"
 #include "recording_callback.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "test_files.h"
 
@@ -102,6 +103,7 @@ TEST_F(InformationFile, ReplacesIdentifiersThatAreNotValid)
                           {32766, 1000, false}, {32766, 12, false}, {55, 1001, false}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         InfoPreset info = sampleRecord(c.number);
         info.Identificateur = c.identifier;
         const int before = callback.nextIdent;
@@ -193,6 +195,7 @@ TEST_F(InformationFile, ExistenceCheckAndRepair)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const std::string path =
             CGestionPreset::presetPath(factory, c.number, c.kind != 0 ? ".inf" : ".init");
         EXPECT_EQ(library.ExisteInformationPreset(c.kind, c.number, factory), c.state) << path;

@@ -4,6 +4,8 @@
 #include "params/text_field.h"
 #include "test_files.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -259,6 +261,7 @@ TEST(PresetBody, ChordTextAndSequencerNumber)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         ParamProgramme_2_0 program{};
         copyTextField(program.keyboard[0].chordSequence(), kChordSequenceSize, "old");
         readBody(c.body, program);

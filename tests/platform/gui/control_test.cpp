@@ -6,6 +6,8 @@
 #include "platform/gui/slider.h"
 #include "platform/gui/switches.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,9 +49,15 @@ TEST(CControl, ALoneEndEditReportsNothing)
 
 struct SentValueCase
 {
+    const char* name;
     float set;
     float sent;
 };
+
+void PrintTo(const SentValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SentValue : public ::testing::TestWithParam<SentValueCase>
 {
@@ -65,12 +73,14 @@ TEST_P(SentValue, IsAFiniteNumberWithinTheRange)
     EXPECT_EQ(log.values[0], GetParam().sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(CControl, SentValue,
-                         ::testing::Values(SentValueCase{0.25f, 0.25f}, SentValueCase{1.5f, 1.0f},
-                                           SentValueCase{-0.5f, 0.0f},
-                                           SentValueCase{std::numeric_limits<float>::quiet_NaN(), 0.0f},
-                                           SentValueCase{std::numeric_limits<float>::infinity(), 1.0f},
-                                           SentValueCase{-std::numeric_limits<float>::infinity(), 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    CControl, SentValue,
+    ::testing::Values(SentValueCase{"inside", 0.25f, 0.25f}, SentValueCase{"above", 1.5f, 1.0f},
+                      SentValueCase{"below", -0.5f, 0.0f},
+                      SentValueCase{"nan", std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                      SentValueCase{"infinity", std::numeric_limits<float>::infinity(), 1.0f},
+                      SentValueCase{"minus_infinity", -std::numeric_limits<float>::infinity(), 0.0f}),
+    test::kCaseName);
 
 // A switch of two pictures, 20 x 10 each, at (0, 0).
 struct SwitchCase
@@ -81,6 +91,11 @@ struct SwitchCase
     Entries log; // press at (5, 15), release
     float value; // afterwards, from 0.25
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SwitchPress : public ::testing::TestWithParam<SwitchCase>
 {
@@ -126,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1.0f},
         // Without the left button the press is not handled: no edit, no value.
         SwitchCase{"right", kRButton, kMouseEventNotHandled, {}, 0.25f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 struct KickCase
 {
@@ -136,6 +151,11 @@ struct KickCase
     std::vector<float> values;
     Entries brackets;
 };
+
+void PrintTo(const KickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class KickPress : public ::testing::TestWithParam<KickCase>
 {
@@ -173,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(CKickButton, KickPress,
                                                     {1.0f, 0.0f, 1.0f, 0.0f},
                                                     {"begin 9", "host begin 9", "end 9", "host end 9"}},
                                            KickCase{"right_click", kRButton, {}, {}, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::kCaseName);
 
 TEST(CAnimKnob, ALinearDragFollowsThePointerWithinTheRangeInOneEdit)
 {

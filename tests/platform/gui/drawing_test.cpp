@@ -7,6 +7,8 @@
 #include "platform/gui/knob.h"
 #include "platform/gui/param_display.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace velto::test
@@ -20,9 +22,15 @@ constexpr int kFrameSize = 30;
 
 struct StripCase
 {
+    const char* name;
     float value;
     int frame;
 };
+
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StripFrame : public ::testing::TestWithParam<StripCase>
 {
@@ -54,9 +62,13 @@ TEST_P(StripFrame, TheFrameOfTheValueFillsTheKnobAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(CAnimKnob, StripFrame,
-                         ::testing::Values(StripCase{0.0f, 0}, StripCase{0.25f, 16}, StripCase{0.5f, 32},
-                                           StripCase{0.999f, 63}, StripCase{1.0f, 64}, StripCase{1.3f, 64},
-                                           StripCase{-2.0f, 0}));
+                         ::testing::Values(StripCase{"minimum", 0.0f, 0}, StripCase{"quarter", 0.25f, 16},
+                                           StripCase{"half", 0.5f, 32},
+                                           StripCase{"just_below_maximum", 0.999f, 63},
+                                           StripCase{"maximum", 1.0f, 64},
+                                           StripCase{"above_maximum", 1.3f, 64},
+                                           StripCase{"below_minimum", -2.0f, 0}),
+                         test::kCaseName);
 
 TEST(CDrawContext, ABitmapDrawsFromItsSourceOffsetWithAlpha)
 {

@@ -4,6 +4,8 @@
 
 #include "support/temp_dir.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +61,11 @@ struct ChooserCase
     std::vector<std::string> files;
     const char* args;
 };
+
+void PrintTo(const ChooserCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Chooser : public ::testing::TestWithParam<ChooserCase>
 {
@@ -134,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"/s"},
                     "--title\nChoose a Dorn-lab Bank File\n--getsavefilename\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 TEST(CNewFileSelector, WithoutAChooserTheDialogIsCancelled)
 {

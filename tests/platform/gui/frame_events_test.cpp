@@ -4,6 +4,8 @@
 
 #include "platform/gui/view_container.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace velto::test
@@ -55,6 +57,11 @@ struct CaptureCase
     std::vector<std::string> expected; // after press at (15,15), move to (300,200), release
 };
 
+void PrintTo(const CaptureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Capture : public ::testing::TestWithParam<CaptureCase>
 {
 };
@@ -86,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Frame, Capture,
                                            CaptureCase{"used_up_at_once",
                                                        kMouseDownEventHandledButDontNeedMovedOrUpEvents,
                                                        {"probe down 5,5", "probe down returns"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::kCaseName);
 
 TEST(Frame, APressRefusedOnTopReachesTheViewBelow)
 {

@@ -4,6 +4,8 @@
 
 #include "platform/gui/option_menu.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace velto::test
@@ -57,6 +59,11 @@ struct RefusalCase
     std::vector<int32_t> path;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MenuRefusal : public MenuFixture, public ::testing::WithParamInterface<RefusalCase>
 {
 };
@@ -74,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(COptionMenu, MenuRefusal,
                                            RefusalCase{"missing", {9}},
                                            RefusalCase{"missing_in_submenu", {4, 5}},
                                            RefusalCase{"not_a_submenu", {0, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::kCaseName);
 
 TEST_F(MenuFixture, AChoiceInTheRootIsReportedOnTheRootInsideItsEdit)
 {
@@ -118,6 +125,11 @@ struct CheckCase
     std::vector<bool> shownAfter; // entries 0..2 after making 0 then 2 current
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MenuChecks : public ::testing::TestWithParam<CheckCase>
 {
 };
@@ -142,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"check", COptionMenu::kCheckStyle, {false, false, true}},
                       // Each entry keeps its own mark: making it current toggles it.
                       CheckCase{"multiple_check", COptionMenu::kMultipleCheckStyle, {true, false, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 TEST(COptionMenu, MultipleCheckTogglesOnEveryWayOfMakingAnEntryCurrent)
 {

@@ -4,6 +4,8 @@
 
 #include "platform/gui/param_display.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace velto::test
@@ -35,6 +37,11 @@ struct EndCase
     bool returnPressed;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TextEditEnd : public TextEditFixture, public ::testing::WithParamInterface<EndCase>
 {
 };
@@ -61,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"return_unchanged", "", {0, vst2::kKeyReturn, 0}, "start", true},
                       EndCase{"escape", "x", {0, vst2::kKeyEscape, 0}, "startx", false},
                       EndCase{"click_elsewhere", "", {0, 0, 0}, "start", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::kCaseName);
 
 TEST_F(TextEditFixture, SetTextWhileEditingReplacesTheOpenEdit)
 {

@@ -1,6 +1,8 @@
 // X11 input as the kit takes it: buttons, wheel steps, modifiers, double clicks and keys (no display).
 #include "platform/gui/x11_input.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 // After the test framework: the X headers define names it uses.
@@ -66,6 +68,7 @@ TEST(X11Input, ASecondPressCloseInTimeAndPlaceIsADoubleClick)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         DoubleClickDetector detector;
         EXPECT_FALSE(detector.press(Button1, 1000, 100, 100));
         EXPECT_EQ(detector.press(c.button, c.time, c.x, 100), c.twice) << c.what;
@@ -107,6 +110,7 @@ TEST(X11Input, KeysBecomeVirtualCodesOrCharacters)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const vst2::VstKeyCode key = keyCodeFromX(c.keysym, c.state);
         EXPECT_EQ(key.character, c.character) << std::hex << c.keysym;
         EXPECT_EQ(key.virt, c.virt) << std::hex << c.keysym;

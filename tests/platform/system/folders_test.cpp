@@ -1,5 +1,6 @@
 #include "platform/system/folders.h"
 
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -202,6 +203,7 @@ TEST(ConfigFolder, TakesTheFirstUsableSource)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         gAccountHome = c.account;
         EXPECT_EQ(configFolderFrom(c.xdg, c.home, accountHome), c.expected)
             << (c.xdg ? c.xdg : "(unset)") << " | " << (c.home ? c.home : "(unset)") << " | " << c.account;

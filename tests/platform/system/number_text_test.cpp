@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -96,7 +98,10 @@ TEST(NumberText, FormatsLikeTheCLocaleUnderEveryProcessLocale)
         if (!scope.active())
             GTEST_SKIP() << "locale " << locale << " is not installed";
         for (const auto& c : kFormatCases)
+        {
+            SCOPED_TRACE(velto::test::rowTrace(kFormatCases, c));
             EXPECT_EQ(formatOne(c), c.expected) << c.format << " under " << locale;
+        }
     }
 }
 
@@ -109,6 +114,7 @@ TEST(NumberText, ReadsLikeTheCLocaleUnderEveryProcessLocale)
             GTEST_SKIP() << "locale " << locale << " is not installed";
         for (const auto& c : kReadCases)
         {
+            SCOPED_TRACE(velto::test::rowTrace(kReadCases, c));
             EXPECT_EQ(parseDoubleC(c.text), c.asDouble) << c.text << " under " << locale;
             EXPECT_EQ(parseIntC(c.text), c.asInt) << c.text << " under " << locale;
         }
@@ -186,6 +192,7 @@ TEST(NumberText, FiniteReadingRefusesNaNInfinityAndNonNumbers)
                           {"1e999", false, 9},  {"", false, 9},    {"#", false, 9}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         double value = 9;
         EXPECT_EQ(parseFiniteC(c.text, value), c.accepted) << c.text;
         EXPECT_EQ(value, c.value) << c.text;

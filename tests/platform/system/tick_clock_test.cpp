@@ -5,6 +5,8 @@
 #include <thread>
 #include <time.h>
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -39,7 +41,10 @@ TEST(TickClock, MillisecondsUseThirtyTwoBitProducts)
         {0xffffffffu, 71582771},
     };
     for (const auto& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(millisecondsFromTicks(c.ticks), c.milliseconds) << c.ticks;
+    }
 }
 
 TEST(TickClock, CountsSixtiethsOfTheMonotonicClock)

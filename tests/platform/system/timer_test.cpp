@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -312,6 +314,7 @@ TEST(PeriodicTimer, RefusesUnusableSettings)
     Probe probe;
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         PeriodicTimer timer;
         EXPECT_FALSE(timer.start(c.firstDelay, c.interval, c.withCallback ? Probe::callback : nullptr, &probe,
                                  nullptr))

@@ -1,5 +1,6 @@
 #include "platform/system/url_opener.h"
 
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 
 #include <cerrno>
@@ -116,6 +117,7 @@ TEST_F(UrlOpenerTest, RefusesEverythingButWebAddresses)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(isWebAddress(c.address), c.accepted) << c.address;
         if (!c.accepted)
         {
