@@ -1,6 +1,6 @@
 // Cost of the modulation-port readers and of the delay line's writes and reads, in time per sample.
 #include "dsp/constants.h"
-#include "dsp/gestion_fifo.h"
+#include "dsp/delay_line.h"
 #include "dsp/modulation_reader.h"
 #include "dsp/ports.h"
 

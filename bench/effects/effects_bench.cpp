@@ -5,7 +5,7 @@
 #include "dsp/exchange.h"
 #include "dsp/static_tables.h"
 #include "effects/chorus.h"
-#include "effects/delai.h"
+#include "effects/delay.h"
 #include "effects/phaser.h"
 
 #include <benchmark/benchmark.h>

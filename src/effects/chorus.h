@@ -7,10 +7,10 @@
 
 #include "dsp/constants.h"
 #include "dsp/exchange.h"
-#include "dsp/gestion_fifo.h"
+#include "dsp/delay_line.h"
 #include "dsp/optim_function.h"
 #include "dsp/ports.h"
-#include "effects/lfo_sin.h"
+#include "effects/effect_lfo.h"
 
 #include <array>
 #include <cstddef>

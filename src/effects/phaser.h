@@ -11,7 +11,7 @@
 #include "dsp/optim_function.h"
 #include "dsp/ports.h"
 #include "dsp/static_tables.h"
-#include "effects/lfo_sin.h"
+#include "effects/effect_lfo.h"
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,7 @@
 #include "extra-modules/voltage_processor.h"
 
 #include "dsp/signal_utils.h"
-#include "extra-modules/chaox_common.h"
+#include "extra-modules/block_rate_helpers.h"
 
 #include <algorithm>
 #include <cmath>

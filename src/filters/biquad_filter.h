@@ -9,7 +9,7 @@
 // The design state is public: the design-table generator and the tests read and program it directly.
 #pragma once
 
-#include "filters/filter12db_design.h"
+#include "filters/section_designer.h"
 
 #include <cstdint>
 #include <vector>

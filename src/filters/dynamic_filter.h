@@ -10,12 +10,12 @@
 
 #include "dsp/constants.h"
 #include "dsp/exchange.h"
-#include "dsp/gestion_fifo.h"
+#include "dsp/delay_line.h"
 #include "dsp/optim_function.h"
 #include "dsp/ports.h"
 #include "dsp/static_tables.h"
 #include "filters/cem3320_section.h"
-#include "filters/filter12db_design.h"
+#include "filters/section_designer.h"
 
 #include <array>
 #include <cstdint>

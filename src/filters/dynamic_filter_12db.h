@@ -12,7 +12,7 @@
 #include "dsp/optim_function.h"
 #include "dsp/ports.h"
 #include "dsp/static_tables.h"
-#include "filters/filter12db_design.h"
+#include "filters/section_designer.h"
 
 #include <array>
 #include <cstdint>

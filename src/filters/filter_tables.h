@@ -2,10 +2,10 @@
 // engines read, the Air programme of the bells and the loudness shelves. Constant data shared by every
 // filter. Frequencies of the grids are for 44.1 kHz and are scaled by the rate when compared. The 12 dB
 // low-pass grids and the shaped arrays of its set live with the voice filter's designs
-// (filters/filter12db_design.h).
+// (filters/section_designer.h).
 #pragma once
 
-#include "filters/filter12db_design.h"
+#include "filters/section_designer.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "params/param_context.h"
 #include "params/program_record.h"
 #include "platform/system/folders.h"
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 #include "presets/preset_callback.h"
 
 #include <atomic>

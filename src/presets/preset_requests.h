@@ -5,7 +5,7 @@
 #pragma once
 
 #include "params/program_record.h"
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 #include "presets/preset_libraries.h"
 
 #include <mutex>

@@ -2,7 +2,7 @@
 // place sources in metres.
 #pragma once
 
-#include "effects/simul_stereo.h"
+#include "effects/stereo_field.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 
 #include "params/text_field.h"
 #include "recording_callback.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "params/text_field.h"
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 #include "recording_callback.h"
 #include "support/temp_dir.h"
 #include "test_files.h"

@@ -4,7 +4,7 @@
 
 #include "params/param_context.h"
 #include "params/program_record.h"
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 #include "presets/info_key_reader.h"
 #include "presets/preset_body.h"
 #include "presets/preset_callback.h"

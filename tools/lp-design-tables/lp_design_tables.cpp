@@ -1,5 +1,5 @@
 // velto_lp_design_tables — writes the low-pass design set of the 12 dB voice filter
-// (src/filters/filter12db_lp_tables.cpp) from the fit of LpTableGenerator.
+// (src/filters/section_designer_lp_tables.cpp) from the fit of LpTableGenerator.
 //
 // Usage: velto_lp_design_tables OUTPUT.cpp
 #include "lp_table_generator.h"

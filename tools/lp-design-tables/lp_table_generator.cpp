@@ -404,7 +404,7 @@ std::string tableSource(const LpSet& set)
          "edit.\n";
     s += "// Regenerate: cmake --build BUILD --target velto_lp_design_tables &&\n";
     s += "//             BUILD/tools/lp-design-tables/velto_lp_design_tables "
-         "src/filters/filter12db_lp_tables.cpp\n";
+         "src/filters/section_designer_lp_tables.cpp\n";
     s += "// Each entry is the high shelf (code 7) that best matches, in dB at 44.1 kHz, the analogue "
          "resonant 12 dB\n";
     s += "// low-pass at its cutoff and Q; the reference rows are held as they stand.\n";
@@ -413,7 +413,7 @@ std::string tableSource(const LpSet& set)
         "// Fit over the band above -60 dB (20 Hz .. 21 kHz), rms error in dB: mean %.2f, worst %.2f.\n",
         total / static_cast<double>(set.errorDb.size()), worst);
     s += line;
-    s += "#include \"filters/filter12db_design.h\"\n\nnamespace velto\n{\n\n// clang-format off\n";
+    s += "#include \"filters/section_designer.h\"\n\nnamespace velto\n{\n\n// clang-format off\n";
     const auto table = [&](const char* decl, const auto& values, bool integer)
     {
         s += decl;

@@ -3,7 +3,7 @@
 // resonant 12 dB low-pass at that cutoff and Q, with the reference entries held as they stand.
 #pragma once
 
-#include "filters/filter12db_design.h"
+#include "filters/section_designer.h"
 
 #include <array>
 #include <string>
@@ -40,7 +40,7 @@ LpSet generate();
 /// Fits one cutoff row of the set (rows are fitted independently of each other).
 void generateRow(int32_t row, LpSet* set);
 
-/// The C++ source of src/filters/filter12db_lp_tables.cpp for `set`.
+/// The C++ source of src/filters/section_designer_lp_tables.cpp for `set`.
 std::string tableSource(const LpSet& set);
 
 } // namespace velto::lpgen

@@ -1,0 +1,276 @@
+// CGestionFifo — mirrored-ring delay line with five interpolating reads and four BBD imitations.
+#include "dsp/delay_line.h"
+
+#include "dsp/shared_state.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace velto
+{
+namespace
+{
+
+constexpr float kCapacitySamplesPerMs = 96.0f; // the ring is sized for 96 kHz whatever the rate
+constexpr double kMsPerSecond = 1000.0;
+constexpr int32_t kMinCapacity = 2; // smaller rings cannot hold two neighbouring samples
+constexpr int32_t kMaxCapacity = std::numeric_limits<int32_t>::max() / 4; // positions up to 4N stay in range
+constexpr float kLogisticParameter = 0.999f;
+constexpr double kLogisticStart = 0.2;
+constexpr double kLogisticFloor = 0.000001; // the map's state is kept away from 0 and 1
+constexpr double kLogisticCeiling = 0.999999;
+constexpr int32_t kSplineMargin = 4; // the spline and BBD reads reach at most N - 4 samples back
+constexpr int32_t kSplineLowestPosition = 3;
+constexpr int32_t kTwoPointMargin = 2; // linear, all-pass and truncating reads: N - 2
+
+// One logistic sequence for every line of the process; it only seeds the BBD clock phases.
+SharedRandomState sEtatLogistique{kLogisticStart};
+std::atomic<float> sParametreLogistique{0.0f};
+
+double nextLogistic() noexcept
+{
+    const double gain = static_cast<double>(4.0f * sParametreLogistique.load(std::memory_order_relaxed));
+    return sEtatLogistique.advance(
+        [gain](double v)
+        {
+            double next = gain * v * (1.0 - v);
+            if (next == 0.0)
+            {
+                next = kLogisticFloor;
+            }
+            else if (next == 1.0)
+            {
+                next = kLogisticCeiling;
+            }
+            return next;
+        });
+}
+
+struct Tap
+{
+    int32_t i; // whole samples back from the newest
+    double f;  // fraction of a sample
+};
+
+// Splits a delay in samples; delays at or beyond maxI + 1 samples (and NaN) read at maxI with no fraction.
+// Negative delays keep their sign (the caller's position clamp keeps them inside the ring).
+Tap split(double d, int32_t maxI, int32_t bufferLength) noexcept
+{
+    if (!(d < static_cast<double>(maxI) + 1.0))
+    {
+        return {maxI, 0.0};
+    }
+    d = std::max(d, -static_cast<double>(bufferLength));
+    const int32_t i = static_cast<int32_t>(d);
+    return {i, d - static_cast<double>(i)};
+}
+
+} // namespace
+
+int32_t CGestionFifo::Init(float sampleRate, float maxMs)
+{
+    ring_ = {};
+    setRate(sampleRate);
+    const float samples = kCapacitySamplesPerMs * maxMs;
+    capacity_ =
+        samples >= 0.0f && samples < static_cast<float>(kMaxCapacity) ? static_cast<int32_t>(samples) : 0;
+    bufferLength_ = 2 * capacity_;
+    AllocationFifo();
+    upper_ = capacity_;
+    newest_ = capacity_;
+    lower_ = 0;
+    allPassState_ = 0.0;
+    sParametreLogistique.store(kLogisticParameter, std::memory_order_relaxed);
+    bbdSize_ = kDefaultBbdSize;
+    seedBbdClocks();
+    typeInterp_ = kInterpSpline;
+    return 0;
+}
+
+void CGestionFifo::Fin() noexcept
+{
+    ring_ = {};
+}
+
+void CGestionFifo::AllocationFifo()
+{
+    if (!ring_.empty() || capacity_ < kMinCapacity)
+    {
+        return;
+    }
+    try
+    {
+        ring_.assign(static_cast<size_t>(bufferLength_), 0.0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ring_ = {}; // a silent line rather than writes through a missing ring
+    }
+}
+
+void CGestionFifo::LiberationFifo() noexcept
+{
+    Fin();
+}
+
+void CGestionFifo::ChgtFreq(float sampleRate) noexcept
+{
+    setRate(sampleRate);
+    seedBbdClocks();
+}
+
+void CGestionFifo::ReInitFifo() noexcept
+{
+    std::fill(ring_.begin(), ring_.end(), 0.0);
+    seedBbdClocks();
+}
+
+void CGestionFifo::setRate(float sampleRate) noexcept
+{
+    sampleRate_ = sampleRate;
+    samplesPerMs_ = 0.001f * sampleRate;
+    samplePeriod_ = 1.0 / static_cast<double>(sampleRate);
+}
+
+void CGestionFifo::seedBbdClocks() noexcept
+{
+    for (BbdRead& read : bbd_)
+    {
+        read.phase = samplePeriod_ * nextLogistic();
+        read.held = 0.0;
+    }
+}
+
+void CGestionFifo::EntreeFifo(double sample) noexcept
+{
+    if (ring_.empty())
+    {
+        return;
+    }
+    ring_[static_cast<size_t>(upper_)] = sample;
+    ring_[static_cast<size_t>(lower_)] = sample;
+    newest_ = upper_;
+    ++upper_;
+    ++lower_;
+    if (upper_ == bufferLength_)
+    {
+        upper_ = capacity_;
+        lower_ = 0;
+    }
+}
+
+double CGestionFifo::SortieFifo(float delayMs) noexcept
+{
+    switch (typeInterp_)
+    {
+    case kInterpPasseTout:
+        return SortieFifoPasseTout(delayMs);
+    case kInterpSpline:
+        return SortieFifoSpline(delayMs);
+    case kInterpSplineInverse:
+        return SortieFifoSplineInverse(delayMs);
+    case kInterpTronc:
+        return SortieFifoTronc(delayMs);
+    default:
+        return SortieFifoLineaire(delayMs);
+    }
+}
+
+double CGestionFifo::SortieFifoLineaire(float delayMs) const noexcept
+{
+    if (ring_.empty())
+    {
+        return 0.0;
+    }
+    const Tap t =
+        split(static_cast<double>(delayMs * samplesPerMs_), capacity_ - kTwoPointMargin, bufferLength_);
+    const int32_t p0 = std::clamp(newest_ - t.i, 1, bufferLength_ - 1);
+    return at(p0) * (1.0 - t.f) + at(p0 - 1) * t.f;
+}
+
+double CGestionFifo::SortieFifoPasseTout(float delayMs) noexcept
+{
+    if (ring_.empty())
+    {
+        return 0.0;
+    }
+    const Tap t =
+        split(static_cast<double>(delayMs * samplesPerMs_), capacity_ - kTwoPointMargin, bufferLength_);
+    const int32_t p0 = std::clamp(newest_ - t.i, 1, bufferLength_ - 1);
+    // Intended: the simplified coefficient 1 - f, not (1 - f) / (1 + f).
+    const double y = at(p0 - 1) + (1.0 - t.f) * (at(p0) - allPassState_);
+    allPassState_ = y;
+    return y;
+}
+
+double CGestionFifo::splineAt(double d) const noexcept
+{
+    const Tap t = split(d, capacity_ - kSplineMargin, bufferLength_);
+    const int32_t p0 = std::clamp(newest_ - t.i, kSplineLowestPosition, bufferLength_ - 1);
+    const double f = t.f;
+    return 0.5 * (1.0 - f) * (1.0 - f) * at(p0) + (0.5 + f - f * f) * at(p0 - 1) + 0.5 * f * f * at(p0 - 2);
+}
+
+double CGestionFifo::SortieFifoSpline(float delayMs) const noexcept
+{
+    if (ring_.empty())
+    {
+        return 0.0;
+    }
+    // Intended: this read returns the delayed signal inverted; its users are written for that sign.
+    return -splineAt(static_cast<double>(delayMs * samplesPerMs_));
+}
+
+double CGestionFifo::SortieFifoSplineInverse(float delayMs) const noexcept
+{
+    if (ring_.empty())
+    {
+        return 0.0;
+    }
+    return splineAt(static_cast<double>(delayMs * samplesPerMs_));
+}
+
+double CGestionFifo::SortieFifoTronc(float delayMs) const noexcept
+{
+    if (ring_.empty())
+    {
+        return 0.0;
+    }
+    const Tap t =
+        split(static_cast<double>(delayMs * samplesPerMs_), capacity_ - kTwoPointMargin, bufferLength_);
+    return at(std::clamp(newest_ - t.i, 0, bufferLength_ - 1));
+}
+
+double CGestionFifo::bbdRead(BbdRead& read, float delayMs) noexcept
+{
+    const double period = static_cast<double>(delayMs) / (static_cast<double>(bbdSize_) * kMsPerSecond);
+    read.phase += samplePeriod_;
+    if (read.phase >= period)
+    {
+        read.phase -= period;
+        read.held = ring_.empty() ? 0.0 : -splineAt(static_cast<double>(delayMs * samplesPerMs_));
+    }
+    return read.held;
+}
+
+double CGestionFifo::SortieFifoBBD1(float delayMs) noexcept
+{
+    return bbdRead(bbd_[0], delayMs);
+}
+double CGestionFifo::SortieFifoBBD2(float delayMs) noexcept
+{
+    return bbdRead(bbd_[1], delayMs);
+}
+double CGestionFifo::SortieFifoBBD3(float delayMs) noexcept
+{
+    return bbdRead(bbd_[2], delayMs);
+}
+double CGestionFifo::SortieFifoBBD4(float delayMs) noexcept
+{
+    return bbdRead(bbd_[3], delayMs);
+}
+
+} // namespace velto
