@@ -3,9 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
 
 namespace velto
 {
+
+// The one set of math constants, from <numbers>.
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+inline constexpr float kPiF = std::numbers::pi_v<float>;
+inline constexpr float kHalfPiF = std::numbers::pi_v<float> / 2.0f;
 
 inline constexpr int32_t kFrameLength = 44; // samples per engine frame
 inline constexpr int32_t kVoiceCount = 16;  // voices per engine

@@ -13,8 +13,6 @@ namespace velto
 namespace
 {
 
-constexpr double kPi = 3.141592653589793;
-
 struct Store
 {
     std::mutex lock;

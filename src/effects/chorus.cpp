@@ -1,5 +1,6 @@
 // CChorus — lifecycle, settings, modulation ports, the per-block preparation, dispatch and filter design.
 #include "effects/chorus.h"
+#include "dsp/constants.h"
 
 #include "dsp/signal_utils.h"
 
@@ -10,8 +11,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kPi = 3.141592653589793;
 constexpr float kLineMs = 1000.0f;
 constexpr int32_t kBbdStages = 1024;
 constexpr double kSmoothingMs = 100.0;

@@ -1,5 +1,6 @@
 // CLfoSin — table sine, shifted outputs and the wandering triangle.
 #include "effects/effect_lfo.h"
+#include "dsp/constants.h"
 
 #include <cmath>
 #include <new>
@@ -8,8 +9,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kTwoPi = 2.0 * 3.141592653589793;
 constexpr float kInitialRate = 0.1f;                   // Hz after Init
 constexpr double kRandomParameter = 0.999999999999999; // logistic map just below chaos' edge
 constexpr double kRandomLow = 1e-16;                   // the map is kept off 0 ...

@@ -1,5 +1,6 @@
 // CPhaser — swept all-pass cascades with a saturated feedback path, ports and the stereo cross-mix.
 #include "effects/phaser.h"
+#include "dsp/constants.h"
 
 #include "dsp/signal_utils.h"
 
@@ -10,8 +11,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kPi = 3.141592653589793;
 constexpr double kTiny = 1e-20;    // the phaser's denormal threshold
 constexpr double kFastMs = 30.0;   // settings and block-rate mix modulation
 constexpr double kBlockMs = 100.0; // on/off crossfade, one step per block

@@ -1,6 +1,7 @@
 // CPhaser — the processing variants nothing in the instrument selects: separate wet outputs with high-passed
 // cascade inputs, and the phaser behind its own on/off crossfade.
 #include "effects/phaser.h"
+#include "dsp/constants.h"
 
 #include "dsp/signal_utils.h"
 
@@ -11,8 +12,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kPi = 3.141592653589793;
 constexpr double kTiny = 1e-20;
 
 } // namespace

@@ -1,6 +1,7 @@
 // CStereo — life cycle, levels, the per-block rendering of the voices through their paths, the plain-pan law,
 // the room/bypass crossfade and the diffusion stage.
 #include "effects/stereo_field.h"
+#include "dsp/constants.h"
 
 #include "dsp/signal_utils.h"
 
@@ -12,9 +13,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr double kPiD = 3.141592653589793;
 constexpr double kTiny = 1e-15;    // the simulator's denormal threshold
 constexpr double kSilence = 1e-20; // diffusion input and output counted as silent below this
 constexpr float kPathDelayFloor = 1e-20f;
@@ -129,9 +127,9 @@ int32_t CStereo::Init(float sampleRate, int32_t frameLength)
     moving_ = 1;
     speedCurrent_ = kInitialSpeed;
     speedTarget_ = kInitialSpeed;
-    microAngleCurrent_ = {kPi, 0.0f};
-    microAngleTarget_ = {kPi, 0.0f};
-    const Coord sourceStart{0.0f, 1.0f, 1.0f, kPi / 2.0f};
+    microAngleCurrent_ = {kPiF, 0.0f};
+    microAngleTarget_ = {kPiF, 0.0f};
+    const Coord sourceStart{0.0f, 1.0f, 1.0f, kPiF / 2.0f};
     sourceCurrent_.fill(sourceStart);
     sourceTarget_.fill(sourceStart);
     activation_.fill(0);
@@ -584,7 +582,7 @@ void CStereo::TraitementDiffusion(float* sendL, float* sendR, float* outL, float
     if (hpRecompute_ != 0)
     {
         hpRecompute_ = 0;
-        const double w = static_cast<double>(hpCutoff_) * kPiD * samplePeriod_ - 1.0;
+        const double w = static_cast<double>(hpCutoff_) * kPi * samplePeriod_ - 1.0;
         const double a = w * w;
         const double b = 1.0 / (2.0 - a);
         hpB0_ = static_cast<float>(b);

@@ -1,6 +1,7 @@
 // CStereo — image sources and sound paths: mirrors of each source across the walls up to the second order,
 // their visibility from each microphone, the delay and gain of every path, and the delay compensation.
 #include "effects/stereo_field.h"
+#include "dsp/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr double kPiD = 3.141592653589793;
-constexpr float kHalfPi = kPi / 2.0f;
 constexpr float kReferenceSpeed = 330.0f;      // m/s
 constexpr float kMsPerScaledMetre = 3.030303f; // 1000 / 330
 constexpr float kMicroCeiling = 0.99f;         // the microphones never reach unity response
@@ -156,14 +153,14 @@ int32_t CStereo::CalculImage(const PointImage& parent, PointImage& child, int32_
     else
     {
         const float x0 = m.xIntercept;
-        float phi = kHalfPi;
+        float phi = kHalfPiF;
         float r = y;
         if (std::fabs(x - x0) >= kSlopeEpsilon)
         {
             phi = std::atan(y / (x0 - x));
             r = (x0 - x) / std::cos(phi);
         }
-        const double psi = 2.0 * static_cast<double>(m.angle) + static_cast<double>(phi) - kPiD;
+        const double psi = 2.0 * static_cast<double>(m.angle) + static_cast<double>(phi) - kPi;
         child.position.x =
             static_cast<float>(static_cast<double>(x0) + static_cast<double>(r) * std::cos(psi));
         child.position.y = static_cast<float>(static_cast<double>(r) * std::sin(psi));
@@ -296,7 +293,7 @@ void CStereo::CalculDelai(const PointImage& image, Reflexion& out, const Coord& 
     const float py = image.position.y;
     const float mx = micro.x;
     const float my = micro.y;
-    float theta = kHalfPi;
+    float theta = kHalfPiF;
     float distance = 0.0f;
     if (mx == px)
     {
@@ -308,17 +305,17 @@ void CStereo::CalculDelai(const PointImage& image, Reflexion& out, const Coord& 
         distance = std::fabs((px - mx) / std::cos(theta));
         if (theta < 0.0f)
         {
-            theta += kPi;
+            theta += kPiF;
         }
         else if (theta == 0.0f && px < mx)
         {
-            theta = kPi;
+            theta = kPiF;
         }
     }
     float rho = theta - microAngle;
     if (py < my) // behind the microphone's line
     {
-        rho = rho > 0.0f ? kPi - rho : rho + kPi;
+        rho = rho > 0.0f ? kPiF - rho : rho + kPiF;
     }
     const float d = distance * kReferenceSpeed / speedCurrent_;
     if (d == 0.0f)

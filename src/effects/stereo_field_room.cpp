@@ -1,6 +1,7 @@
 // CStereo — the room geometry: sources, microphones, wall sets, the per-block position smoothing and the
 // pending room changes applied behind a fade of the reverberant part.
 #include "effects/stereo_field.h"
+#include "dsp/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +10,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kHalfPi = kPi / 2.0f;
 constexpr float kRoomSpan = 14.0f; // a 0..1 setting spans -7 .. +7 m
 constexpr float kRoomHalf = 7.0f;
 constexpr float kMicroClearance = 0.5f;   // sources keep this far from a microphone on both axes
@@ -92,7 +90,7 @@ void CStereo::CalculCoeffMurs(Mur& wall) noexcept
     {
         wall.xIntercept = x1;
         wall.line = {1.0f, 0.0f, -x1};
-        wall.angle = kHalfPi;
+        wall.angle = kHalfPiF;
     }
 }
 
@@ -260,11 +258,11 @@ void CStereo::SetPositionMicro(float x1, float y1, float x2, float y2, float spr
     microChanged_ = 0;
     microTarget_[0].x = toMetres(x1);
     microTarget_[0].y = toMetres(y1);
-    microAngleTarget_[0] = spread / 2.0f + kHalfPi;
+    microAngleTarget_[0] = spread / 2.0f + kHalfPiF;
     clampToRoom(microTarget_[0]);
     microTarget_[1].x = toMetres(x2);
     microTarget_[1].y = toMetres(y2);
-    microAngleTarget_[1] = kHalfPi - spread / 2.0f;
+    microAngleTarget_[1] = kHalfPiF - spread / 2.0f;
     clampToRoom(microTarget_[1]);
     for (int32_t s = 0; s < kSources; ++s)
     {

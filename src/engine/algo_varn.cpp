@@ -1,4 +1,5 @@
 #include "engine/algo_varn.h"
+#include "dsp/constants.h"
 
 #include "dsp/signal_utils.h"
 #include "engine/engine_parts.h"
@@ -14,7 +15,6 @@ namespace
 constexpr float kBalanceTimeMs = 1.0f;    // balance smoothing, per frame
 constexpr float kStickSlowTimeMs = 50.0f; // stick smoothing, per sample
 constexpr float kStickFastTimeMs = 10.0f;
-constexpr double kPi = 3.14159265358979323846;
 
 void clear(float* out, int32_t n) noexcept
 {

@@ -1,6 +1,7 @@
 // CAlgoVarn's forwarders: settings passed unchanged (or reordered as each receiver takes them) to a voice,
 // the keyboard manager, the mask sequencer, the delay and the stereo field.
 #include "engine/algo_varn.h"
+#include "dsp/constants.h"
 #include "engine/engine_parts.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace velto
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
 void CAlgoVarn::SetEnveloppeDelay(int32_t voice, int32_t env, float time, double tempo, float factor,

@@ -1,6 +1,7 @@
 // CAlgoVarn's per-frame stages between the keyboards and the stereo field: the performance stick's smoothing
 // into its four outputs, the voices' placement in the stereo field and the per-voice overdrive.
 #include "dsp/signal_utils.h"
+#include "dsp/constants.h"
 #include "engine/algo_varn.h"
 #include "engine/engine_parts.h"
 
@@ -12,7 +13,6 @@ namespace velto
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 /// One axis of the stick: a large move follows the fast constant, a small one the slow constant, and a
 /// settled axis holds its value. Negative values go to the first buffer (negated), others to the second.

@@ -1,5 +1,6 @@
 // CChaos — the chaotic oscillator.
 #include "extra-modules/chaotic_oscillator.h"
+#include "dsp/constants.h"
 
 #include "dsp/optim_function.h"
 #include "dsp/shared_state.h"
@@ -23,8 +24,6 @@ constexpr double kFrequenceReference = 261.0;
 constexpr float kFrequenceDefaut = 261.0f;
 constexpr float kFrequenceMin = 0.001f;
 constexpr float kFrequenceMax = 3000.0f;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 constexpr double kNinePiSquared = 88.82643960980423;
 
 // Two-mass model, SI units.

@@ -1,5 +1,6 @@
 // COscFM — lifecycle, patching, port gathering, bank frequencies and the per-sample operator pass.
 #include "extra-modules/osc_fm.h"
+#include "dsp/constants.h"
 
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
@@ -19,7 +20,6 @@ InstanceCounter sCptInstance;
 SharedRandomState sValeurAleatFreq(0.2);
 
 constexpr float kSemitone = 1.0594631f;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr float kBanqueDefaut = 261.0f;
 constexpr float kBanqueMin = 0.0001f;
 constexpr float kBanqueMax = 8372.0f;

@@ -1,6 +1,7 @@
 // COscFM — operator programming: defaults, the matrix, envelopes, key scaling, the modulation low-pass and
 // the amount tables.
 #include "extra-modules/osc_fm.h"
+#include "dsp/constants.h"
 
 #include "extra-modules/param_table.h"
 
@@ -15,8 +16,6 @@ namespace
 
 constexpr int32_t kTableUsed = 11; // points of the amount tables
 constexpr float kSemitone = 1.0594631f;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 constexpr double kAmountSnap = 1e-8;
 constexpr double kTinyState = 1e-38;
 constexpr float kAttackMin = 0.1f; // ms

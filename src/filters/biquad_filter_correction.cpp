@@ -1,6 +1,7 @@
 // CFiltrage12dB — the windowed-sinc FIR correction: the reference response at four times the rate, the
 // base-rate impulse response, the taper, the cross-fade between corrections and their application.
 #include "filters/biquad_filter.h"
+#include "dsp/constants.h"
 
 #include "dsp/signal_utils.h"
 #include "filters/filter_tables.h"
@@ -12,9 +13,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kPiF = 3.14159265358979f;
 constexpr float kFonduFini = 0.99f;      // cross-fade weight at which the previous correction is gone
 constexpr int32_t kPasSurEch = 4;        // reference samples per base-rate sample
 constexpr int32_t kPeriodeTestBase = 44; // test mode: base period and step, in samples

@@ -1,6 +1,7 @@
 // CFiltrage12dB — the redesign step: sections per response type, the analogue prototypes with prewarping
 // and bilinear transform, the two digital bells, the direct programming of sections and the magnitude curve.
 #include "filters/biquad_filter.h"
+#include "dsp/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +10,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kPiF = 3.14159265358979f;
 constexpr float kQUnite = 1.0f;         // Q of the added sections
 constexpr float kQButterworth = 0.707f; // second section of the 24 dB high-pass
 constexpr float kSepareFreqMax = 20000.0f;

@@ -3,11 +3,12 @@
 // sections the filter plays.
 #pragma once
 
+#include "dsp/constants.h"
+
 namespace velto
 {
 
 inline constexpr double kButterworthDamping = 1.414213562; // damping of the loop sections (sqrt 2)
-inline constexpr double kTwoPi = 6.283185307179586;
 
 /// One second-order section b0 + b1 z^-1 + b2 z^-2 over 1 + a1 z^-1 + a2 z^-2.
 struct LoopSection

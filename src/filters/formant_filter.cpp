@@ -1,5 +1,6 @@
 // CFiltreFormant — lifecycle, ports, the vowel computation, the peaking-section design and the frame run.
 #include "filters/formant_filter.h"
+#include "dsp/constants.h"
 
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
@@ -53,8 +54,6 @@ constexpr double kSmoothing10Ms = 10.0;
 constexpr double kSmoothing50Ms = 50.0;
 constexpr double kDenormalGuardLevel = 1e-20;
 constexpr int32_t kDenormalGuardFrames = 20;
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kPiF = 3.14159265358979323846f;
 
 /// v limited to 0 .. 1; not a number reads as 0.
 float unit(float v)

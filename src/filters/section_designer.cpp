@@ -1,5 +1,6 @@
 // SectionDesigner — grid placement, interpolation and the bilinear section designs.
 #include "filters/section_designer.h"
+#include "dsp/constants.h"
 
 #include <cmath>
 
@@ -10,9 +11,7 @@ namespace
 {
 
 constexpr float kReferenceRate = 44100.0f; // rate the grid's frequencies are laid out for
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kPiF = 3.14159265358979323846f;
-constexpr double kGainMarker = -400.0; // a gain entry at or below this stands for the filter's own gain
+constexpr double kGainMarker = -400.0;     // a gain entry at or below this stands for the filter's own gain
 
 /// Entry [i][j] of a grid-ordered table with the filter's own value in place of a marker.
 struct GridReader

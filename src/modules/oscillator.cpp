@@ -33,7 +33,6 @@ constexpr double kTimeLevel = 50.0;
 constexpr double kTime01ms = 0.1;
 
 // Ring-modulation filters: band split around 2504 Hz (4992 Hz wide), ring input low-passed at 8 kHz.
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kRingCentreHz = 2504.0;
 constexpr double kRingWidthHz = 4992.0;
 constexpr double kRingLowPassOmega = 50265.48245743669; // 2 pi x 8000

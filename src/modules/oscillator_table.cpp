@@ -1,6 +1,7 @@
 // COscillateur — the wavetable mode (one row of single-cycle waves read at the oscillator's frequency into
 // the mix output) and the random amplitude modulation of the line values.
 #include "modules/oscillator.h"
+#include "dsp/constants.h"
 
 #include "dsp/optim_function.h"
 
@@ -18,7 +19,6 @@ constexpr int32_t kPoints = COscillateur::kTablePoints;
 constexpr int32_t kPointMask = kPoints - 1;
 constexpr int32_t kHalfPoints = kPoints / 2;
 constexpr float kPointsF = static_cast<float>(kPoints);
-constexpr double kTwoPi = 6.283185307179586;
 
 // Reading: linear interpolation up to this increment (points per sample), then a quadratic B-spline over
 // points 1, 2 or 4 apart.

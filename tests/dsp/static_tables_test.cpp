@@ -16,8 +16,6 @@ namespace velto
 namespace
 {
 
-constexpr double kPi = 3.141592653589793;
-
 struct RecordCase
 {
     int32_t type;

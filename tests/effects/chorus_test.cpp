@@ -2,6 +2,7 @@
 // lists, the filter design, the sounding compander chorus, the other routines' mixes, Restart, allocation
 // and a smoke run of every type and model.
 #include "effects/chorus.h"
+#include "dsp/constants.h"
 
 #include "effect_rig.h"
 #include "support/case_names.h"
@@ -22,7 +23,6 @@ using test::ModSource;
 
 constexpr int32_t kFrame = 44;
 constexpr float kRate = 44100.0f;
-constexpr double kPi = 3.141592653589793;
 
 struct Rig
 {

@@ -1,6 +1,7 @@
 // Tests of CLfoSin: the table sine and its shifted outputs, rate limits, shared tables, the wandering
 // triangle.
 #include "effects/effect_lfo.h"
+#include "dsp/constants.h"
 
 #include "support/case_names.h"
 
@@ -13,8 +14,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kTwoPi = 2.0 * 3.141592653589793;
 
 TEST(CLfoSin, FirstCallReturnsTheSineOfOneStep)
 {

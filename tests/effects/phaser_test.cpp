@@ -1,6 +1,7 @@
 // Tests of CPhaser: the phase and width law, the table reading, the sweep's fold and limits, the all-pass
 // cascade, the stereo cross-mix, the ports, Restart, allocation and a smoke run of every mode.
 #include "effects/phaser.h"
+#include "dsp/constants.h"
 
 #include "dsp/static_tables.h"
 #include "effect_rig.h"
@@ -21,7 +22,6 @@ using test::ModSource;
 
 constexpr int32_t kFrame = 44;
 constexpr float kRate = 44100.0f;
-constexpr double kPi = 3.141592653589793;
 
 struct Rig
 {

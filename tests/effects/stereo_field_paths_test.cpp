@@ -17,7 +17,6 @@ namespace velto
 namespace
 {
 
-using test::kPiF;
 using test::StereoRig;
 
 PointImage imageAt(float x, float y)

@@ -27,10 +27,10 @@ TEST(CStereoRoom, CalculCoeffMursGivesLineInterceptAndAngle)
         float a, b, c, intercept, angle;
     };
     const Case cases[] = {
-        {-3.0f, 3.0f, 3.0f, 3.0f, 0.0f, 1.0f, -3.0f, 0.0f, 0.0f},              // horizontal
-        {3.0f, 3.0f, 3.0f, -1.0f, 1.0f, 0.0f, -3.0f, 3.0f, test::kPiF / 2.0f}, // vertical
-        {0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 0.0f, test::kPiF / 4.0f},  // y = x
-        {3.0f, 3.0f, 2.0f, -3.0f, -6.0f, 1.0f, 15.0f, 2.5f, std::atan(6.0f)},  // steep, right wall of set 6
+        {-3.0f, 3.0f, 3.0f, 3.0f, 0.0f, 1.0f, -3.0f, 0.0f, 0.0f},             // horizontal
+        {3.0f, 3.0f, 3.0f, -1.0f, 1.0f, 0.0f, -3.0f, 3.0f, kPiF / 2.0f},      // vertical
+        {0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 0.0f, kPiF / 4.0f},       // y = x
+        {3.0f, 3.0f, 2.0f, -3.0f, -6.0f, 1.0f, 15.0f, 2.5f, std::atan(6.0f)}, // steep, right wall of set 6
     };
     for (const Case& c : cases)
     {
@@ -158,15 +158,15 @@ TEST(CStereoRoom, EngineConfigurationGlidesMicrophonesAndSpeed)
     EXPECT_NEAR(rig->microCurrent(1).x, -0.7f, 1e-6f);
     const float k80 = rig->blockCoefficient(CStereo::kBlock80);
     EXPECT_NEAR(rig->speedOfSound(), 330.0f + k80 * 660.0f, 1e-3f);
-    EXPECT_NEAR(rig->microAngle(0), test::kPiF + k80 * (0.9f * test::kPiF - test::kPiF), 1e-5f);
+    EXPECT_NEAR(rig->microAngle(0), kPiF + k80 * (0.9f * kPiF - kPiF), 1e-5f);
     EXPECT_EQ(rig->currentWallSet(), 0);
     for (int block = 0; block < 2000; ++block)
     {
         rig->LissagePosition();
     }
     EXPECT_FLOAT_EQ(rig->speedOfSound(), 990.0f);
-    EXPECT_NEAR(rig->microAngle(0), 0.9f * test::kPiF, 1e-6f);
-    EXPECT_NEAR(rig->microAngle(1), 0.1f * test::kPiF, 1e-6f);
+    EXPECT_NEAR(rig->microAngle(0), 0.9f * kPiF, 1e-6f);
+    EXPECT_NEAR(rig->microAngle(1), 0.1f * kPiF, 1e-6f);
     EXPECT_NEAR(rig->sourceCurrent(0).x, 0.0f, 1e-6f);
     EXPECT_NEAR(rig->sourceCurrent(0).y, 3.5f, 1e-6f);
 }
@@ -178,7 +178,7 @@ TEST(CStereoRoom, ActivationSnapsAndComputesPaths)
     rig.place(4, 0.0f);
     rig->ActivationSource(4, 1);
     EXPECT_EQ(rig->changed(4), 0);
-    EXPECT_NEAR(rig->sourceCurrent(4).angle, 0.15f * test::kPiF, 1e-6f);
+    EXPECT_NEAR(rig->sourceCurrent(4).angle, 0.15f * kPiF, 1e-6f);
     // Computed with the wall set selected at that time (set 3 until a block finds an active source).
     EXPECT_EQ(rig->pathCount(0, 4), 1 + 3 + 9);
     rig->CalculPosition();

@@ -580,7 +580,7 @@ TEST(CStereo, ChgtFreqRescalesTheGlidesButKeepsTheSendFilter)
     rig->SetHighPassDiffusion(80.0f);
     v.refill();
     b.render(*rig.st, v);
-    EXPECT_NEAR(rig->highPassA(), std::pow(1.0 - 80.0 * test::kPi / 96000.0, 2.0), 1e-6);
+    EXPECT_NEAR(rig->highPassA(), std::pow(1.0 - 80.0 * kPi / 96000.0, 2.0), 1e-6);
     EXPECT_TRUE(test::allFinite(b.outL));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effects/stereo_field.h"
+#include "dsp/constants.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,9 +11,6 @@
 
 namespace velto::test
 {
-
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr float kPiF = 3.14159265358979f;
 
 struct StereoRig
 {

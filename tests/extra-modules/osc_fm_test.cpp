@@ -2,6 +2,7 @@
 // operator worked by hand at a low rate, frequency limits, envelopes, key scaling and its curve, the amount
 // tables and the matrix, the operator low-pass, patching rules, restart state and real-time safety.
 #include "extra-modules/osc_fm.h"
+#include "dsp/constants.h"
 
 #include "extra-modules/param_table.h"
 
@@ -24,7 +25,6 @@ namespace
 using oscrig::PatchSource;
 
 constexpr float kRate = 44100.0f;
-constexpr double kTwoPi = 6.283185307179586;
 
 /// An initialised FM oscillator with both outputs in use and no drift.
 struct Fm

@@ -3,6 +3,7 @@
 // full-history model across many ring wraps, the output limit, the input lists, ChgtFreq, Restart (the state
 // test) and real-time safety.
 #include "extra-modules/ring_mod.h"
+#include "dsp/constants.h"
 
 #include "support/allocation_counter.h"
 
@@ -20,8 +21,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kPi = 3.141592653589793;
 constexpr float kRate = 44100.0f;
 constexpr int32_t kBlock = 44;
 

@@ -1,6 +1,7 @@
 // CFiltrage12dB: lifecycle and state, the design-step schedule, the block (glides, guards, history wrap,
 // output gain), the section designs, the FIR correction and what the equaliser's shelves sound like.
 #include "filters/biquad_filter.h"
+#include "dsp/constants.h"
 
 #include "support/case_names.h"
 #include "support/allocation_counter.h"
@@ -19,8 +20,6 @@ namespace velto::test
 {
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t kBlock = 44;
 

@@ -1,6 +1,7 @@
 // Tests of CLfo: the phase engine and the sine worked by hand, the rate, width and amount laws, the gate with
 // its delay and fade-in, the sum output, hand-outs and releases, the per-sample variant and the state test.
 #include "modules/lfo.h"
+#include "dsp/constants.h"
 
 #include "support/case_names.h"
 #include "support/allocation_counter.h"
@@ -21,8 +22,6 @@ namespace velto
 {
 namespace
 {
-
-constexpr double kPi = 3.141592653589793;
 
 // A controllable per-frame source: every sample holds the value last set.
 struct Source : test::ExchangeSource

@@ -7,6 +7,7 @@
 // The sinc centres of the equaliser's shelf set are fitted: at each point, the centre (on its side of 0.5)
 // that brings the corrected filter closest to the analogue shelf, measured through the filter itself.
 #include "design_table_generator.h"
+#include "dsp/constants.h"
 
 #include "filters/biquad_filter.h"
 #include "filters/filter_tables.h"
@@ -72,7 +73,6 @@ constexpr int32_t kProbeBlocks = 12; // 528 samples of impulse response
 constexpr double kProbeLow = 200.0;  // measured band, Hz
 constexpr double kProbeHigh = 20000.0;
 constexpr double kProbeStep = 1.1;
-constexpr double kPi = 3.14159265358979323846;
 
 /// The analogue shelf the table corrects toward: high (code 6, corner x G^1/4) or low (code 8, corner /
 /// G^1/4).

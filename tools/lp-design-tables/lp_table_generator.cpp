@@ -1,6 +1,7 @@
 // LpTableGenerator — the fit: Nelder-Mead over the free values of each grid point, in dB over a log-spaced
 // band, each point starting from its lower-Q neighbour so that the set varies smoothly along Q.
 #include "lp_table_generator.h"
+#include "dsp/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace
 {
 
 constexpr double kRate = 44100.0;
-constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kBandPoints = 64;       // fit frequencies, log-spaced
 constexpr double kBandLow = 10.0;         // Hz
 constexpr double kBandHigh = 21000.0;     // Hz, just short of half the rate

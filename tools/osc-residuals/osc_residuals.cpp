@@ -13,6 +13,7 @@
 // Usage: velto_osc_residuals > src/modules/osc_residual_tables.cpp   (the fit report goes to stderr)
 
 #include "modules/osc_residual_tables.h"
+#include "dsp/constants.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +24,6 @@
 
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFitStep = 1.0 / 256.0; // integration step of the fit, in samples
 constexpr double kSettleRoom = 48.0;     // samples integrated beyond the window, where the lag settles
 // At most this share of an edge goes through the lag: the wanted values ask for more, but a larger share
@@ -83,7 +82,7 @@ double impulse(const Kernel& k, double x)
     const double r = x / half;
     const double window = besselI0(k.beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(k.beta);
     const double a = 2.0 * k.cutoff * x;
-    const double sinc = std::fabs(a) < 1e-12 ? 1.0 : std::sin(kPi * a) / (kPi * a);
+    const double sinc = std::fabs(a) < 1e-12 ? 1.0 : std::sin(velto::kPi * a) / (velto::kPi * a);
     return 2.0 * k.cutoff * sinc * window;
 }
 

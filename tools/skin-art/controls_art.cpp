@@ -9,12 +9,10 @@ namespace velto::skinart
 namespace
 {
 
-constexpr double kPi = std::numbers::pi;
-
 // Knob pointer angle of a frame, radians clockwise from straight up: 270 degrees of travel.
 double knobAngle(int frame, int frames)
 {
-    return (-135.0 + 270.0 * frame / (frames - 1)) * kPi / 180.0;
+    return (-135.0 + 270.0 * frame / (frames - 1)) * std::numbers::pi / 180.0;
 }
 
 // Screen point at angle a (clockwise from up) and radius r.
@@ -26,7 +24,7 @@ void polar(double cx, double cy, double a, double r, double& x, double& y)
 
 void knobBody(cairo_t* cr, double cx, double cy, double r, double angle, int design, bool bipolar)
 {
-    const double pi2 = 2 * kPi;
+    const double pi2 = 2 * std::numbers::pi;
     // drop shadow
     cairo_pattern_t* shadow = cairo_pattern_create_radial(cx, cy + 1.5, r * 0.8, cx, cy + 1.5, r + 3);
     cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0.6);
@@ -138,8 +136,8 @@ void drawKnob(cairo_t* cr, const Picture& p, int design)
 // Angle (clockwise from up) of a ring value: the dual knob reads the ring clockwise from straight below.
 double ringAngle(double value, bool inverted)
 {
-    const double fromBelow = 2 * kPi * (inverted ? 1 - value : value);
-    return kPi + fromBelow;
+    const double fromBelow = 2 * std::numbers::pi * (inverted ? 1 - value : value);
+    return std::numbers::pi + fromBelow;
 }
 
 void drawRing5(cairo_t* cr, const Picture& p, int design)
@@ -158,7 +156,7 @@ void drawRing5(cairo_t* cr, const Picture& p, int design)
         // the ring track between the knob and the marks
         cairo_set_line_width(cr, 5);
         setColour(cr, hex(0x0e0e10), 0.85);
-        cairo_arc(cr, cx, cy, radius - 22, 0, 2 * kPi);
+        cairo_arc(cr, cx, cy, radius - 22, 0, 2 * std::numbers::pi);
         cairo_stroke(cr);
         for (int k = 0; k < 5; ++k)
         {
@@ -166,7 +164,7 @@ void drawRing5(cairo_t* cr, const Picture& p, int design)
             const bool on = k == f;
             double x, y;
             polar(cx, cy, a, radius - 22, x, y);
-            cairo_arc(cr, x, y, on ? 3.2 : 1.8, 0, 2 * kPi);
+            cairo_arc(cr, x, y, on ? 3.2 : 1.8, 0, 2 * std::numbers::pi);
             setColour(cr, on ? lit : hex(0x6c6d72));
             cairo_fill(cr);
             polar(cx, cy, a, radius - 9, x, y);
@@ -187,7 +185,7 @@ void drawRing65(cairo_t* cr, const Picture& p, int design)
         const double cy = cy0 + f * fh;
         cairo_set_line_width(cr, 4);
         setColour(cr, hex(0x0d0d0f), 0.9);
-        cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+        cairo_arc(cr, cx, cy, r, 0, 2 * std::numbers::pi);
         cairo_stroke(cr);
         const double v = static_cast<double>(f) / (p.frames - 1);
         // cairo angles run clockwise from the positive x axis; straight below is pi / 2
@@ -195,12 +193,12 @@ void drawRing65(cairo_t* cr, const Picture& p, int design)
         {
             cairo_set_line_width(cr, 2.5);
             setColour(cr, lit);
-            cairo_arc(cr, cx, cy, r, kPi / 2, kPi / 2 + v * 2 * kPi);
+            cairo_arc(cr, cx, cy, r, std::numbers::pi / 2, std::numbers::pi / 2 + v * 2 * std::numbers::pi);
             cairo_stroke(cr);
         }
         double x, y;
         polar(cx, cy, ringAngle(v, false), r, x, y);
-        cairo_arc(cr, x, y, 2.6, 0, 2 * kPi);
+        cairo_arc(cr, x, y, 2.6, 0, 2 * std::numbers::pi);
         setColour(cr, f > 0 ? lit : hex(0x77787d));
         cairo_fill(cr);
     }
@@ -287,7 +285,7 @@ void drawCells(cairo_t* cr, const Picture& p, const Look& lk, bool tabs)
                 {
                     cairo_save(cr);
                     cairo_translate(cr, x + cellW / 2, y + cellH / 2);
-                    cairo_rotate(cr, -kPi / 2);
+                    cairo_rotate(cr, -std::numbers::pi / 2);
                     text(cr, labels[c], 0, -1, 9, Face::NarrowBold, on ? lk.lit : lk.text);
                     cairo_restore(cr);
                 }
@@ -367,7 +365,7 @@ void drawLed(cairo_t* cr, const Picture& p, const Look& lk)
             led(cr, x + w / 2, top + 6, 2.2, on, lk);
             cairo_save(cr);
             cairo_translate(cr, x + w / 2, top + (fh + 10) / 2.0);
-            cairo_rotate(cr, -kPi / 2);
+            cairo_rotate(cr, -std::numbers::pi / 2);
             text(cr, name, 0, 0, 8, Face::NarrowBold, on ? lk.lit : lk.text);
             cairo_restore(cr);
         }
@@ -535,9 +533,9 @@ void whiteKey(cairo_t* cr, const KeyShape& s, double w, double top, double h, bo
     cairo_line_to(cr, w - s.rightNotch - 0.5, top + kNotchHeight);
     cairo_line_to(cr, w - 1, top + kNotchHeight);
     cairo_line_to(cr, w - 1, top + h - 4);
-    cairo_arc(cr, w - 4, top + h - 4, 3, 0, kPi / 2);
+    cairo_arc(cr, w - 4, top + h - 4, 3, 0, std::numbers::pi / 2);
     cairo_line_to(cr, 4, top + h - 1);
-    cairo_arc(cr, 4, top + h - 4, 3, kPi / 2, kPi);
+    cairo_arc(cr, 4, top + h - 4, 3, std::numbers::pi / 2, std::numbers::pi);
     cairo_line_to(cr, 1, top + kNotchHeight);
     cairo_line_to(cr, s.leftNotch + 0.5, top + kNotchHeight);
     cairo_close_path(cr);

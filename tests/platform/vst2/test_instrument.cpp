@@ -2,6 +2,7 @@
 // it, plays a sine for the last held MIDI note (events applied on their frame), and answers names and
 // properties longer than the host's limits, so that the tests can see the base bound them.
 #include "tests/platform/vst2/test_instrument_record.h"
+#include "dsp/constants.h"
 
 #include "platform/system/number_text.h"
 #include "platform/system/timer.h"
@@ -28,7 +29,6 @@ constexpr int32_t kPrograms = 2;
 constexpr int32_t kParams = 2;
 constexpr float kAmplitude = 0.25f;
 constexpr std::size_t kMaxPendingEvents = 256;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr std::size_t kLongNameRoom = 64;
 
 const char* const kEffectName = "Velto Test Instrument With A Long Name"; // beyond 31 characters
