@@ -152,6 +152,11 @@ private:
     void TraitementModulation() noexcept;
     int32_t TraitementParametre() noexcept;
     void CalculParametres() noexcept;
+    // The parts of CalculParametres, one per concern, for width w and switching point r.
+    void orderStates(float w, float r) noexcept;                  // state order by the width class
+    void sawParameters(float w, float r) noexcept;                // saw slopes and the jump at the split
+    void triangleParameters(float w, float r, double p) noexcept; // triangle slopes; p: period in points
+    void startState(float w, float r) noexcept;                   // start state from the random phase
     void GenerationTrameEchantillonsSawSquareAutomate() noexcept;
     void storeSample(int32_t slot) noexcept; // the sync mark of a generated sample, then the indices advance
     double sawAt(int32_t state, double phase) const noexcept;

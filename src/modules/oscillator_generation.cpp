@@ -304,8 +304,6 @@ void COscillateur::CalculParametres() noexcept
     IncrementPhase = static_cast<double>(f) * (1.0 / p);
     const float w = Largeur;
     const float r = SeuilFixe;
-    const auto wd = static_cast<double>(w);
-    const auto rd = static_cast<double>(r);
 
     // The random start is drawn once: a cycle ending inside the first frame must not draw it again, which
     // would jump the phase without band-limiting and reset the square lines in mid-cycle.
@@ -326,6 +324,23 @@ void COscillateur::CalculParametres() noexcept
     LongueurSegment[2] = nearest(static_cast<double>(r * pf));
     LongueurSegment[3] = nearest(kTrianglePeakHigh * p);
 
+    orderStates(w, r);
+    LargeurPrecedente = w;
+    SeuilFixePrecedent = r;
+    for (size_t k = 0; k < 4; ++k)
+        Seuils[k] = 0.5 - static_cast<double>(LongueurSegment[k]) * (1.0 / p);
+    Seuils[4] = -0.5;
+
+    sawParameters(w, r);
+    triangleParameters(w, r, p);
+    if (drawStart)
+        startState(w, r);
+    ProchainSeuil = Seuils[static_cast<size_t>(Etat)];
+}
+
+void COscillateur::orderStates(float w, float r) noexcept
+{
+    const auto wd = static_cast<double>(w);
     // Order of the states by the width class; a running cycle whose width crossed the switching point is
     // mapped onto the new order.
     const bool wasBelow = LargeurPrecedente < SeuilFixePrecedent;
@@ -400,12 +415,11 @@ void COscillateur::CalculParametres() noexcept
         if (wasBelowOrAt)
             reorder(false);
     }
-    LargeurPrecedente = w;
-    SeuilFixePrecedent = r;
-    for (size_t k = 0; k < 4; ++k)
-        Seuils[k] = 0.5 - static_cast<double>(LongueurSegment[k]) * (1.0 / p);
-    Seuils[4] = -0.5;
+}
 
+void COscillateur::sawParameters(float w, float r) noexcept
+{
+    const auto wd = static_cast<double>(w);
     // Saw: one falling ramp, or two split at the pulse edge when it follows the width.
     if (ScieSuitLargeur == 1)
     {
@@ -426,7 +440,12 @@ void COscillateur::CalculParametres() noexcept
         CoeffScie = {0.25, 0.5, 0.25, 0.5, 0.25, 0.5};
         SautScie = 0.0;
     }
+}
 
+void COscillateur::triangleParameters(float w, float r, double p) noexcept
+{
+    const auto wd = static_cast<double>(w);
+    const auto rd = static_cast<double>(r);
     // Triangle: rises to its peak (at the width, or at the switching point) and falls back.
     const double tail = static_cast<double>(residuals_.LongueurTablePoints - residuals_.OrigineTable);
     if (TriangleSuitLargeur == 1)
@@ -465,59 +484,58 @@ void COscillateur::CalculParametres() noexcept
                              -0.5 / rd,         0.25 / (1.0 - rd), 0.5 / (1.0 - rd)};
         }
     }
+}
 
-    if (drawStart)
+void COscillateur::startState(float w, float r) noexcept
+{
+    // Start state from the random phase, with the square lines as they stand at that point of the cycle.
+    if (w < r)
     {
-        // Start state from the random phase, with the square lines as they stand at that point of the cycle.
-        if (w < r)
+        if (Phase > Seuils[0])
         {
-            if (Phase > Seuils[0])
-            {
-                Etat = 0;
-                EtatPrecedent = 4;
-                ValeurCarre = kPulseHigh;
-                ValeurCarreFixe = kPulseHigh;
-            }
-            else if (Phase > Seuils[2])
-            {
-                Etat = 2;
-                EtatPrecedent = 0;
-                ValeurCarre = 0.0;
-                ValeurCarreFixe = kPulseHigh;
-            }
-            else
-            {
-                Etat = 4;
-                EtatPrecedent = 2;
-                ValeurCarre = 0.0;
-                ValeurCarreFixe = 0.0;
-            }
-        }
-        else if (Phase > Seuils[2])
-        {
-            Etat = 2;
+            Etat = 0;
             EtatPrecedent = 4;
             ValeurCarre = kPulseHigh;
             ValeurCarreFixe = kPulseHigh;
         }
-        else if (Phase > Seuils[0])
+        else if (Phase > Seuils[2])
         {
-            // Between the fixed-square edge and the pulse edge the pulse is still high and the fixed square
-            // already low; the opposite start would leave the pulse a half step off for good.
-            Etat = 0;
-            EtatPrecedent = 2;
-            ValeurCarre = kPulseHigh;
-            ValeurCarreFixe = 0.0;
+            Etat = 2;
+            EtatPrecedent = 0;
+            ValeurCarre = 0.0;
+            ValeurCarreFixe = kPulseHigh;
         }
         else
         {
             Etat = 4;
-            EtatPrecedent = 0;
+            EtatPrecedent = 2;
             ValeurCarre = 0.0;
             ValeurCarreFixe = 0.0;
         }
     }
-    ProchainSeuil = Seuils[static_cast<size_t>(Etat)];
+    else if (Phase > Seuils[2])
+    {
+        Etat = 2;
+        EtatPrecedent = 4;
+        ValeurCarre = kPulseHigh;
+        ValeurCarreFixe = kPulseHigh;
+    }
+    else if (Phase > Seuils[0])
+    {
+        // Between the fixed-square edge and the pulse edge the pulse is still high and the fixed square
+        // already low; the opposite start would leave the pulse a half step off for good.
+        Etat = 0;
+        EtatPrecedent = 2;
+        ValeurCarre = kPulseHigh;
+        ValeurCarreFixe = 0.0;
+    }
+    else
+    {
+        Etat = 4;
+        EtatPrecedent = 0;
+        ValeurCarre = 0.0;
+        ValeurCarreFixe = 0.0;
+    }
 }
 
 double COscillateur::sawAt(int32_t state, double phase) const noexcept
