@@ -749,177 +749,231 @@ void CEnveloppe::TraitementSortieEnveloppe(int32_t count) noexcept
 
 void CEnveloppe::advance(Stage& stage, double& g, double& h) noexcept
 {
-    auto goTo = [&](int32_t etat, float multi, bool multiTargets)
-    {
-        Etat = etat;
-        stage = stageFor(etat, multi, multiTargets);
-    };
-    auto below = [&](float level) { return h < static_cast<double>(level + Seuil); };
-
     switch (Etat)
     {
     case kEtatDelay:
-        CptDelay -= 1;
-        if (CptDelay < 0)
-        {
-            CptDelay = 0;
-            // Intended: an attack entered from the delay inside a frame aims at the full peak; a
-            // multi-trigger step's level applies from the next frame on.
-            goTo(kEtatAttaque, 1.0f, false);
-        }
+        advanceDelay(stage, g, h);
         break;
     case kEtatAttaque:
-        if (h > static_cast<double>(stage.level - Seuil))
-        {
-            if (EchOn > 0)
-            {
-                CptOn = EchOn;
-                g = h = Crete;
-                goTo(kEtatMaintien, 1.0f, false);
-                stage.rate1 = 0.0;
-                stage.rate2 = 0.0;
-            }
-            else if (FractionSlop == 1.0f)
-            {
-                if (ModeMulti == 1)
-                {
-                    // The last step ends in the release (also when a single step, or none, was asked for). It
-                    // starts from the step's level like every other peak transition: a first smoother still
-                    // aiming above the peak would otherwise jump the output past it.
-                    if (EtapeMulti >= NbrEtapesMulti - 1)
-                    {
-                        goTo(kEtatRelease, 1.0f, false);
-                        g = h = Crete * NiveauMulti;
-                    }
-                    else
-                    {
-                        goTo(kEtatDecay, 1.0f, true);
-                        g = h = Crete * NiveauMulti;
-                    }
-                }
-                else
-                {
-                    goTo(kEtatDecay, 1.0f, false);
-                    g = h = Crete;
-                }
-            }
-            else
-            {
-                goTo(kEtatSlop, 1.0f, false);
-                g = h = Crete;
-            }
-        }
+        advanceAttack(stage, g, h);
         break;
     case kEtatMaintien:
-        CptOn -= 1;
-        if (CptOn <= 0)
-        {
-            goTo(FractionSlop == 1.0f ? kEtatDecay : kEtatSlop, 1.0f, false);
-            g = h = Crete;
-        }
+        advanceHold(stage, g, h);
         break;
     case kEtatSlop:
-        if (below(stage.level))
-            goTo(kEtatDecay, 1.0f, false);
+        advanceSlope(stage, g, h);
         break;
     case kEtatDecay:
-        if (below(stage.level))
+        advanceDecay(stage, g, h);
+        break;
+    case kEtatSustain:
+        advanceSustain(stage, g, h);
+        break;
+    case kEtatRelease:
+        advanceRelease(stage, g, h);
+        break;
+    case kEtatReleaseRapide:
+        advanceFastRelease(stage, g, h);
+        break;
+    case kEtatPauseOff:
+        advanceOffPause(stage, g, h);
+        break;
+    default: // finished or off
+        advanceStopped(stage, g, h);
+        break;
+    }
+}
+
+void CEnveloppe::goTo(Stage& stage, int32_t etat, float multi, bool multiTargets) noexcept
+{
+    Etat = etat;
+    stage = stageFor(etat, multi, multiTargets);
+}
+
+bool CEnveloppe::below(double h, float level) const noexcept
+{
+    return h < static_cast<double>(level + Seuil);
+}
+
+void CEnveloppe::advanceDelay(Stage& stage, double&, double&) noexcept
+{
+    CptDelay -= 1;
+    if (CptDelay < 0)
+    {
+        CptDelay = 0;
+        // Intended: an attack entered from the delay inside a frame aims at the full peak; a
+        // multi-trigger step's level applies from the next frame on.
+        goTo(stage, kEtatAttaque, 1.0f, false);
+    }
+}
+
+void CEnveloppe::advanceAttack(Stage& stage, double& g, double& h) noexcept
+{
+    if (h > static_cast<double>(stage.level - Seuil))
+    {
+        if (EchOn > 0)
+        {
+            CptOn = EchOn;
+            g = h = Crete;
+            goTo(stage, kEtatMaintien, 1.0f, false);
+            stage.rate1 = 0.0;
+            stage.rate2 = 0.0;
+        }
+        else if (FractionSlop == 1.0f)
         {
             if (ModeMulti == 1)
             {
-                // Once the last step has played (through the hold), the steps end in the release instead of
-                // climbing past the peak for ever.
+                // The last step ends in the release (also when a single step, or none, was asked for). It
+                // starts from the step's level like every other peak transition: a first smoother still
+                // aiming above the peak would otherwise jump the output past it.
                 if (EtapeMulti >= NbrEtapesMulti - 1)
                 {
-                    goTo(kEtatRelease, 1.0f, false);
+                    goTo(stage, kEtatRelease, 1.0f, false);
+                    g = h = Crete * NiveauMulti;
                 }
                 else
                 {
-                    EtapeMulti += 1;
-                    NiveauMulti = CalculNiveauAttackMulti(EtapeMulti);
-                    goTo(kEtatAttaque, NiveauMulti, true);
+                    goTo(stage, kEtatDecay, 1.0f, true);
+                    g = h = Crete * NiveauMulti;
                 }
             }
             else
             {
-                goTo(kEtatSustain, 1.0f, false);
-                g = h = SustainModule;
+                goTo(stage, kEtatDecay, 1.0f, false);
+                g = h = Crete;
             }
         }
-        break;
-    case kEtatSustain:
-        if (ModeTempsOff == 1 || Boucle == 1 || MaintienGate == 0)
-            goTo(kEtatRelease, 1.0f, false);
-        break;
-    case kEtatRelease:
-        if (below(stage.level))
+        else
         {
-            stage.rate1 = 0.0;
-            stage.rate2 = 0.0;
-            if (ModeTempsOff == 1)
+            goTo(stage, kEtatSlop, 1.0f, false);
+            g = h = Crete;
+        }
+    }
+}
+
+void CEnveloppe::advanceHold(Stage& stage, double& g, double& h) noexcept
+{
+    CptOn -= 1;
+    if (CptOn <= 0)
+    {
+        goTo(stage, FractionSlop == 1.0f ? kEtatDecay : kEtatSlop, 1.0f, false);
+        g = h = Crete;
+    }
+}
+
+void CEnveloppe::advanceSlope(Stage& stage, double&, double& h) noexcept
+{
+    if (below(h, stage.level))
+        goTo(stage, kEtatDecay, 1.0f, false);
+}
+
+void CEnveloppe::advanceDecay(Stage& stage, double& g, double& h) noexcept
+{
+    if (below(h, stage.level))
+    {
+        if (ModeMulti == 1)
+        {
+            // Once the last step has played (through the hold), the steps end in the release instead of
+            // climbing past the peak for ever.
+            if (EtapeMulti >= NbrEtapesMulti - 1)
             {
-                CptOff = EchOff;
-                Etat = kEtatPauseOff;
-                stage.target = NiveauFin;
+                goTo(stage, kEtatRelease, 1.0f, false);
             }
-            else if (Boucle == 1 && MaintienGate == 1)
+            else
+            {
+                EtapeMulti += 1;
+                NiveauMulti = CalculNiveauAttackMulti(EtapeMulti);
+                goTo(stage, kEtatAttaque, NiveauMulti, true);
+            }
+        }
+        else
+        {
+            goTo(stage, kEtatSustain, 1.0f, false);
+            g = h = SustainModule;
+        }
+    }
+}
+
+void CEnveloppe::advanceSustain(Stage& stage, double&, double&) noexcept
+{
+    if (ModeTempsOff == 1 || Boucle == 1 || MaintienGate == 0)
+        goTo(stage, kEtatRelease, 1.0f, false);
+}
+
+void CEnveloppe::advanceRelease(Stage& stage, double& g, double& h) noexcept
+{
+    if (below(h, stage.level))
+    {
+        stage.rate1 = 0.0;
+        stage.rate2 = 0.0;
+        if (ModeTempsOff == 1)
+        {
+            CptOff = EchOff;
+            Etat = kEtatPauseOff;
+            stage.target = NiveauFin;
+        }
+        else if (Boucle == 1 && MaintienGate == 1)
+        {
+            Etat = kEtatDelay;
+            CptDelay = EchDelay;
+        }
+        else
+        {
+            CptOff = 0;
+            Etat = kEtatFini;
+        }
+        g = h = NiveauFin;
+    }
+}
+
+void CEnveloppe::advanceFastRelease(Stage& stage, double& g, double& h) noexcept
+{
+    if (below(h, stage.level))
+    {
+        stage.rate1 = 0.0;
+        stage.rate2 = 0.0;
+        CptOff = 0;
+        Etat = kEtatFini;
+        g = h = NiveauFin;
+    }
+}
+
+void CEnveloppe::advanceOffPause(Stage&, double& g, double& h) noexcept
+{
+    g = h = NiveauFin;
+    if (Boucle == 0)
+    {
+        CptOff = 0;
+        Etat = kEtatFini;
+    }
+    else
+    {
+        CptOff -= 1;
+        if (CptOff < 0)
+        {
+            CptOff = 0;
+            if ((MaintienGate == 1 && Gate == 1) || MaintienGate == 0)
             {
                 Etat = kEtatDelay;
                 CptDelay = EchDelay;
             }
             else
             {
-                CptOff = 0;
                 Etat = kEtatFini;
             }
-            g = h = NiveauFin;
         }
-        break;
-    case kEtatReleaseRapide:
-        if (below(stage.level))
-        {
-            stage.rate1 = 0.0;
-            stage.rate2 = 0.0;
-            CptOff = 0;
-            Etat = kEtatFini;
-            g = h = NiveauFin;
-        }
-        break;
-    case kEtatPauseOff:
-        g = h = NiveauFin;
-        if (Boucle == 0)
-        {
-            CptOff = 0;
-            Etat = kEtatFini;
-        }
-        else
-        {
-            CptOff -= 1;
-            if (CptOff < 0)
-            {
-                CptOff = 0;
-                if ((MaintienGate == 1 && Gate == 1) || MaintienGate == 0)
-                {
-                    Etat = kEtatDelay;
-                    CptDelay = EchDelay;
-                }
-                else
-                {
-                    Etat = kEtatFini;
-                }
-            }
-        }
-        break;
-    default: // finished or off
-        g = h = NiveauFin;
-        stage.rate1 = 0.0;
-        stage.rate2 = 0.0;
-        Gate = 0;
-        MaintienGate = 0;
-        if (Etat != kEtatOff)
-            Etat = kEtatFini;
-        break;
     }
+}
+
+void CEnveloppe::advanceStopped(Stage& stage, double& g, double& h) noexcept
+{
+    g = h = NiveauFin;
+    stage.rate1 = 0.0;
+    stage.rate2 = 0.0;
+    Gate = 0;
+    MaintienGate = 0;
+    if (Etat != kEtatOff)
+        Etat = kEtatFini;
 }
 
 // ---- modulation ----

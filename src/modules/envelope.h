@@ -141,6 +141,19 @@ private:
     Stage stageFor(int32_t etat, float multi, bool multiTargets) const noexcept;
     float secondRate(int32_t order, float rate1) const noexcept;
     void advance(Stage& stage, double& g, double& h) noexcept;
+    // One function per state: advance() runs the one of the current state after each sample.
+    void goTo(Stage& stage, int32_t etat, float multi, bool multiTargets) noexcept;
+    bool below(double h, float level) const noexcept;
+    void advanceDelay(Stage& stage, double& g, double& h) noexcept;
+    void advanceAttack(Stage& stage, double& g, double& h) noexcept;
+    void advanceHold(Stage& stage, double& g, double& h) noexcept;
+    void advanceSlope(Stage& stage, double& g, double& h) noexcept;
+    void advanceDecay(Stage& stage, double& g, double& h) noexcept;
+    void advanceSustain(Stage& stage, double& g, double& h) noexcept;
+    void advanceRelease(Stage& stage, double& g, double& h) noexcept;
+    void advanceFastRelease(Stage& stage, double& g, double& h) noexcept;
+    void advanceOffPause(Stage& stage, double& g, double& h) noexcept;
+    void advanceStopped(Stage& stage, double& g, double& h) noexcept;
     float timeCoefficient(float timeMs) const noexcept;
     float modulatedCoefficient(const Port& port, float time, float floorMs, float setCoefficient,
                                float ceilingMs) const noexcept;
