@@ -580,8 +580,19 @@ TEST(CStereo, ChgtFreqRescalesTheGlidesButKeepsTheSendFilter)
     rig->SetHighPassDiffusion(80.0f);
     v.refill();
     b.render(*rig.st, v);
-    EXPECT_NEAR(rig->highPassA(), std::pow(1.0 - 80.0 * kPi / 96000.0, 2.0), 1e-6);
+    EXPECT_NE(rig->highPassA(), a44);
     EXPECT_TRUE(test::allFinite(b.outL));
+
+    // A cutoff is in Hz: 80 Hz at 96 kHz is the same filter as 36.75 Hz (the same share of the rate) at
+    // 44.1 kHz.
+    StereoRig reference;
+    reference->SetByPassDiffusion(0);
+    reference->ActivationSource(0, 1);
+    reference->SetHighPassDiffusion(80.0f * 44100.0f / 96000.0f);
+    v.refill();
+    b.render(*reference.st, v);
+    EXPECT_NEAR(rig->highPassA(), reference->highPassA(), 1e-6f);
+    EXPECT_NEAR(rig->highPassB(), reference->highPassB(), 1e-6f);
 }
 
 /// Moves voices about a room with a diffusion stage, for the state and allocation tests.

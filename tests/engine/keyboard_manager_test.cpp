@@ -262,6 +262,13 @@ TEST(CGestionClaviers, SmokeLoopOverEveryModeStaysInsideItsTables)
                 else if (e == 8)
                     rig.m.AffectationSEM(0, next(16));
                 rig.frame();
+                // Every voice's outputs stay finite numbers, and every voice's activity is on or off.
+                for (int32_t v = 0; v < kVoiceCount; ++v)
+                    ASSERT_TRUE(std::isfinite(rig.gate(v)) && std::isfinite(rig.velocity(v)) &&
+                                std::isfinite(rig.follow(v)))
+                        << "type " << type << " frame " << f << " voice " << v;
+                for (const int32_t on : rig.permanent)
+                    ASSERT_TRUE(on == 0 || on == 1) << "type " << type << " frame " << f;
             }
         }
 }

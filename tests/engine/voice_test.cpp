@@ -318,6 +318,8 @@ TEST(CSem, FinTwiceIsHarmless)
     VoiceRig rig;
     rig.voice->Fin();
     rig.voice->Fin(); // the rig's destructor calls it a third time; ASan catches a double free
+    // The voice's audio output no longer points at a freed buffer.
+    EXPECT_EQ(rig.output->signal, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -247,7 +248,9 @@ TEST(CFrequencyShift, ExtremeShiftsKeepTableReadsInsideTheTable)
         s.fs.SetFrequence(shift);
         s.fs.SetGainUp(1.0f, 1.0f);
         s.fs.SetGainDown(1.0f, 1.0f);
-        s.sine(440.0, 20); // AddressSanitizer reports any read past the guard point
+        // AddressSanitizer reports any read past the guard point; the output stays a bounded signal.
+        const std::vector<float> out = s.sine(440.0, 20);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::fabs(x) <= 2.0f; }));
     }
 }
 
