@@ -1,0 +1,12 @@
+# Regenerates the oscillator's residual tables and compares them byte for byte with the checked-in file, so
+# that a change to the generator or to the tables alone cannot go unnoticed.
+# Arguments: GENERATOR (velto_osc_residuals), EXPECTED (the checked-in file), OUTPUT (a scratch file).
+execute_process(COMMAND ${GENERATOR} OUTPUT_FILE ${OUTPUT} ERROR_VARIABLE report RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "velto_osc_residuals failed (${result}):\n${report}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${EXPECTED} RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${EXPECTED} differs from what velto_osc_residuals writes now (${OUTPUT}); "
+                        "regenerate it or find the change that moved the tables")
+endif()
