@@ -173,9 +173,7 @@ int32_t CFiltreDynamique::Init(float sampleRate, int32_t frameLength, const stTa
 
     FlagForce = 1;
     FlagActif = 0;
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     return 0;
 }
 
@@ -320,20 +318,13 @@ void CFiltreDynamique::DeconnectionEntree(int32_t port, int32_t id) noexcept
 
 stEchangeAudio* CFiltreDynamique::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &SortieFiltre;
 }
 
 void CFiltreDynamique::LibereStructureEchangeSortie() noexcept
 {
-    --NbrUtilisateurs;
-    if (NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 // ---- one frame ------------------------------------------------------------------------------------------
@@ -344,13 +335,13 @@ bool CFiltreDynamique::runsOrClears() noexcept
     {
         return false;
     }
-    if (FlagOn != 0 && FlagActif != 0 && FlagForce != 0)
+    if (users_.inUse != 0 && FlagActif != 0 && FlagForce != 0)
     {
         return true;
     }
-    if (FlagEffacement != 0)
+    if (users_.everUsed != 0)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
         EtatDC = 0.0f;
         clearModelStates();
@@ -510,7 +501,7 @@ void CFiltreDynamique::TraitementFiltre() noexcept
         FlushDenormalDouble(&EtatIIR[3]);
         FlushDenormalFloat(&EtatDC);
     }
-    FlagEffacement = 1;
+    users_.everUsed = 1;
 }
 
 } // namespace velto

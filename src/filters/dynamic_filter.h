@@ -68,10 +68,10 @@ public:
     void SetCompatibiliteOldDORN3(int32_t flag) noexcept { compatibiliteOldDorn3_ = flag; } // [any]
 
     // Activity and patching run where the engine serialises them against Traitement.
-    void Actif(int32_t value) noexcept;                                    // [control]
-    int32_t OnOff() const noexcept { return FlagForce != 0 ? FlagOn : 0; } // [audio]
-    void InitActifOnOf(int32_t oldValue, int32_t newValue) noexcept;       // [control]
-    void ForceOnOf(int32_t value) noexcept;                                // [control]
+    void Actif(int32_t value) noexcept;                                          // [control]
+    int32_t OnOff() const noexcept { return FlagForce != 0 ? users_.inUse : 0; } // [audio]
+    void InitActifOnOf(int32_t oldValue, int32_t newValue) noexcept;             // [control]
+    void ForceOnOf(int32_t value) noexcept;                                      // [control]
     /// Snaps smoothed amounts and parameters and clears the output; the loop keeps ringing. [control]
     void Restart() noexcept;
 
@@ -193,9 +193,7 @@ private:
 
     int32_t FlagForce = 0;
     int32_t FlagActif = 0;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
 
     stEchangeAudio SortieFiltre;
     std::vector<float> BufferSortie;

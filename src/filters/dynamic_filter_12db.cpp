@@ -125,9 +125,7 @@ int32_t CFiltreDynamique12db::Init(float sampleRate, int32_t frameLength, const 
     EtatDerive = 0.0f;
 
     FlagActif = 0;
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     return 0;
 }
 
@@ -242,20 +240,13 @@ void CFiltreDynamique12db::DeconnectionEntree(int32_t port, int32_t id) noexcept
 
 stEchangeAudio* CFiltreDynamique12db::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &StructureEchangeSortie;
 }
 
 void CFiltreDynamique12db::LibereStructureEchangeSortie() noexcept
 {
-    --NbrUtilisateurs;
-    if (NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 // ---- one frame ------------------------------------------------------------------------------------------
@@ -266,13 +257,13 @@ bool CFiltreDynamique12db::runsOrClears() noexcept
     {
         return false; // before Init or after Fin
     }
-    if (FlagOn != 0 && FlagActif != 0)
+    if (users_.inUse != 0 && FlagActif != 0)
     {
         return true;
     }
-    if (FlagEffacement != 0)
+    if (users_.everUsed != 0)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
         EtatDC = 0.0f;
         EtatBiquad.fill(0.0);
@@ -427,7 +418,7 @@ void CFiltreDynamique12db::TraitementFiltre() noexcept
         FlushDenormalDouble(&EtatBiquad[3]);
         FlushDenormalFloat(&EtatDC);
     }
-    FlagEffacement = 1;
+    users_.everUsed = 1;
 }
 
 void CFiltreDynamique12db::Traitement() noexcept

@@ -52,8 +52,8 @@ public:
     void SetTune(float tune) noexcept { Tune = tune; }                             // [any]
     void SetCompatibiliteV111(int32_t flag) noexcept { CompatibiliteV111 = flag; } // [any]
 
-    void Actif(int32_t on) noexcept;                  // [control]
-    int32_t OnOff() const noexcept { return FlagOn; } // [audio]
+    void Actif(int32_t on) noexcept;                        // [control]
+    int32_t OnOff() const noexcept { return users_.inUse; } // [audio]
     /// Snaps amounts, smoothed values and coefficients, clears the section and the output. [control]
     void Restart() noexcept;
 
@@ -116,9 +116,7 @@ private:
     float CoeffLissageTrame30ms = 0.0f;
 
     int32_t FlagActif = 0;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
 
     stEchangeAudio StructureEchangeSortie;
     std::vector<float> BufferSortie; // the input mix, then the filtered output

@@ -156,9 +156,7 @@ int32_t CFiltreFormant::Init(float sampleRate, int32_t frameLength)
     GestionVoyelle();
     Restart();
     FlagActif = 0;
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     return 0;
 }
 
@@ -348,20 +346,13 @@ void CFiltreFormant::DeconnectionEntree(int32_t port, int32_t id) noexcept
 
 stEchangeAudio* CFiltreFormant::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &StructureEchangeSortie;
 }
 
 void CFiltreFormant::LibereStructureEchangeSortie() noexcept
 {
-    --NbrUtilisateurs;
-    if (NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 // ---- one frame ------------------------------------------------------------------------------------------
@@ -398,13 +389,13 @@ bool CFiltreFormant::runsOrClears() noexcept
     {
         return false; // before Init or after Fin
     }
-    if (FlagOn != 0 && FlagActif != 0)
+    if (users_.inUse != 0 && FlagActif != 0)
     {
         return true;
     }
-    if (FlagEffacement != 0)
+    if (users_.everUsed != 0)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
         EtatDC = 0.0;
         for (Section& s : Formants)
@@ -491,7 +482,7 @@ void CFiltreFormant::finishFrame() noexcept
         }
         FlushDenormalDouble(&EtatDC);
     }
-    FlagEffacement = 1;
+    users_.everUsed = 1;
     for (int32_t i = 0; i < TailleTrame; ++i)
     {
         BufferSortie[static_cast<size_t>(i)] = std::atan(BufferSortie[static_cast<size_t>(i)]);

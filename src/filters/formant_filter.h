@@ -48,8 +48,8 @@ public:
     void SetVariation(float variation) noexcept { Variation = variation; }
     void SetTune(float tune) noexcept { Tune = tune; } // [control]
 
-    void Actif(int32_t on) noexcept;                  // [control]
-    int32_t OnOff() const noexcept { return FlagOn; } // [audio]
+    void Actif(int32_t on) noexcept;                        // [control]
+    int32_t OnOff() const noexcept { return users_.inUse; } // [audio]
     /// Snaps amounts and coefficients, clears the sections and the output; formant values keep gliding.
     /// [control]
     void Restart() noexcept;
@@ -120,9 +120,7 @@ private:
     float CoeffLissageTrame50ms = 0.0f;
 
     int32_t FlagActif = 0;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
 
     stEchangeAudio StructureEchangeSortie;
     std::vector<float> BufferSortie;

@@ -67,7 +67,8 @@ int32_t CFiltreStatique::Init(float freqEch, int32_t tailleTrame)
     int32_t count = 0;
     clearPort(EntreeAudio, &count, kCapaciteAudio, &SortieNeutre);
     NbrEntreeAudio = 0;
-    FlagActif = FlagOn = FlagEffacement = NbrUtilisateurs = 0;
+    FlagActif = 0;
+    users_.reset();
     return 0;
 }
 
@@ -123,23 +124,20 @@ void CFiltreStatique::DeconnectionEntree(int32_t port, int32_t id) noexcept
 
 stEchangeAudio* CFiltreStatique::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &StructureEchangeSortie;
 }
 
 void CFiltreStatique::LibereStructureEchangeSortie() noexcept
 {
-    if (--NbrUtilisateurs > 0)
+    users_.release();
+    if (users_.users > 0)
     {
         return;
     }
-    FlagOn = 0;
-    NbrUtilisateurs = 0;
-    if (FlagEffacement != 0)
+    if (users_.everUsed != 0)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         zeroOutput();
     }
 }
@@ -197,11 +195,11 @@ void CFiltreStatique::Traitement() noexcept
     {
         return; // before Init or after Fin
     }
-    if (FlagOn == 0 || FlagActif == 0)
+    if (users_.inUse == 0 || FlagActif == 0)
     {
-        if (FlagEffacement != 0)
+        if (users_.everUsed != 0)
         {
-            FlagEffacement = 0;
+            users_.everUsed = 0;
             zeroOutput();
         }
         return;

@@ -39,8 +39,8 @@ public:
     stEchangeAudio* GetStructureEchangeSortie() noexcept;       // [control]
     void LibereStructureEchangeSortie() noexcept;               // [control]
 
-    int32_t OnOff() const noexcept { return FlagOn; } // [audio]
-    void Actif(int32_t a) noexcept;                   // [control]
+    int32_t OnOff() const noexcept { return users_.inUse; } // [audio]
+    void Actif(int32_t a) noexcept;                         // [control]
     /// Clears the filter's memory and the output, and snaps the input amounts. [control]
     void Restart() noexcept;
 
@@ -68,9 +68,7 @@ private:
     float CoeffLissage10ms = 0.0f;
     float CoeffLissageTrame10ms = 0.0f;
     int32_t FlagActif = 0;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     stEchangeAudio StructureEchangeSortie{};
     std::vector<float> BufferSortie;
     std::vector<float> BufferNeutre;
