@@ -144,7 +144,7 @@ int32_t CEnveloppe::Init(float sampleRate, int32_t frameLength)
                        &EntreeTempsOn, &EntreeTempsOff, &EntreeNiveauAttaque, &EntreeNiveauSortie,
                        &EntreeTrigger, &EntreeReleaseRapide, &EntreeGate, &EntreeAux})
         port->clear(&SortieNeutre);
-    FlagOn = FlagEffacement = NbrUtilisateurs = 0;
+    users_.reset();
     OrdreAttaque = OrdreDecay = OrdreRelease = 0;
     return 0;
 }
@@ -340,9 +340,7 @@ void CEnveloppe::AmountConnectionEntree(int32_t id, int32_t port, int32_t /*unus
 
 stEchangeAudio* CEnveloppe::GetStructureEchangeSortie(int32_t port) noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    NbrUtilisateurs += 1;
+    users_.take();
     switch (port)
     {
     case kSortieUnipolaire:
@@ -382,12 +380,7 @@ void CEnveloppe::LibereStructureEchangeSortie(int32_t port) noexcept
     default:
         break;
     }
-    NbrUtilisateurs -= 1;
-    if (NbrUtilisateurs <= 0)
-    {
-        FlagOn = 0;
-        NbrUtilisateurs = 0;
-    }
+    users_.release();
 }
 
 // ---- notes ----
@@ -478,7 +471,7 @@ void CEnveloppe::Restart() noexcept
     Gate = 0;
     MaintienGate = 0;
     ReleaseRapideFaite = 0;
-    FlagEffacement = 0;
+    users_.everUsed = 0;
     SortiesEcrites = 1;
     // Silence the smoothers too, so that a note in the very next frame starts from 0 as on a fresh envelope.
     Lissage1 = 0.0;
@@ -497,13 +490,13 @@ int32_t CEnveloppe::TraitementTrame(int32_t count) noexcept
     // An envelope that never reached Init (or was freed) has no buffers to write.
     if (!hasBuffers())
         return Etat;
-    if (FlagOn == 1)
+    if (users_.inUse == 1)
     {
         TraitementEnveloppe(count);
     }
-    else if (FlagEffacement == 1)
+    else if (users_.everUsed == 1)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         TraitementSortieFinRelease(TailleTrame);
         SortiesEcrites = 0;
         Etat = kEtatOff;

@@ -84,9 +84,9 @@ public:
     /// Level factor of multi-trigger step k: from the sustain level at step 0 up to the full peak.
     float CalculNiveauAttackMulti(int32_t k) const noexcept;
 
-    int32_t GetEtat() const noexcept { return Etat; }                               // [any]
-    int32_t SortieEtatInterne() const noexcept { return FlagOn ? Etat : kEtatOff; } // [any]
-    int32_t OnOff() const noexcept { return FlagOn; }                               // [any]
+    int32_t GetEtat() const noexcept { return Etat; }                                     // [any]
+    int32_t SortieEtatInterne() const noexcept { return users_.inUse ? Etat : kEtatOff; } // [any]
+    int32_t OnOff() const noexcept { return users_.inUse; }                               // [any]
     /// 1 once a note started since the last call. [audio]
     int32_t GetTrigged() noexcept;
 
@@ -237,9 +237,7 @@ private:
     int32_t OrdreAttaque = 0;
     int32_t OrdreDecay = 0;
     int32_t OrdreRelease = 0;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     stEchangeAudio SortieUnipolaire;
     std::vector<float> BufferUnipolaire;
     int32_t NbrUtilisateursUnipolaire = 0;

@@ -198,7 +198,7 @@ int32_t CLfo::Init(float sampleRate, const stTable* sinus, int32_t frameLength, 
     initEchange(SortieNeutre, kTypeSortieSignal, kCadenceSample, kFormatNone, BufferNeutre.data());
     for (Port* port : {&EntreeAmount, &EntreeVitesse, &EntreeLargeur, &EntreeTrigger, &EntreeGate})
         port->clear(&SortieNeutre);
-    FlagOn = FlagEffacement = NbrUtilisateurs = 0;
+    users_.reset();
     return 0;
 }
 
@@ -414,9 +414,7 @@ stEchangeAudio* CLfo::GetStructureEchangeSortie(int32_t port) noexcept
     default:
         return nullptr;
     }
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &output(port).record;
 }
 
@@ -464,11 +462,7 @@ void CLfo::LibereStructureEchangeSortie(int32_t port) noexcept
         break;
     }
     // Intended: every release, whatever its port number, counts one holder off.
-    if (--NbrUtilisateurs <= 0)
-    {
-        FlagOn = 0;
-        NbrUtilisateurs = 0;
-    }
+    users_.release();
 }
 
 // ---- one frame ----
@@ -477,7 +471,7 @@ void CLfo::Traitement() noexcept
 {
     if (!hasBuffers())
         return;
-    if (FlagOn == 1)
+    if (users_.inUse == 1)
     {
         TraitementEntreeLfo(TailleTrame);
         if (FlagTrameComplete == 1)
@@ -485,9 +479,9 @@ void CLfo::Traitement() noexcept
         else
             TraitementLfo();
     }
-    else if (FlagEffacement == 1)
+    else if (users_.everUsed == 1)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         clearOutputs(kClearedOnStop);
     }
 }
@@ -497,14 +491,14 @@ void CLfo::TraitementTrame(int32_t count) noexcept
     if (!hasBuffers())
         return;
     const int32_t n = std::clamp<int32_t>(count, 0, TailleTrame);
-    if (FlagOn == 1)
+    if (users_.inUse == 1)
     {
         TraitementEntreeLfo(n);
         TraitementTrameLfo(n);
     }
-    else if (FlagEffacement == 1)
+    else if (users_.everUsed == 1)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         clearOutputs({5, 12, 6, 10, 14, 11, 13, 8, 9});
     }
 }

@@ -72,7 +72,7 @@ public:
     void DeconnectionEntree(int32_t port, int32_t id) noexcept;
     void DeconnectionTrigg(int32_t port, int32_t id) noexcept;
     void AmountConnectionEntree(int32_t id, int32_t port, int32_t unused, float amount) noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; } // [any]
+    int32_t OnOff() const noexcept { return users_.inUse; } // [any]
 
     /// Settings. [control]
     /// Rate in Hz (the free rate is half of it) and the tempo factor used while synced.
@@ -217,9 +217,7 @@ private:
     int32_t CptDelay = 0;
     int32_t Gate = 0;
     int32_t UnCycle = 0;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     int32_t NbrPointsSinus = 0;
     int32_t DernierIndexSinus = 0;
     const double* TableSinus = nullptr;

@@ -129,7 +129,8 @@ int32_t CNoise::Init(float sampleRate, int32_t frameLength)
     ParamBase = kBaseParam;
     std::copy(std::begin(kMapParams), std::end(kMapParams), ParamLogistique.begin());
     X1 = X2 = Y1 = Y2 = 0.0;
-    FlagOn = FlagEffacement = NbrUtilisateurs = NbrPonderation = 0;
+    users_.reset();
+    NbrPonderation = 0;
     NiveauSortie = 1.0f;
     ChaineLogistique = 0;
     return 0;
@@ -243,9 +244,7 @@ stEchangeAudio* CNoise::GetStructureEchangeSortie(int32_t port, int32_t voie) no
         // Intended: an unknown output still switches the source on and counts a holder.
         break;
     }
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return record;
 }
 
@@ -268,11 +267,7 @@ void CNoise::LibereStructureEchangeSortie(int32_t port, int32_t voie) noexcept
     default:
         break;
     }
-    if (--NbrUtilisateurs < 1)
-    {
-        FlagOn = 0;
-        NbrUtilisateurs = 0;
-    }
+    users_.release();
 }
 
 int32_t CNoise::ConnectionEntree(int32_t port, stEchangeAudio* source, int32_t id, int32_t voie,
@@ -394,11 +389,11 @@ void CNoise::Traitement() noexcept
 {
     if (!hasBuffers())
         return;
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
-        if (FlagEffacement == 1)
+        if (users_.everUsed == 1)
         {
-            FlagEffacement = 0;
+            users_.everUsed = 0;
             std::fill(BufferBlanc.begin(), BufferBlanc.end(), 0.0f);
             std::fill(BufferRose.begin(), BufferRose.end(), 0.0f);
         }

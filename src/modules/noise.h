@@ -60,7 +60,7 @@ public:
     void DeconnectionEntree(int32_t port, int32_t id, int32_t voie) noexcept;
     void AmountConnectionEntree(int32_t id, int32_t port, int32_t unused, float amount,
                                 int32_t voie) noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; } // [any]
+    int32_t OnOff() const noexcept { return users_.inUse; } // [any]
 
     /// Settings the engine does not use. [control]
     void SetCouleur(float couleur) noexcept;
@@ -96,9 +96,7 @@ private:
     std::array<float, kSlots> ModulationNiveau{};
     stEchangeAudio SortieNeutre;
     std::vector<float> BufferNeutre;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     int32_t NbrPonderation = 0;
     float NiveauSortie = 1.0f;
     int32_t TypeCorrection = 0;

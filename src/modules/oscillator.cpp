@@ -128,9 +128,7 @@ int32_t COscillateur::Init(float sampleRate, int32_t number, const stTable* sine
     DernierIndexSynchro = -1;
     DerniereValeurSynchro = -1;
     SynchroArmee = 0;
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     for (Output* s : {&SortieMix, &SortieSinus, &SortieScie, &SortieMorphe, &SortieCarre, &SortieCarreFixe,
                       &SortieTriangle})
         s->users = 0;
@@ -402,9 +400,7 @@ stEchangeAudio* COscillateur::GetStructureEchangeSortie(int32_t output) noexcept
             NiveauSortieLigne[static_cast<size_t>(line)] = NiveauSortieLigneCible[static_cast<size_t>(line)];
         record = &s->record;
     }
-    ++NbrUtilisateurs;
-    FlagEffacement = 1;
-    FlagOn = 1;
+    users_.take();
     return record;
 }
 
@@ -426,10 +422,9 @@ void COscillateur::LibereStructureEchangeSortie(int32_t output) noexcept
             std::fill(s->buffer.begin(), s->buffer.end(), 0.0f);
         }
     }
-    if (--NbrUtilisateurs < 1)
+    users_.release();
+    if (users_.users == 0)
     {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
         const int32_t active = FlagActif;
         ReInitialisation();
         FlagActif = active;
@@ -589,11 +584,11 @@ void COscillateur::SetSynchro(int32_t on) noexcept
 
 void COscillateur::Traitement() noexcept
 {
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
-        if (FlagEffacement != 0)
+        if (users_.everUsed != 0)
             ReInitialisation();
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         return;
     }
     if (FlagActif == 0)

@@ -11,6 +11,7 @@
 
 #include "dsp/constants.h"
 #include "dsp/exchange.h"
+#include "dsp/ports.h"
 #include "dsp/shared_state.h"
 #include "dsp/static_tables.h"
 #include "modules/oscillator_insertion.h"
@@ -59,7 +60,7 @@ public:
     void Fin() noexcept;                                                 // [control]
     void ReInitialisation() noexcept;                                    // [control]
     void Traitement() noexcept;                                          // [audio]
-    int32_t OnOff() const noexcept { return FlagOn; }                    // [any]
+    int32_t OnOff() const noexcept { return users_.inUse; }              // [any]
     void Actif(int32_t active) noexcept;                                 // [control]
     int32_t GetNbrEchTraitement() const noexcept { return TailleTrame; } // [any]
 
@@ -289,7 +290,8 @@ private:
 
     int32_t PremiereTrameFifo = 1, PremiereTrame = 1;
     int32_t FlagActif = 0, SynchroDemandee = 0, SynchroAppliquee = 0;
-    int32_t FlagOn = 0, FlagEffacement = 0, NbrUtilisateurs = 0, CompteurEffacementMix = 0, TopEcrit = 0;
+    OutputUsers users_; // holders of any output but the top (users_.inUse, FlagEffacement, NbrUtilisateurs)
+    int32_t CompteurEffacementMix = 0, TopEcrit = 0;
 
     std::array<float, kLineCount> NiveauMix{}, NiveauMixCible{}, NiveauSortieLigne{},
         NiveauSortieLigneCible{};

@@ -163,9 +163,9 @@ void CVca1::Traitement() noexcept
 {
     if (!running())
     {
-        if (FlagEffacement == 1)
+        if (users_.everUsed == 1)
         {
-            FlagEffacement = 0;
+            users_.everUsed = 0;
             clear(BufferSortie);
             for (std::vector<float>& buffer : BufferModulation)
                 clear(buffer);

@@ -131,10 +131,10 @@ protected:
     /// The stopped module clears its channel flags and buffers once.
     void clearOnce() noexcept
     {
-        if (FlagEffacement != 1)
+        if (users_.everUsed != 1)
             return;
         FlagVoieActive = {};
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         clear(BufferSortie);
         for (std::vector<float>& buffer : BufferModulation)
             clear(buffer);

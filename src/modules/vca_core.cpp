@@ -37,9 +37,7 @@ void VcaCore::initCore(float sampleRate, int32_t frameLength, int32_t outputForm
     initEchange(SortieNeutre, kTypeSortieSignal, kCadenceSample, kFormatNone, BufferNeutre.data());
     FlagForce = 1;
     FlagActif = 0;
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
 }
 
 void VcaCore::finCore() noexcept
@@ -52,20 +50,13 @@ void VcaCore::finCore() noexcept
 
 stEchangeAudio* VcaCore::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    NbrUtilisateurs += 1;
+    users_.take();
     return &StructureEchangeSortie;
 }
 
 void VcaCore::LibereStructureEchangeSortie() noexcept
 {
-    NbrUtilisateurs -= 1;
-    if (NbrUtilisateurs <= 0)
-    {
-        FlagOn = 0;
-        NbrUtilisateurs = 0;
-    }
+    users_.release();
 }
 
 void VcaCore::clear(std::vector<float>& buffer) noexcept

@@ -28,7 +28,7 @@ public:
     /// One holder less; with none left the amplifier is off. [control]
     void LibereStructureEchangeSortie() noexcept;
     /// 1 while some consumer holds the output. [any]
-    int32_t OnOff() const noexcept { return FlagOn; }
+    int32_t OnOff() const noexcept { return users_.inUse; }
     /// Level factor 1 - 0.1 n for the channel and master levels. [control]
     void SetReglage(int32_t n) noexcept { Reglage = 1.0f - 0.1f * static_cast<float>(n); }
 
@@ -43,7 +43,7 @@ protected:
     /// A frame is processed only while the output is held and the voice and Force flags are on.
     bool running() const noexcept
     {
-        return FlagOn == 1 && FlagActif == 1 && FlagForce == 1 && !BufferSortie.empty();
+        return users_.inUse == 1 && FlagActif == 1 && FlagForce == 1 && !BufferSortie.empty();
     }
     /// Common activity transition: clears the output when the member switches off; returns true when it
     /// switches on, so that the member snaps its amounts and levels to their targets.
@@ -65,9 +65,7 @@ protected:
     stEchangeAudio StructureEchangeSortie;
     std::vector<float> BufferNeutre;
     stEchangeAudio SortieNeutre;
-    int32_t FlagOn = 0;
-    int32_t NbrUtilisateurs = 0;
-    int32_t FlagEffacement = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     int32_t FlagActif = 0;
     int32_t FlagForce = 0; // 1 after Init; nothing runs before it
     int32_t Version = 0;
