@@ -179,9 +179,7 @@ int32_t CChaox::Init(float sampleRate, int32_t blockLength)
     EntreeNiveau.clear(&SortieNeutre);
     EntreeFrequence.clear(&SortieNeutre);
     EntreeForme.clear(&SortieNeutre);
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     return 0;
 }
 
@@ -334,9 +332,7 @@ stEchangeAudio* CChaox::GetStructureEchangeSortie(int32_t number) noexcept
     }
     const auto i = static_cast<size_t>(number - kSortieU);
     ++NbrUtilisateursSortie[i];
-    ++NbrUtilisateurs;
-    FlagOn = 1;
-    FlagEffacement = 1;
+    users_.take();
     return &Sortie[i];
 }
 
@@ -348,11 +344,7 @@ void CChaox::LibereStructureEchangeSortie(int32_t number) noexcept
     }
     int32_t& users = NbrUtilisateursSortie[static_cast<size_t>(number - kSortieU)];
     users = std::max(users - 1, 0);
-    if (--NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 void CChaox::step() noexcept
@@ -432,11 +424,11 @@ void CChaox::step() noexcept
 
 void CChaox::Traitement() noexcept
 {
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
-        if (FlagEffacement != 0)
+        if (users_.everUsed != 0)
         {
-            FlagEffacement = 0;
+            users_.everUsed = 0;
             U = V = 0.0;
             for (std::vector<float>& buffer : BufferSortie)
             {

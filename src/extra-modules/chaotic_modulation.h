@@ -44,7 +44,7 @@ public:
     int32_t Init(float sampleRate, int32_t blockLength);
     void ChgtFreq(float sampleRate) noexcept;
     void Fin() noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; }
+    int32_t OnOff() const noexcept { return users_.inUse; }
     /// One block. [audio]
     void Traitement() noexcept;
 
@@ -109,9 +109,7 @@ private:
     ChaoxGateFade Gate;
     float Forme = 0.5f;
     float DerniereForme = 0.5f;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     double X = 0.0, Y = 0.0, Z = 0.0;
     double U = 0.5, V = 0.5, W = 0.5;
     double P = 0.999999999999999;

@@ -177,9 +177,8 @@ int32_t CChaos::Init(float sampleRate, int32_t index)
     initEchange(SortieNeutre, kTypeSortieSignal, kCadenceSample, kFormatNone, BufferNeutre.data());
     EntreePitch.clear(&SortieNeutre);
     EntreeForme.clear(&SortieNeutre);
-    FlagOn = 0;
+    users_.reset();
     ReInitPending = 0;
-    NbrUtilisateurs = 0;
     UtilisateursSortie = 0;
     FlagForce = 1;
     ReInitialisation();
@@ -329,8 +328,7 @@ stEchangeAudio* CChaos::GetStructureEchangeSortie(int32_t out) noexcept
         ++UtilisateursSortie;
         record = &Sortie;
     }
-    ++NbrUtilisateurs;
-    FlagOn = 1;
+    users_.take();
     ReInitPending = 1;
     return record;
 }
@@ -343,10 +341,9 @@ void CChaos::LibereStructureEchangeSortie(int32_t out) noexcept
         if (UtilisateursSortie == 0)
             std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
     }
-    NbrUtilisateurs = std::max(NbrUtilisateurs - 1, 0);
-    if (NbrUtilisateurs < 1)
+    users_.release();
+    if (users_.users == 0)
     {
-        FlagOn = 0;
         const int32_t actif = FlagActif;
         ReInitialisation();
         FlagActif = actif;
@@ -456,7 +453,7 @@ void CChaos::Traitement() noexcept
 {
     if (FlagInit == 0)
         return; // no buffers before Init or after Fin
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
         if (ReInitPending != 0)
         {

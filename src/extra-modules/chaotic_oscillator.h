@@ -46,7 +46,7 @@ public:
                              int32_t unused2) noexcept;
     void AmountConnectionEntree(int32_t id, int32_t port, int32_t unused, float amount) noexcept;
     void DeconnectionEntree(int32_t port, int32_t id) noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; }
+    int32_t OnOff() const noexcept { return users_.inUse; }
     int32_t GetNbrEchTraitement() const noexcept { return kFrameLength; }
     void Actif(int32_t on) noexcept;
     void ForceOnOf(int32_t on) noexcept;
@@ -134,7 +134,8 @@ private:
     float ValeurParametre = 0.0f;
     float FacteurAdapt = 1.0f;
     int32_t FlagAdapt = 0;
-    int32_t FlagActif = 0, FlagOn = 0, ReInitPending = 0, NbrUtilisateurs = 0, FlagForce = 1;
+    OutputUsers users_; // holders of the outputs together (FlagOn, NbrUtilisateurs)
+    int32_t FlagActif = 0, ReInitPending = 0, FlagForce = 1;
     int32_t Algo = kAlgo2Masses;
     ContextChaos Ctx;
     // Two-mass values that depend on the restart (pressure, glottis length) or move (stiffnesses).

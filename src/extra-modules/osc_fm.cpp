@@ -129,9 +129,8 @@ int32_t COscFM::Init(float sampleRate, int32_t index, const stTable* sine)
     initEchange(SortieNeutre, kTypeSortieSignal, kCadenceSample, kFormatNone, BufferNeutre.data());
     for (auto& port : Entrees)
         port.clear(&SortieNeutre);
-    FlagOn = 0;
+    users_.reset();
     ReInitPending = 0;
-    NbrUtilisateurs = 0;
     EtatGate = 0;
     LissageDerive = 0.01f;
     ProfondeurDerive = 0.002f;
@@ -209,8 +208,7 @@ stEchangeAudio* COscFM::GetStructureEchangeSortie(int32_t out) noexcept
         ++UtilisateursSortie[static_cast<size_t>(out)];
         record = &Sorties[static_cast<size_t>(out)];
     }
-    ++NbrUtilisateurs;
-    FlagOn = 1;
+    users_.take();
     ReInitPending = 1;
     return record;
 }
@@ -225,10 +223,9 @@ void COscFM::LibereStructureEchangeSortie(int32_t out) noexcept
             std::fill(BufferSorties[static_cast<size_t>(out)].begin(),
                       BufferSorties[static_cast<size_t>(out)].end(), 0.0f);
     }
-    NbrUtilisateurs = std::max(NbrUtilisateurs - 1, 0);
-    if (NbrUtilisateurs < 1)
+    users_.release();
+    if (users_.users == 0)
     {
-        FlagOn = 0;
         const int32_t actif = FlagActif;
         ReInitialisation();
         FlagActif = actif;
@@ -349,7 +346,7 @@ void COscFM::Traitement() noexcept
 {
     if (FlagInit == 0)
         return; // no buffers before Init or after Fin
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
         if (ReInitPending != 0)
         {

@@ -128,7 +128,7 @@ public:
                              int32_t unused2) noexcept;
     void AmountConnectionEntree(int32_t id, int32_t port, int32_t unused, float amount) noexcept;
     void DeconnectionEntree(int32_t port, int32_t id) noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; }
+    int32_t OnOff() const noexcept { return users_.inUse; }
     int32_t GetNbrEchTraitement() const noexcept { return kFrameLength; }
     void Actif(int32_t on) noexcept;
     void ForceOnOf(int32_t on) noexcept;
@@ -270,7 +270,8 @@ private:
     double InversePointsSinus = 0.0;
     const double* TableSinus = nullptr;
     int32_t FlagForce = 1;
-    int32_t FlagOn = 0, ReInitPending = 0, NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the outputs together (FlagOn, NbrUtilisateurs)
+    int32_t ReInitPending = 0;
     std::vector<stContextOp> Contextes;
     float Niveau = 1.0f;
     int32_t TypeAlgo = 0;

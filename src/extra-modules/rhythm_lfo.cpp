@@ -125,9 +125,7 @@ int32_t CRythmLfo::Init(float sampleRate, int32_t blockLength)
     }
     EntreeNiveau.clear(&SortieNeutre);
     EntreeFrequence.clear(&SortieNeutre);
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     return 0;
 }
 
@@ -254,9 +252,7 @@ stEchangeAudio* CRythmLfo::GetStructureEchangeSortie(int32_t number) noexcept
     }
     const auto i = static_cast<size_t>(number - kSortie78);
     ++NbrUtilisateursSortie[i];
-    ++NbrUtilisateurs;
-    FlagOn = 1;
-    FlagEffacement = 1;
+    users_.take();
     return &Sortie[i];
 }
 
@@ -268,11 +264,7 @@ void CRythmLfo::LibereStructureEchangeSortie(int32_t number) noexcept
     }
     int32_t& users = NbrUtilisateursSortie[static_cast<size_t>(number - kSortie78)];
     users = std::max(users - 1, 0);
-    if (--NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 void CRythmLfo::wrap() noexcept
@@ -305,11 +297,11 @@ void CRythmLfo::wrap() noexcept
 
 void CRythmLfo::Traitement() noexcept
 {
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
-        if (FlagEffacement != 0)
+        if (users_.everUsed != 0)
         {
-            FlagEffacement = 0;
+            users_.everUsed = 0;
             for (std::vector<float>& buffer : BufferSortie)
             {
                 std::fill(buffer.begin(), buffer.end(), 0.0f);

@@ -42,7 +42,7 @@ public:
     int32_t Init(float sampleRate, int32_t blockLength);
     void ChgtFreq(float sampleRate) noexcept;
     void Fin() noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; }
+    int32_t OnOff() const noexcept { return users_.inUse; }
     /// One block. [audio]
     void Traitement() noexcept;
 
@@ -106,9 +106,7 @@ private:
     int32_t FlagRampe = 0;
     std::array<float, kNbrSorties> ValeurSortie{}; // by port - 4
     ChaoxGateFade Gate;
-    int32_t FlagOn = 0;
-    int32_t FlagEffacement = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     std::array<stEchangeAudio, kNbrSorties> Sortie; // by port - 4
     std::array<std::vector<float>, kNbrSorties> BufferSortie;
     stEchangeAudio* SourceReset = nullptr;

@@ -74,9 +74,7 @@ int32_t CRingMod::Init(float sampleRate, int32_t blockLength, int32_t oversampli
     FlagDC = 0;
     FlagOnOff = 0;
     EtatDC0 = EtatDC1 = 0.0f;
-    FlagEffacement = 0;
-    FlagOn = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
 
     const auto frame = static_cast<size_t>(TailleTrame);
     BufferNeutre.assign(frame, 0.0f);
@@ -214,26 +212,20 @@ void CRingMod::DeconnectionEntree(int32_t number, int32_t id) noexcept
 
 stEchangeAudio* CRingMod::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &Sortie;
 }
 
 void CRingMod::LibereStructureEchangeSortie() noexcept
 {
-    if (--NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 void CRingMod::silence() noexcept
 {
-    if (FlagEffacement != 0)
+    if (users_.everUsed != 0)
     {
-        FlagEffacement = 0;
+        users_.everUsed = 0;
         GainLisse = 0.0f;
         std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
     }
@@ -287,7 +279,7 @@ void CRingMod::removeDC(bool clampInputs) noexcept
 
 void CRingMod::TraitementPoly() noexcept
 {
-    if (FlagOn == 0 || FlagOnOff == 0 || Entree0.count < 1 || Entree1.count < 1)
+    if (users_.inUse == 0 || FlagOnOff == 0 || Entree0.count < 1 || Entree1.count < 1)
     {
         silence();
         return;
@@ -296,7 +288,7 @@ void CRingMod::TraitementPoly() noexcept
     std::fill(BufferB.begin(), BufferB.end(), 0.0f);
     sumPort(Entree0, BufferA.data());
     sumPort(Entree1, BufferB.data());
-    FlagEffacement = 1;
+    users_.everUsed = 1;
     smoothGain();
     removeDC(false);
 
@@ -376,7 +368,7 @@ float CRingMod::SousEchantillonnage2(float y0, float y1) noexcept
 
 void CRingMod::TraitementSurEchExt(const float* a, const float* b) noexcept
 {
-    if (FlagOn == 0 || FlagSurEch == 0 || HistoriqueDecim.empty())
+    if (users_.inUse == 0 || FlagSurEch == 0 || HistoriqueDecim.empty())
     {
         silence();
         return;
@@ -389,7 +381,7 @@ void CRingMod::TraitementSurEchExt(const float* a, const float* b) noexcept
     }
     sumPort(Entree0, BufferA.data());
     sumPort(Entree1, BufferB.data());
-    FlagEffacement = 1;
+    users_.everUsed = 1;
     smoothGain();
     removeDC(true);
 

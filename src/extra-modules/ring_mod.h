@@ -82,9 +82,7 @@ private:
     float FreqEch = 0.0f;
     float PeriodeEch = 0.0f;
     int32_t TailleTrame = 0;
-    int32_t FlagEffacement = 0;
-    int32_t FlagOn = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     int32_t FlagSurEch = 0;
     int32_t FlagOnOff = 0;
     float CoeffGain = 0.0f;

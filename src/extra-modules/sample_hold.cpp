@@ -54,9 +54,7 @@ int32_t CSampleAndHold::Init(float sampleRate, int32_t blockLength)
     initEchange(Sortie, kTypeSortieSignal, kCadenceSample, kFormatBipolar, BufferSortie.data());
     EntreeSignal.clear(&SortieNeutre);
     EntreeFrequence.clear(&SortieNeutre);
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     NiveauLisse = 1.0f;
     Niveau = 1.0f;
     FrequenceHorloge = 1.0f;
@@ -149,19 +147,13 @@ void CSampleAndHold::DeconnectionEntree(int32_t port, int32_t id) noexcept
 
 stEchangeAudio* CSampleAndHold::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &Sortie;
 }
 
 void CSampleAndHold::LibereStructureEchangeSortie() noexcept
 {
-    if (--NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 void CSampleAndHold::fillInput() noexcept
@@ -192,11 +184,11 @@ void CSampleAndHold::fillInput() noexcept
 
 void CSampleAndHold::Traitement() noexcept
 {
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
-        if (FlagEffacement != 0)
+        if (users_.everUsed != 0)
         {
-            FlagEffacement = 0;
+            users_.everUsed = 0;
             NiveauLisse = 0.0f;
             std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
         }
@@ -222,7 +214,7 @@ void CSampleAndHold::Traitement() noexcept
         FrequenceHorloge = FrequenceBase;
     }
 
-    FlagEffacement = 1;
+    users_.everUsed = 1;
     NiveauLisse += CoeffNiveau * (Niveau - NiveauLisse);
     FlushDenormalFloat(&NiveauLisse);
 

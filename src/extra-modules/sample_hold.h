@@ -46,7 +46,7 @@ public:
     void DeconnectionEntree(int32_t port, int32_t id) noexcept;
     stEchangeAudio* GetStructureEchangeSortie() noexcept;
     void LibereStructureEchangeSortie() noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; }
+    int32_t OnOff() const noexcept { return users_.inUse; }
 
 private:
     using Port = InputPort<kPortCapacity>;
@@ -55,9 +55,7 @@ private:
     float FreqEchMs = 0.0f;
     float FreqEch = 0.0f;
     int32_t TailleTrame = 0;
-    int32_t FlagEffacement = 0;
-    int32_t FlagOn = 0;
-    int32_t NbrUtilisateurs = 0;
+    OutputUsers users_; // holders of the output (FlagOn, FlagEffacement, NbrUtilisateurs)
     float CoeffNiveau = 0.0f;
     float CoeffAmount = 0.0f;
     float FrequenceHorloge = 1.0f;

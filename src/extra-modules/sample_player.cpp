@@ -84,9 +84,8 @@ int32_t CLecteur::Init(float sampleRate, int32_t index)
     EntreeTrigger.clear(&SortieNeutre);
     DemarragePending = 0;
     SourceSynchro = nullptr;
-    FlagOn = 0;
+    users_.reset();
     ReInitPending = 0;
-    NbrUtilisateurs = 0;
     ReInitialisation();
     FlagSynchro = 0;
     Reverse = 0;
@@ -150,8 +149,7 @@ stEchangeAudio* CLecteur::GetStructureEchangeSortie(int32_t out) noexcept
         ++UtilisateursSortie[static_cast<size_t>(out)];
         record = &Sorties[static_cast<size_t>(out)];
     }
-    ++NbrUtilisateurs;
-    FlagOn = 1;
+    users_.take();
     ReInitPending = 1;
     return record;
 }
@@ -166,10 +164,9 @@ void CLecteur::LibereStructureEchangeSortie(int32_t out) noexcept
             std::fill(BufferSorties[static_cast<size_t>(out)].begin(),
                       BufferSorties[static_cast<size_t>(out)].end(), 0.0f);
     }
-    NbrUtilisateurs = std::max(NbrUtilisateurs - 1, 0);
-    if (NbrUtilisateurs < 1)
+    users_.release();
+    if (users_.users == 0)
     {
-        FlagOn = 0;
         const int32_t actif = FlagActif;
         ReInitialisation();
         FlagActif = actif;
@@ -317,7 +314,7 @@ void CLecteur::Traitement() noexcept
 {
     if (FlagInit == 0)
         return; // no buffers before Init or after Fin
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
         if (ReInitPending != 0)
         {

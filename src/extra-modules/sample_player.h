@@ -48,7 +48,7 @@ public:
                              int32_t unused2) noexcept;
     void AmountConnectionEntree(int32_t id, int32_t port, int32_t unused, float amount) noexcept;
     void DeconnectionEntree(int32_t port, int32_t id) noexcept;
-    int32_t OnOff() const noexcept { return FlagOn; }
+    int32_t OnOff() const noexcept { return users_.inUse; }
     int32_t GetNbrEchTraitement() const noexcept { return kFrameLength; }
     void Actif(int32_t on) noexcept;
 
@@ -142,9 +142,8 @@ private:
     int32_t FlagSynchro = 0;
     int32_t Reverse = 0;
     float PositionDepart = 0.0f;
-    int32_t FlagOn = 0;
+    OutputUsers users_; // holders of the outputs together (FlagOn, NbrUtilisateurs)
     int32_t ReInitPending = 0;
-    int32_t NbrUtilisateurs = 0;
     float Niveau = 0.0f;
     float NiveauCible = 0.0f;
     float ProfondeurDerive = 0.0f; // stored by DeTuneFreq; the playback has no drift

@@ -49,9 +49,7 @@ int32_t CVoltageProcessor::Init(float sampleRate, int32_t blockLength)
     initEchange(SortieNeutre, kTypeSortieSignal, kCadenceSample, kFormatNone, BufferNeutre.data());
     initEchange(Sortie, kTypeSortieSignal, kCadenceSample, kFormatBipolar, BufferSortie.data());
     Entree.clear(&SortieNeutre);
-    FlagOn = 0;
-    FlagEffacement = 0;
-    NbrUtilisateurs = 0;
+    users_.reset();
     return 0;
 }
 
@@ -135,28 +133,22 @@ void CVoltageProcessor::DeconnectionEntree(int32_t port, int32_t id) noexcept
 
 stEchangeAudio* CVoltageProcessor::GetStructureEchangeSortie() noexcept
 {
-    FlagOn = 1;
-    FlagEffacement = 1;
-    ++NbrUtilisateurs;
+    users_.take();
     return &Sortie;
 }
 
 void CVoltageProcessor::LibereStructureEchangeSortie() noexcept
 {
-    if (--NbrUtilisateurs <= 0)
-    {
-        NbrUtilisateurs = 0;
-        FlagOn = 0;
-    }
+    users_.release();
 }
 
 void CVoltageProcessor::Traitement() noexcept
 {
-    if (FlagOn == 0)
+    if (users_.inUse == 0)
     {
-        if (FlagEffacement != 0)
+        if (users_.everUsed != 0)
         {
-            FlagEffacement = 0;
+            users_.everUsed = 0;
             NiveauLisse = 0.0f;
             std::fill(BufferSortie.begin(), BufferSortie.end(), 0.0f);
         }
@@ -175,7 +167,7 @@ void CVoltageProcessor::Traitement() noexcept
         }
     }
 
-    FlagEffacement = 1;
+    users_.everUsed = 1;
     NiveauLisse += CoeffNiveau * (Niveau - NiveauLisse);
     FlushDenormalFloat(&NiveauLisse);
     FlushDenormalFloat(&ValeurSuivie);
