@@ -5,7 +5,7 @@
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
 
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 
 namespace velto
 {

@@ -9,7 +9,7 @@
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 #include "support/allocation_counter.h"
 #include "support/signal_checks.h"
 
