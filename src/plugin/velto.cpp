@@ -513,12 +513,14 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     replayTempoParameters();
     const int32_t frame = Algo.RetourneLongueurTrame();
     TraitementTimeInfo(0, n);
+    // The editor's notes sound before the block's MIDI events.
+    for (EditorEvent event; editorEvents_.pop(event);)
+        playEvent(event.note, event.velocity, event.channel, event.pedal, event.spare);
     MidiEventQueue& queue = FileEvenementsMidi;
     driveSubBlocks(
         queue, n, frame,
-        [&](int32_t slot) {
-            TraitEvenement(queue.note[slot], queue.velocity[slot], queue.channel[slot], queue.pedal[slot], 0);
-        },
+        [&](int32_t slot)
+        { playEvent(queue.note[slot], queue.velocity[slot], queue.channel[slot], queue.pedal[slot], 0); },
         [&](int32_t position, int32_t length)
         {
             LissageControlMIDI();
@@ -612,6 +614,13 @@ void CVelto::ProgrammationControler(int32_t controller, int32_t value, int32_t c
 
 int32_t CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
                                int32_t spare) noexcept
+{
+    editorEvents_.push(EditorEvent{note, velocity, channel, pedal, spare});
+    return 0;
+}
+
+int32_t CVelto::playEvent(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
+                          int32_t spare) noexcept
 {
     if (pedal != kNoPedal)
     {

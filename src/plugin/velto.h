@@ -35,6 +35,7 @@
 #include "params/default_programs.h"
 #include "params/param_context.h"
 #include "params/program_record.h"
+#include "platform/system/spsc_queue.h"
 #include "platform/system/timer.h"
 #include "platform/vst2/audio_effect_x.h"
 #include "plugin/locators.h"
@@ -66,6 +67,16 @@ inline constexpr int32_t kTimerTicksPerPoll = 10; // the change file is read eve
 inline constexpr double kTimerIntervalSeconds = 0.2;
 inline constexpr std::size_t kTexteParametreSize = 256; // the shared text of names, units and display texts
 inline constexpr std::size_t kIdentifierLength = 31;    // identifiers are preset keys cut to 31 characters
+/// A note or pedal event of the editor on its way to the audio thread.
+struct EditorEvent
+{
+    int32_t note = 0;
+    int32_t velocity = 0;
+    int32_t channel = 0;
+    int32_t pedal = 0;
+    int32_t spare = 0;
+};
+inline constexpr std::size_t kEditorEventSlots = 256; // far more than the mouse makes between two blocks
 inline constexpr int32_t kPerformanceSlots = 4;     // parameters 78, 79, 80 and the sustain value, from MIDI
 inline constexpr int32_t kMatrixSlotCount = 6;      // modulation-matrix slots of a layer
 inline constexpr int32_t kControllerRouteCount = 8; // wheel, velocity, expression (two each), bend down, up
@@ -152,9 +163,12 @@ public:
     /// Rebuilds the description lines of the editor from program. [control]
     void CreationCommentaireLigne(const ParamProgramme_2_0* program);
 
-    /// One queued event: the sustain pedal, or a note (note -1 ends every note); 0. [audio]
+    /// The editor's event (a note, or the sustain pedal): queued for the audio thread, which plays it at the
+    /// start of its next block, before that block's MIDI events; 0. Dropped when the queue is full. [control]
     int32_t TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
                            int32_t spare) noexcept override;
+    /// One event to the engine: the sustain pedal, or a note (note -1 ends every note); 0. [audio]
+    int32_t playEvent(int32_t note, int32_t velocity, int32_t channel, int32_t pedal, int32_t spare) noexcept;
     /// One note event to the engine. [any]
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
     /// Bank select from controllers 0 and 32; no other controller has an effect. [audio]
@@ -425,6 +439,7 @@ private:
     std::atomic<int32_t> MajGUIEnAttente{0};
     std::atomic<int32_t> CompteurSetParameter{0};
     MidiEventQueue FileEvenementsMidi;
+    SpscQueue<EditorEvent, kEditorEventSlots> editorEvents_; // editor thread -> audio thread
 
     std::atomic<float> FrequenceEchantillonnage{44100.0f};
     std::atomic<float> PeriodeEchantillonnage{1.0f / 44100.0f};
