@@ -3,8 +3,14 @@
 #include "controls/control_factory.h"
 #include "controls/dual_knob.h"
 #include "controls/linear_fader.h"
+#include "controls/mask_grid.h"
+#include "controls/modulation_pad.h"
+#include "controls/on_screen_keyboard.h"
+#include "controls/choice_menu.h"
+#include "controls/text_controls.h"
 #include "controls/multi_position_switch.h"
 #include "controls/parameter_popup.h"
+#include "controls/plugin_proxy.h"
 #include "controls/push_button.h"
 #include "controls/rotary_knob.h"
 #include "controls/two_state_switch.h"
@@ -189,6 +195,125 @@ CPopUp* CInterfaceComposantGraphique::InitPopUp(int64_t x, int64_t y, int64_t in
     into->addView(popUp.get());
     addParameterListener(static_cast<int32_t>(index), popUp.get());
     return popUp.get();
+}
+
+CElementClavierNouveau* CInterfaceComposantGraphique::InitClavierNouveau(int64_t x, int64_t y, int64_t tag,
+                                                                         int64_t n,
+                                                                         IControlListener* listener,
+                                                                         CViewContainer* container)
+{
+    CTypeClavierNouveau* type = GetTypeClavierNouveau(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    CViewContainer* into = target(container);
+    SharedPointer<CElementClavierNouveau> keyboard = makeOwned<CElementClavierNouveau>(
+        sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag), proxy_,
+        type->FirstOctave, type->LastOctave, type->FirstNote, type->LastNote, type, type->Background);
+    keyboard->setControl(true);
+    keyboard->remember();
+    into->addView(keyboard.get());
+    addParameterListener(static_cast<int32_t>(tag), keyboard.get());
+    return keyboard.get();
+}
+
+CAffichageGrid* CInterfaceComposantGraphique::InitAffichageGrid(int64_t x, int64_t y, int64_t tag, int64_t n,
+                                                                IControlListener* listener,
+                                                                CViewContainer* container)
+{
+    const CTypeAffichageGrid* type = GetTypeAffichageGrid(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    CViewContainer* into = target(container);
+    SharedPointer<CAffichageGrid> grid = makeOwned<CAffichageGrid>(
+        sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag), proxy_,
+        type->Background, type->Capacity, type->ColourFlag);
+    grid->remember();
+    into->addView(grid.get());
+    addParameterListener(static_cast<int32_t>(tag), grid.get());
+    return grid.get();
+}
+
+CComposant2D* CInterfaceComposantGraphique::InitComposant2D(int64_t x, int64_t y, int64_t tag, int64_t n,
+                                                            IControlListener* listener,
+                                                            CViewContainer* container)
+{
+    const CTypeComposant2D* type = GetTypeComposant2D(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    CViewContainer* into = target(container);
+    SharedPointer<CComposant2D> pad = makeOwned<CComposant2D>(sizeRect(x, y, type->Width, type->Height),
+                                                              listener, static_cast<int32_t>(tag), proxy_,
+                                                              type->Background, type->Second, type->Capacity);
+    pad->setTransparency(true);
+    pad->remember();
+    into->addView(pad.get());
+    addParameterListener(static_cast<int32_t>(tag), pad.get());
+    return pad.get();
+}
+
+CChoix* CInterfaceComposantGraphique::InitChoix(int64_t x, int64_t y, int64_t tag, int64_t n, int64_t count,
+                                                const char* const* texts, IControlListener* listener,
+                                                CViewContainer* container)
+{
+    const CTypeChoix* type = GetTypeChoix(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = type->Bitmap1 ? sizeRect(x, y, type->Width, type->Height) : CRect(0, 0, 0, 0);
+    CViewContainer* into = target(container);
+    SharedPointer<CChoix> menu =
+        makeOwned<CChoix>(size, listener, static_cast<int32_t>(tag), type->Bitmap1, type->Bitmap3,
+                          type->Bitmap2, type->Style, type->Number, proxy_);
+    menu->remember();
+    into->addView(menu.get());
+    addParameterListener(static_cast<int32_t>(tag), menu.get());
+    for (int64_t i = 0; texts && i < count; ++i)
+        menu->AjoutMenu(texts[i], 1);
+    menu->MiseAJourComposant(static_cast<int32_t>(tag), proxy_->getParameter(static_cast<int32_t>(tag)));
+    menu->setFont(type->Font);
+    menu->setFontColor(type->Colour1);
+    return menu.get();
+}
+
+CAfficheTexte* CInterfaceComposantGraphique::InitAfficheTexte(int64_t x, int64_t y, int64_t tag, int64_t n,
+                                                              IControlListener* listener,
+                                                              CViewContainer* container)
+{
+    const CTypeAfficheTexte* type = GetTypeAfficheTexte(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    CViewContainer* into = target(container);
+    SharedPointer<CAfficheTexte> label = makeOwned<CAfficheTexte>(
+        sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag), type->Background,
+        type->Style, proxy_, into, type->Texte);
+    label->setFontColor(type->FontColour);
+    label->setFont(type->Font);
+    label->setStyle(0);
+    label->setTransparency(true);
+    label->remember();
+    into->addView(label.get());
+    addParameterListener(static_cast<int32_t>(tag), label.get());
+    return label.get();
+}
+
+CEditTexte* CInterfaceComposantGraphique::InitEditTexte(int64_t x, int64_t y, int64_t tag, int64_t n,
+                                                        IControlListener* listener, CViewContainer* container)
+{
+    const CTypeAfficheTexte* type = GetTypeAfficheTexte(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    CViewContainer* into = target(container);
+    SharedPointer<CEditTexte> field =
+        makeOwned<CEditTexte>(sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag),
+                              type->Background, type->Style, proxy_, into);
+    field->setFontColor(type->FontColour);
+    field->setFont(type->Font);
+    field->setStyle(0);
+    field->setBackColor(type->SecondColour);
+    field->setTransparency(true);
+    field->remember();
+    into->addView(field.get());
+    addParameterListener(static_cast<int32_t>(tag), field.get());
+    return field.get();
 }
 
 } // namespace velto

@@ -15,11 +15,17 @@
 namespace velto
 {
 
+class CAffichageGrid;
+class CAfficheTexte;
 class CBoutonLineaire;
 class CBoutonRotatif;
 class CBoutonRotatifDouble;
 class CFrame;
 class CInterfaceEffetVst;
+class CChoix;
+class CComposant2D;
+class CEditTexte;
+class CElementClavierNouveau;
 class CKick;
 class CPopUp;
 class CSwitch;
@@ -61,6 +67,19 @@ public:
     CKick* InitKick(int64_t x, int64_t y, int32_t popUp, int64_t tag, int64_t n, int32_t dx, int32_t dy,
                     IControlListener* listener, CViewContainer* container);
     CPopUp* InitPopUp(int64_t x, int64_t y, int64_t index, int64_t n, CViewContainer* container);
+    CElementClavierNouveau* InitClavierNouveau(int64_t x, int64_t y, int64_t tag, int64_t n,
+                                               IControlListener* listener, CViewContainer* container);
+    CAffichageGrid* InitAffichageGrid(int64_t x, int64_t y, int64_t tag, int64_t n,
+                                      IControlListener* listener, CViewContainer* container);
+    CComposant2D* InitComposant2D(int64_t x, int64_t y, int64_t tag, int64_t n, IControlListener* listener,
+                                  CViewContainer* container);
+    /// count entries from texts, then the menu shows the plug-in's value of tag.
+    CChoix* InitChoix(int64_t x, int64_t y, int64_t tag, int64_t n, int64_t count, const char* const* texts,
+                      IControlListener* listener, CViewContainer* container);
+    CAfficheTexte* InitAfficheTexte(int64_t x, int64_t y, int64_t tag, int64_t n, IControlListener* listener,
+                                    CViewContainer* container);
+    CEditTexte* InitEditTexte(int64_t x, int64_t y, int64_t tag, int64_t n, IControlListener* listener,
+                              CViewContainer* container);
 
     // Filled by a skin table: each appends the records of its kind in record-number order.
     virtual void CreationTypeBoutonLineaire() {}
