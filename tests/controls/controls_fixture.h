@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,12 +29,21 @@ public:
         values[index] = value;
         log.push_back("set " + std::to_string(index));
         sent.push_back(value);
+        if (echo)
+            echo();
     }
     void setParameterAutomated(int32_t index, float value) override
     {
         values[index] = value;
         log.push_back("automated " + std::to_string(index));
         sent.push_back(value);
+        if (echo)
+            echo();
+    }
+    void SetMatriceFloatFromGUI(int32_t index, float* values, int32_t count) override
+    {
+        log.push_back("matrix " + std::to_string(index) + " " + std::to_string(count));
+        matrices.emplace_back(values, values + count);
     }
     float GetValeurDefaut(int32_t index) override { return defaults[index]; }
     void SetValeurDefaut(int32_t index, float value) override
@@ -66,25 +76,74 @@ public:
     std::vector<std::string> log;
     std::vector<float> sent;
     std::vector<std::pair<int32_t, int32_t>> reports;
+    std::vector<std::vector<float>> matrices;
+    /// Called after every stored value, as the plug-in's update of the control would be.
+    std::function<void()> echo;
 };
 
 // Picture numbers of the test skins.
 enum TestPicture : int32_t
 {
-    kKnobStrip = 1,  // 60 x 60, 65 frames
-    kRing = 2,       // 100 x 100, 5 frames
-    kInnerStrip = 3, // 40 x 40, 65 frames
-    kHandle = 4,     // 20 x 20
-    kTrackV = 5,     // 20 x 120
-    kTrackH = 6,     // 120 x 20
-    kTwoStrip = 7,   // 30 x 20, 2 pictures
-    kThreeStrip = 8, // 30 x 20, 3 pictures
-    kFourStrip = 9,  // 40 x 10, 4 pictures
-    kTinyStrip = 10, // 2 x 2, 3 pictures
-    kKickStrip = 11, // 30 x 20, 2 pictures
-    kPopUpBack = 12, // 50 x 16
-    kRing65 = 13,    // 100 x 100, 65 frames
+    kKnobStrip = 1,       // 60 x 60, 65 frames
+    kRing = 2,            // 100 x 100, 5 frames
+    kInnerStrip = 3,      // 40 x 40, 65 frames
+    kHandle = 4,          // 20 x 20
+    kTrackV = 5,          // 20 x 120
+    kTrackH = 6,          // 120 x 20
+    kTwoStrip = 7,        // 30 x 20, 2 pictures
+    kThreeStrip = 8,      // 30 x 20, 3 pictures
+    kFourStrip = 9,       // 40 x 10, 4 pictures
+    kTinyStrip = 10,      // 2 x 2, 3 pictures
+    kKickStrip = 11,      // 30 x 20, 2 pictures
+    kPopUpBack = 12,      // 50 x 16
+    kRing65 = 13,         // 100 x 100, 65 frames
+    kWhiteKey = 14,       // 10 x 40, 8 pictures
+    kBlackKey = 15,       // 6 x 25, 2 pictures
+    kKeyboardBack = 16,   // 300 x 50
+    kGridBack = 17,       // 320 x 106
+    kPadBack = 18,        // 200 x 100
+    kPadElement = 19,     // 20 x 20, 4 pictures
+    kMenuBack = 20,       // 80 x 20
+    kMenuOpen = 21,       // 80 x 20
+    kLabelBack = 22,      // 120 x 20
+    kNarrowGridBack = 23, // 100 x 40
+    kWidePadElement = 24, // 200 x 20
 };
+
+/// The keyboard's thirteen key shapes: white keys 10 pixels apart with notches of 3 x 25 where black keys
+/// (6 x 25, centred on the boundary) lie; the last C has no right notch.
+inline std::array<stFormeTouche, kKeyShapeCount> testKeyShapes(CBitmap* white, CBitmap* black)
+{
+    std::array<stFormeTouche, kKeyShapeCount> shapes{};
+    constexpr int32_t kNotch = 3;
+    constexpr int32_t kBlackHeight = 25;
+    for (int32_t k = 0; k < kKeyShapeCount; ++k)
+    {
+        const bool isBlack = k < 12 && (k == 1 || k == 3 || k == 6 || k == 8 || k == 10);
+        stFormeTouche& s = shapes[static_cast<std::size_t>(k)];
+        if (isBlack)
+        {
+            s = {black, 2, kBlackHeight, 6, kNotch, 0.0f, 0, 0, 0, 0, 0, 0};
+            continue;
+        }
+        const int note = k % 12;
+        const bool blackLeft = note == 2 || note == 4 || note == 7 || note == 9 || note == 11;
+        const bool blackRight = k != 12 && (note == 0 || note == 2 || note == 5 || note == 7 || note == 9);
+        s = {white,
+             8,
+             40,
+             10,
+             0,
+             10.0f,
+             0,
+             0,
+             blackLeft ? kNotch : 0,
+             blackLeft ? kBlackHeight : 0,
+             blackRight ? kNotch : 0,
+             blackRight ? kBlackHeight : 0};
+    }
+    return shapes;
+}
 
 /// The skin table of the tests: a few records per kind over the test pictures.
 class TestSkins : public CInterfaceComposantGraphique
@@ -132,12 +191,48 @@ public:
     {
         ListeTypeKick.emplace_back(picture(kKickStrip), nullptr, 2, 0, 0, nullptr, nullptr, nullptr);
     }
+    void CreationTypeClavierNouveau() override
+    {
+        // Octave 3 note 0 to octave 7 note 0: 49 keys.
+        ListeTypeClavierNouveau.emplace_back(picture(kKeyboardBack),
+                                             testKeyShapes(picture(kWhiteKey), picture(kBlackKey)), 0, 0, 3,
+                                             7, 0, 0, false);
+    }
+    void CreationTypeAffichageGrid() override
+    {
+        ListeTypeAffichageGrid.emplace_back(picture(kGridBack), 16, 1);
+        ListeTypeAffichageGrid.emplace_back(picture(kNarrowGridBack), 16, 0);
+    }
+    void CreationTypeComposant2D() override
+    {
+        ListeTypeComposant2D.emplace_back(picture(kPadBack), nullptr, 3, true);
+        ListeTypeComposant2D.emplace_back(picture(kPadBack), nullptr, 19, false);
+    }
+    void CreationTypeChoix() override
+    {
+        // 0: plain; 1: multiple-check style; 2: no first bitmap; 3: no third bitmap.
+        ListeTypeChoix.emplace_back(font.get(), 0, 0, kWhiteCColor, kBlackCColor, picture(kMenuBack), nullptr,
+                                    picture(kMenuOpen));
+        ListeTypeChoix.emplace_back(font.get(), 0, COptionMenu::kMultipleCheckStyle, kWhiteCColor,
+                                    kBlackCColor, picture(kMenuBack), nullptr, picture(kMenuOpen));
+        ListeTypeChoix.emplace_back(font.get(), 0, 0, kWhiteCColor, kBlackCColor, nullptr, nullptr, nullptr);
+        ListeTypeChoix.emplace_back(font.get(), 0, 0, kWhiteCColor, kBlackCColor, picture(kMenuBack), nullptr,
+                                    nullptr);
+    }
+    void CreationTypeAfficheTexte() override
+    {
+        ListeTypeAfficheTexte.emplace_back(picture(kLabelBack), 0, font.get(), kWhiteCColor, kBlackCColor,
+                                           nullptr);
+        ListeTypeAfficheTexte.emplace_back(picture(kLabelBack), 0, font.get(), kWhiteCColor, kBlackCColor,
+                                           "Ver. ");
+    }
     void CreationTypePopUp() override
     {
         ListeTypePopUp.emplace_back(picture(kPopUpBack), nullptr, nullptr, nullptr);
     }
 
     int knobCreations = 0;
+    SharedPointer<CFontDesc> font = makeOwned<CFontDesc>("Arial", 10);
 };
 
 /// A headless window of 600 x 600 with the test skins bound to a recording plug-in through a proxy.
@@ -160,6 +255,17 @@ protected:
         resources.writeStrip(kTinyStrip, 2, 2, 3);
         resources.writeStrip(kKickStrip, 30, 20, 2);
         resources.writeStrip(kPopUpBack, 50, 16, 1);
+        resources.writeStrip(kWhiteKey, 10, 40, 8);
+        resources.writeStrip(kBlackKey, 6, 25, 2);
+        resources.writeStrip(kKeyboardBack, 300, 50, 1);
+        resources.writeStrip(kGridBack, 320, 106, 1);
+        resources.writeStrip(kNarrowGridBack, 100, 40, 1);
+        resources.writeStrip(kPadBack, 200, 100, 1);
+        resources.writeStrip(kPadElement, 20, 20, 4);
+        resources.writeStrip(kWidePadElement, 200, 20, 1);
+        resources.writeStrip(kMenuBack, 80, 20, 1);
+        resources.writeStrip(kMenuOpen, 80, 20, 1);
+        resources.writeStrip(kLabelBack, 120, 20, 1);
         proxy.setInterfaceComposantGraphique(&skins);
         skins.setInterfaceEffetVst(&proxy);
     }
