@@ -97,17 +97,17 @@ enum TestPicture : int32_t
     kKickStrip = 11,      // 30 x 20, 2 pictures
     kPopUpBack = 12,      // 50 x 16
     kRing65 = 13,         // 100 x 100, 65 frames
-    kWhiteKey = 14,       // 10 x 40, 8 pictures
-    kBlackKey = 15,       // 6 x 25, 2 pictures
-    kKeyboardBack = 16,   // 300 x 50
-    kGridBack = 17,       // 320 x 106
-    kPadBack = 18,        // 200 x 100
-    kPadElement = 19,     // 20 x 20, 4 pictures
-    kMenuBack = 20,       // 80 x 20
-    kMenuOpen = 21,       // 80 x 20
-    kLabelBack = 22,      // 120 x 20
-    kNarrowGridBack = 23, // 100 x 40
-    kWidePadElement = 24, // 200 x 20
+    kWhiteKey = 40,       // 10 x 40, 8 pictures
+    kBlackKey = 41,       // 6 x 25, 2 pictures
+    kKeyboardBack = 42,   // 300 x 50
+    kGridBack = 43,       // 320 x 106
+    kPadBack = 44,        // 200 x 100
+    kPadElement = 45,     // 20 x 20, 4 pictures
+    kMenuBack = 46,       // 80 x 20
+    kMenuOpen = 47,       // 80 x 20
+    kLabelBack = 48,      // 120 x 20
+    kNarrowGridBack = 49, // 100 x 40
+    kWidePadElement = 50, // 200 x 20
 };
 
 /// The keyboard's thirteen key shapes: white keys 10 pixels apart with notches of 3 x 25 where black keys
