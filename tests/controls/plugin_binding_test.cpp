@@ -1,9 +1,13 @@
 // The controls bound to the real plug-in through its interface and the proxy.
 #include "controls/linear_fader.h"
+#include "controls/mask_grid.h"
+#include "controls/on_screen_keyboard.h"
 #include "controls/rotary_knob.h"
 
 #include "controls_fixture.h"
+#include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
+#include "support/signal_checks.h"
 
 #include <filesystem>
 
@@ -39,6 +43,10 @@ protected:
         resources.writeStrip(kKnobStrip, 60, 60, 65);
         resources.writeStrip(kHandle, 20, 20, 1);
         resources.writeStrip(kTrackV, 20, 120, 1);
+        resources.writeStrip(kGridBack, 320, 106, 1);
+        resources.writeStrip(kWhiteKey, 10, 40, 8);
+        resources.writeStrip(kBlackKey, 6, 25, 2);
+        resources.writeStrip(kKeyboardBack, 300, 50, 1);
         proxy.setInterfaceComposantGraphique(&skins);
         skins.setInterfaceEffetVst(&proxy);
     }
@@ -164,6 +172,67 @@ TEST_F(PluginBinding, TheStickSpringsBackAfterItsControlIsReleased)
         proxy.callEffectIdleFunction();
     EXPECT_FLOAT_EQ(plugin->getParameter(78), 0.5f);
     EXPECT_FALSE(plugin->stickHeld());
+}
+
+TEST_F(PluginBinding, ALocatorCreatedOnTheGridAppearsInTheProgram)
+{
+    constexpr int32_t kGridTag = 444;
+    constexpr int32_t kLeft = 10;
+    constexpr int32_t kTop = 20;
+    CAffichageGrid* grid = skins.InitAffichageGrid(kLeft, kTop, kGridTag, 0, &editor, nullptr);
+    for (int32_t k = 0; k < 16; ++k)
+        grid->AddElement(237 + 5 * k, 238 + 5 * k, 239 + 5 * k, 346 + k, 240 + 5 * k, 241 + 5 * k);
+    for (int32_t k = 0; k < 16; ++k)
+        plugin->setParameter(239 + 5 * k, 0.0f);
+    grid->MiseAJourComposant(kGridTag, 0.0f);
+    grid->SetMesure(1, 1, 4, 1); // a step of 80 pixels, snapped
+    window.mouseDown(kLeft + 123, kTop + 30);
+    window.mouseUp(kLeft + 123, kTop + 30);
+    EXPECT_FLOAT_EQ(plugin->getParameter(237), 0.25f); // 80 / 320: the grid line left of the press
+    EXPECT_FLOAT_EQ(plugin->getParameter(238), 0.5f);  // one step on
+    EXPECT_FLOAT_EQ(plugin->getParameter(239), 1.0f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(240), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(241), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(346), 0.0f);
+    // Reloaded from the plug-in, the grid shows what it created.
+    grid->MiseAJourComposant(kGridTag, 0.0f);
+    EXPECT_EQ(grid->geometry(0).in, CRect(80, 0, 86, 106));
+    EXPECT_EQ(grid->geometry(0).out, CRect(154, 0, 160, 106));
+}
+
+TEST(PluginKeyboard, AKeyPressedOnTheKeyboardSoundsAndStopsAfterItsRelease)
+{
+    constexpr int32_t kParamSawOsc1 = 111;
+    constexpr int32_t kLeft = 100;
+    constexpr int32_t kTop = 200;
+    KitResources resources;
+    CGestionBitMap::forgetAll();
+    resources.writeStrip(kWhiteKey, 10, 40, 8);
+    resources.writeStrip(kBlackKey, 6, 25, 2);
+    resources.writeStrip(kKeyboardBack, 300, 50, 1);
+    PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+    std::unique_ptr<CVelto> plugin = rig.make();
+    ASSERT_TRUE(plugin->isReady());
+    settle(*plugin);
+    plugin->setParameterAutomated(kParamSawOsc1, 1.0f);
+    CInterfaceEffetVst proxy(plugin.get());
+    EditLog log;
+    gui::HeadlessFrame window(CRect(0, 0, 600, 600), &log);
+    TestSkins skins(window.frame());
+    proxy.setInterfaceComposantGraphique(&skins);
+    skins.setInterfaceEffetVst(&proxy);
+    skins.InitClavierNouveau(kLeft, kTop, 431, 0, &log, nullptr);
+
+    EXPECT_LT(rmsFrom(renderOutput(*plugin, 4410), 0), 1e-3) << "silent before the key";
+    window.mouseDown(kLeft + 195, kTop + 35); // A above middle C, note 69
+    const std::vector<float> held = renderOutput(*plugin, 11025);
+    EXPECT_TRUE(allFinite(held));
+    EXPECT_GT(rmsFrom(held, 4410), 0.01);
+    EXPECT_NEAR(fundamentalHz(renderOutput(*plugin, 8820), 0), 440.0, 4.4);
+    window.mouseUp(kLeft + 195, kTop + 35);
+    renderOutput(*plugin, 22050);
+    EXPECT_LT(rmsFrom(renderOutput(*plugin, 4410), 0), 1e-3);
+    CGestionBitMap::forgetAll();
 }
 
 } // namespace
