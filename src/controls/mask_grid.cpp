@@ -410,7 +410,7 @@ void CAffichageGrid::draw(CDrawContext* context)
         context->setFrameColor(c);
         int32_t n = 0;
         for (float x = 0.0f; x < static_cast<float>(W_); x += stepWidth, ++n)
-            if (skipEvery <= 1 || n % skipEvery != 0)
+            if (skipEvery == 0 || n % skipEvery != 0)
                 vertical(TraiteZoomInH(static_cast<int32_t>(x + 0.5f)));
     };
     const auto w = static_cast<float>(W_);

@@ -498,6 +498,9 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     {
         writeSilence(outputs, n);
         FileEvenementsMidi.count = 0;
+        EditorEvent dropped;
+        while (editorEvents_.pop(dropped))
+            continue; // the editor's events go with the block's MIDI events
         return;
     }
 
