@@ -213,7 +213,6 @@ TEST(PluginKeyboard, AKeyPressedOnTheKeyboardSoundsAndStopsAfterItsRelease)
     PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
     std::unique_ptr<CVelto> plugin = rig.make();
     ASSERT_TRUE(plugin->isReady());
-    settle(*plugin);
     plugin->setParameterAutomated(kParamSawOsc1, 1.0f);
     CInterfaceEffetVst proxy(plugin.get());
     EditLog log;

@@ -32,7 +32,6 @@ class EditorEvents : public ::testing::Test
 protected:
     EditorEvents() : rig(VELTO_SOURCE_DIR "/resources/factory"), plugin(rig.make())
     {
-        test::settle(*plugin);
         plugin->setParameterAutomated(kParamSawOsc1, 1.0f);
     }
 
