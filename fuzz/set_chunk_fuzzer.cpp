@@ -3,6 +3,7 @@
 // byte for byte.
 #include "fuzz_support.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,43 @@ std::vector<unsigned char> currentImage()
     const auto* bytes = static_cast<const unsigned char*>(data);
     return size > 0 && bytes != nullptr ? std::vector<unsigned char>(bytes, bytes + size)
                                         : std::vector<unsigned char>();
+}
+
+// Bytes after the end of a text are no part of the state: a restore may copy a text whole or as far as its
+// end. They are cleared so that images compare by what they hold.
+void clearAfterTexts(std::vector<unsigned char>& image)
+{
+    using namespace velto;
+    if (image.size() != kChunkHeaderSize + sizeof(ZoneChunk_2_0))
+        return;
+    auto clearField = [&image](std::size_t offset, std::size_t size)
+    {
+        unsigned char* field = image.data() + kChunkHeaderSize + offset;
+        auto* end = static_cast<unsigned char*>(std::memchr(field, '\0', size));
+        if (end != nullptr)
+            std::memset(end, 0, size - static_cast<std::size_t>(end - field));
+    };
+    const std::size_t kInfoTexts[][2] = {
+        {offsetof(InfoPreset, NomPreset), kInfoNameSize},
+        {offsetof(InfoPreset, NomBanque), kInfoNameSize},
+        {offsetof(InfoPreset, NomAuteur), kInfoNameSize},
+        {offsetof(InfoPreset, NomProjet), kInfoNameSize},
+        {offsetof(InfoPreset, NomGenre), kInfoNameSize},
+        {offsetof(InfoPreset, NomType), kInfoNameSize},
+        {offsetof(InfoPreset, NomFeeling), kInfoNameSize},
+        {offsetof(InfoPreset, DateCreation), kInfoDateSize},
+        {offsetof(InfoPreset, DateModification), kInfoDateSize},
+        {offsetof(InfoPreset, Commentaires), kInfoCommentSize},
+    };
+    for (std::size_t p = 0; p < 2; ++p)
+    {
+        const std::size_t program = offsetof(ZoneChunk_2_0, programs) + p * sizeof(ParamProgramme_2_0);
+        for (std::size_t info :
+             {offsetof(ParamProgramme_2_0, programInfo), offsetof(ParamProgramme_2_0, sequencerInfo)})
+            for (const auto& text : kInfoTexts)
+                clearField(program + info + text[0], text[1]);
+        clearField(program + offsetof(ParamProgramme_2_0, name), sizeof(ParamProgramme_2_0::name));
+    }
 }
 
 } // namespace
@@ -36,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     std::vector<unsigned char> copy = image;
     fuzz::dispatch(vst2::effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data());
-    if (currentImage() != image)
+    std::vector<unsigned char> again = currentImage();
+    std::vector<unsigned char> before = image;
+    clearAfterTexts(before);
+    clearAfterTexts(again);
+    if (again != before)
         std::abort(); // a state the plug-in handed out must come back unchanged
     return 0;
 }
