@@ -1,4 +1,4 @@
-// Shared pieces of the fuzzing harnesses.
+// Shared helpers of the fuzzing harnesses.
 #include "fuzz_support.h"
 
 #include "platform/system/folders.h"

@@ -1,4 +1,4 @@
-// Shared pieces of the fuzzing harnesses: a private scratch folder that goes with the process, a plug-in
+// Shared helpers of the fuzzing harnesses: a private scratch folder that goes with the process, a plug-in
 // object built on it (its own configuration folder, a bundle whose factory library is a test fixture, the
 // timer driven by hand), and a reader that takes typed values off the fuzzer's bytes.
 #pragma once
