@@ -3,6 +3,8 @@
 // byte for byte.
 #include "fuzz_support.h"
 
+#include "presets/gestion_preset.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,17 +22,22 @@ std::vector<unsigned char> currentImage()
                                         : std::vector<unsigned char>();
 }
 
-// Bytes after the end of a text are no part of the state: a restore may copy a text whole or as far as its
-// end. They are cleared so that images compare by what they hold.
-void clearAfterTexts(std::vector<unsigned char>& image)
+enum class Texts
+{
+    ToTheirEnds, // bytes after the end of a text are no part of the state: a restore may copy a text whole
+    Ignored,     // the information texts a restore may take from the library preset the program is
+};
+
+// The image with its text fields cleared as far as the comparison allows.
+std::vector<unsigned char> comparable(std::vector<unsigned char> image, Texts texts)
 {
     using namespace velto;
     if (image.size() != kChunkHeaderSize + sizeof(ZoneChunk_2_0))
-        return;
-    auto clearField = [&image](std::size_t offset, std::size_t size)
+        return image;
+    auto clearField = [&image](std::size_t offset, std::size_t size, bool whole)
     {
         unsigned char* field = image.data() + kChunkHeaderSize + offset;
-        auto* end = static_cast<unsigned char*>(std::memchr(field, '\0', size));
+        auto* end = whole ? field : static_cast<unsigned char*>(std::memchr(field, '\0', size));
         if (end != nullptr)
             std::memset(end, 0, size - static_cast<std::size_t>(end - field));
     };
@@ -52,9 +59,30 @@ void clearAfterTexts(std::vector<unsigned char>& image)
         for (std::size_t info :
              {offsetof(ParamProgramme_2_0, programInfo), offsetof(ParamProgramme_2_0, sequencerInfo)})
             for (const auto& text : kInfoTexts)
-                clearField(program + info + text[0], text[1]);
-        clearField(program + offsetof(ParamProgramme_2_0, name), sizeof(ParamProgramme_2_0::name));
+                clearField(program + info + text[0], text[1], texts == Texts::Ignored);
+        clearField(program + offsetof(ParamProgramme_2_0, name), sizeof(ParamProgramme_2_0::name), false);
     }
+    return image;
+}
+
+// A preset text that reads as one of the information file's keys shows that the file's fields shifted.
+bool libraryTextsAreWhole(const velto::CGestionPreset& library)
+{
+    static const char* const kKeys[] = {"NOM_PRESET", "NOM_BANQUE",     "NOM_AUTEUR",        "NOM_PROJET",
+                                        "NOM_GENRE",  "NOM_TYPE",       "NOM_FEELING",       "DATE_CREATION",
+                                        "STEREO",     "IDENTIFICATEUR", "DATE_MODIFICATION", "NUMERO_PRESET"};
+    for (const auto& [number, info] : library.presets())
+        for (const char* text : {info.NomPreset, info.NomBanque, info.NomAuteur, info.NomProjet,
+                                 info.NomGenre, info.NomType, info.NomFeeling})
+            for (const char* key : kKeys)
+                if (std::strncmp(text, key, velto::kInfoNameSize) == 0)
+                    return false;
+    return true;
+}
+
+void restore(std::vector<unsigned char> image) // by value: the host's buffer, which the plug-in may not keep
+{
+    velto::fuzz::dispatch(velto::vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
 }
 
 } // namespace
@@ -72,14 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<unsigned char> image = currentImage();
     if (image.size() != imageSize)
         std::abort();
-    std::vector<unsigned char> copy = image;
-    fuzz::dispatch(vst2::effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data());
-    std::vector<unsigned char> again = currentImage();
-    std::vector<unsigned char> before = image;
-    clearAfterTexts(before);
-    clearAfterTexts(again);
-    if (again != before)
-        std::abort(); // a state the plug-in handed out must come back unchanged
+    // A state the plug-in handed out comes back unchanged, but for the information texts: a program that
+    // names a library preset may take that preset's texts. From then on it restores to itself.
+    restore(image);
+    const std::vector<unsigned char> settled = currentImage();
+    if (comparable(settled, Texts::Ignored) != comparable(image, Texts::Ignored))
+        std::abort();
+    restore(settled);
+    if (comparable(currentImage(), Texts::ToTheirEnds) != comparable(settled, Texts::ToTheirEnds))
+        std::abort();
+    // Whatever the restores stored in the libraries reads back as it was written.
+    PresetLibraries& libraries = fuzz::plugin().libraries();
+    if (!libraryTextsAreWhole(libraries.GestionPresetProgramme) ||
+        !libraryTextsAreWhole(libraries.GestionPresetSequencer))
+        std::abort();
     return 0;
 }
 
