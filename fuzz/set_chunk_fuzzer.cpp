@@ -1,6 +1,6 @@
 // Fuzzes setChunk through the dispatcher with any bytes as the host's stored state: the plug-in restores
-// it or keeps what it had, a block renders finite, and the state it then hands out restores to itself
-// byte for byte.
+// it or keeps what it had, a block renders, the state it then hands out comes back (its information texts
+// possibly resynchronised with the library once) and nothing it stored in the libraries reads back shifted.
 #include "fuzz_support.h"
 
 #include "presets/gestion_preset.h"
