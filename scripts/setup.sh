@@ -9,6 +9,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev
     amsynth
+    libcairo2-dev libfreetype-dev libx11-dev libxtst-dev xvfb fonts-liberation
     locales
 )
 

@@ -60,8 +60,10 @@ int32_t CDelai::Init(float sampleRate, int32_t blockLength)
     fadeGain_ = 1.0f;
     fading_ = 0;
     switchedOn_ = 0;
-    gain_.fill(1.0f);
-    gainTarget_.fill(1.0f);
+    // The start levels of 1.0 pass the same limit as SetLevel, so a delay switched on before its levels are
+    // set cannot run away: each line is fed back at most 0.99.
+    SetLevel(1.0f, 1.0f, 1.0f, 1.0f);
+    gain_ = gainTarget_;
     readTime_.fill(kInitialTimeMs);
     timeTarget_.fill(kInitialTimeMs);
     baseTime_.fill(kInitialTimeMs);

@@ -296,8 +296,20 @@ stNote CAlgoVarn::decodeNote(int32_t code, int32_t velocity, int32_t channel) no
 void CAlgoVarn::TraitementNoteMidi(int32_t note, int32_t on, int32_t velocity, int32_t channel) noexcept
 {
     std::lock_guard<std::mutex> guard(engineLock_);
-    // Intended: the writer does not check for overflow; 64 pending events wrap over the oldest.
-    numeroNote[indexEcritureNote] = codeNote(note, on);
+    const int32_t code = codeNote(note, on);
+    const int32_t pending = (indexEcritureNote - indexLectureNote + kNoteRingSize) % kNoteRingSize;
+    const bool endsNotes = code <= 0;
+    if (!endsNotes && pending >= kNoteRingSize - 1 - kNoteEndReserve)
+        return;
+    if (pending >= kNoteRingSize - 1)
+    {
+        const int32_t newest = (indexEcritureNote - 1 + kNoteRingSize) % kNoteRingSize;
+        numeroNote[newest] = -1;
+        velociteNote[newest] = 0;
+        canalNote[newest] = channel;
+        return;
+    }
+    numeroNote[indexEcritureNote] = code;
     velociteNote[indexEcritureNote] = velocity;
     canalNote[indexEcritureNote] = channel;
     indexEcritureNote = (indexEcritureNote + 1) % kNoteRingSize;

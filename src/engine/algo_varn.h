@@ -27,7 +27,14 @@
 namespace velto
 {
 
-inline constexpr int32_t kNoteRingSize = 64;
+// The note ring holds every event a host can hand over before the next frame renders: at most one frame of
+// one-sample blocks, each bringing a full MIDI queue, plus the on-screen keyboard's notes.
+inline constexpr int32_t kMidiEventsPerBlock = 128; // the plug-in's MIDI queue
+inline constexpr int32_t kNoteRingSize = 8192;
+// Slots kept for events that end notes: note-ons are refused once only these are free.
+inline constexpr int32_t kNoteEndReserve = 2 * kMidiEventsPerBlock;
+static_assert(kNoteRingSize - 1 - kNoteEndReserve >=
+              kFrameLength * kMidiEventsPerBlock + kMidiEventsPerBlock);
 
 class CSem;
 struct EngineParts;
@@ -47,7 +54,9 @@ public:
     /// Follows a new sample rate; states are kept. [control]
     void ChgtFreq(float fs);
 
-    /// Writes one note event into the ring; on exactly 1 is a note on, note -1 means every note. [audio]
+    /// Writes one note event into the ring; on exactly 1 is a note on, note -1 means every note. A ring that
+    /// is nearly full refuses note ons first; when it is full an ending event turns the newest pending event
+    /// into an every-note off, so no note is left hanging. [audio]
     void TraitementNoteMidi(int32_t note, int32_t on, int32_t velocity, int32_t channel) noexcept;
 
     /// Renders min(n, frame length) samples into outL (and outR when nOut is 2) and returns that count;
@@ -206,10 +215,36 @@ public:
     void SetRoomStereoSim(float a, int32_t i, float c);
     void SetByPassStereoSim(int32_t on);
     void SetSourcePolaireStereoSim(int32_t mode, float pan, float radius, float angle, int32_t voice);
+    // The chaotic and rhythmic modulation sources every voice holds but never runs. [control]
+    void SetChaoxFreq(int32_t voice, int32_t index, float rate, double syncFactor, float tempo, int32_t sync);
+    void SetChaoxDelay(int32_t voice, int32_t index, float delayMs, float fadeMs);
+    void SetChaox(int32_t voice, int32_t index, int32_t type, float shape, float smoothingMs, float level);
+    /// The chaotic source's two state values.
+    void GetChaox(int32_t voice, int32_t index, float* u, float* v);
+    void SetRythmLfoFreq(int32_t voice, int32_t index, float phase, float rate, double syncFactor,
+                         float tempo, int32_t sync);
+    void SetRythmLfoDelay(int32_t voice, int32_t index, float delayMs, float fadeMs);
+    void SetRythmLfo(int32_t voice, int32_t index, float a, float b);
+
+    // Intended: these belong to the interface and do nothing; they touch no engine state, so they take no
+    // lock. [any]
+    void SetMonoStereo(int32_t) noexcept {}
+    void SetModeSynthex(int32_t) noexcept {}
+    void SetLfoMonoFreq(int32_t, float) noexcept {}
+    /// Intended: stored and never read; every frame sets the keyboard's own flag itself. [control]
+    void SetArpeggiatorAutonome(int32_t on);
+    /// Intended: clears an engine word that nothing reads. [control]
+    void RunFine();
+    /// Copies n floats from src to dst. [any]
+    static void Mixage(float* dst, const float* src, int32_t n) noexcept;
+
     float GetTempsCourant();
     float GetCurrentTempo();
     /// 1 while the keyboard's gate of the voice is up.
     int32_t IsSEMTrigg(int32_t voice);
+    /// 1 when the voice is assigned to the keyboard, or bound to the second note controller by channel or
+    /// as a signal-driven voice.
+    int32_t IsSEMAffected(int32_t voice);
     /// 1 when the note is held on the keyboard. [control]
     int32_t IsNoteActive(int32_t note);
 
@@ -230,6 +265,25 @@ public:
     {
         std::lock_guard<std::mutex> guard(engineLock_);
         f(voiceAt(voice));
+    }
+    // The setter states the plug-in's programming leaves, and the engine's parts under the engine lock
+    // (a test that uses withParts includes engine/engine_parts.h).
+    int32_t playType() const { return typeJeux; }
+    int32_t notesPerKey() const { return nbrJeux; }
+    int32_t pwmSwitch(int32_t voice, int32_t osc) const { return pwmOsc[voice][osc]; }
+    int32_t noiseSource(int32_t voice, int32_t which) const { return sourceBruit[voice][which]; }
+    int32_t lfoMonoSwitch(int32_t lfo) const { return lfoMono[lfo]; }
+    int32_t maskStartNote() const { return masqueStartNote; }
+    float panTarget(int32_t voice) const { return panCible[voice]; }
+    /// The chorus, phaser, delay, equaliser and overdrive switches and the bypass, in this order.
+    std::array<int32_t, 6> outputSwitches() const
+    {
+        return {chorusOn, phaserOn, delaiOn, eqOn, overDriveOn, byPass};
+    }
+    template <typename Parts = EngineParts, typename F> void withParts(F&& f)
+    {
+        std::lock_guard<std::mutex> guard(engineLock_);
+        f(static_cast<Parts&>(*parts_));
     }
 
     /// The ring code of a note event: on exactly 1 stores the note clamped to 0..127, otherwise -note, with
@@ -358,6 +412,8 @@ private:
     int32_t clavierJeux = -1;
     int32_t nbrJeux = 1;
     int32_t actifsTrame = 0;
+    int32_t arpeggiateurAutonome = 0; // SetArpeggiatorAutonome's value
+    int32_t motFin = 1;               // RunFine's word
 
     // Output equaliser and effect switches.
     int32_t eqOn = 0;

@@ -3,6 +3,8 @@
 #include "engine/algo_varn.h"
 #include "engine/engine_parts.h"
 
+#include <algorithm>
+
 namespace velto
 {
 
@@ -363,6 +365,81 @@ int32_t CAlgoVarn::IsSEMTrigg(int32_t voice)
     std::lock_guard<std::mutex> guard(engineLock_);
     const float* gate = parts_->claviers.signal(CGestionClaviers::kSortieGate, voice);
     return gate && gate[0] > 0.5f ? 1 : 0;
+}
+
+int32_t CAlgoVarn::IsSEMAffected(int32_t voice)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    const CGestionClaviers& claviers = parts_->claviers;
+    return claviers.IsAlreadyAffected(0, voice) || claviers.IsAlreadyAffectedByGuitare(voice) ||
+                   claviers.IsAlreadyAffectedBySeq(voice)
+               ? 1
+               : 0;
+}
+
+void CAlgoVarn::SetChaoxFreq(int32_t voice, int32_t index, float rate, double syncFactor, float tempo,
+                             int32_t sync)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    voiceAt(voice).ChaoxFrequenceSynchro(index, sync, tempo);
+    voiceAt(voice).ChaoxFrequence(index, rate, syncFactor);
+}
+
+void CAlgoVarn::SetChaoxDelay(int32_t voice, int32_t index, float delayMs, float fadeMs)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    voiceAt(voice).ChaoxDelay(index, delayMs, fadeMs);
+}
+
+void CAlgoVarn::SetChaox(int32_t voice, int32_t index, int32_t type, float shape, float smoothingMs,
+                         float level)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    voiceAt(voice).ChaoxType(index, type, shape, smoothingMs, level);
+}
+
+void CAlgoVarn::GetChaox(int32_t voice, int32_t index, float* u, float* v)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    voiceAt(voice).GetChaox(index, u, v);
+}
+
+void CAlgoVarn::SetRythmLfoFreq(int32_t voice, int32_t index, float phase, float rate, double syncFactor,
+                                float tempo, int32_t sync)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    voiceAt(voice).RythmLfoFrequenceSynchro(index, sync, tempo);
+    voiceAt(voice).RythmLfoFrequence(index, phase, rate, syncFactor);
+}
+
+void CAlgoVarn::SetRythmLfoDelay(int32_t voice, int32_t index, float delayMs, float fadeMs)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    voiceAt(voice).RythmLfoDelay(index, delayMs, fadeMs);
+}
+
+void CAlgoVarn::SetRythmLfo(int32_t voice, int32_t index, float a, float b)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    voiceAt(voice).RythmLfoType(index, a, b);
+}
+
+void CAlgoVarn::SetArpeggiatorAutonome(int32_t on)
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    arpeggiateurAutonome = on;
+}
+
+void CAlgoVarn::RunFine()
+{
+    std::lock_guard<std::mutex> guard(engineLock_);
+    motFin = 0;
+}
+
+void CAlgoVarn::Mixage(float* dst, const float* src, int32_t n) noexcept
+{
+    if (dst && src && n > 0)
+        std::copy_n(src, n, dst);
 }
 
 } // namespace velto

@@ -211,6 +211,14 @@ void CAlgoVarn::OverDrive(float* buffer, int32_t voice, int32_t n) noexcept
         const double x = static_cast<double>(buffer[i]);
         const double p = B0p * x + B1p * x2[v] - A1 * p1[v] - A2 * p2[v];
         const double q = B0q * x + B1q * x1[v] + B2q * x2[v] - A1 * q1[v] - A2 * q2[v];
+        if (!std::isfinite(p) || !std::isfinite(q))
+        {
+            // A sample that is no number would hold the filters for ever: this one is silent and they start
+            // again from rest.
+            buffer[i] = 0.0f;
+            x1[v] = x2[v] = p1[v] = p2[v] = q1[v] = q2[v] = 0.0;
+            continue;
+        }
         buffer[i] = static_cast<float>(20.0 * std::atan(0.05 * q) + mk * std::atan(dr * p));
         p2[v] = p1[v];
         p1[v] = p;

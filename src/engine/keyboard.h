@@ -118,6 +118,8 @@ public:
                             float k4) noexcept;
     void SetAfterTouchRange(float range) noexcept { plageAftertouch = range; }
     float GetMoletteCourante() const noexcept { return moletteCourante; }
+    /// The pitch offset in semitones that the smoothed pitch bend adds to the key-follow outputs. [audio]
+    float bendOffset() const noexcept { return bendVersHauteur * bendCourant; }
 
     /// The keyboard's per-frame pass: arpeggiator, controller outputs, then the glide. [audio]
     void LissageControles(int32_t horlogeExterne, int32_t fermerSorties) noexcept;

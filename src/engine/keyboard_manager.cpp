@@ -116,15 +116,29 @@ void CGestionClaviers::LibereStructureEchangeSortie(int32_t type, int32_t keyboa
     }
 }
 
+namespace
+{
+// Inputs only the second note controller has: the signal-driven voices' gate, velocity and pitch.
+bool secondControllerInput(int32_t type) noexcept
+{
+    return type >= CGuitare::kEntreeGate && type <= CGuitare::kEntreeHauteur;
+}
+} // namespace
+
 int32_t CGestionClaviers::ConnectionEntree(int32_t type, stEchangeAudio* source, int32_t sourceId,
                                            int32_t voice, int32_t bipolaire, int32_t additif) noexcept
 {
+    if (secondControllerInput(type))
+        return guitare.ConnectionEntree(type, source, sourceId, voice, bipolaire, additif);
     return clavier.ConnectionEntree(type, source, sourceId, voice, bipolaire, additif);
 }
 
 void CGestionClaviers::DeconnectionEntree(int32_t type, int32_t sourceId, int32_t voice) noexcept
 {
-    clavier.DeconnectionEntree(type, sourceId, voice);
+    if (secondControllerInput(type))
+        guitare.DeconnectionEntree(type, sourceId, voice);
+    else
+        clavier.DeconnectionEntree(type, sourceId, voice);
 }
 
 void CGestionClaviers::AmountConnectionEntree(int32_t sourceId, int32_t type, int32_t unused, float amount,

@@ -121,6 +121,20 @@ public:
     int32_t GetStepArpCurrent(int32_t) const noexcept { return clavier.GetStepArpCurrent(); }
     int32_t GetNbrStepArpActif(int32_t) const noexcept { return clavier.GetNbrStepArpActif(); }
 
+    // The second note controller's voices: bound to a MIDI channel (x), or driven by signals. [control]
+    void AffectationSEMGuitare(int32_t voice, int32_t x) noexcept { guitare.AffectationSEM(voice, x); }
+    void LiberationSEMGuitare(int32_t voice) noexcept { guitare.LiberationSEM(voice); }
+    int32_t IsAlreadyAffectedByGuitare(int32_t voice) const noexcept
+    {
+        return guitare.IsAlreadyAffected(voice);
+    }
+    void AffectationSEMSeq(int32_t voice, int32_t x) noexcept { guitare.AffectationSeqSEM(voice, x); }
+    void LiberationSEMSeq(int32_t voice) noexcept { guitare.LiberationSeqSEM(voice); }
+    int32_t IsAlreadyAffectedBySeq(int32_t voice) const noexcept
+    {
+        return guitare.IsAlreadySeqAffected(voice);
+    }
+
     // Per-voice queries. [any]
     int32_t IsSemTRiggered(int32_t voice) const noexcept;
     int32_t IsSemNewNote(int32_t voice) const noexcept { return nouvelleNote[static_cast<size_t>(voice)]; }

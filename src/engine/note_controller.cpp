@@ -1,5 +1,6 @@
 #include "engine/note_controller.h"
 
+#include "dsp/signal_utils.h"
 #include "engine/keyboard_manager.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ constexpr int32_t kDefaultFollowNote = 60;
 constexpr float kVariationStep = 0.1f;    // variation factor 1 + 0.1 x
 constexpr float kGlideSemitones = 127.0f; // a glide covers 127 semitones in 10 x time ms
 constexpr float kGlideTimeScale = 10.0f;
+constexpr int32_t kMaxNote = 127;
+constexpr double kAftertouchMs = 30.0;
 } // namespace
 
 int32_t CGuitare::Init(CGestionClaviers* gestion, const VoiceActivity*, const VoiceActivity*,
@@ -45,6 +48,13 @@ int32_t CGuitare::Init(CGestionClaviers* gestion, const VoiceActivity*, const Vo
     bourdon_ = 0;
     nbrUtilisateurs = 0;
     derniereNote = -1;
+    voixCanal_ = {};
+    voixSeq_ = {};
+    canalVoix.fill(-1);
+    noteVoix.fill(-kNoteRepos);
+    velociteVoix.fill(-1);
+    hauteurCourante.fill(static_cast<float>(kNoteRepos));
+    gateSeq.fill(0);
 
     const auto n = static_cast<size_t>(frameLength);
     buffers_.assign(n * 4, 0.0f);
@@ -52,6 +62,15 @@ int32_t CGuitare::Init(CGestionClaviers* gestion, const VoiceActivity*, const Vo
     initEchange(sorties_[1], kTypeSortieSignal, kCadenceTrame, kFormatBipolar, buffers_.data() + n);
     initEchange(sorties_[2], kTypeSortieSignal, kCadenceTrame, kFormatUnipolar, buffers_.data() + 2 * n);
     initEchange(silence_, kTypeSortieSignal, kCadenceSample, kFormatNone, buffers_.data() + 3 * n);
+    entreeGlide_ = &silence_;
+    for (size_t v = 0; v < kVoiceCount; ++v)
+    {
+        entreeHauteur_[v].clear(&silence_);
+        entreeTempsGlide_[v].clear(&silence_);
+        entreeGate_[v] = &silence_;
+        entreeVelocite_[v] = &silence_;
+        entreeHauteurSeq_[v] = &silence_;
+    }
     return 0;
 }
 
@@ -60,6 +79,7 @@ void CGuitare::ChgtFreq(float sampleRate) noexcept
     frequenceEchantillonnage = sampleRate;
     echParMs = sampleRate / 1000.0f;
     inverseFrequence = 1.0f / sampleRate;
+    coefAftertouch = smoothingCoefficient(echParMs, kAftertouchMs, 1);
 }
 
 void CGuitare::Fin() noexcept
@@ -72,8 +92,27 @@ void CGuitare::Fin() noexcept
 
 void CGuitare::TraitementNote(stNote note) noexcept
 {
-    // No voice is bound to a channel, so only the last-note outputs follow the event.
-    if (nbrUtilisateurs == 0 || buffers_.empty())
+    if (buffers_.empty())
+        return;
+    // A string plays one note: a note on replaces the voice's note, a note off ends only that note. An
+    // every-note off ends the bound voices of every channel, so none is left sounding.
+    const bool everyNote = note.on == 0 && note.note == -1;
+    for (int32_t i = 0; i < voixCanal_.count; ++i)
+    {
+        const int32_t voice = voixCanal_.voices[static_cast<size_t>(i)];
+        const auto v = static_cast<size_t>(voice);
+        if (!everyNote && canalVoix[v] != note.canal)
+            continue;
+        if (note.on != 0)
+        {
+            const bool sounding = noteVoix[v] > 0;
+            gateOn(voice, std::clamp(note.note, 1, kMaxNote), note.velocite, !sounding || legato_ == 0);
+        }
+        else if (noteVoix[v] > 0 && (everyNote || note.note == noteVoix[v]))
+            gateOff(voice);
+    }
+
+    if (nbrUtilisateurs == 0)
         return;
     if (note.on != 0)
     {
@@ -116,9 +155,16 @@ void CGuitare::SetReglage(int32_t voice, float x) noexcept
     forVoices(voice, [&](size_t v) { echParMsVoix[v] = echParMs * facteurVariation; });
 }
 
-void CGuitare::SetAfterTouch(float, int32_t, int32_t) noexcept
+void CGuitare::SetAfterTouch(float value, int32_t note, int32_t channel) noexcept
 {
-    // Aftertouch reaches only voices bound to a channel; none is.
+    if (!gestion_)
+        return;
+    for (int32_t i = 0; i < voixCanal_.count; ++i)
+    {
+        const auto v = static_cast<size_t>(voixCanal_.voices[static_cast<size_t>(i)]);
+        if ((channel < 0 || canalVoix[v] == channel) && (note < 0 || noteVoix[v] == note))
+            gestion_->afterTouchCible[v] = value;
+    }
 }
 
 void CGuitare::SetPortamentoOnOff(int32_t voice, int32_t on) noexcept

@@ -1,10 +1,16 @@
-// CGuitare — the second note controller beside the keyboard: three outputs (trigger, key follow and velocity)
-// that follow the most recent note on any channel, and the glide and range settings the keyboard manager
-// forwards to it. No voice is ever bound to it in this engine, so it drives no voice.
+// CGuitare — the second note controller beside the keyboard, made for a controller that sends each string on
+// a MIDI channel of its own: a voice bound to a channel plays whatever note arrives there, and a second set
+// of voices plays from gate, velocity and pitch signals. It glides their pitch and writes their gate,
+// trigger, velocity, key-follow and aftertouch outputs in the keyboard manager. Three outputs of its own
+// (trigger, key follow, velocity) follow the most recent note on any channel. The engine binds no voice to
+// it.
+//
+// Threads: called under the engine's lock only, like the keyboard manager that owns it.
 #pragma once
 
 #include "dsp/constants.h"
 #include "dsp/exchange.h"
+#include "dsp/ports.h"
 #include "engine/note.h"
 #include "engine/voice_activity.h"
 
@@ -37,7 +43,27 @@ public:
     /// Per frame. [audio]
     void TraitementNote(stNote note) noexcept;
     void ReInitTrigg() noexcept;
-    void LissageControles() noexcept {} // no bound voice to glide
+    /// Reads the signal-driven voices' inputs, glides every bound voice's pitch and writes its outputs.
+    void LissageControles() noexcept;
+
+    /// Voice binding: a voice bound to a MIDI channel, or driven by its gate, velocity and pitch inputs.
+    /// [control]
+    void AffectationSEM(int32_t voice, int32_t channel) noexcept;
+    void LiberationSEM(int32_t voice) noexcept;
+    int32_t IsAlreadyAffected(int32_t voice) const noexcept;
+    /// `unused` is accepted for the caller's sake.
+    void AffectationSeqSEM(int32_t voice, int32_t unused) noexcept;
+    void LiberationSeqSEM(int32_t voice) noexcept;
+    int32_t IsAlreadySeqAffected(int32_t voice) const noexcept;
+
+    /// Inputs 16 (pitch modulation, a list per voice), 17 (glide gate, one source), 18 (glide-time
+    /// modulation, a list per voice), 23, 24 and 25 (gate, velocity and pitch of a signal-driven voice, one
+    /// source per voice). [control]
+    int32_t ConnectionEntree(int32_t type, stEchangeAudio* source, int32_t sourceId, int32_t voice,
+                             int32_t bipolaire, int32_t additif) noexcept;
+    void DeconnectionEntree(int32_t type, int32_t sourceId, int32_t voice) noexcept;
+    void AmountConnectionEntree(int32_t sourceId, int32_t type, int32_t unused, float amount,
+                                int32_t voice) noexcept;
 
     /// Outputs 26 to 28, counted together. [control]
     stEchangeAudio* GetStructureEchangeSortie(int32_t type) noexcept;
@@ -65,8 +91,36 @@ public:
     float glideRateOf(int32_t voice) const noexcept { return vitesseGlide[static_cast<size_t>(voice)]; }
     int32_t portamentoOf(int32_t voice) const noexcept { return portamentoVoix[static_cast<size_t>(voice)]; }
     float variation() const noexcept { return facteurVariation; }
+    int32_t noteOf(int32_t voice) const noexcept { return noteVoix[static_cast<size_t>(voice)]; }
+    float pitchOf(int32_t voice) const noexcept { return hauteurCourante[static_cast<size_t>(voice)]; }
+
+    static constexpr int32_t kNoteRepos = 60; // the note an unbound voice rests at
+    static constexpr int32_t kEntreeModulationHauteur = 16;
+    static constexpr int32_t kEntreeGlide = 17;
+    static constexpr int32_t kEntreeTempsGlide = 18;
+    static constexpr int32_t kEntreeGate = 23;
+    static constexpr int32_t kEntreeVelocite = 24;
+    static constexpr int32_t kEntreeHauteur = 25;
 
 private:
+    /// Voices in ascending order, with a count.
+    struct VoiceList
+    {
+        std::array<int32_t, kVoiceCount> voices{};
+        int32_t count = 0;
+        bool contains(int32_t voice) const noexcept;
+        void insert(int32_t voice) noexcept;
+        void remove(int32_t voice) noexcept;
+    };
+
+    void gateOn(int32_t voice, int32_t note, int32_t velocity, bool retrigger) noexcept;
+    void gateOff(int32_t voice) noexcept;
+    void readSignalVoice(int32_t voice) noexcept;
+    void glideVoice(int32_t voice, bool glideGate) noexcept;
+    void writeFollow(int32_t voice, float pitch, float target) noexcept;
+    void smoothAftertouch(int32_t voice) noexcept;
+    stEchangeAudio** singleInput(int32_t type, int32_t voice) noexcept;
+
     template <typename F> static void forVoices(int32_t voice, F&& f)
     {
         if (voice < 0)
@@ -100,6 +154,24 @@ private:
     std::array<int32_t, kVoiceCount> glissandoVoix{};
     int32_t legato_ = 0;
     int32_t bourdon_ = 0;
+
+    // Bound voices and their note state: a note above 0 sounds, below 0 was released; velocity -1 when off.
+    VoiceList voixCanal_;
+    VoiceList voixSeq_;
+    std::array<int32_t, kVoiceCount> canalVoix{};
+    std::array<int32_t, kVoiceCount> noteVoix{};
+    std::array<int32_t, kVoiceCount> velociteVoix{};
+    std::array<float, kVoiceCount> hauteurCourante{};
+    std::array<int32_t, kVoiceCount> gateSeq{}; // the signal-driven voice's gate as last read
+    float coefAftertouch = 0.0f;                // per-sample aftertouch smoothing
+
+    // Inputs; an unconnected single input points at silence_.
+    std::array<InputPort<kKeyboardPortCapacity>, kVoiceCount> entreeHauteur_{};
+    std::array<InputPort<kKeyboardPortCapacity>, kVoiceCount> entreeTempsGlide_{};
+    stEchangeAudio* entreeGlide_ = nullptr;
+    std::array<stEchangeAudio*, kVoiceCount> entreeGate_{};
+    std::array<stEchangeAudio*, kVoiceCount> entreeVelocite_{};
+    std::array<stEchangeAudio*, kVoiceCount> entreeHauteurSeq_{};
 
     std::array<stEchangeAudio, 3> sorties_{}; // outputs 26, 27, 28
     stEchangeAudio silence_{};                // the idle source of unconnected inputs

@@ -36,15 +36,20 @@ void OutputStage::blockDc(float* samples, int32_t n, int32_t channel) noexcept
         samples[i] = x - s;
     }
     FlushDenormalFloat(&s);
+    // A sample that is no number would hold the blocker for ever: it starts again from silence.
+    if (!std::isfinite(s))
+        s = 0.0f;
     etatDC[channel] = s;
 }
 
 void OutputStage::applyGain(float* left, float* right, int32_t n) noexcept
 {
-    float g = gainCourant;
+    // A target that is no number is silence, and a gain it spoiled starts again from silence.
+    const float target = std::isfinite(gainCible) ? gainCible : 0.0f;
+    float g = std::isfinite(gainCourant) ? gainCourant : 0.0f;
     for (int32_t i = 0; i < n; ++i)
     {
-        g -= coeffGain * (g - gainCible);
+        g -= coeffGain * (g - target);
         left[i] *= g;
         if (right)
             right[i] *= g;

@@ -17,9 +17,11 @@ public:
     /// DC-blocker states to 0. [control]
     void clearDc() noexcept;
 
-    /// In place: s := a s + (1 - a) x, y := x - s; channel 0 left, 1 right. [audio]
+    /// In place: s := a s + (1 - a) x, y := x - s; channel 0 left, 1 right. A state that is no longer a
+    /// number after the block is cleared. [audio]
     void blockDc(float* samples, int32_t n, int32_t channel) noexcept;
-    /// Per sample g := g - k (g - target), then left (and right when not null) times g. [audio]
+    /// Per sample g := g - k (g - target), then left (and right when not null) times g. A target that is no
+    /// number counts as 0, and so does a gain that is no longer a number. [audio]
     void applyGain(float* left, float* right, int32_t n) noexcept;
 
     float etatDC[2] = {0.0f, 0.0f};

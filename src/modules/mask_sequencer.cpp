@@ -171,10 +171,12 @@ void CLeMasque::SetAttackReleaseLocator(float attack1, float release1, float att
 
 void CLeMasque::SetMask(int32_t mode, int32_t beats, int32_t bars) noexcept
 {
-    NbrTemps = beats;
-    NbrMesures = bars;
+    // A host's time signature can say 0: the loop keeps at least one beat of one bar, so it never turns at
+    // every sample nor reads a position of 0 / 0.
+    NbrTemps = std::max(beats, 1);
+    NbrMesures = std::max(bars, 1);
     // Intended: the clock period keeps its old value until the next full recomputation of the loop.
-    LongueurBoucle = EchParTemps * beats * bars;
+    LongueurBoucle = EchParTemps * NbrTemps * NbrMesures;
     ModeMasque = mode;
     placeLocators();
 }

@@ -70,7 +70,8 @@ void COscillateur::framePrologue(bool driftDecays) noexcept
                                     static_cast<double>(CoeffDerive) *
                                         (static_cast<double>(EtatDerive) - (1.0 - 2.0 * m)));
     FlushDenormalFloat(&EtatDerive);
-    if (PremiereTrame == 1)
+    // The first frame starts at the frequency, and so does a glide that a frequency of no number spoiled.
+    if (PremiereTrame == 1 || std::isnan(FrequenceLissee))
     {
         FrequenceLissee = Frequence;
     }
@@ -159,6 +160,9 @@ void COscillateur::TraitementModulation() noexcept
             PitchLisse -= CoeffLissageTrame1ms * (PitchLisse - sum);
         }
         FlushDenormalFloat(&PitchLisse);
+        // A modulation that is no number leaves no trace once it has passed.
+        if (std::isnan(PitchLisse))
+            PitchLisse = 0.0f;
     }
 
     // Width.
@@ -257,6 +261,10 @@ int32_t COscillateur::TraitementParametre() noexcept
             COptimFunction::PowDouziemeDeuxPure(static_cast<double>(PitchLisse));
     }
     double g = std::clamp(static_cast<double>(MultiplicateurFreq) * f, kFreqMin, kFreqMax);
+    // A frequency or pitch that is no number keeps the frequency in force: it must never reach the period's
+    // conversion to whole points.
+    if (std::isnan(g))
+        g = FrequenceCible;
     if (SynchroAppliquee != 0)
         g = std::min(g, kFreqMaxSync);
     if (g != FrequenceCible)

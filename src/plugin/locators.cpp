@@ -91,6 +91,16 @@ void LocatorState::MiseAJourIndirectionLocators(int32_t locator, int32_t index, 
     }
 }
 
+void LocatorState::rebuildMirrors(const ParamProgramme_2_0& program)
+{
+    for (int32_t k = 0; k < kLocatorCount; ++k)
+    {
+        PositionLocator[k] = *floatAt(program, kStartArray + k);
+        ActifLocator[k] = *floatAt(program, kActiveArray + k);
+    }
+    MiseAJourIndirectionLocators(0, kFirstLocatorParam + 1, 0.0f); // an end index: no mirror changes
+}
+
 void LocatorState::storeLocator(ParamProgramme_2_0& program, int32_t index, float v)
 {
     const int32_t k = (index - kFirstLocatorParam) / kLocatorParamStride;

@@ -34,6 +34,9 @@ public:
     /// Index 239 sets the active mirror of locator, 237 its start mirror, any other index none; then the
     /// ordering is rebuilt from the mirrors. [control]
     void MiseAJourIndirectionLocators(int32_t locator, int32_t index, float value);
+    /// Takes every locator's start and active switch from program into the mirrors and rebuilds the
+    /// ordering, as after a whole program was loaded; the selection stays as it is. [control]
+    void rebuildMirrors(const ParamProgramme_2_0& program);
     /// value on the grid when snapping is on (nearest or below), else unchanged. [control]
     float AppliqueSnap(float value, int32_t nearest) const;
 

@@ -4,15 +4,17 @@
 
 #include "plugin/midi_event_queue.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace velto
 {
 
 /// Runs the sub-blocks of a block of n samples, frame samples at most each. Before each sub-block,
-/// handEvent(slot) receives the queued events whose offset is at most the sub-block's start; before the
-/// last one it receives every remaining event, whatever its offset. renderSubBlock(position, length) then
-/// fills the sub-block. The queue is empty afterwards, even for n = 0 (its events are dropped). [audio]
+/// handEvent(slot) receives the queued events whose offset, clamped into the block, is at most the
+/// sub-block's start; before the last one it receives every remaining event. renderSubBlock(position,
+/// length) then fills the sub-block. The queue is empty afterwards, even for n <= 0 (its events are
+/// dropped). [audio]
 template <typename HandEvent, typename RenderSubBlock>
 void driveSubBlocks(MidiEventQueue& queue, int32_t n, int32_t frame, HandEvent&& handEvent,
                     RenderSubBlock&& renderSubBlock)
@@ -22,7 +24,8 @@ void driveSubBlocks(MidiEventQueue& queue, int32_t n, int32_t frame, HandEvent&&
     int32_t rest = n;
     while (rest > 0)
     {
-        while (queue.readIndex < queue.count && queue.deltaFrames[queue.readIndex] <= position)
+        while (queue.readIndex < queue.count &&
+               std::clamp(queue.deltaFrames[queue.readIndex], 0, n - 1) <= position)
             handEvent(queue.readIndex++);
         int32_t length = frame;
         if (rest <= frame)

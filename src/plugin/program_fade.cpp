@@ -8,43 +8,57 @@ namespace velto
 
 void ProgramFade::start(float sampleRate) noexcept
 {
-    const int32_t length = static_cast<int32_t>(kFadeSeconds * sampleRate);
+    // Multiplied in float and truncated; the bound keeps huge rates from overflowing the count.
+    const float samples = kFadeSeconds * sampleRate;
+    const int32_t length =
+        samples >= 1.0f ? static_cast<int32_t>(std::min(samples, static_cast<float>(kMaxFadeLength))) : 0;
     LongueurFondu.store(length, std::memory_order_relaxed);
     // Below 16 Hz the length is 0: the step is infinite and each ramp ends on its first sample.
     PasFondu.store(length > 0 ? 1.0f / static_cast<float>(length) : std::numeric_limits<float>::infinity(),
                    std::memory_order_relaxed);
     GainFonduSortie.store(1.0f, std::memory_order_relaxed);
     GainFonduEntree.store(0.0f, std::memory_order_relaxed);
-    stepsTaken_.store(0, std::memory_order_relaxed);
-    FonduEnCours.store(1, std::memory_order_release);
+    // The generation comes after its length and step, and before the running flag that the audio thread
+    // tests first.
+    requested_.fetch_add(1, std::memory_order_seq_cst);
+    FonduEnCours.store(1, std::memory_order_seq_cst);
 }
 
-void ProgramFade::apply(float* left, float* right, int32_t n) noexcept
+void ProgramFade::apply(float* left, float* right, int32_t n, void (*beforePublish)(void*),
+                        void* context) noexcept
 {
     if (!FonduEnCours.load(std::memory_order_acquire))
         return;
-    const int32_t length = LongueurFondu.load(std::memory_order_relaxed);
-    const float step = PasFondu.load(std::memory_order_relaxed);
-    int32_t steps = stepsTaken_.load(std::memory_order_relaxed);
+    const uint32_t requested = requested_.load(std::memory_order_acquire);
+    if (requested != taken_)
+    {
+        // A fade started since the last sub-block: it begins here, from full gain.
+        taken_ = requested;
+        length_ = LongueurFondu.load(std::memory_order_relaxed);
+        step_ = PasFondu.load(std::memory_order_relaxed);
+        steps_ = 0;
+        out_ = 1.0f;
+        in_ = 0.0f;
+    }
 
     // The gain of the k-th ramp sample is k steps from where the ramp started, and exactly its end value from
     // the length-th sample on: summing the step sample by sample drifts by a sample at some rates (48 kHz).
-    if (const float out = GainFonduSortie.load(std::memory_order_relaxed); out > 0.0f)
+    bool fadeOutEnded = false;
+    bool fadeInEnded = false;
+    if (out_ > 0.0f)
     {
-        float g = out;
         for (int32_t i = 0; i < n; ++i)
         {
-            ++steps;
-            g = steps >= length ? 0.0f : std::max(1.0f - static_cast<float>(steps) * step, 0.0f);
-            left[i] *= g;
+            ++steps_;
+            out_ = steps_ >= length_ ? 0.0f : std::max(1.0f - static_cast<float>(steps_) * step_, 0.0f);
+            left[i] *= out_;
             if (right)
-                right[i] *= g;
+                right[i] *= out_;
         }
-        GainFonduSortie.store(g, std::memory_order_relaxed);
-        if (g <= 0.0f)
+        if (out_ <= 0.0f)
         {
-            steps = 0;
-            FonduTermine.store(1, std::memory_order_release);
+            steps_ = 0;
+            fadeOutEnded = true;
         }
     }
     else if (FonduTermine.load(std::memory_order_acquire) > 0)
@@ -53,22 +67,36 @@ void ProgramFade::apply(float* left, float* right, int32_t n) noexcept
         if (right)
             std::fill_n(right, n, 0.0f);
     }
-    else if (const float in = GainFonduEntree.load(std::memory_order_relaxed); in < 1.0f)
+    else if (in_ < 1.0f)
     {
-        float h = in;
         for (int32_t i = 0; i < n; ++i)
         {
-            ++steps;
-            h = steps >= length ? 1.0f : std::min(static_cast<float>(steps) * step, 1.0f);
-            left[i] *= h;
+            ++steps_;
+            in_ = steps_ >= length_ ? 1.0f : std::min(static_cast<float>(steps_) * step_, 1.0f);
+            left[i] *= in_;
             if (right)
-                right[i] *= h;
+                right[i] *= in_;
         }
-        GainFonduEntree.store(h, std::memory_order_relaxed);
-        if (h >= 1.0f)
-            FonduEnCours.store(0, std::memory_order_release);
+        fadeInEnded = in_ >= 1.0f;
     }
-    stepsTaken_.store(steps, std::memory_order_relaxed);
+
+    if (beforePublish)
+        beforePublish(context);
+    // A fade started during this sub-block owns the state from here: nothing of this ramp is published.
+    if (requested_.load(std::memory_order_seq_cst) != taken_)
+        return;
+    GainFonduSortie.store(out_, std::memory_order_relaxed);
+    GainFonduEntree.store(in_, std::memory_order_relaxed);
+    if (fadeOutEnded)
+        FonduTermine.store(1, std::memory_order_release);
+    if (fadeInEnded)
+    {
+        // A start between the test above and this store set the flag first: it is set again, so that fade
+        // is not lost.
+        FonduEnCours.store(0, std::memory_order_seq_cst);
+        if (requested_.load(std::memory_order_seq_cst) != taken_)
+            FonduEnCours.store(1, std::memory_order_seq_cst);
+    }
 }
 
 } // namespace velto

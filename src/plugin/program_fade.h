@@ -1,6 +1,12 @@
 // ProgramFade — the program-change fade: the output falls to silence, stays silent until the engine has been
-// reprogrammed from the new program, then rises back. The members are shared by the host thread (start),
-// the audio thread (apply) and the timer (the end of the wait), so each is an atomic.
+// reprogrammed from the new program, then rises back.
+//
+// Threads: start comes from a control thread (the host's program change, the timer's preset load, the
+// editor), apply from the audio thread, and the end of the wait (FonduTermine := 0) from the timer. start
+// never writes the running ramp: it publishes a new generation with its length and step, and the audio thread
+// takes it at the start of its next sub-block. So a start that arrives while the audio thread is inside a
+// ramp is never overwritten by that ramp's stale step, and the end of a fade-in never clears a fade started
+// meanwhile.
 #pragma once
 
 #include <atomic>
@@ -13,24 +19,38 @@ class ProgramFade
 {
 public:
     inline static constexpr float kFadeSeconds = 0.0625f; // each ramp lasts one sixteenth of a second
+    // The longest ramp, reached from about 1.7e10 Hz on, so that no sample rate overflows the sample count.
+    inline static constexpr int32_t kMaxFadeLength = 1 << 30;
 
-    /// A new fade from full gain: length (int)(0.0625 x fs), step 1 / length. FonduTermine is left alone.
-    /// [control]
+    /// A new fade from full gain: length (int)(0.0625 x fs) (at most kMaxFadeLength; 0 below 16 Hz and for a
+    /// rate that is not a number), step 1 / length. FonduTermine is left alone. [control]
     void start(float sampleRate) noexcept;
 
     /// After the engine has written a sub-block: fade out, hold silence while the fade-out has ended and the
     /// engine waits for its reprogramming, or fade in. right may be null. Nothing while no fade runs. [audio]
-    void apply(float* left, float* right, int32_t n) noexcept;
+    void apply(float* left, float* right, int32_t n) noexcept { apply(left, right, n, nullptr, nullptr); }
+    /// apply, calling beforePublish(context) once the sub-block is scaled and before the ramp's new state is
+    /// published, so that tests can place a start exactly there. [audio]
+    void apply(float* left, float* right, int32_t n, void (*beforePublish)(void*), void* context) noexcept;
 
     std::atomic<int32_t> FonduEnCours{1};
     std::atomic<int32_t> FonduTermine{1}; // the fade-out has ended and the engine awaits its reprogramming
     std::atomic<int32_t> LongueurFondu{0};
+    // The gains after the last sub-block (or the start values of a fade just started), for readers.
     std::atomic<float> GainFonduSortie{1.0f};
     std::atomic<float> GainFonduEntree{0.0f};
     std::atomic<float> PasFondu{0.0f};
 
 private:
-    std::atomic<int32_t> stepsTaken_{0}; // samples of the running ramp
+    std::atomic<uint32_t> requested_{0}; // generation of the latest start
+
+    // The running ramp, the audio thread's alone.
+    uint32_t taken_ = 0; // generation of the ramp below
+    int32_t length_ = 0;
+    float step_ = 0.0f;
+    int32_t steps_ = 0; // samples of the running ramp
+    float out_ = 1.0f;
+    float in_ = 0.0f;
 };
 
 } // namespace velto

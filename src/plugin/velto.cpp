@@ -71,7 +71,14 @@ constexpr int32_t kGroupLevelHigh = 8; // BanqueMidiMSB: the level-8 group
 constexpr int32_t kParamGeneralOn = 186;
 constexpr int32_t kFirstReappliedParam = 317; // setChunk re-applies the global values 317 to 334
 constexpr int32_t kLastReappliedParam = 334;
+constexpr int32_t kParamSelectAll = 343; // then even ranks, odd ranks
+constexpr int32_t kParamStartMode = 233; // the mask sequencer's start mode
+constexpr int32_t kFirstEnvelope4Param = 492;
+constexpr int32_t kLastEnvelope4Param = 497;
+constexpr float kTwoThirds = 2.0f / 3.0f;
 
+constexpr int kMidiFirstStatus = 0x80; // status bytes have the high bit set, data bytes do not
+constexpr int kMidiDataMask = 0x7f;
 constexpr int kMidiNoteOn = 0x90;
 constexpr int kMidiNoteOff = 0x80;
 constexpr int kMidiController = 0xB0;
@@ -88,6 +95,7 @@ constexpr int kCcBankLsb = 32;
 constexpr int kPedalDownFrom = 64;
 constexpr int kCcModulationWheel = 1;
 constexpr int kCcPerformance2 = 2;
+constexpr float kSwitchOn = 0.5f;
 constexpr float kMidiStep = 1.0f / 127.0f;        // a 7-bit controller value to 0..1
 constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 
@@ -144,7 +152,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     InitZoneOptions(*ZoneChunk);
     curProgram = 0;
     if (!RepertoireUtilisateur.empty()) // without a user folder there is no options file, not one in the cwd
-        LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
+        velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
 
     libraries_->SetPtrZoneChunk(0.0f);
     ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 1, Contexte);
@@ -191,11 +199,15 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     libraries_->SetPtrZoneChunk(0.0f);
     libraries_->GestionPresetProgramme.MiseAJourIndexCourant(0);
     libraries_->LecturePreset(0);
+    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
 
-    curProgram = -1;
+    // Nothing has sounded yet, so the first program needs no fade: the engine takes it at once. Waiting for
+    // the timer instead would restart the engine a quarter of a second later and cut the notes a host plays
+    // right after loading (an offline render loses its first notes).
+    curProgram = 0;
     ProgramEnCours.store(1);
-    Fondu.FonduTermine.store(1);
-    setProgram(0);
+    ReprogrammationSynchrone();
+    Fondu.FonduEnCours.store(0);
 
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
@@ -372,7 +384,7 @@ bool CVelto::getProgramNameIndexed(int32_t category, int32_t index, char* text)
 void CVelto::getProgramName(char* name)
 {
     if (name)
-        libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameLength);
+        libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameChars + 1);
 }
 
 void CVelto::setProgramName(char* name)
@@ -498,8 +510,9 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     NbrVoiesSortie.store(nOut, std::memory_order_relaxed);
 
     storeParkedPerformance();
+    replayTempoParameters();
     const int32_t frame = Algo.RetourneLongueurTrame();
-    // The host's tempo and transport are read here once per block, with the host-time handling.
+    TraitementTimeInfo(0, n);
     MidiEventQueue& queue = FileEvenementsMidi;
     driveSubBlocks(
         queue, n, frame,
@@ -508,6 +521,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
         },
         [&](int32_t position, int32_t length)
         {
+            LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
             float* outL = outputs[0] + position;
@@ -530,19 +544,22 @@ int32_t CVelto::processEvents(vst2::EventList* events)
         if (!event || event->type != vst2::kMidiEventType)
             continue;
         const auto* midi = reinterpret_cast<const vst2::MidiEvent*>(event);
-        const int status = static_cast<int8_t>(midi->midiData[0]);
-        const int data1 = static_cast<int8_t>(midi->midiData[1]);
-        const int data2 = static_cast<int8_t>(midi->midiData[2]);
+        const int status = midi->midiData[0];
+        // A data byte where the status belongs (running status) carries no message of its own.
+        if (status < kMidiFirstStatus)
+            continue;
+        const int data1 = midi->midiData[1] & kMidiDataMask;
+        const int data2 = midi->midiData[2] & kMidiDataMask;
         const int channel = status & 0x0f;
         const int kind = status & 0xf0;
         const int32_t delta = midi->deltaFrames;
         switch (kind)
         {
         case kMidiNoteOn:
-            FileEvenementsMidi.append(data1 & 0x7f, data2 & 0x7f, delta, channel, kNoPedal);
+            FileEvenementsMidi.append(data1, data2, delta, channel, kNoPedal);
             break;
         case kMidiNoteOff:
-            FileEvenementsMidi.append(data1 & 0x7f, 0, delta, channel, kNoPedal);
+            FileEvenementsMidi.append(data1, 0, delta, channel, kNoPedal);
             break;
         case kMidiController:
             if (data1 == kCcAllSoundOff)
@@ -575,9 +592,9 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             break;
         case kMidiPitchBend:
             storePerformance(kStickVerticalSlot,
-                             static_cast<float>(((data2 << 7) & 0x3f80) | (data1 & 0x7f)) * kPitchBendStep);
+                             static_cast<float>(((data2 << 7) & 0x3f80) | data1) * kPitchBendStep);
             break;
-        default:
+        default: // system messages, the timing clock among them
             break;
         }
     }
@@ -593,16 +610,33 @@ void CVelto::ProgrammationControler(int32_t controller, int32_t value, int32_t c
         BanqueMidiLSB.store(value, std::memory_order_relaxed);
 }
 
-void CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
-                            int32_t spare) noexcept
+int32_t CVelto::TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
+                               int32_t spare) noexcept
 {
     if (pedal != kNoPedal)
     {
-        storePerformance(kSustainSlot, static_cast<float>(pedal));
+        const bool down = pedalCountsAsDown(pedal);
+        storePerformance(kSustainSlot, down ? 1.0f : 0.0f);
+        Algo.SetFootSwitch(down ? 1 : 0, channel, -1);
         if (note == -1)
-            return;
+            return 0;
     }
     NoteOnOff(note, velocity > 0 ? 1 : 0, velocity, channel, spare);
+    return 0;
+}
+
+bool CVelto::pedalCountsAsDown(int32_t pedal) noexcept
+{
+    // The option is read from the zone when the store is free at once, else the last value read is used.
+    bool inverted = pedalInverted_.load(std::memory_order_relaxed);
+    if (storeLock_.try_lock())
+    {
+        inverted = ZoneChunk->sustainPedal > kSwitchOn;
+        pedalInverted_.store(inverted, std::memory_order_relaxed);
+        storeLock_.unlock();
+    }
+    // Pressed, or released with the inverted pedal option.
+    return inverted ? pedal != 1 : pedal != 0;
 }
 
 void CVelto::NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept
@@ -647,6 +681,8 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     std::fill(std::begin(EditionLayer), std::end(EditionLayer), 1);
     std::fill(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), 1);
     libraries_->SetPtrZoneChunk(ZoneChunk->selector);
+    // The locator selections work on the restored program at once, before the engine takes it.
+    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
     lock.unlock();
     libraries_->MajNomChunk();
     libraries_->RechercheNumeroEnCours();
@@ -693,11 +729,70 @@ void CVelto::IdleFunctionNonGUI()
 
 void CVelto::ReprogrammationSynchrone()
 {
-    // The full reprogramming of the engine from the current program joins here with the engine programming;
-    // until then only the fade's wait ends.
+    if (!ZoneChunk)
+        return;
+    // The store lock is held throughout, so that no other thread's store sees the temporary edit flags of
+    // the layer pass; the audio thread's stores only try it and park their values meanwhile.
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
+    // selected one.
+    for (int32_t i : {kParamSelectAll, kParamSelectAll + 1, kParamSelectAll + 2})
+        setParameter(i, 0.0f);
+    ReprogrammationEnCours.store(1);
+    std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
+    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
+
+    const auto replay = [this](int32_t first, int32_t last)
+    {
+        for (int32_t i = first; i <= last; ++i)
+            setParameter(i, getParameter(i));
+    };
+    IndexClavier = 0;
+    replay(72, 74);
+    replay(167, 173);
+    replay(219, 224);
+
+    // Each layer is replayed with its own values into its two voices: the store writes a layer value only
+    // into the layers whose edit flag is set.
+    std::copy(std::begin(EditionLayer), std::end(EditionLayer), std::begin(EditionLayerSauvee));
+    for (int32_t layer = 0; layer < kLayerCount; ++layer)
+    {
+        std::fill(std::begin(EditionLayer), std::end(EditionLayer), 0);
+        EditionLayer[layer] = 1;
+        LayerCourant = layer;
+        replay(0, 71);
+        replay(110, 166);
+        replay(191, 218);
+        // Envelope 4 has no index in the ranges above: without this a program change would leave it on
+        // the previous program's settings.
+        replay(kFirstEnvelope4Param, kLastEnvelope4Param);
+    }
+    std::copy(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), std::begin(EditionLayer));
+
+    replay(75, 109);
+    replay(174, 190);
+    replay(225, 316);
+
+    // Seam: the editor's preset fields (indices 451 to 455) are refreshed here once there is an editor.
+    Algo.DemandeRestart();
     ReprogrammationEnCours.store(0);
     libraries_->ChargementEnCours.store(0, std::memory_order_release);
     Fondu.FonduTermine.store(0, std::memory_order_release);
+
+    // The mask sequencer is asked to start (start mode above 2/3) or to stop, at the host's current
+    // position.
+    MesureDemande = MesureCourante.load();
+    FractionDemande = static_cast<float>(FractionMesure.load());
+    if (getParameter(kParamStartMode) > kTwoThirds)
+    {
+        DemandeStartManuel.store(1);
+        Algo.StartStop(1, 0.0);
+    }
+    else
+    {
+        DemandeStopManuel.store(1);
+        Algo.StartStop(0, 0.0);
+    }
 }
 
 void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
@@ -707,6 +802,7 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
     {
         const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->LecturePreset(numero); // both programs; the library then makes it current
+        Locators.rebuildMirrors(currentProgram(*ZoneChunk));
     }
     BanqueMidiLSB.store(group7);
     BanqueMidiMSB.store(group8);

@@ -12,10 +12,25 @@
 // controllers (parameters 78 to 80) and the sustain value with a try_lock only: when a control thread holds
 // the lock, the value is parked in an atomic mailbox and stored by the next audio call that gets the lock
 // (the start of processEvents or processReplacing), unless a control thread has stored that parameter
-// since. So the audio thread never waits on the store, and the engine is programmed at once either way.
-// A host that calls getParameter or setParameter on its audio thread may wait for one store operation.
+// since. The engine programming of such a value follows its store: when the lock is busy it waits in the
+// same mailbox and runs at that later audio call, from the stored value (a control thread's newer one
+// included). So the audio thread never waits on the store, and no MIDI value is lost to the engine.
+// A host that calls getParameter or setParameter on its audio thread may wait for one store operation (or
+// for a full reprogramming, which holds the lock throughout so that no store sees its temporary edit flags).
+//
+// Host time: a tempo change reprograms the tempo-synchronised parameters (bar choice, LFO, arpeggiator,
+// delay and envelope syncs, mask rate) on the audio thread, under a try_lock of the store. When the lock is
+// busy, the set of parameters still to replay stays pending and the next block that gets the lock finishes
+// it; this keeps the replay within a block or two of the tempo change, where the 0.2 s timer would leave the
+// synchronised times at the old tempo for up to a fifth of a second. The quantisation choice of manual
+// start and stop requests is read under the same try_lock (the last value read serves while it is busy), and
+// so is the inverted-pedal option.
+//
+// The engine programming holds storeLock_ while it calls the engine: the lock order is the store lock, then
+// the engine lock, and nothing takes the store lock while holding the engine lock.
 #pragma once
 
+#include "controls/fonctions_vst.h"
 #include "engine/algo_varn.h"
 #include "params/default_programs.h"
 #include "params/param_context.h"
@@ -51,12 +66,18 @@ inline constexpr int32_t kTimerTicksPerPoll = 10; // the change file is read eve
 inline constexpr double kTimerIntervalSeconds = 0.2;
 inline constexpr std::size_t kTexteParametreSize = 256; // the shared text of names, units and display texts
 inline constexpr std::size_t kIdentifierLength = 31;    // identifiers are preset keys cut to 31 characters
-inline constexpr int32_t kPerformanceSlots = 4; // parameters 78, 79, 80 and the sustain value, from MIDI
+inline constexpr int32_t kPerformanceSlots = 4;     // parameters 78, 79, 80 and the sustain value, from MIDI
+inline constexpr int32_t kMatrixSlotCount = 6;      // modulation-matrix slots of a layer
+inline constexpr int32_t kControllerRouteCount = 8; // wheel, velocity, expression (two each), bend down, up
+inline constexpr int32_t kLfoRouteCount = 5;        // tremolo, auto-wah, vibrato, two pulse-width routes
 
 /// Set to 1 whenever a plug-in object ends its construction without becoming ready.
 extern "C" __attribute__((visibility("default"))) unsigned char oome;
 
-class CVelto : public vst2::AudioEffectX, public CClassePresetCallback, private ParamTextSource
+class CVelto : public vst2::AudioEffectX,
+               public CVeltoFonctions,
+               public CClassePresetCallback,
+               private ParamTextSource
 {
 public:
     explicit CVelto(vst2::HostCallback audioMaster);
@@ -131,18 +152,124 @@ public:
     /// Rebuilds the description lines of the editor from program. [control]
     void CreationCommentaireLigne(const ParamProgramme_2_0* program);
 
-    /// One queued event: the sustain pedal, or a note (note -1 ends every note). [audio]
-    void TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
-                        int32_t spare) noexcept;
+    /// One queued event: the sustain pedal, or a note (note -1 ends every note); 0. [audio]
+    int32_t TraitEvenement(int32_t note, int32_t velocity, int32_t channel, int32_t pedal,
+                           int32_t spare) noexcept override;
     /// One note event to the engine. [any]
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
     /// Bank select from controllers 0 and 32; no other controller has an effect. [audio]
     void ProgrammationControler(int32_t controller, int32_t value, int32_t channel) noexcept;
+    /// The host's tempo, signature and transport of one block of n samples, into the engine; manual start
+    /// and stop requests of the mask sequencer when they fall due. [audio]
+    void TraitementTimeInfo(int32_t offset, int32_t n) noexcept;
+    // Smoothing hooks once per sub-block and per editor idle; MIDI controllers need none. [audio], [control]
+    void LissageControlMIDI() noexcept {}
+    void LissageControlMIDI_GUI() {}
+    // MIDI learn: no controller is ever assigned to a parameter. [control]
+    void SetControlMidi(int32_t, int32_t, int32_t) override {}
+    int32_t GetControlMidi(int32_t, int32_t) override { return 0; }
+    void ApprentissageControlMIDI(int32_t, int32_t) override {}
+    void ArretApprentissageControlMIDI() override {}
+    void setMIDI_Index(int32_t index) override { IndexApprentissageMidi = index; }
+    float EnregistrementMidi(int32_t, float value) { return value; }
+    void LiberationControlMidi(int32_t, int32_t) {}
+    void DeAllocationControlMIDI() {}
 
     /// Loads preset number of group (group7 at level 7, group8 at level 8) of the program library. [control]
     void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number);
     /// The engine takes the current program; ends the wait of a program-change fade. [control]
     void ReprogrammationSynchrone();
+    /// One matrix amount (slot 1 to 6) of layer to voice, spread evenly over groups of count + 1 voices
+    /// by spread; other slots do nothing. [control]
+    void ProgLibModulation(int32_t voice, int32_t layer, int32_t slot, float amount, float spread,
+                           int32_t count);
+    /// The voice switch that no control reaches: voiceNumber 1 to 16 switches that voice on once (state 4
+    /// with mode, else 3) and keeps it in *current; 0 switches off the voice *current names. [control]
+    void GestionConnectionVoie(float voiceNumber, float* current, int32_t mode);
+    /// Sets the grouping criterion of a level (7 or 8) of library kind 1 (programs) or 24 (patterns).
+    /// [control]
+    void ChangementTriGroupe(int32_t kind, int32_t level, int32_t choice);
+
+    // The editor's and the controls' interface (velto_functions.cpp). [control]
+    int32_t GetTypeRaccourcis() override { return 0; }
+    float GetValeurDefaut(int32_t index) override;
+    void SetValeurDefaut(int32_t index, float value) override;
+    float RetourneIncrementMolette() override;
+    void IndiqueBoutons(int32_t buttons, int32_t index) override;
+    void controlBeginEditVST(int32_t index) override;
+    void controlEndEditVST(int32_t index) override;
+    int32_t RetourneModeDualKnob() override { return 1; }
+    int32_t RetourneIndexEnCours() override { return IndexEnCours; }
+    float GetEtatLed(int32_t) override { return 0.0f; }
+    void SetEtatLed(int32_t, float) override {}
+    int32_t GetNbrVoiesEntreeSortie(int32_t output) override;
+    void MiseAJourTableValeurDefaut(int32_t write) override;
+    int32_t GetTypeComposantGraphique(int32_t index) override;
+    // The matrix requests store and fill nothing in this instrument.
+    void SetMatriceFloatFromGUI(int32_t, float*, int32_t) override {}
+    void GetMatriceFloat(int32_t, float*, int32_t) override {}
+    void SetMatriceElementFromGUI(int32_t, float, int32_t, int32_t, int32_t) override {}
+    void IdleFunction() override;
+    int RetourneUseFactory(int type, int which) override;
+    int ChangementUsine(int type, int which) override;
+    int RetourneTriCourant(int type, int level) override;
+    int RetourneGroupeCourant(int type, int level) override;
+    int RetourneUsineCourant(int type) override;
+    int RetournePresetCourant(int type) override;
+    int RetourneNombreGroupe(int type, int level, int group) override;
+    int RetourneNombreSousGroupe(int type, int level, int group) override;
+    int RetourneNombrePreset(int type, int level, int group7, int group8) override;
+    int RetourneNomPreset(int type, char* text7, char* text8, char* name, int group7, int group8,
+                          int preset) override;
+    int RetourneNomGroupe(int type, char* text7, char* text8, int group7, int group8) override;
+    int RetourneNomPresetListSelect(int a, int b) override;
+    int RetourneNumPresetListSelect(int a, int b) override;
+    int getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h) override;
+    int EffaceChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text, int i) override;
+    int ChangeNomChamp(int a, char* b, char* c, char* d, char* e, char* f, char* g, char* h, int i,
+                       int j) override;
+    int RenameChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text1, char* text2,
+                    int i) override;
+    int RetourneIndexChampCourant(int a, int b, int c) override;
+    int RetourneNbrListePresetSelect(int a, int* b, int* c, int* d, int* e, int* f, int* g) override;
+    int ExportSelectedItem(int a, char* path, char* name, int b, int* c, int* d, int* e, int* f, int* g,
+                           int* h, int* i, int j) override;
+    int DuplicatePreset(int type, int number) override;
+    int PlaySample(int number) override;
+    int RetourneNbrListeChamp(int type, int field) override;
+    int RetourneNomListeChamp(int type, int field, char* text, int n) override;
+    int NouveauPreset(int type, int flag) override;
+    int EffacePreset(int type, int group7, int group8, int preset) override;
+    int EffaceBanque(int level, int group) override;
+    int ChangeAllNomGroupe(int level, char* name) override;
+    int ChangeNomPreset(int type, char* name) override;
+    int LecturePresetMaj(int type, int number) override;
+    int ChangePreset(int preset) override;
+    int ImportBanque(char* path) override;
+    int ExportBanque(char* path, char* name) override;
+    int ExportPreset(char* path, char* name) override;
+    int InitImageDisqueRecherchePreset() override;
+    int ChangeNomBanque(int type, char* text) override;
+    int ChangeNomAuteur(int type, char* text) override;
+    int ChangeNomProjet(int type, char* text) override;
+    int ChangeNomGenre(int type, char* text) override;
+    int ChangeNomType(int type, char* text) override;
+    int ChangeNomFeeling(int type, char* text) override;
+    // MIDI learning is not offered: no parameter qualifies and the panel assigns nothing.
+    int32_t TestParametreMidifiable(int32_t) override { return 0; }
+    int32_t EcritureOptions() override;
+    int32_t LectureOptions() override;
+    void setParameterAutomatedTexte(int32_t index, char* text) override;
+    int32_t LectureFichierDefaut() override;
+    void EcritureFichierDefaut() override;
+    int ChangeGroupePresetSequencer(int group, int spare, int pattern) override;
+    int ExportSequencer(char* path, char* name) override;
+    int ImportSequencer(char* path) override;
+    int32_t RetournememoInterdite() override { return 0; }
+    const char* GetPtInstall() override { return RepertoireInstall.c_str(); }
+    int32_t editsInProgress() const { return EditionsEnCours; }
+    int32_t midiLearnIndex() const { return IndexApprentissageMidi; }
+    bool stickHeld() const { return StickTenu != 0; }
 
     // Timer work, each tick under the control lock. [control]
     void IdleFunctionNonGUI();
@@ -178,6 +305,8 @@ public:
     int32_t programMidiPending() const { return ProgramMidiEnAttente; }
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
+    /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
+    void clearRedrawMarks();
     int32_t redrawPending() const { return MajGUIEnAttente.load(); }
     int32_t setParameterDepth() const { return CompteurSetParameter.load(); }
     int32_t engineProgramming() const { return ProgrammationMoteur.load(); }
@@ -187,9 +316,32 @@ public:
     bool manualStartRequested() const { return DemandeStartManuel.load() != 0; }
     bool manualStopRequested() const { return DemandeStopManuel.load() != 0; }
     float previousMeasure() const { return MesurePrecedente; }
+    // Host time as the last processing call read it. [audio] (tests read it between calls)
+    double hostTempo() const { return TempoHote.load(); }
+    int32_t currentMeasure() const { return MesureCourante.load(); }
+    double measureFraction() const { return FractionMesure.load(); }
+    int32_t measureDenominator() const { return DenominateurMesure.load(); }
+    bool transportPlaying() const { return TransportEnLecture != 0; }
+    /// The engine, for the read access its own calls give (held notes, tempo in use). [control]
+    CAlgoVarn& engine() { return Algo; }
+    /// The events waiting for the next processing call. [audio] (tests read it between calls)
+    const MidiEventQueue& midiQueue() const { return FileEvenementsMidi; }
+    /// Engine programming from the audio thread that waits for the store (MIDI values, the tempo replay).
+    bool engineProgrammingWaits() const
+    {
+        return (parkedMask_.load() >> kPerformanceSlots) != 0 || tempoReplayPending_.load() != 0;
+    }
     const LocatorState& locators() const { return Locators; }
     /// The store lock, for tests that hold it while MIDI arrives. [control]
     std::recursive_mutex& storeLock() { return storeLock_; }
+    /// The option mirrors (editor size and knobs, rates as BPM, what follows a preset). [control]
+    const ParamContext& context() const { return Contexte; }
+    int32_t editionLayer(int32_t layer) const { return isValidLayer(layer) ? EditionLayer[layer] : 0; }
+    int32_t voiceConnection(int32_t voice) const
+    {
+        return voice >= 0 && voice < kVoiceCount ? EtatVoie[voice] : 0;
+    }
+    int32_t startMode() const { return ModeDemarrage.load(); }
 
     // Edit-layer and modifier state, which the layer-by-layer reprogramming and the editor's button
     // handling set. [control]
@@ -218,17 +370,29 @@ private:
     void rescaleLocators();
     void stepPreset(int32_t direction);
     /// Engine programming of one stored index: reads the stored fields under the store lock and calls the
-    /// engine's setters. [control] (the audio thread uses tryProgLibrairieParametre)
+    /// engine's setters. [control] (the audio thread calls it only once its try_lock of the store succeeded)
     void ProgLibrairieParametre(int32_t index, float value);
-    /// ProgLibrairieParametre when the store lock is free at once; false (nothing done) when it is not, so
-    /// that the audio thread can retry on a later call instead of waiting. [audio]
-    bool tryProgLibrairieParametre(int32_t index, float value) noexcept;
-    /// Stores the current value of index again and reprograms the engine from it (host tempo changes).
-    /// [control]
+    // The programming groups (programming_*.cpp), under the store lock: each programs index from the
+    // current program and answers whether index belongs to it.
+    bool programOscillators(int32_t index, ParamProgramme_2_0& program);
+    bool programFilters(int32_t index, ParamProgramme_2_0& program);
+    bool programEnvelopes(int32_t index, ParamProgramme_2_0& program);
+    bool programModulation(int32_t index, ParamProgramme_2_0& program);
+    bool programKeyboard(int32_t index, float value, ParamProgramme_2_0& program);
+    bool programEffects(int32_t index, ParamProgramme_2_0& program);
+    void programStartMode(float mode);
+    /// Reprograms the engine from the stored values of index, which it leaves as they are (host tempo
+    /// changes). [control], or [audio] with the store lock already held, so that it never waits.
     void ReProgramationParameter(int32_t index);
     /// A MIDI performance value stored from the audio thread without waiting (see the header). [audio]
     void storePerformance(int32_t slot, float value) noexcept;
     void storeParkedPerformance() noexcept;
+    /// The sustain pedal (0 up, 1 down as sent) with the inverted-pedal option applied. [any]
+    bool pedalCountsAsDown(int32_t pedal) noexcept;
+    /// A new host tempo to the engine, then the replay of the tempo-synchronised parameters. [audio]
+    void followHostTempo(const vst2::TimeInfo& info, int32_t n) noexcept;
+    /// The pending tempo replay, when the store is free at once (see the header). [audio]
+    void replayTempoParameters() noexcept;
 
     // What the names, units and display texts read of the plug-in. [control]
     float storedValue(int32_t index) override;
@@ -301,13 +465,20 @@ private:
     int32_t BoutonSourisEnfonce = 0;
     int32_t EtatAltCommande = 0;
     int32_t ClicAltCommande = 0;
+    int32_t EtatShift = 0;
+    int32_t EtatControle = 0;
+    int32_t StickTenu = 0;       // the stick control was clicked; idles bring it back to the centre
+    int32_t EditionsEnCours = 0; // the editor's edits in progress
 
     std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
 
     // The parameter store and the locators.
     mutable std::recursive_mutex storeLock_; // see the header; the audio thread only tries it
     std::array<std::atomic<float>, kPerformanceSlots> parkedPerformance_{};
-    std::atomic<uint32_t> parkedMask_{0}; // bit s: slot s waits in parkedPerformance_
+    // Bit s: slot s waits in parkedPerformance_ for the store; bit 4 + s: parameter 78 + s waits for its
+    // engine programming.
+    std::atomic<uint32_t> parkedMask_{0};
+    std::atomic<bool> pedalInverted_{false}; // the inverted-pedal option as last read
     LocatorState Locators;
     float MesurePrecedente = -1.0f;   // the measure choice before its latest store
     int32_t VerrouCopieProgramme = 0; // the copy button has copied during this press
@@ -327,8 +498,21 @@ private:
     int32_t TransportEnLecture = 0;             // [audio] the transport played at the last block
     // How the mask sequencer follows the transport (0, 1 or 2), set by the start-mode programming.
     std::atomic<int32_t> ModeDemarrage{0};
+    std::atomic<uint32_t> tempoReplayPending_{0}; // bit i: the i-th tempo-synchronised parameter to replay
+    float quantisation_ = -1.0f; // [audio] the quantisation choice of manual requests as last read
     // Connection state of the voice switch that no control reaches; reset by every full reprogramming.
     int32_t EtatVoie[kVoiceCount] = {};
+    // What the routes of voices i and i + 8 are connected to, per layer i, so that a change disconnects
+    // exactly the route that was made: matrix sources and destinations (menu entries), the controller
+    // destinations, and the stored LFO choice of the LFO routes (-1 before the first connection).
+    int32_t SourceModulation[kMatrixSlotCount][kLayerCount] = {};
+    int32_t DestinationModulation[kMatrixSlotCount][kLayerCount] = {};
+    int32_t DestinationPerformance[kControllerRouteCount][kLayerCount] = {};
+    float SourcePerformance[kLfoRouteCount][kLayerCount] = {{-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1},
+                                                            {-1, -1, -1, -1, -1, -1, -1, -1}};
 };
 
 } // namespace velto

@@ -54,6 +54,17 @@ constexpr float kLargestListPosition = 2147483520.0f;   // the largest float bel
 
 constexpr int32_t kSustainSlot = 3;
 
+// Bits of the parked mask: a performance value waiting for the store, and one waiting for the engine.
+constexpr uint32_t storeBit(int32_t slot)
+{
+    return 1u << slot;
+}
+
+constexpr uint32_t programBit(int32_t slot)
+{
+    return 1u << (slot + kPerformanceSlots);
+}
+
 // The source field (tremolo, auto-wah, vibrato) that picks the LFO of shortcut 460, 461, 462.
 int32_t lfoSourceField(int32_t index)
 {
@@ -177,6 +188,15 @@ bool CVelto::redrawMarked(int32_t index) const
            (*TableMajGUIParametre)[static_cast<std::size_t>(index)].load() != 0;
 }
 
+void CVelto::clearRedrawMarks()
+{
+    if (!TableMajGUIParametre)
+        return;
+    for (std::atomic<int32_t>& mark : *TableMajGUIParametre)
+        mark.store(0, std::memory_order_release);
+    MajGUIEnAttente.store(0, std::memory_order_release);
+}
+
 void CVelto::setEditionLayer(int32_t layer, int32_t on)
 {
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
@@ -212,7 +232,7 @@ void CVelto::MemorisationParametre(int32_t index, float value)
     storeLocked(index, value);
     const int32_t slot = performanceSlot(index);
     if (slot >= 0) // a value parked by MIDI before this one must not overwrite it later
-        parkedMask_.fetch_and(~(1u << slot), std::memory_order_acq_rel);
+        parkedMask_.fetch_and(~storeBit(slot), std::memory_order_acq_rel);
 }
 
 void CVelto::storeLayerField(ParamProgramme_2_0& program, int32_t field, float value)
@@ -491,7 +511,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (!RepertoireUtilisateur.empty())
         {
             const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-            EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
+            velto::EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
         }
         return;
     }
@@ -595,30 +615,13 @@ void CVelto::stepPreset(int32_t direction)
     ChangeGroupePreset(group7, group8, n);
 }
 
-void CVelto::ProgLibrairieParametre(int32_t index, float value)
-{
-    // Seam: the engine programming of one stored index joins here (the dispatch over the index that reads
-    // the stored fields and calls the engine's setters).
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    (void)index;
-    (void)value;
-}
-
-bool CVelto::tryProgLibrairieParametre(int32_t index, float value) noexcept
-{
-    if (!storeLock_.try_lock())
-        return false;
-    ProgLibrairieParametre(index, value);
-    storeLock_.unlock();
-    return true;
-}
-
 void CVelto::ReProgramationParameter(int32_t index)
 {
-    const float v = getParameter(index);
-    MemorisationParametre(index, v);
+    // Programmed from the stored values, which stay as they are: storing the shown layer's value again would
+    // copy it over every other edited layer.
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-        ProgLibrairieParametre(index, v);
+        ProgLibrairieParametre(index, readLocked(index));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -628,10 +631,11 @@ void CVelto::storePerformance(int32_t slot, float value) noexcept
 {
     RafraichissementControleurs.store(1, std::memory_order_relaxed);
     parkedPerformance_[static_cast<std::size_t>(slot)].store(value, std::memory_order_relaxed);
-    parkedMask_.fetch_or(1u << slot, std::memory_order_acq_rel);
-    storeParkedPerformance();
+    uint32_t bits = storeBit(slot);
     if (slot != kSustainSlot && ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-        tryProgLibrairieParametre(kParamStickVertical + slot, value);
+        bits |= programBit(slot);
+    parkedMask_.fetch_or(bits, std::memory_order_acq_rel);
+    storeParkedPerformance();
 }
 
 void CVelto::storeParkedPerformance() noexcept
@@ -641,23 +645,21 @@ void CVelto::storeParkedPerformance() noexcept
     const uint32_t mask = parkedMask_.exchange(0, std::memory_order_acq_rel);
     for (int32_t slot = 0; slot < kPerformanceSlots; ++slot)
     {
-        if ((mask & (1u << slot)) == 0)
+        if ((mask & storeBit(slot)) == 0)
             continue;
         const float value =
             parkedPerformance_[static_cast<std::size_t>(slot)].load(std::memory_order_relaxed);
         if (slot != kSustainSlot)
-        {
             storeLocked(kParamStickVertical + slot, value);
-            continue;
-        }
-        // The pedal counts as down when it is pressed, or released with the inverted pedal option.
-        const bool inverted = ZoneChunk->sustainPedal > 0.5f;
-        const int32_t pedal = static_cast<int32_t>(value);
-        const bool down = inverted ? pedal != 1 : pedal != 0;
-        ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
-        if (isValidKeyboardBlock(IndexClavier))
-            program.keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = down ? 1.0f : 0.0f;
-        // Seam: the engine's foot switch follows here (SetFootSwitch(down, channel, -1)).
+        else if (isValidKeyboardBlock(IndexClavier))
+            currentProgram(*ZoneChunk).keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = value;
+    }
+    // The engine follows the stored values, a control thread's newer one included.
+    for (int32_t slot = 0; slot < kPerformanceSlots; ++slot)
+    {
+        const int32_t index = kParamStickVertical + slot;
+        if ((mask & programBit(slot)) != 0 && ProgrammationMoteur.load(std::memory_order_acquire) != 0)
+            ProgLibrairieParametre(index, readLocked(index));
     }
     storeLock_.unlock();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -123,10 +124,10 @@ TEST(CDelai, SetDampGivesTwoEqualPolesWithUnitGainAtDc)
     }
 }
 
-// At 1000 Hz one ms is one sample. After Init the times are 1000 ms and every gain is 1 (the engine never
-// plays these defaults, but they make the loop easy to follow): an impulse on the left comes back inverted
-// and halved on two samples (the line's spline read), its echo crosses to the right line, and comes back
-// there from the right line a second later, spread over three samples.
+// At 1000 Hz one ms is one sample. After Init the times are 1000 ms, each line feeds itself back at 0.99 and
+// nothing crosses (the start levels of 1.0 under the loop limit): an impulse on the left comes back inverted
+// and halved on two samples (the line's spline read), and comes back again a second later from the left line
+// alone, spread over three samples; the right stays silent.
 TEST(CDelai, HandWorkedImpulseAtOneKilohertz)
 {
     CDelai delay;
@@ -137,12 +138,54 @@ TEST(CDelai, HandWorkedImpulseAtOneKilohertz)
     {
         const float expected = i == 1001 || i == 1002 ? -0.5f : 0.0f;
         ASSERT_EQ(run.left[i], expected) << i;
-        ASSERT_EQ(run.right[i], 0.0f) << i;
     }
-    EXPECT_EQ(run.right[2002], 0.25f);
-    EXPECT_EQ(run.right[2003], 0.5f);
-    EXPECT_EQ(run.right[2004], 0.25f);
-    EXPECT_EQ(run.right[2005], 0.0f);
+    EXPECT_FLOAT_EQ(run.left[2002], 0.99f * 0.25f);
+    EXPECT_FLOAT_EQ(run.left[2003], 0.99f * 0.5f);
+    EXPECT_FLOAT_EQ(run.left[2004], 0.99f * 0.25f);
+    EXPECT_EQ(run.left[2005], 0.0f);
+    for (size_t i = 0; i < run.right.size(); ++i)
+        ASSERT_EQ(run.right[i], 0.0f) << i;
+    delay.Fin();
+}
+
+// Once its levels are set the loop crosses: the left echo goes into the right line and comes back there.
+TEST(CDelai, HandWorkedCrossingAtOneKilohertz)
+{
+    CDelai delay;
+    delay.Init(1000.0f, 4);
+    delay.SetLevel(0.0f, 0.0f, 0.5f, 0.5f);
+    runStereo(delay, 4, 100, {}, {}); // the gains settle on their new targets
+    std::vector<float> impulse(1, 1.0f);
+    const StereoRun run = runStereo(delay, 4, 520, impulse, {});
+    EXPECT_EQ(run.left[1001], -0.5f);
+    EXPECT_EQ(run.left[1002], -0.5f);
+    // The gains glide toward their targets, so the crossed echo is exact to the glide's remainder.
+    EXPECT_NEAR(run.left[2003], 0.0f, 1e-6);
+    EXPECT_NEAR(run.right[2002], 0.5f * 0.25f, 1e-6);
+    EXPECT_NEAR(run.right[2003], 0.5f * 0.5f, 1e-6);
+    EXPECT_NEAR(run.right[2004], 0.5f * 0.25f, 1e-6);
+    delay.Fin();
+}
+
+// A delay switched on before any level is set never grows: the start levels keep its loop below 1.
+TEST(CDelai, StartLevelsCannotRunAway)
+{
+    CDelai delay;
+    delay.Init(44100.0f, kFrame);
+    delay.SetTemps(10.0f, 10.0f, 0.0f, 0.0, 0.0, 0.0, 120.0, 0, 0);
+    std::vector<float> impulse(1, 1.0f);
+    const StereoRun run = runStereo(delay, kFrame, 2005, impulse, impulse); // two seconds
+    auto peak = [](const std::vector<float>& x, size_t from, size_t to)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max(p, std::fabs(x[i]));
+        return p;
+    };
+    const size_t second = 44100;
+    EXPECT_GT(peak(run.left, 0, second), 0.0f);
+    EXPECT_LT(peak(run.left, second, 2 * second), peak(run.left, 0, second));
+    EXPECT_LT(peak(run.right, second, 2 * second), peak(run.right, 0, second));
     delay.Fin();
 }
 
@@ -164,10 +207,10 @@ TEST(CDelai, MonoEchoesOnTheLeftLineAlone)
         const float expected = i == 1001 || i == 1002 ? -0.5f : 0.0f;
         ASSERT_EQ(out[i], expected) << i;
     }
-    // The echo fed back into the left line: -0.5 on two samples, read back as 0.25, 0.5, 0.25.
-    EXPECT_EQ(out[2002], 0.25f);
-    EXPECT_EQ(out[2003], 0.5f);
-    EXPECT_EQ(out[2004], 0.25f);
+    // The echo fed back into the left line at 0.99: -0.5 on two samples, read back as 0.25, 0.5, 0.25.
+    EXPECT_FLOAT_EQ(out[2002], 0.99f * 0.25f);
+    EXPECT_FLOAT_EQ(out[2003], 0.99f * 0.5f);
+    EXPECT_FLOAT_EQ(out[2004], 0.99f * 0.25f);
     delay.Fin();
 }
 

@@ -170,15 +170,55 @@ TEST(CAlgoVarn, NotesWaitInTheRingUntilTheNextFrame)
     EXPECT_EQ(engine.IsGUIClavierChanged(), 0) << "reading clears the flag";
 }
 
-TEST(CAlgoVarn, SixtyFourPendingEventsWrapOverTheOldest)
+// Events that end notes are never lost, however many arrive before the next frame: a host that stops sends
+// a note off for every key, and several blocks may pass before a frame renders. A nearly full ring refuses
+// note ons first; a full one turns its newest event into an every-note off.
+TEST(CAlgoVarn, EventsThatEndNotesAreNeverLost)
 {
-    CAlgoVarn engine;
-    engine.Init(44100.0f);
-    for (int i = 0; i < 63; ++i)
-        engine.TraitementNoteMidi(i, 1, 100, 0);
-    EXPECT_EQ(engine.pendingNotes(), 63);
-    engine.TraitementNoteMidi(63, 1, 100, 0);
-    EXPECT_EQ(engine.pendingNotes(), 0) << "the pending count is taken modulo 64";
+    enum class Flood
+    {
+        None,     // the held keys' note offs, twice over, in one go
+        NoteOns,  // the ring filled with note ons before the note offs
+        Complete, // the ring filled to the last slot before the first note off
+    };
+    struct Case
+    {
+        const char* name;
+        Flood flood;
+        int32_t pendingBeforeOffs;
+    };
+    const Case cases[] = {
+        {"host stop", Flood::None, 0},
+        {"note ons refused first", Flood::NoteOns, kNoteRingSize - 1 - kNoteEndReserve},
+        {"full ring", Flood::Complete, kNoteRingSize - 1},
+    };
+    std::vector<float> left(44), right(44);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAlgoVarn engine;
+        engine.Init(44100.0f);
+        engine.SetNbrPolyphonie(16);
+        for (int32_t note = 1; note < 128; ++note)
+            engine.TraitementNoteMidi(note, 1, 100, 0);
+        engine.Replace(nullptr, nullptr, left.data(), right.data(), 44, 0, 2);
+        ASSERT_EQ(engine.IsNoteActive(100), 1);
+
+        if (c.flood != Flood::None)
+            for (int32_t i = 0; i < kNoteRingSize; ++i)
+                engine.TraitementNoteMidi(1 + i % 127, 1, 100, 0);
+        if (c.flood == Flood::Complete)
+            while (engine.pendingNotes() < kNoteRingSize - 1)
+                engine.TraitementNoteMidi(0, 0, 0, 0); // ends a key nobody holds
+        EXPECT_EQ(engine.pendingNotes(), c.pendingBeforeOffs);
+        for (int32_t repeat = 0; repeat < 2; ++repeat)
+            for (int32_t note = 1; note < 128; ++note)
+                engine.TraitementNoteMidi(note, 0, 0, 0);
+        engine.Replace(nullptr, nullptr, left.data(), right.data(), 44, 0, 2);
+        EXPECT_EQ(engine.pendingNotes(), 0);
+        for (int32_t note = 1; note < 128; ++note)
+            ASSERT_EQ(engine.IsNoteActive(note), 0) << note;
+    }
 }
 
 TEST(CAlgoVarn, ReplaceAllocatesNothing)
@@ -213,6 +253,11 @@ TEST(CAlgoVarn, RendersWhileAnotherThreadReprograms)
                 engine.DemandeRestart();
                 engine.Restart();
                 (void)engine.GetDelay();
+                engine.SetChaox(i % 16, 0, i % 4, 0.5f, 10.0f, 1.0f);
+                engine.SetRythmLfoFreq(i % 16, 0, 0.25f, 2.0f, 1.0, 120.0f, i % 2);
+                engine.SetArpeggiatorAutonome(i % 2);
+                engine.RunFine();
+                (void)engine.IsSEMAffected(i % 16);
             }
             done = true;
         });

@@ -518,14 +518,6 @@ TEST(Engine, ModulationOfTheOscillatorPitchMovesTheNote)
     EXPECT_NEAR(pitchHz(held, 11025, kRate), 220.0, 220.0 * 0.02);
 }
 
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-
 /// Renders one note after `program` has set the engine up.
 template <typename Program> std::vector<float> renderWith(Program program)
 {
@@ -662,14 +654,6 @@ TEST(Engine, TuningVariationSpreadsTheVoiceFactors)
     EXPECT_GT(distinct, 0) << "the voices differ";
 }
 
-} // namespace
-} // namespace velto
-
-namespace velto
-{
-namespace
-{
-
 TEST(Engine, InitAgainStartsAfreshAndFinIsFinal)
 {
     auto engine = playingEngine();
@@ -693,6 +677,137 @@ TEST(Engine, InitAgainStartsAfreshAndFinIsFinal)
     std::vector<float> left(44, kNaN), right(44, kNaN);
     EXPECT_EQ(engine->Replace(nullptr, nullptr, left.data(), right.data(), 44, 0, 2), 44);
     EXPECT_EQ(rms(left), 0.0);
+}
+
+// A second start-up carries no tuning, keyboard, glide or voice state over, whether or not the released note
+// was rendered: with the process-wide random sequences (the oscillators' start phases among them) back at
+// their start, note 69 renders bit for bit as after the first start-up.
+TEST(Engine, SecondInitRendersLikeTheFirst)
+{
+    for (const bool renderAfterRelease : {false, true})
+    {
+        SCOPED_TRACE(renderAfterRelease ? "rendered after the release" : "no render after the release");
+        auto engine = std::make_unique<CAlgoVarn>();
+        std::vector<float> first;
+        for (int32_t start = 0; start < 3; ++start)
+        {
+            CSem::resetSharedRandom();
+            COscillateur::resetSharedRandom();
+            engine->Init(kRate);
+            engine->SetGainOut(1.0f, 0.0f, 0.0f);
+            engine->SelectModeJeux(0, 0, 1);
+            engine->SetNbrPolyphonie(16);
+            for (int32_t v = 0; v < 16; ++v)
+                for (int32_t o = 0; o < 2; ++o)
+                    engine->SetOscillateurCoarseTune(v, o, 1.0f);
+            engine->TraitementNoteMidi(69, 1, 100, 0);
+            const std::vector<float> held = render(*engine, 22050);
+            if (start == 0)
+            {
+                first = held;
+                EXPECT_NEAR(pitchHz(held, 11025, kRate), 440.0, 440.0 * 0.01);
+            }
+            else
+                EXPECT_EQ(held, first) << "start-up " << start;
+            engine->TraitementNoteMidi(69, 0, 0, 0);
+            if (renderAfterRelease)
+                render(*engine, 4410);
+        }
+    }
+}
+/// Index of the first sample from `from` on that is not finite; the size when all are.
+size_t firstNonFinite(const std::vector<float>& x, size_t from = 0)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (!std::isfinite(x[i]))
+            return i;
+    return x.size();
+}
+
+// One value that is no number, in a voice's signal path or in the output gain, silences the output for at
+// most the frame it passes through; the drive, the DC blocker and the gain then start again from silence.
+TEST(Engine, ValueThatIsNoNumberPassesWithinAFrameAndSoundResumes)
+{
+    enum class Inject
+    {
+        VoicePath,  // an amount of no number on every voice's output amplifier for one frame, drive on
+        OutputGain, // a gain target of no number, then 1 again
+    };
+    for (const Inject inject : {Inject::VoicePath, Inject::OutputGain})
+    {
+        SCOPED_TRACE(inject == Inject::VoicePath ? "voice path" : "output gain");
+        auto engine = playingEngine();
+        engine->SetOverDrive(1);
+        engine->TraitementNoteMidi(60, 1, 100, 0);
+        ASSERT_GT(rms(render(*engine, 4400)), 0.01);
+        if (inject == Inject::VoicePath)
+            engine->GestionConnection(2, 143, 68, kNaN, 0, 0, -1, 0, 0);
+        else
+            engine->SetGainOut(kNaN, 0.0f, 0.0f);
+        std::vector<float> right;
+        render(*engine, 44, true, 44, &right); // the frame that carries it
+        if (inject == Inject::VoicePath)
+            engine->GestionConnection(2, 143, 68, 1.0f, 0, 0, -1, 0, 0);
+        else
+            engine->SetGainOut(1.0f, 0.0f, 0.0f);
+        // The FIFO hands the frame over one frame late: two frames on, everything is a number again.
+        render(*engine, 88);
+        const std::vector<float> after = render(*engine, 8820, true, 44, &right);
+        EXPECT_EQ(firstNonFinite(after), after.size());
+        EXPECT_EQ(firstNonFinite(right), right.size());
+        EXPECT_GT(rms(after, 4410), 0.01) << "the note sounds again";
+    }
+}
+
+// The modules every voice holds but never runs take their settings without touching the sound.
+TEST(Engine, DormantSourceSettersLeaveTheSoundUnchanged)
+{
+    // Each engine renders right after it is made, so both start from the same shared random states.
+    auto sound = [](bool program)
+    {
+        auto engine = playingEngine();
+        if (program)
+        {
+            for (int32_t v = 0; v < 16; ++v)
+            {
+                engine->SetChaoxFreq(v, 0, 2.0f, 1.0, 120.0f, 1);
+                engine->SetChaoxDelay(v, 0, 10.0f, 5.0f);
+                engine->SetChaox(v, 0, 2, 0.7f, 10.0f, 1.0f);
+                engine->SetRythmLfoFreq(v, 0, 0.25f, 3.0f, 1.0, 120.0f, 1);
+                engine->SetRythmLfoDelay(v, 0, 10.0f, 5.0f);
+                engine->SetRythmLfo(v, 0, 0.5f, 1.0f);
+            }
+            engine->SetMonoStereo(1);
+            engine->SetModeSynthex(1);
+            engine->SetLfoMonoFreq(0, 5.0f);
+            engine->SetArpeggiatorAutonome(0);
+            engine->RunFine();
+            float u = kNaN, w = kNaN;
+            engine->GetChaox(3, 0, &u, &w);
+            EXPECT_TRUE(std::isfinite(u) && std::isfinite(w));
+        }
+        engine->TraitementNoteMidi(64, 1, 100, 0);
+        return render(*engine, 8820);
+    };
+    const std::vector<float> plain = sound(false);
+    EXPECT_GT(rms(plain), 0.01);
+    EXPECT_EQ(sound(true), plain);
+}
+
+TEST(Engine, AffectedVoicesAreTheEnabledOnes)
+{
+    auto engine = playingEngine();
+    engine->SetNbrPolyphonie(4);
+    for (int32_t v = 0; v < 16; ++v)
+        EXPECT_EQ(engine->IsSEMAffected(v), v < 4 ? 1 : 0) << v;
+}
+
+TEST(Engine, MixageCopiesItsCount)
+{
+    std::vector<float> src = {1.0f, 2.0f, 3.0f, 4.0f};
+    std::vector<float> dst(4, 0.0f);
+    CAlgoVarn::Mixage(dst.data(), src.data(), 3);
+    EXPECT_EQ(dst, (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -80,6 +81,45 @@ TEST(CGestionClaviers, GlideSettingsReachTheControllersTheKeyboardNumberSelects)
         EXPECT_EQ(rig.m.secondController().glideRateOf(2) != secondBefore, c.second);
         EXPECT_EQ(rig.m.secondController().portamentoOf(2), c.second ? 1 : 0);
     }
+}
+
+TEST(CGestionClaviers, GlideSwitchesReachTheControllersTheKeyboardNumberSelects)
+{
+    // The keyboard plays voice 0 alone (last-note priority), the second controller voice 9 on channel 0;
+    // after 60 then 72 a voice that glides is still far from 72.
+    struct Operation
+    {
+        const char* name;
+        void (*apply)(CGestionClaviers& m, int32_t kbd);
+    };
+    const Operation operations[] = {
+        {"SetPortamentoOnOff", [](CGestionClaviers& m, int32_t kbd) { m.SetPortamentoOnOff(1, kbd, -1); }},
+        {"SetGlide", [](CGestionClaviers& m, int32_t kbd) { m.SetGlide(100.0f, 1, 0, 0, 0, kbd, -1); }},
+        {"SetGlideAmount", [](CGestionClaviers& m, int32_t kbd) { m.SetGlideAmount(1, 0.5f, kbd, -1); }},
+    };
+    struct Target
+    {
+        int32_t kbd;
+        bool keyboard;
+        bool second;
+    };
+    const Target targets[] = {{-1, true, true}, {0, true, false}, {1, false, true}};
+    for (const Operation& op : operations)
+        for (const Target& t : targets)
+        {
+            SCOPED_TRACE(testing::Message() << op.name << " keyboard " << t.kbd);
+            KeyboardRig rig(1);
+            rig.m.TypeClavier(0, 6, 1);
+            rig.m.SetPortamentoTime(100.0f, -1, -1);
+            rig.m.AffectationSEMGuitare(9, 0);
+            op.apply(rig.m, t.kbd);
+            rig.on(60);
+            rig.frame();
+            rig.on(72);
+            rig.frame();
+            EXPECT_EQ(std::fabs(rig.k().pitchOf(0) - 72.0f) > 0.5f, t.keyboard);
+            EXPECT_EQ(std::fabs(rig.m.secondController().pitchOf(9) - 72.0f) > 0.5f, t.second);
+        }
 }
 
 TEST(CGestionClaviers, KeyboardNumbersAboveZeroReachNoKeyboard)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace velto
@@ -67,6 +68,34 @@ TEST(OutputStage, GainAtZeroSilencesAndMonoLeavesNoRightChannel)
     stage.applyGain(left.data(), nullptr, 8);
     for (float v : left)
         EXPECT_EQ(v, 0.0f);
+}
+
+// A value that is no number, in a sample or in the gain target, leaves no trace after its block: the next
+// block of finite samples comes out finite, and the gain glides up again from silence.
+TEST(OutputStage, ValueThatIsNoNumberLeavesNoTraceAfterItsBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    OutputStage stage;
+    stage.ChgtFreq(44100.0f);
+    std::vector<float> block(44, 0.5f);
+    block[10] = nan;
+    stage.blockDc(block.data(), 44, 0);
+    std::vector<float> next(44, 0.5f);
+    stage.blockDc(next.data(), 44, 0);
+    for (float x : next)
+        ASSERT_TRUE(std::isfinite(x));
+    EXPECT_NEAR(next[0], 0.5f, 2e-3f) << "the blocker starts again from silence";
+
+    stage.gainCible = nan;
+    std::vector<float> left(44, 1.0f);
+    stage.applyGain(left.data(), nullptr, 44);
+    EXPECT_EQ(stage.gainCourant, 0.0f);
+    stage.gainCible = 1.0f;
+    std::vector<float> ones(4410, 1.0f);
+    stage.applyGain(ones.data(), nullptr, 4410);
+    for (float x : ones)
+        ASSERT_TRUE(std::isfinite(x));
+    EXPECT_GT(ones.back(), 0.6f);
 }
 
 } // namespace

@@ -1004,5 +1004,26 @@ TEST(MaskSequencer, InstancesAreCounted)
     test::expectInstancesCounted<CLeMasque>();
 }
 
+// A host's time signature can give 0 beats or 0 bars: the loop still lasts at least one beat of one bar.
+TEST(MaskSequencer, ZeroBeatsOrBarsKeepALoopOfOneBeat)
+{
+    struct Case
+    {
+        int32_t beats, bars;
+        size_t turn; // sample of the first loop pulse (one beat: 500 samples)
+    };
+    for (const Case c : {Case{0, 1, 499}, Case{1, 0, 499}, Case{0, 0, 499}, Case{-3, 2, 999}})
+    {
+        SCOPED_TRACE(testing::Message() << c.beats << " beats, " << c.bars << " bars");
+        Rig rig;
+        rig.mask.SetMask(0, c.beats, c.bars);
+        rig.start();
+        const Recording rec = rig.record(300);
+        const std::vector<float>& pulse = rec.samples[CLeMasque::kSortieBoucle];
+        EXPECT_EQ(pulseSample(pulse, kShortFrame), c.turn);
+        EXPECT_TRUE(std::isfinite(rig.mask.GetTempsCourant()));
+    }
+}
+
 } // namespace
 } // namespace velto

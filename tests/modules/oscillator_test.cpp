@@ -989,5 +989,42 @@ TEST(COscillateur, EveryModeRateFrequencyAndWidthStaysFinite)
                 }
 }
 
+// A frequency that is no number, set or reached through the pitch input, keeps the oscillator at the
+// frequency in force (it never reaches the period's conversion to points), and a finite one later takes over.
+TEST(COscillateur, FrequencyThatIsNoNumberKeepsTheOldOneUntilAFiniteOneComes)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (const bool throughPitch : {false, true})
+    {
+        SCOPED_TRACE(throughPitch ? "pitch input" : "frequency");
+        auto o = makeOscillator(440.0f);
+        Source pitch(kCadenceSample);
+        o->ConnectionEntree(COscillateur::kEntreePitch, &pitch.record, 1, 0, 0);
+        o->AmountConnectionEntree(1, COscillateur::kEntreePitch, 0, 1.0f);
+        const stEchangeAudio* saw = own(*o, COscillateur::kSortieScie);
+        o->Actif(1);
+        render(*o, saw, 10);
+        if (throughPitch)
+            pitch.fill(kNaN);
+        else
+            o->SetFrequence(kNaN);
+        const std::vector<float> during = render(*o, saw, 200);
+        for (float v : during)
+            ASSERT_TRUE(std::isfinite(v));
+        pitch.fill(0.0f);
+        o->SetFrequence(220.0f);
+        const std::vector<float> after = render(*o, saw, 1010);
+        std::vector<double> t;
+        for (size_t i = 1000; i + 1 < after.size(); ++i)
+            if (after[i] > 0.0f && after[i + 1] <= 0.0f)
+                t.push_back(static_cast<double>(i) +
+                            static_cast<double>(after[i] / (after[i] - after[i + 1])));
+        ASSERT_GT(t.size(), 200u);
+        const double frequency =
+            static_cast<double>(kRate) * static_cast<double>(t.size() - 1) / (t.back() - t.front());
+        EXPECT_NEAR(frequency, 220.0, 220.0 * 0.001);
+    }
+}
+
 } // namespace
 } // namespace velto

@@ -289,7 +289,11 @@ TEST_F(Store, TheMeasureChoiceRemembersItsPreviousValue)
 
 TEST_F(Store, ChangesFromElsewhereAreMarkedForRedrawUpToIndex490)
 {
-    EXPECT_EQ(plugin->engineProgramming(), 0);
+    // The start-up reprogramming stores every parameter from elsewhere too: the editor shows the loaded
+    // program when it first idles, and MIDI values program the engine from the start.
+    EXPECT_TRUE(plugin->redrawMarked(5));
+    EXPECT_EQ(plugin->engineProgramming(), 1);
+    plugin->clearRedrawMarks();
     plugin->setParameter(5, 0.5f);
     plugin->setParameter(509, 0.5f);
     plugin->setParameter(-3, 0.5f);
@@ -529,10 +533,18 @@ const MidiCase kMidiCases[] = {
     {"controller 2", 0xB5, 2, 64, 80, 64.0f * kMidiStep},
     {"channel pressure", 0xD0, 100, 0, 80, 100.0f * kMidiStep},
     {"key pressure", 0xA0, 60, 27, 80, 27.0f * kMidiStep},
+    // Data bytes are read without their high bit.
+    {"bend bytes with the high bit set", 0xE0, 0x80, 0xC0, 78, 0.5f},
+    {"bend top with the high bit set", 0xE0, 0xff, 0xff, 78, 16383.0f / 16384.0f},
+    {"wheel with the high bit set", 0xB0, 0x81, 0xff, 79, 1.0f - 127.0f * kMidiStep},
+    {"controller 2 with the high bit set", 0xB0, 0x82, 0xC0, 80, 64.0f * kMidiStep},
+    {"channel pressure with the high bit set", 0xD0, 0xE4, 0, 80, 100.0f * kMidiStep},
+    {"key pressure with the high bit set", 0xA0, 60, 0x9B, 80, 27.0f * kMidiStep},
 };
 
 TEST_F(Store, PerformanceControllersWriteTheJoystickParameters)
 {
+    plugin->clearRedrawMarks(); // the start-up reprogramming marked them
     for (const MidiCase& c : kMidiCases)
     {
         midi(c.status, c.data1, c.data2);

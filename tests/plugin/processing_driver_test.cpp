@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,14 @@ TEST(ProcessingDriver, HandsEventsOverAtTheSubBlockWhereTheyFallDue)
          100,
          {"r0+44", "e0", "e1", "r44+44", "r88+12"}},
         {"a block of exactly one frame", {43}, 44, {"e0", "r0+44"}},
+        {"offsets before the block count as its start",
+         {-5, std::numeric_limits<int32_t>::min(), 10},
+         100,
+         {"e0", "e1", "r0+44", "e2", "r44+44", "r88+12"}},
+        {"an offset at the block's length counts as its last sample",
+         {100, std::numeric_limits<int32_t>::max()},
+         100,
+         {"r0+44", "r44+44", "e0", "e1", "r88+12"}},
     };
     for (const Case& c : cases)
     {

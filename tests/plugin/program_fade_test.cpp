@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <thread>
 #include <vector>
 
 namespace velto
@@ -109,6 +112,156 @@ TEST(ProgramFade, IdleFadeAndMonoSubBlocks)
     fade.start(44100.0f);
     fade.apply(left.data(), nullptr, 10);
     EXPECT_FLOAT_EQ(left[9], 0.5f * (1.0f - 10.0f * fade.PasFondu));
+}
+
+TEST(ProgramFade, TheLengthIsBoundedForAnyRate)
+{
+    const struct
+    {
+        float fs;
+        int32_t length;
+    } cases[] = {{16.0f, 1},
+                 {1.7e10f, static_cast<int32_t>(0.0625f * 1.7e10f)},
+                 {3.5e10f, ProgramFade::kMaxFadeLength},
+                 {3.0e38f, ProgramFade::kMaxFadeLength},
+                 {std::numeric_limits<float>::infinity(), ProgramFade::kMaxFadeLength},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {-44100.0f, 0}};
+    for (const auto& c : cases)
+    {
+        ProgramFade fade;
+        fade.start(c.fs);
+        EXPECT_EQ(fade.LongueurFondu, c.length) << c.fs;
+        EXPECT_GT(fade.PasFondu, 0.0f) << c.fs;
+    }
+
+    // The longest ramp still falls: its first samples are scaled by whole steps.
+    ProgramFade fade;
+    fade.start(3.0e38f);
+    const std::vector<float> out = run(fade, 44, 44);
+    EXPECT_EQ(out[0], 1.0f - fade.PasFondu);
+    EXPECT_LT(out[43], 1.0f);
+}
+
+// Places a start of the fade at the moment a sub-block's ramp is done and about to be published, as a
+// control thread may.
+struct Interleaved
+{
+    ProgramFade& fade;
+    bool startInside = false;
+
+    std::vector<float> apply(int32_t n)
+    {
+        std::vector<float> left(static_cast<std::size_t>(n), 1.0f);
+        fade.apply(
+            left.data(), nullptr, n,
+            [](void* self)
+            {
+                auto* me = static_cast<Interleaved*>(self);
+                if (me->startInside)
+                    me->fade.start(1600.0f); // a ramp of 100 samples
+                me->startInside = false;
+            },
+            this);
+        return left;
+    }
+};
+
+TEST(ProgramFade, AStartDuringASubBlockIsNeitherLostNorContinuedFromTheOldStep)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t before; // samples run first, sub-blocks of 10, before the sub-block that the start interrupts
+        bool reprogrammed; // the timer ended the wait before the interrupted sub-block
+    };
+    const Case cases[] = {
+        {"inside the fade-out", 30, false},
+        {"inside the sub-block that ends the fade-out", 90, false},
+        {"inside the wait", 300, false},
+        {"inside the fade-in", 130, true},
+        {"inside the sub-block that ends the fade-in", 190, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProgramFade fade;
+        fade.FonduTermine = 0;
+        fade.start(1600.0f);
+        Interleaved audio{fade};
+        for (int32_t done = 0; done < c.before; done += 10)
+        {
+            audio.apply(10);
+            if (c.reprogrammed && fade.FonduTermine == 1)
+                fade.FonduTermine = 0;
+        }
+        ASSERT_EQ(fade.FonduEnCours, 1);
+        audio.startInside = true;
+        audio.apply(10);
+        EXPECT_EQ(fade.FonduEnCours, 1) << "the new fade runs";
+        fade.FonduTermine = 0;
+
+        // The next sub-block begins the new fade from full gain, and it falls to silence after 100 samples.
+        const std::vector<float> next = audio.apply(10);
+        EXPECT_EQ(next[0], 1.0f - fade.PasFondu);
+        EXPECT_FLOAT_EQ(next[9], 0.9f);
+        for (int32_t done = 10; done < 100; done += 10)
+            audio.apply(10);
+        EXPECT_EQ(fade.GainFonduSortie, 0.0f);
+        EXPECT_EQ(fade.FonduTermine, 1);
+    }
+}
+
+// The audio thread fades sub-block after sub-block while a control thread starts fades at random moments and
+// ends the waits as the timer does. With ramps of 100 samples in sub-blocks of 44, a sub-block begins at
+// exactly one step below full gain only when it begins a new fade. So each start must show as exactly one
+// such sub-block once two sub-blocks have run after it, and the fade it started must still be running then.
+TEST(ProgramFade, StartsFromAnotherThreadAreNeitherLostNorContinuedFromAStaleStep)
+{
+    ProgramFade fade;
+    fade.start(1600.0f);
+    const float firstGain = 1.0f - fade.PasFondu;
+    std::atomic<int32_t> applies{0};
+    std::atomic<int32_t> restarts{0};
+    std::atomic<bool> done{false};
+
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> left(44);
+            while (!done.load())
+            {
+                std::fill(left.begin(), left.end(), 1.0f);
+                fade.apply(left.data(), nullptr, 44);
+                if (left[0] == firstGain)
+                    restarts.fetch_add(1);
+                applies.fetch_add(1);
+            }
+        });
+
+    uint32_t random = 12345u; // a fixed sequence of waits
+    int32_t missed = 0;
+    int32_t ended = 0;
+    constexpr int32_t kStarts = 1500;
+    for (int32_t i = 0; i < kStarts; ++i)
+    {
+        random = random * 1664525u + 1013904223u;
+        const int32_t until = applies.load() + static_cast<int32_t>((random >> 16) % 12u);
+        while (applies.load() < until)
+            if (fade.FonduTermine.load() == 1)
+                fade.FonduTermine.store(0); // the timer has reprogrammed the engine
+        fade.start(1600.0f);
+        const int32_t after = applies.load() + 2;
+        while (applies.load() < after)
+            std::this_thread::yield();
+        missed += restarts.load() == i + 2 ? 0 : 1; // the first fade, then this one
+        ended += fade.FonduEnCours.load() == 1 ? 0 : 1;
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(restarts.load(), kStarts + 1);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "plugin/velto.h"
 
+#include "engine/voice.h"
+#include "modules/oscillator.h"
 #include "params/param_keys.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -66,6 +69,19 @@ bool rendersSilence(CVelto& plugin, int32_t n, bool stereo = true)
     return true;
 }
 
+// Renders n frames and tells whether every sample was written with a finite value.
+bool rendersFinite(CVelto& plugin, int32_t n, bool stereo = true)
+{
+    std::vector<float> left(static_cast<std::size_t>(n), kNaN), right(static_cast<std::size_t>(n), kNaN);
+    float* outputs[2] = {left.data(), stereo ? right.data() : nullptr};
+    vst2::Descriptor* d = plugin.getDescriptor();
+    d->processReplacing(d, nullptr, outputs, n);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (!std::isfinite(left[i]) || (stereo && !std::isfinite(right[i])))
+            return false;
+    return true;
+}
+
 TEST(CVelto, WithAnEmptyLibraryItAnswersNothingAndStaysSilent)
 {
     PluginRig rig("");
@@ -117,7 +133,9 @@ TEST(CVelto, WithAnEmptyLibraryItAnswersNothingAndStaysSilent)
     EXPECT_EQ(plugin->timerCount(), 0);
 }
 
-TEST(CVelto, BecomesReadyOnTheFirstPresetWithAFadeUnderWay)
+// The first program goes into the engine during construction: no fade runs and a note plays from the first
+// block.
+TEST(CVelto, BecomesReadyOnTheFirstPresetWithTheEngineProgrammed)
 {
     PluginRig rig;
     auto plugin = rig.make();
@@ -127,10 +145,18 @@ TEST(CVelto, BecomesReadyOnTheFirstPresetWithAFadeUnderWay)
     EXPECT_EQ(plugin->zone().programs[kProgramB].programInfo.NumeroPreset, 0) << "both programs are loaded";
     EXPECT_GE(plugin->instanceNumber(), 0);
     EXPECT_LE(plugin->instanceNumber(), 262143);
-    EXPECT_EQ(plugin->fade().FonduEnCours, 1);
-    EXPECT_EQ(plugin->fade().FonduTermine, 1);
-    EXPECT_EQ(plugin->fade().LongueurFondu, 2756);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 0);
+    EXPECT_EQ(plugin->fade().FonduTermine, 0) << "no reprogramming awaits the timer";
+    EXPECT_EQ(plugin->engineProgramming(), 1);
     EXPECT_EQ(dispatch(*plugin, vst2::effGetProgram), 0);
+    vst2::MidiEvent note{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0x90, 60, 100, 0}, 0, 0, 0, 0};
+    vst2::EventListStorage<1> list;
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&note);
+    dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
+    EXPECT_FALSE(rendersSilence(*plugin, 512)) << "the first block sounds";
+    EXPECT_EQ(plugin->timerCount(), 0) << "without a single tick";
 
     vst2::Descriptor* d = plugin->getDescriptor();
     EXPECT_EQ(d->uniqueID, vst2::fourCC("Vlto"));
@@ -210,12 +236,12 @@ TEST(CVelto, ProgramNamesAreCutToTheHostsBuffer)
     char name[64];
     std::memset(name, 'x', sizeof name);
     dispatch(*plugin, vst2::effGetProgramName, 0, 0, name);
-    EXPECT_EQ(std::strlen(name), 23u);
-    EXPECT_EQ(std::string(name), std::string("A very long preset name that no host can show").substr(0, 23));
-    EXPECT_EQ(name[24], 'x') << "nothing past the 24 bytes";
+    EXPECT_EQ(std::string(name), std::string("A very long preset name that no host can show").substr(0, 24));
+    EXPECT_EQ(name[25], 'x') << "24 characters and the terminator, nothing past them";
     std::memset(name, 'x', sizeof name);
     dispatch(*plugin, vst2::effGetProgramNameIndexed, 0, 0, name);
-    EXPECT_EQ(std::strlen(name), 23u);
+    EXPECT_EQ(std::strlen(name), 24u);
+    EXPECT_EQ(name[25], 'x');
 }
 
 TEST(CVelto, PrivateRequests)
@@ -231,6 +257,8 @@ TEST(CVelto, PrivateRequests)
     EXPECT_EQ(dispatch(*plugin, -13, 3, 0, nullptr, 1.0f), -1) << "no control is bound without an editor";
     EXPECT_EQ(dispatch(*plugin, -4), 0);
 
+    plugin->libraries().LecturePreset(1); // a preset load fades out and awaits the reprogramming
+    rendersSilence(*plugin, 2756);
     EXPECT_EQ(plugin->fade().FonduTermine, 1);
     EXPECT_EQ(dispatch(*plugin, -17), 0);
     EXPECT_EQ(plugin->fade().FonduTermine, 0) << "a synchronous reprogramming ends the wait";
@@ -319,7 +347,10 @@ TEST(CVelto, ProcessingFadesOutWaitsForTheTimerThenFadesIn)
 {
     PluginRig rig;
     auto plugin = rig.make();
-    // Right after construction the fade is running and the engine awaits its reprogramming.
+    // A preset load (the editor's, or a MIDI program change at the timer) starts the fade.
+    plugin->libraries().LecturePreset(1);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 1);
+    EXPECT_EQ(plugin->fade().LongueurFondu, 2756);
     rendersSilence(*plugin, 2755);
     EXPECT_GT(plugin->fade().GainFonduSortie, 0.0f);
     rendersSilence(*plugin, 1);
@@ -340,8 +371,7 @@ TEST(CVelto, ProcessingFadesOutWaitsForTheTimerThenFadesIn)
     EXPECT_EQ(plugin->fade().FonduEnCours, 0);
 }
 
-// Host blocks of any length give the same output: a note at the start, the fade after construction and a
-// tick.
+// Host blocks of any length give the same output: a note at the start that sounds from the first block.
 TEST(CVelto, OutputDoesNotDependOnTheHostBlockSize)
 {
     PluginRig rig;
@@ -349,6 +379,9 @@ TEST(CVelto, OutputDoesNotDependOnTheHostBlockSize)
     std::vector<std::vector<float>> results;
     for (int32_t block : {1, 7, 44, 45, 512})
     {
+        // Each instance starts from the same process-wide random states as the first.
+        COscillateur::resetSharedRandom();
+        CSem::resetSharedRandom();
         auto plugin = rig.make();
         vst2::MidiEvent note{
             vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0x90, 60, 100, 0}, 0, 0, 0, 0};
@@ -366,6 +399,8 @@ TEST(CVelto, OutputDoesNotDependOnTheHostBlockSize)
         left.insert(left.end(), right.begin(), right.end());
         results.push_back(left);
     }
+    EXPECT_GT(std::count_if(results[0].begin(), results[0].end(), [](float x) { return x != 0.0f; }), 1000)
+        << "the note sounds";
     for (std::size_t i = 1; i < results.size(); ++i)
         EXPECT_EQ(std::memcmp(results[i].data(), results[0].data(), results[0].size() * sizeof(float)), 0)
             << "split " << i;
@@ -623,7 +658,7 @@ TEST(CVelto, ProcessingRunsWhileTheHostAndTheTimerWork)
     while (!done || blocks < 50)
     {
         dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
-        EXPECT_TRUE(rendersSilence(*plugin, 1 + (blocks * 37) % 300, blocks % 3 != 0));
+        EXPECT_TRUE(rendersFinite(*plugin, 1 + (blocks * 37) % 300, blocks % 3 != 0));
         ++blocks;
     }
     control.join();

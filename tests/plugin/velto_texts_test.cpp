@@ -60,14 +60,19 @@ TEST(CVeltoTexts, NamesForTheEditorAndTheHost)
     plugin->getParameterName(-1, name);
     EXPECT_STREQ(name, "none");
 
-    for (int32_t index : {0, 11, 130, 600})
+    // The host reads at most 8 characters and the terminator, as the classic interface copies them.
+    const struct
+    {
+        int32_t index;
+        const char* host;
+    } hostNames[] = {{0, "Vco1Tune"}, {17, "Attack1 "}, {130, "Adsr2ToF"}, {11, "FiltEnA"}, {600, "none"}};
+    for (const auto& c : hostNames)
     {
         char host[16];
         std::memset(host, 'x', sizeof host);
-        dispatch(*plugin, vst2::effGetParamName, index, 0, host);
-        ASSERT_LT(strnlen(host, sizeof host), 8u) << index << ": the host's buffer holds 8 bytes";
-        plugin->getParameterName(index, name);
-        EXPECT_EQ(std::string(name).rfind(host, 0), 0u) << index;
+        dispatch(*plugin, vst2::effGetParamName, c.index, 0, host);
+        EXPECT_STREQ(host, c.host) << c.index;
+        EXPECT_EQ(host[9], 'x') << c.index << ": nothing past the 9 bytes";
     }
 }
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace velto::test
 {
@@ -83,6 +85,59 @@ TEST(FactoryLibrary, ScansAndLoadsWithoutRepairs)
         EXPECT_STREQ(plugin->zone.programs[kProgramB].programInfo.NomPreset, info.NomPreset);
     }
     EXPECT_EQ(snapshot(factory), before);
+    EXPECT_TRUE(snapshot(user).empty()) << "loading factory programs stores nothing in the user folder";
+}
+
+TEST(FactoryLibrary, HoldsADesignedBankWithItsPatterns)
+{
+    TempDir root;
+    const std::string user = root.file("User/");
+    std::filesystem::create_directories(user + "Sequencer");
+    auto plugin = std::make_unique<PluginStandIn>();
+    platform::UserFolders folders;
+    folders.status = platform::FolderStatus::Ready;
+    folders.user = user;
+    folders.sequencer = user + "Sequencer/";
+    plugin->libraries.LectureRepertoireInstall(folders, kShipped);
+    plugin->libraries.InitImageDisquePresets(4, 3, 0, 0);
+
+    const auto& programs = plugin->libraries.GestionPresetProgramme.presets();
+    std::set<std::string> types;
+    std::set<std::string> names;
+    for (const auto& [number, info] : programs)
+    {
+        if (number == 0)
+            continue;
+        types.insert(info.NomType);
+        EXPECT_TRUE(names.insert(info.NomPreset).second) << "one name per program: " << info.NomPreset;
+        EXPECT_STREQ(info.NomAuteur, "Dorn-lab") << number;
+        EXPECT_EQ(info.Usine, 1) << number;
+        for (const char* text :
+             {info.NomBanque, info.NomProjet, info.NomType, info.NomGenre, info.NomFeeling})
+            EXPECT_GT(std::strlen(text), 0u) << number;
+    }
+    EXPECT_GE(programs.size(), 65u) << "the init program and at least 64 designed ones";
+    EXPECT_GE(types.size(), 8u);
+
+    const auto& patterns = plugin->libraries.GestionPresetSequencer.presets();
+    EXPECT_GE(patterns.size(), 16u);
+    ASSERT_EQ(patterns.count(0), 1u);
+    EXPECT_EQ(patterns.at(0).Identificateur, plugin->zone.programs[kProgramA].sequencerInfo.Identificateur)
+        << "the default pattern is the one the init program's record names";
+
+    // Every pattern loads through the library, and every program names a pattern the library holds, so
+    // that matching a loaded program never stores a new pattern.
+    for (const auto& [number, info] : patterns)
+        EXPECT_EQ(plugin->libraries.GestionPresetSequencer.ExistePresetIdentificateur(info.Identificateur, 0),
+                  number);
+    for (const auto& [number, info] : programs)
+    {
+        ASSERT_EQ(plugin->libraries.LecturePreset(number), 0) << number;
+        const int pattern = plugin->libraries.GestionPresetSequencer.ExistePresetIdentificateur(
+            plugin->zone.programs[kProgramA].sequencerInfo.Identificateur, 0);
+        EXPECT_GE(pattern, 0) << info.NomPreset << " names a pattern the library lacks";
+    }
+    EXPECT_TRUE(snapshot(user).empty());
 }
 
 } // namespace

@@ -57,7 +57,6 @@ def main():
         (0, b"\xff\x51\x03" + TEMPO_US_PER_QUARTER.to_bytes(3, "big")),
         (0, b"\xff\x58\x04\x04\x02\x18\x08"),
     ]
-    first.append((0, bytes([0xC0, 0])))
     for bar, chord in enumerate(chords):
         for key in chord:
             note(first, 0, bar * BAR, BAR - 20, key, 80)
@@ -73,7 +72,7 @@ def main():
         (6, 0, 1, 77), (6, 1, 1, 76), (6, 2, 1, 74), (6, 3, 1, 72),
         (7, 0, 4, 72),
     ]
-    second = [(0, meta_text(0x03, "Melody")), (0, bytes([0xC1, 0]))]
+    second = [(0, meta_text(0x03, "Melody"))]
     for bar, beat, beats, key in melody:
         start = bar * BAR + int(beat * TICKS_PER_QUARTER)
         note(second, 1, start, int(beats * TICKS_PER_QUARTER) - 10, key, 100)

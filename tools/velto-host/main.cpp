@@ -1,5 +1,6 @@
 // velto-host — a command-line VST 2.4 host: `info` describes a plug-in, `render` plays a standard MIDI file
-// through an instrument into a WAV file.
+// through an instrument into a WAV file, `editor` opens a plug-in's editor on the X display.
+#include "velto-host/editor_session.h"
 #include "velto-host/host_context.h"
 #include "velto-host/midi_file.h"
 #include "velto-host/plugin_info.h"
@@ -25,12 +26,16 @@ constexpr int32_t kMaxBlockSize = 16384;
 constexpr double kMaxTempo = 1000.0;
 constexpr double kMaxTailSeconds = 600.0;
 constexpr std::size_t kMaxChunkBytes = 64u << 20;
+// Room for any program name a plug-in reports; the format asks for at most 24 characters.
+constexpr std::size_t kProgramNameBytes = 256;
 
 const char* const kUsage =
     "usage:\n"
     "  velto-host info PLUGIN.so\n"
     "  velto-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate 44100] [--block 512] [--tempo 120]\n"
-    "                    [--tail 2] [--chunk FILE] [--format float|24]\n";
+    "                    [--tail 2] [--chunk FILE] [--format float|24]\n"
+    "                    [--program N] [--bank MSB:LSB]\n"
+    "  velto-host editor PLUGIN.so [--png FILE] [--events FILE] [--idle-ms N]\n";
 
 int usageError(const std::string& message)
 {
@@ -136,6 +141,20 @@ int runRender(int argc, char** argv)
                 settings.tailSeconds > kMaxTailSeconds)
                 return usageError("--tail must be from 0 to 600 seconds");
         }
+        else if (option == "--program")
+        {
+            if (!parseNumber(value, settings.program) || settings.program < 0 || settings.program > 127)
+                return usageError("--program must be from 0 to 127");
+        }
+        else if (option == "--bank")
+        {
+            const char* colon = std::strchr(value, ':');
+            const std::string msb = colon ? std::string(value, colon) : std::string();
+            if (!colon || !parseNumber(msb.c_str(), settings.bankMsb) ||
+                !parseNumber(colon + 1, settings.bankLsb) || settings.bankMsb < 0 || settings.bankMsb > 127 ||
+                settings.bankLsb < 0 || settings.bankLsb > 127)
+                return usageError("--bank is MSB:LSB, each from 0 to 127");
+        }
         else if (option == "--format")
         {
             if (std::strcmp(value, "float") == 0)
@@ -150,6 +169,8 @@ int runRender(int argc, char** argv)
     }
     if (midiPath.empty() || outPath.empty())
         return usageError("render needs --midi and --out");
+    if (settings.bankMsb >= 0 && settings.program < 0)
+        return usageError("--bank needs --program");
 
     std::string error;
     MidiFile midi;
@@ -168,11 +189,58 @@ int runRender(int argc, char** argv)
     RenderedAudio audio;
     if (!render(*plugin, context, midi, settings, audio, error))
         return failure(error);
+    if (settings.program >= 0)
+    {
+        char name[kProgramNameBytes] = {};
+        plugin->dispatch(velto::vst2::effGetProgramName, 0, 0, name);
+        name[sizeof name - 1] = '\0';
+        std::printf("program: %s\n", name);
+    }
     plugin->close();
     if (!writeWav(outPath, audio, settings.sampleRate, format, error))
         return failure(error);
     std::printf("rendered %lld frames at %d Hz to %s\n", static_cast<long long>(audio.frames),
                 settings.sampleRate, outPath.c_str());
+    return 0;
+}
+
+int runEditorCommand(int argc, char** argv)
+{
+    if (argc < 3)
+        return usageError("editor needs a plug-in");
+    EditorSettings settings;
+    std::string error;
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usageError(option + " needs a value");
+        const char* value = argv[++i];
+        if (option == "--png")
+            settings.pngPath = value;
+        else if (option == "--events")
+        {
+            if (!readEditorEvents(value, settings.events, error))
+                return failure(error);
+        }
+        else if (option == "--idle-ms")
+        {
+            if (!parseNumber(value, settings.idleMs) || settings.idleMs < 0 || settings.idleMs > 86400000)
+                return usageError("--idle-ms must be from 0 to 86400000");
+        }
+        else
+            return usageError("unknown option " + option);
+    }
+    HostContext context;
+    auto plugin = LoadedPlugin::load(argv[2], context, error);
+    if (!plugin)
+        return failure(error);
+    const bool ok = runEditor(*plugin, settings, error);
+    plugin->close();
+    if (!ok)
+        return failure(error);
+    if (!settings.pngPath.empty())
+        std::printf("wrote %s\n", settings.pngPath.c_str());
     return 0;
 }
 
@@ -184,5 +252,7 @@ int main(int argc, char** argv)
         return runInfo(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
         return runRender(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "editor") == 0)
+        return runEditorCommand(argc, argv);
     return usageError(argc >= 2 ? std::string("unknown command ") + argv[1] : std::string("no command"));
 }

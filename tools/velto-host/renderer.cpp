@@ -54,6 +54,11 @@ private:
 
 static_assert(offsetof(EventList, events) == 2 * sizeof(void*));
 
+constexpr uint8_t kControlChange = 0xB0;
+constexpr uint8_t kProgramChange = 0xC0;
+constexpr uint8_t kBankSelectMsb = 0;
+constexpr uint8_t kBankSelectLsb = 32;
+
 // More channels than any instrument has: a descriptor that says so is not believed.
 constexpr int32_t kMaxChannels = 64;
 
@@ -72,7 +77,8 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     if (!effect)
         return fail(error, "the plug-in is not loaded");
     if (settings.sampleRate <= 0 || settings.blockSize <= 0 || !(settings.tempo > 0.0) ||
-        !(settings.tailSeconds >= 0.0))
+        !(settings.tailSeconds >= 0.0) || settings.program > 127 || settings.bankMsb > 127 ||
+        settings.bankLsb > 127)
         return fail(error, "bad render settings");
     const int32_t numOutputs = effect->numOutputs;
     const int32_t numInputs = std::max(effect->numInputs, 0);
@@ -131,6 +137,37 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         outputs[c] = outputSamples.data() + c * block;
     for (std::size_t c = 0; c < static_cast<std::size_t>(numInputs); ++c)
         inputs[c] = inputSamples.data() + c * block;
+
+    if (settings.program >= 0)
+    {
+        // The program change plays into discarded audio with the transport stopped; the timer ticks
+        // after every block there, so that the load, the fade and the reprogramming are over when the
+        // render starts.
+        BlockEvents change;
+        const auto message = [](uint8_t status, uint8_t data1, uint8_t data2, int32_t size)
+        {
+            MidiMessage m;
+            m.bytes = {status, data1, data2};
+            m.size = size;
+            return m;
+        };
+        if (settings.bankMsb >= 0 && settings.bankLsb >= 0)
+        {
+            change.add(0, message(kControlChange, kBankSelectMsb, static_cast<uint8_t>(settings.bankMsb), 3));
+            change.add(0, message(kControlChange, kBankSelectLsb, static_cast<uint8_t>(settings.bankLsb), 3));
+        }
+        change.add(0, message(kProgramChange, static_cast<uint8_t>(settings.program), 0, 2));
+        plugin.dispatch(effProcessEvents, 0, 0, change.list());
+        const auto preRoll = static_cast<int64_t>(std::ceil(kProgramChangeSeconds * rate));
+        for (int64_t done = 0; done < preRoll; done += settings.blockSize)
+        {
+            std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
+            context.setProcessLevel(kProcessLevelRealtime);
+            plugin.processReplacing(inputs.data(), outputs.data(), settings.blockSize);
+            context.setProcessLevel(kProcessLevelUser);
+            tick();
+        }
+    }
 
     out.frames = totalFrames;
     out.interleaved.assign(static_cast<std::size_t>(totalFrames) * 2, 0.0f);

@@ -1,8 +1,8 @@
 // Renderer — plays a MIDI file through a loaded instrument the way a host does (open, sample rate, block
 // size, optional state chunk, resume, start; then events and processing block by block; stop, suspend) and
-// keeps the stereo result. Events land on their exact frame inside a block; the transport follows the file's
-// tempo map; the plug-in's timer is driven every 0.2 s of rendered audio, so the result never depends on the
-// wall clock.
+// keeps the stereo result. A chosen program is sent as bank select and program change before the render.
+// Events land on their exact frame inside a block; the transport follows the file's tempo map; the plug-in's
+// timer is driven every 0.2 s of rendered audio, so the result never depends on the wall clock.
 #pragma once
 
 #include "velto-host/host_context.h"
@@ -29,7 +29,16 @@ struct RenderSettings
     double tailSeconds = 2.0; // rendered after the file's last event
     bool useChunk = false;
     std::vector<uint8_t> chunk; // handed over with effSetChunk before rendering when useChunk
+    // A program picked before the render: a MIDI program change (0 to 127), after a bank select when the bank
+    // bytes are 0 to 127; -1 for none.
+    int32_t program = -1;
+    int32_t bankMsb = -1;
+    int32_t bankLsb = -1;
 };
+
+/// Audio rendered, with the transport stopped, between a program change and the render itself: the
+/// plug-in loads the program at its next timer tick, then fades out, reprograms at a later tick and fades in.
+inline constexpr double kProgramChangeSeconds = 0.25;
 
 struct RenderedAudio
 {

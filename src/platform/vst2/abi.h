@@ -240,9 +240,11 @@ enum PlugCategory : int32_t
     kCategoryGenerator = 11,
 };
 
-/// Text buffer limits, terminator included.
-inline constexpr std::size_t kMaxParamTextLength = 8; // parameter name, label and display text
-inline constexpr std::size_t kMaxProgramNameLength = 24;
+/// Texts that hosts size their buffers for as the classic copy writes them: at most this many characters,
+/// then the terminator (one byte more).
+inline constexpr std::size_t kMaxParamTextChars = 8; // parameter name, label and display text
+inline constexpr std::size_t kMaxProgramNameChars = 24;
+/// Buffer sizes, terminator included.
 inline constexpr std::size_t kMaxEffectNameLength = 32;
 inline constexpr std::size_t kMaxVendorStringLength = 64; // vendor and product strings
 inline constexpr std::size_t kMaxLabelLength = 64;        // full label of pin and parameter properties

@@ -170,34 +170,34 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
     {
         if (!ptr)
             return 0;
-        char name[kMaxProgramNameLength];
+        char name[kMaxProgramNameChars + 1];
         copyText(name, static_cast<const char*>(ptr), sizeof name);
         setProgramName(name);
         return 0;
     }
     case effGetProgramName:
-        return answerText(ptr, kMaxProgramNameLength,
+        return answerText(ptr, kMaxProgramNameChars + 1,
                           [&](char* text)
                           {
                               getProgramName(text);
                               return intptr_t{0};
                           });
     case effGetParamLabel:
-        return answerText(ptr, kMaxParamTextLength,
+        return answerText(ptr, kMaxParamTextChars + 1,
                           [&](char* text)
                           {
                               getParameterLabel(index, text);
                               return intptr_t{0};
                           });
     case effGetParamDisplay:
-        return answerText(ptr, kMaxParamTextLength,
+        return answerText(ptr, kMaxParamTextChars + 1,
                           [&](char* text)
                           {
                               getParameterDisplay(index, text);
                               return intptr_t{0};
                           });
     case effGetParamName:
-        return answerText(ptr, kMaxParamTextLength,
+        return answerText(ptr, kMaxParamTextChars + 1,
                           [&](char* text)
                           {
                               getParameterName(index, text);
@@ -312,7 +312,16 @@ void AudioEffect::processReplacingEntry(Descriptor* effect, float** inputs, floa
                                         int32_t frames) noexcept
 {
     AudioEffect* fx = fromDescriptor(effect);
-    if (!fx || !outputs || frames <= 0)
+    if (!fx)
+        return;
+    // An empty block still reaches the plug-in, which drops the events queued for it; a negative count is
+    // taken as an empty block.
+    if (frames <= 0)
+    {
+        fx->processEmptyBlock(inputs, outputs);
+        return;
+    }
+    if (!outputs)
         return;
     try
     {
@@ -327,9 +336,27 @@ void AudioEffect::processReplacingEntry(Descriptor* effect, float** inputs, floa
 void AudioEffect::processEntry(Descriptor* effect, float** inputs, float** outputs, int32_t frames) noexcept
 {
     AudioEffect* fx = fromDescriptor(effect);
-    if (!fx || !outputs || frames <= 0)
+    if (!fx)
+        return;
+    if (frames <= 0)
+    {
+        fx->processEmptyBlock(inputs, outputs);
+        return;
+    }
+    if (!outputs)
         return;
     fx->accumulate(inputs, outputs, frames);
+}
+
+void AudioEffect::processEmptyBlock(float** inputs, float** outputs) noexcept
+{
+    try
+    {
+        processReplacing(inputs, outputs, 0);
+    }
+    catch (...)
+    {
+    }
 }
 
 void AudioEffect::processDoubleEntry(Descriptor* effect, double** inputs, double** outputs,

@@ -48,7 +48,7 @@ public:
     virtual void setSampleRate(float newRate) { sampleRate = newRate; } // [control]
     virtual void setBlockSize(int32_t newSize) { blockSize = newSize; } // [control]
 
-    /// Overwrites every output sample. [audio]
+    /// Overwrites every output sample. A block of 0 frames arrives too (outputs may then be null). [audio]
     virtual void processReplacing(float** inputs, float** outputs, int32_t frames) = 0;
 
     virtual void setParameter(int32_t index, float value); // [any]
@@ -120,6 +120,7 @@ private:
     static void setParameterEntry(Descriptor* effect, int32_t index, float value) noexcept;
     static float getParameterEntry(Descriptor* effect, int32_t index) noexcept;
 
+    void processEmptyBlock(float** inputs, float** outputs) noexcept;
     intptr_t answerTimerRequest(intptr_t request);
     void sizeAccumulateBuffers();
     void accumulate(float** inputs, float** outputs, int32_t frames) noexcept;

@@ -47,7 +47,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         return ptr ? processEvents(static_cast<EventList*>(ptr)) : 0;
     case effGetProgramNameIndexed:
         return answerText(
-            ptr, kMaxProgramNameLength,
+            ptr, kMaxProgramNameChars + 1,
             [&](char* text)
             { return intptr_t{getProgramNameIndexed(static_cast<int32_t>(value), index, text) ? 1 : 0}; });
     case effGetInputProperties:
@@ -193,6 +193,11 @@ bool AudioEffectX::sizeWindow(int32_t width, int32_t height)
 bool AudioEffectX::updateDisplay()
 {
     return callHost(audioMasterUpdateDisplay) != 0;
+}
+
+void AudioEffectX::wantEvents(int32_t filter)
+{
+    callHost(audioMasterWantMidi, 0, filter);
 }
 
 TimeInfo* AudioEffectX::getTimeInfo(int32_t filter)

@@ -16,6 +16,8 @@ public:
     AudioEffectX(HostCallback audioMaster, int32_t numPrograms, int32_t numParams);
 
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+    /// Tells the host that the plug-in takes MIDI events. [control]
+    void resume() override { wantEvents(); }
 
     /// The list and its events are valid only during the call: copy what is needed. Answer 1. [audio]
     virtual int32_t processEvents(EventList* events);
@@ -46,6 +48,8 @@ public:
     /// Declares the plug-in an instrument. [control]
     void isSynth(bool state = true) { setFlag(effFlagsIsSynth, state); }
 
+    /// Asks the host for MIDI events (filter 1: all of them). [control]
+    void wantEvents(int32_t filter = 1);
     /// The host's transport for the current block, or null; filter is the mask of fields wanted. [audio]
     TimeInfo* getTimeInfo(int32_t filter);
     /// Fill text (at least 64 bytes) with the host's names; false when the host gives none. [control]

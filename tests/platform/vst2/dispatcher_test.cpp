@@ -175,11 +175,11 @@ const TextCase kTextCases[] = {
     {"vendor, 64 with the terminator", effGetVendorString, 0,
      "Velto test vendor whose name runs well past the sixty-three cha", 1},
     {"product", effGetProductString, 0, "Velto Test", 1},
-    {"parameter name, 8 with the terminator", effGetParamName, 0, "Frequen", 0},
-    {"parameter label", effGetParamLabel, 0, "semiton", 0},
-    {"parameter display", effGetParamDisplay, 0, "50000.0", 0},
+    {"parameter name, 8 characters and the terminator", effGetParamName, 0, "Frequenc", 0},
+    {"parameter label", effGetParamLabel, 0, "semitone", 0},
+    {"parameter display", effGetParamDisplay, 0, "50000.00", 0},
     {"short parameter name", effGetParamName, 1, "Gain", 0},
-    {"program name, 24 with the terminator", effGetProgramName, 0, "A program name longer t", 0},
+    {"program name, 24 characters and the terminator", effGetProgramName, 0, "A program name longer th", 0},
     {"indexed program name", effGetProgramNameIndexed, 1, "Second", 1},
     {"indexed program that does not exist", effGetProgramNameIndexed, 2, "", 0},
 };
@@ -201,7 +201,7 @@ TEST_F(Routing, ProgramNameFromTheHostIsReadOnlyToItsLimit)
 {
     std::string longName(100, 'n'); // no terminator within the limit
     send(effSetProgramName, 0, 0, longName.data());
-    EXPECT_EQ(record_->calls.back(), "setProgramName " + std::string(23, 'n'));
+    EXPECT_EQ(record_->calls.back(), "setProgramName " + std::string(24, 'n'));
 }
 
 TEST_F(Routing, NullPointersAreNeverWritten)
@@ -318,6 +318,22 @@ TEST_F(Routing, TimeInfoIsTheHostsForTheBlock)
     plugin_->processReplacing(nullptr, outputs, 16);
     ASSERT_EQ(record_->timeInfos.size(), 1u);
     EXPECT_EQ(std::memcmp(&record_->timeInfos[0], &info, sizeof info), 0);
+}
+
+TEST_F(Routing, AnEmptyBlockReachesThePlugInSoThatItCanDropItsEvents)
+{
+    float left[4];
+    float right[4];
+    float* outputs[] = {left, right};
+    Descriptor* d = plugin_->descriptor();
+    const int32_t before = record_->processCalls;
+    d->processReplacing(d, nullptr, outputs, 0);
+    d->processReplacing(d, nullptr, nullptr, 0);
+    d->processReplacing(d, nullptr, outputs, -5); // no block at all: taken as an empty one
+    d->process(d, nullptr, outputs, 0);
+    EXPECT_EQ(record_->processCalls, before + 4);
+    d->processReplacing(d, nullptr, nullptr, 16);
+    EXPECT_EQ(record_->processCalls, before + 4) << "samples without outputs reach nothing";
 }
 
 TEST_F(Routing, CallsToTheHostCarryTheirArguments)

@@ -154,7 +154,7 @@ public:
     }
     void setProgramName(char* name) override
     {
-        copyText(programNames_[static_cast<std::size_t>(curProgram)].data(), name, kMaxProgramNameLength);
+        copyText(programNames_[static_cast<std::size_t>(curProgram)].data(), name, kMaxProgramNameChars + 1);
         record_.calls.push_back(std::string("setProgramName ") + name);
     }
     void getProgramName(char* name) override

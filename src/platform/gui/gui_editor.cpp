@@ -1,0 +1,75 @@
+#include "platform/gui/gui_editor.h"
+
+namespace velto
+{
+
+AEffGUIEditor::AEffGUIEditor(vst2::AudioEffect* effect) : AEffEditor(effect), effect_(effect) {}
+
+AEffGUIEditor::~AEffGUIEditor()
+{
+    if (frame)
+        std::exchange(frame, nullptr)->forget();
+}
+
+bool AEffGUIEditor::getRect(vst2::ERect** rectOut)
+{
+    if (!rectOut)
+        return false;
+    *rectOut = &rect;
+    return true;
+}
+
+bool AEffGUIEditor::open(void* parentWindow)
+{
+    return AEffEditor::open(parentWindow);
+}
+
+void AEffGUIEditor::close()
+{
+    AEffEditor::close();
+}
+
+void AEffGUIEditor::idle()
+{
+    if (frame)
+        frame->idle();
+}
+
+bool AEffGUIEditor::onKeyDown(vst2::VstKeyCode& key)
+{
+    return frame && frame->platformKeyDown(key) == 1;
+}
+
+bool AEffGUIEditor::onKeyUp(vst2::VstKeyCode& key)
+{
+    return frame && frame->platformKeyUp(key) == 1;
+}
+
+bool AEffGUIEditor::onWheel(float distance)
+{
+    return frame && frame->platformWheel(frame->getCurrentMouseLocation(), kMouseWheelAxisY, distance, 0);
+}
+
+bool AEffGUIEditor::setKnobMode(int32_t mode)
+{
+    if (mode < 0 || mode > 2)
+        return false;
+    knobMode_ = mode;
+    return true;
+}
+
+void AEffGUIEditor::beginEdit(int32_t index)
+{
+    if (effect_ && effect_->getHostCallback())
+        effect_->getHostCallback()(effect_->getDescriptor(), vst2::audioMasterBeginEdit, index, 0, nullptr,
+                                   0.0f);
+}
+
+void AEffGUIEditor::endEdit(int32_t index)
+{
+    if (effect_ && effect_->getHostCallback())
+        effect_->getHostCallback()(effect_->getDescriptor(), vst2::audioMasterEndEdit, index, 0, nullptr,
+                                   0.0f);
+}
+
+} // namespace velto

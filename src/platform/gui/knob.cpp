@@ -1,0 +1,171 @@
+#include "platform/gui/knob.h"
+
+#include "platform/gui/draw_context.h"
+#include "platform/gui/frame.h"
+
+#include <cmath>
+
+namespace velto
+{
+
+namespace
+{
+
+constexpr float kDragRange = 200.0f;        // pixels for the whole range in linear mode
+constexpr float kStep = 0.1f;               // wheel notch or arrow key
+constexpr double kStartAngle = 1.25 * M_PI; // value 0, measured counter-clockwise from 3 o'clock
+constexpr double kSweep = 1.5 * M_PI;       // angle of the whole range, clockwise
+
+} // namespace
+
+CKnobBase::CKnobBase(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background)
+    : CControl(size, listener, tag, background)
+{
+}
+
+float CKnobBase::valueFromPoint(const CPoint& where) const
+{
+    const CPoint centre = size_.getCenter();
+    double angle = std::atan2(centre.y - where.y, where.x - centre.x); // counter-clockwise
+    double travelled = kStartAngle - angle;                            // clockwise from the start
+    while (travelled < 0)
+        travelled += 2 * M_PI;
+    while (travelled >= 2 * M_PI)
+        travelled -= 2 * M_PI;
+    if (travelled > kSweep)
+        return travelled - kSweep < (2 * M_PI - kSweep) / 2 ? 1.0f : 0.0f;
+    return static_cast<float>(travelled / kSweep);
+}
+
+CMouseEventResult CKnobBase::onMouseDown(CPoint& where, const CButtonState& buttons)
+{
+    if (!buttons.isLeftButton())
+        return kMouseEventNotHandled;
+    beginEdit();
+    if (checkDefaultValue(buttons))
+    {
+        endEdit();
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    startValue_ = value_;
+    firstPoint_ = where;
+    dragButtons_ = buttons;
+    mode_ = getFrame() ? getFrame()->getKnobMode() : kCircularMode;
+    dragging_ = true;
+    if (mode_ == kCircularMode)
+        return onMouseMoved(where, buttons);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CKnobBase::onMouseMoved(CPoint& where, const CButtonState& buttons)
+{
+    if (!dragging_ || !buttons.isLeftButton())
+        return kMouseEventNotHandled;
+    const float fine = (buttons & kShift) ? zoomFactor_ : 1.0f;
+    if (mode_ == kLinearMode)
+    {
+        const double distance = (firstPoint_.y - where.y) + (where.x - firstPoint_.x);
+        value_ = startValue_ + static_cast<float>(distance / (kDragRange * fine)) * (max_ - min_);
+    }
+    else if (mode_ == kRelativCircularMode)
+    {
+        float turn = valueFromPoint(where) - valueFromPoint(firstPoint_);
+        value_ = startValue_ + turn / fine * (max_ - min_);
+    }
+    else
+        value_ = min_ + valueFromPoint(where) * (max_ - min_);
+    bounceValue();
+    if (isDirty())
+    {
+        valueChanged();
+        invalid();
+    }
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CKnobBase::onMouseUp(CPoint&, const CButtonState&)
+{
+    if (!dragging_)
+        return kMouseEventNotHandled;
+    dragging_ = false;
+    endEdit();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CKnobBase::onMouseCancel()
+{
+    if (!dragging_)
+        return kMouseEventNotHandled;
+    dragging_ = false;
+    value_ = startValue_;
+    valueChanged();
+    invalid();
+    endEdit();
+    return kMouseEventHandled;
+}
+
+void CKnobBase::stepBy(float delta)
+{
+    const float before = value_;
+    value_ += delta * (max_ - min_);
+    bounceValue();
+    if (value_ == before)
+        return;
+    beginEdit();
+    valueChanged();
+    endEdit();
+    invalid();
+}
+
+bool CKnobBase::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance,
+                        const CButtonState& buttons)
+{
+    if (!std::isfinite(distance))
+        return false;
+    stepBy(distance * kStep / ((buttons & kShift) ? zoomFactor_ : 1.0f));
+    return true;
+}
+
+int32_t CKnobBase::onKeyDown(VstKeyCode& key)
+{
+    const float fine = (key.modifier & vst2::kModifierShift) ? zoomFactor_ : 1.0f;
+    switch (key.virt)
+    {
+    case vst2::kKeyUp:
+    case vst2::kKeyRight:
+        stepBy(kStep / fine);
+        return 1;
+    case vst2::kKeyDown:
+    case vst2::kKeyLeft:
+        stepBy(-kStep / fine);
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+CAnimKnob::CAnimKnob(const CRect& size, IControlListener* listener, int32_t tag, int32_t subPixmaps,
+                     CCoord heightOfOneImage, CBitmap* background, const CPoint& offset)
+    : CKnobBase(size, listener, tag, background), subPixmaps_(subPixmaps),
+      heightOfOneImage_(heightOfOneImage), offset_(offset)
+{
+}
+
+void CAnimKnob::draw(CDrawContext* context)
+{
+    CBitmap* strip = getDrawBackground();
+    if (strip && subPixmaps_ > 0 && heightOfOneImage_ > 0)
+    {
+        float v =
+            std::isfinite(value_) ? (value_ - min_) / ((max_ - min_) != 0 ? (max_ - min_) : 1.0f) : 0.0f;
+        v = std::fmin(std::fmax(v, 0.0f), 1.0f);
+        if (inverseBitmap_)
+            v = 1.0f - v;
+        double top = std::floor(v * (subPixmaps_ - 1) * heightOfOneImage_);
+        top = std::floor(top / heightOfOneImage_) * heightOfOneImage_; // a whole frame
+        context->drawBitmap(strip, size_, CPoint(0, top));
+    }
+    setDirty(false);
+}
+
+} // namespace velto

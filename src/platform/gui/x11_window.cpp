@@ -1,0 +1,231 @@
+#include "platform/gui/x11_window.h"
+
+#include "platform/gui/frame.h"
+#include "platform/gui/x11_input.h"
+#include "platform/gui/x11_menu.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <thread>
+
+namespace velto::gui
+{
+
+namespace
+{
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                            StructureNotifyMask | FocusChangeMask;
+
+class X11Window : public PlatformFrame
+{
+public:
+    X11Window(CFrame* frame, Display* display, Window window)
+        : frame_(frame), display_(display), window_(window), owner_(std::this_thread::get_id())
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, window_, &attributes);
+        surface_ = cairo_xlib_surface_create(display_, window_, attributes.visual, attributes.width,
+                                             attributes.height);
+    }
+
+    ~X11Window() override
+    {
+        // Only the opening thread may touch the connection; elsewhere it is left to the process's end.
+        if (!onOwnerThread())
+            return;
+        cairo_surface_destroy(surface_);
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+
+    void processEvents() override
+    {
+        if (!onOwnerThread())
+            return;
+        while (XPending(display_) > 0)
+        {
+            XEvent event;
+            XNextEvent(display_, &event);
+            handle(event);
+        }
+    }
+
+    void present(const CRect& area) override
+    {
+        if (!onOwnerThread())
+            return;
+        CPlatformBitmap* buffer = frame_->getBackBuffer();
+        if (!buffer)
+            return;
+        cairo_t* cr = cairo_create(surface_);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, buffer->surface(), 0, 0);
+        cairo_rectangle(cr, area.left, area.top, area.getWidth(), area.getHeight());
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface_);
+        XFlush(display_);
+    }
+
+    void takeKeyboardFocus() override
+    {
+        if (!onOwnerThread())
+            return;
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XFlush(display_);
+    }
+
+    bool popupMenu(COptionMenu* menu, const CPoint& where, MenuChoice& choice) override
+    {
+        if (!onOwnerThread())
+            return false;
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), static_cast<int>(where.x),
+                              static_cast<int>(where.y), &rootX, &rootY, &child);
+        return runX11Menu(display_, menu, rootX, rootY, choice,
+                          [this](const XEvent& event) { exposeOnly(event); });
+    }
+
+    void serviceModal() override
+    {
+        if (!onOwnerThread())
+            return;
+        while (XPending(display_) > 0)
+        {
+            XEvent event;
+            XNextEvent(display_, &event);
+            exposeOnly(event);
+        }
+    }
+
+private:
+    bool onOwnerThread() const { return std::this_thread::get_id() == owner_; }
+
+    void exposeOnly(const XEvent& event)
+    {
+        if (event.type == Expose && event.xexpose.window == window_)
+            present(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                          event.xexpose.y + event.xexpose.height));
+    }
+
+    void handle(XEvent& event)
+    {
+        switch (event.type)
+        {
+        case Expose:
+            if (frame_->getBackBuffer())
+                exposeOnly(event);
+            else
+                frame_->setDirty(true);
+            break;
+        case ButtonPress:
+        {
+            const XButtonEvent& press = event.xbutton;
+            const CPoint where(press.x, press.y);
+            CMouseWheelAxis axis;
+            float distance = 0;
+            if (wheelStep(press.button, axis, distance))
+            {
+                frame_->platformWheel(where, axis, distance,
+                                      heldButtonBits(press.state) | modifierBits(press.state));
+                break;
+            }
+            int32_t buttons = buttonBit(press.button) | modifierBits(press.state);
+            if (doubleClick_.press(press.button, press.time, press.x, press.y))
+                buttons |= kDoubleClick;
+            frame_->platformMouseDown(where, buttons);
+            break;
+        }
+        case ButtonRelease:
+        {
+            const XButtonEvent& release = event.xbutton;
+            if (buttonBit(release.button) == 0)
+                break;
+            frame_->platformMouseUp(CPoint(release.x, release.y),
+                                    buttonBit(release.button) | modifierBits(release.state));
+            break;
+        }
+        case MotionNotify:
+        {
+            // Only the latest position of a burst matters.
+            while (XCheckTypedWindowEvent(display_, window_, MotionNotify, &event))
+            {
+            }
+            const XMotionEvent& motion = event.xmotion;
+            frame_->platformMouseMoved(CPoint(motion.x, motion.y),
+                                       heldButtonBits(motion.state) | modifierBits(motion.state));
+            break;
+        }
+        case LeaveNotify:
+            if (!heldButtonBits(event.xcrossing.state))
+                frame_->platformMouseExited();
+            break;
+        case KeyPress:
+        case KeyRelease:
+        {
+            KeySym keysym = 0;
+            char text[8];
+            XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+            vst2::VstKeyCode key = keyCodeFromX(keysym, event.xkey.state);
+            if (key.character == 0 && key.virt == 0)
+                break;
+            if (event.type == KeyPress)
+                frame_->platformKeyDown(key);
+            else
+                frame_->platformKeyUp(key);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    CFrame* frame_;
+    Display* display_;
+    Window window_;
+    std::thread::id owner_;
+    cairo_surface_t* surface_ = nullptr;
+    DoubleClickDetector doubleClick_;
+};
+
+} // namespace
+
+std::unique_ptr<PlatformFrame> openX11Window(CFrame* frame, void* parent)
+{
+    const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
+    if (!frame || parentWindow == 0)
+        return nullptr;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    // A parent that is not a window of this display ends here, without an X error.
+    XWindowAttributes parentAttributes;
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Status known = XGetWindowAttributes(display, parentWindow, &parentAttributes);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!known)
+    {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    const CRect size = frame->getViewSize();
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = kEventMask;
+    attributes.background_pixmap = None;
+    const Window window = XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(size.getWidth()),
+                                        static_cast<unsigned>(size.getHeight()), 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
+    XMapWindow(display, window);
+    XFlush(display);
+    return std::make_unique<X11Window>(frame, display, window);
+}
+
+} // namespace velto::gui

@@ -1,0 +1,63 @@
+// CVelto — the engine programming of one parameter index: the dispatch over the programming groups, each of
+// which reads the stored values of the current program and calls the engine's setters.
+#include "plugin/velto.h"
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kLastProgrammedIndex = 508; // 509 to 520 are stored but program nothing
+
+// Indices that program nothing: the LFO width fields, the description and settings selectors, the manual
+// start and stop requests (host-time handling serves them), options without an engine part, the editor's
+// own indices and one spare layer value.
+bool programsNothing(int32_t index)
+{
+    switch (index)
+    {
+    case 34:
+    case 38:
+    case 42:
+    case 183:
+    case 184:
+    case 185:
+    case 188:
+    case 189:
+    case 225:
+    case 226:
+    case 234:
+    case 317:
+    case 318:
+    case 319:
+    case 321:
+    case 322:
+    case 325:
+    case 326:
+    case 327:
+    case 329:
+    case 499:
+        return true;
+    default:
+        return index >= 335 && index <= 491;
+    }
+}
+
+} // namespace
+
+void CVelto::ProgLibrairieParametre(int32_t index, float value)
+{
+    if (index < 0 || index > kLastProgrammedIndex || programsNothing(index) || !ZoneChunk)
+        return;
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
+    // Every other index belongs to exactly one group. The groups read the stored values, which the store
+    // has just written; only the tap-tempo button reads the value passed.
+    if (programOscillators(index, program) || programFilters(index, program) ||
+        programEnvelopes(index, program) || programModulation(index, program) ||
+        programKeyboard(index, value, program))
+        return;
+    programEffects(index, program);
+}
+
+} // namespace velto

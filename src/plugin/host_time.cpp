@@ -1,0 +1,220 @@
+// Host time: the helpers of host_time.h, and CVelto's reading of the host's tempo, signature and transport.
+#include "plugin/host_time.h"
+
+#include "plugin/velto.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kEighths = 8;            // a denominator counted in eighths halves the beats per bar
+constexpr double kSecondsPerMinute = 60.0; // host tempos are per minute
+constexpr double kHalfBar = 0.5;
+constexpr float kQuantisationLimit = 3.0f; // choices 0, 1 and 2; any other is never due
+constexpr int32_t kParamQuantisation = 231;
+
+// Replayed in this order when the host tempo changes: the bar choice, the three LFO syncs, the arpeggiator
+// sync, the delay sync, the three envelope syncs, the mask-sequencer rate.
+constexpr int32_t kTempoParameters[] = {227, 146, 155, 164, 172, 174, 127, 128, 129, 109};
+constexpr uint32_t kAllTempoParameters = (1u << std::size(kTempoParameters)) - 1u;
+
+// The choice q of a stored quantisation value, as truncation gives it; -1 (never due) when out of the table.
+int32_t quantisationChoice(float value) noexcept
+{
+    return value > -1.0f && value < kQuantisationLimit ? static_cast<int32_t>(value) : -1;
+}
+
+} // namespace
+
+double acceptHostTempo(double tempo, double last) noexcept
+{
+    if (!(tempo > 0.0))
+        return last;
+    return std::clamp(tempo, kMinHostTempo, kMaxHostTempo);
+}
+
+TimeSignature readTimeSignature(const vst2::TimeInfo& info) noexcept
+{
+    TimeSignature signature;
+    if ((info.flags & vst2::kTimeSigValid) == 0 || info.timeSigNumerator < 1 || info.timeSigDenominator < 1)
+        return signature;
+    signature.numerator = info.timeSigNumerator;
+    signature.denominator = info.timeSigDenominator;
+    // Intended: in eighths the beat is the dotted quarter, so 7/8 counts 3 beats like 6/8.
+    signature.beatsPerBar = signature.denominator == kEighths ? signature.numerator / 2 : signature.numerator;
+    // 1/8 would make a bar of no beat, and every position inside it a division by zero.
+    signature.beatsPerBar = std::max(signature.beatsPerBar, 1);
+    return signature;
+}
+
+BarPosition barPosition(bool ppqValid, double ppq, int32_t beatsPerBar) noexcept
+{
+    BarPosition now;
+    now.beatsPerBar = std::max(beatsPerBar, 1);
+    const double r = now.beatsPerBar;
+    const double bars = ppq / r;
+    // A position the bar count cannot hold is no position.
+    if (!ppqValid || !(std::fabs(bars) < static_cast<double>(std::numeric_limits<int32_t>::max())))
+        return now;
+    now.ppq = ppq;
+    now.bar = static_cast<int32_t>(bars);
+    now.fraction = (ppq - r * now.bar) / r;
+    return now;
+}
+
+ManualDue manualRequestDue(int32_t q, const ManualRequests& requests, const BarPosition& now) noexcept
+{
+    const double r = now.beatsPerBar;
+    const double p = now.ppq;
+    const double toNextBar = p - r * (now.bar + 1);
+    const bool barChanged = requests.requestedBar != now.bar;
+    const bool madeInFirstHalf = requests.requestedFraction < static_cast<float>(kHalfBar);
+    if (requests.start)
+    {
+        switch (q)
+        {
+        case 0:
+            return {true, 0.0};
+        case 1:
+            return {true, toNextBar};
+        case 2:
+            return {true, madeInFirstHalf ? p - r * now.bar - kHalfBar * r : toNextBar};
+        default:
+            return {};
+        }
+    }
+    if (!requests.stop)
+        return {};
+    switch (q)
+    {
+    case 0:
+        return {true, 0.0};
+    case 1:
+        return {barChanged, 0.0};
+    case 2:
+        if (madeInFirstHalf)
+            return {now.fraction >= kHalfBar, (now.fraction - kHalfBar) * r};
+        return {barChanged, now.fraction * r};
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CVelto
+
+void CVelto::TraitementTimeInfo(int32_t offset, int32_t n) noexcept
+{
+    // The quantisation choice of the current program; the last one read when the store is busy.
+    if (storeLock_.try_lock())
+    {
+        quantisation_ = readLocked(kParamQuantisation);
+        storeLock_.unlock();
+    }
+    const bool stopPending = DemandeStopManuel.load(std::memory_order_acquire) != 0;
+    const bool startPending = DemandeStartManuel.load(std::memory_order_acquire) != 0;
+    ManualDue due;
+
+    if (const vst2::TimeInfo* answer = getTimeInfo(kTimeRequestMask))
+    {
+        const vst2::TimeInfo info = *answer; // the host may rewrite its record: read it once
+        if ((info.flags & vst2::kTempoValid) != 0)
+            followHostTempo(info, n);
+        if (info.samplePos != PositionHote)
+        {
+            PositionHote = info.samplePos;
+            PositionPpqReference = info.ppqPos;
+        }
+        if ((info.flags & vst2::kTransportPlaying) == 0)
+        {
+            // Held notes end once when the transport stops, not on every stopped block.
+            if (TransportEnLecture != 0)
+            {
+                NoteOnOff(-1, 0, 0, -1, 0);
+                Algo.StartStop(0, 0.0);
+            }
+            TransportEnLecture = 0;
+        }
+        else
+        {
+            TransportEnLecture = 1;
+            const TimeSignature signature = readTimeSignature(info);
+            DenominateurMesure.store(signature.denominator, std::memory_order_relaxed);
+            const BarPosition now =
+                barPosition((info.flags & vst2::kPpqPosValid) != 0, info.ppqPos, signature.beatsPerBar);
+            MesureCourante.store(now.bar, std::memory_order_relaxed);
+            FractionMesure.store(now.fraction, std::memory_order_relaxed);
+            const int32_t mode = ModeDemarrage.load(std::memory_order_relaxed);
+            if (mode == 1)
+            {
+                // The mask runs with the transport, placed by the distance to the next bar line.
+                const double r = now.beatsPerBar;
+                Algo.StartStop(1, now.fraction <= 0.0 ? now.fraction * r : now.ppq - r * (now.bar + 1));
+            }
+            if (mode != 0 && (startPending || stopPending))
+            {
+                // The request's bar and fraction were written before its flag, which was read above.
+                const ManualRequests requests{startPending, stopPending, MesureDemande, FractionDemande};
+                due = manualRequestDue(quantisationChoice(quantisation_), requests, now);
+            }
+        }
+    }
+
+    // Without quantisation a request is taken at once, with or without a host transport.
+    if (quantisation_ == 0.0f)
+    {
+        due = {true, 0.0};
+        offset = 0;
+    }
+    if (!due.due)
+        return;
+    if (stopPending)
+    {
+        Algo.ManualStartStop(1, due.position, offset);
+        DemandeStopManuel.store(0, std::memory_order_release);
+    }
+    if (startPending)
+    {
+        Algo.ManualStartStop(0, due.position, offset);
+        DemandeStartManuel.store(0, std::memory_order_release);
+    }
+}
+
+void CVelto::followHostTempo(const vst2::TimeInfo& info, int32_t n) noexcept
+{
+    const double last = TempoHote.load(std::memory_order_relaxed);
+    const double t = acceptHostTempo(info.tempo, last);
+    if (t == last)
+        return;
+    // Intended: the loop position handed to the mask sequencer with a new tempo is worked out from the host's
+    // ppq distance since its sample position last moved, against the block length, as the sequencer expects.
+    const double fs = static_cast<double>(FrequenceEchantillonnage.load(std::memory_order_relaxed));
+    const double g =
+        ((info.ppqPos - PositionPpqReference) * fs * kSecondsPerMinute - t * static_cast<double>(n)) /
+        (last - t);
+    TempoHote.store(t, std::memory_order_relaxed);
+    Algo.SetTempo(t, static_cast<double>(n) - g);
+    RafraichissementControleurs.store(1, std::memory_order_relaxed);
+    tempoReplayPending_.store(kAllTempoParameters, std::memory_order_release);
+    replayTempoParameters();
+}
+
+void CVelto::replayTempoParameters() noexcept
+{
+    if (tempoReplayPending_.load(std::memory_order_acquire) == 0 || !storeLock_.try_lock())
+        return;
+    const uint32_t pending = tempoReplayPending_.exchange(0, std::memory_order_acq_rel);
+    // Every tempo-synchronised setting is programmed again from its stored values; the values themselves
+    // stay as they are, each layer's own. The store lock is held already, so the replay never waits.
+    for (std::size_t i = 0; i < std::size(kTempoParameters); ++i)
+        if ((pending & (1u << i)) != 0)
+            ReProgramationParameter(kTempoParameters[i]);
+    storeLock_.unlock();
+}
+
+} // namespace velto

@@ -1,0 +1,257 @@
+// CVelto — engine programming of how notes reach the voices (play mode, voices per note, voice count, hold,
+// glide), of the arpeggiator, and of the mask sequencer with its sixteen locators and start modes.
+#include "plugin/engine_programming.h"
+#include "plugin/programming_codes.h"
+#include "plugin/velto.h"
+
+#include "params/text_field.h"
+#include "plugin/locators.h"
+
+namespace velto
+{
+namespace
+{
+
+// Keyboard-block entries.
+constexpr int32_t kArpOn = 19;
+constexpr int32_t kArpUp = 20;
+constexpr int32_t kArpDown = 21;
+constexpr int32_t kArpOctaveSwitch = 22;
+constexpr int32_t kArpPoly = 23;
+constexpr int32_t kArpRate = 24;
+constexpr int32_t kArpSync = 25;
+constexpr int32_t kArpSwing = 26;
+constexpr int32_t kArpGate = 27;
+constexpr int32_t kArpType = 28;
+constexpr int32_t kArpOctaves = 29;
+
+// Layer fields of the glide.
+constexpr int32_t kGlideOsc0 = 73;
+constexpr int32_t kGlideOsc1 = 74;
+constexpr int32_t kGlideFilter = 75;
+constexpr int32_t kGlideOn = 76;
+constexpr int32_t kPortamentoOn = 77;
+constexpr int32_t kGlideRate = 78;
+constexpr int32_t kGlideAmount = 80;
+
+// Program floats of the mask sequencer.
+constexpr int32_t kLocatorStart = 1788;
+constexpr int32_t kLocatorEnd = 1804;
+constexpr int32_t kLocatorActive = 1820;
+constexpr int32_t kLocatorLevel1 = 1836;
+constexpr int32_t kLocatorLevel2 = 1852;
+constexpr int32_t kMaskToggle = 1872;
+constexpr int32_t kStartMode = 1873;
+constexpr int32_t kMeasureChoice = 1874;
+constexpr int32_t kMaskSync = 1876;
+constexpr int32_t kFirstAttackRelease = 1877; // attack 1, release 1, attack 2, release 2
+constexpr int32_t kMaskRate = 1881;
+constexpr int32_t kMaskTrigEnvelope[2] = {1882, 1883};
+
+constexpr float kOneThird = 1.0f / 3.0f;
+constexpr float kTwoThirds = 2.0f / 3.0f;
+constexpr int32_t kAnyChannel = -1;
+
+float at(const ParamProgramme_2_0& program, int32_t position)
+{
+    return *floatAt(program, position);
+}
+
+} // namespace
+
+bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& program)
+{
+    const int32_t block = isValidKeyboardBlock(IndexClavier) ? IndexClavier : 0;
+    KeyboardBlock& K = program.keyboard[block];
+    const float tempo = static_cast<float>(TempoHote.load());
+    const ConversionState state = conversionState();
+
+    if (index >= kFirstLocatorParam && index <= kLastLocatorParam)
+    {
+        const int32_t j = (index - kFirstLocatorParam) / kLocatorParamStride;
+        Algo.SetLocator(j, switchOf(at(program, kLocatorActive + j)),
+                        passedOn(at(program, kLocatorStart + j)), passedOn(at(program, kLocatorEnd + j)),
+                        -bipolarOf(at(program, kLocatorLevel1 + j)),
+                        -bipolarOf(at(program, kLocatorLevel2 + j)));
+        return true;
+    }
+
+    switch (index)
+    {
+    case 219:
+    case 220:
+    {
+        const PlayMode mode = playModeOf(K.Entrees[kKeyboardModeJeux]);
+        Algo.SelectModeJeux(mode.type, IndexClavier, notesPerKeyOf(K.Entrees[kKeyboardNbrUnisson]));
+        Algo.SetLegato(mode.legato);
+        // The tuning spread follows the new number of voices per note.
+        ProgLibrairieParametre(55, getParameter(55));
+        return true;
+    }
+    case 221:
+        Algo.SetNbrPolyphonie(voiceCountOf(K.Entrees[kKeyboardNbrVoicePolyphony]));
+        // The panorama and modulation spreads follow the new voice count.
+        ProgLibrairieParametre(53, getParameter(53));
+        ProgLibrairieParametre(54, getParameter(54));
+        return true;
+    case 173:
+        Algo.SetFootSwitch(switchOf(K.Entrees[kKeyboardKeybHold]), kAnyChannel, IndexClavier);
+        // Releasing the hold refreshes the editor's keyboard from the notes that still sound.
+        if (K.Entrees[kKeyboardKeybHold] < kSwitchOnFrom)
+            getParameter(317);
+        return true;
+    case 57:
+    case 58:
+    case 135:
+    case 136:
+    case 137:
+    case 138:
+    case 500:
+    case 501:
+        forEditedLayers(EditionLayer,
+                        [&](int32_t i)
+                        {
+                            const float* L = program.layers[i].Valeurs;
+                            forLayerVoices(i,
+                                           [&](int32_t v)
+                                           {
+                                               Algo.SetSelectPortamento(v, switchOf(L[kGlideOsc0]),
+                                                                        switchOf(L[kGlideOsc1]),
+                                                                        switchOf(L[kGlideFilter]));
+                                           });
+                            forLayerVoices(i, [&](int32_t v)
+                                           { Algo.SetPortamentoOn(v, -1, switchOf(L[kPortamentoOn])); });
+                            forLayerVoices(i,
+                                           [&](int32_t v)
+                                           {
+                                               Algo.SetTempsGlide(v, ParamVersTempsGlide(L[kGlideRate]),
+                                                                  bipolarOf(L[kGlideAmount]),
+                                                                  switchOf(L[kGlideOn]));
+                                           });
+                        });
+        return true;
+    case 167:
+    case 168:
+    case 169:
+    case 170:
+    case 171:
+    case 222:
+    case 223:
+        Algo.SetArpeggiator(IndexClavier, switchOf(K.Entrees[kArpOn]), switchOf(K.Entrees[kArpPoly]),
+                            arpDirectionOf(K.Entrees[kArpUp], K.Entrees[kArpDown]),
+                            arpOctavesOf(K.Entrees[kArpOctaveSwitch], K.Entrees[kArpOctaves]), 0,
+                            arpTypeOf(K.Entrees[kArpType]));
+        return true;
+    case 72:
+    case 73:
+    case 74:
+    case 172:
+    {
+        // The rate may snap to a whole BPM first; the tempo factor reads the stored rate afterwards.
+        const float rate =
+            ParamVersClkRate(&K.Entrees[kArpRate], ProgramEnCours.load(), TexteParametre, state);
+        const double factor = ParamToDecompositionTempoClk(TexteParametre, K.Entrees[kArpRate]);
+        Algo.SetArpeggiatorRate(IndexClavier, rate, factor, tempo, switchOf(K.Entrees[kArpSync]),
+                                passedOn(K.Entrees[kArpSwing]), passedOn(K.Entrees[kArpGate]));
+        return true;
+    }
+    case 224:
+    case 498:
+    {
+        // Seam: an editor change (ProgramEnCours 0) copies the editor's text field into the block here
+        // first, once there is an editor. The texts go to the engine as bounded copies, terminated even
+        // when the stored bytes are not.
+        if (index == 224)
+        {
+            char text[kChordSequenceSize];
+            copyTextField(text, K.chordSequence());
+            Algo.SetArpeggiatorChordSequence(IndexClavier, text);
+        }
+        else
+        {
+            char text[kVoicesOrderSize];
+            copyTextField(text, K.voicesOrder());
+            Algo.SetVoicesOrderTab(IndexClavier, text);
+        }
+        return true;
+    }
+    case 105:
+    case 106:
+    case 107:
+    case 108:
+        // Intended: the releases use the attack conversion too.
+        Algo.SetAttackReleaseLocator(ParamVersTempsAttack(at(program, kFirstAttackRelease)),
+                                     ParamVersTempsAttack(at(program, kFirstAttackRelease + 1)),
+                                     ParamVersTempsAttack(at(program, kFirstAttackRelease + 2)),
+                                     ParamVersTempsAttack(at(program, kFirstAttackRelease + 3)));
+        return true;
+    case 109:
+    case 232:
+    {
+        float* rateField = floatAt(program, kMaskRate);
+        const float rate = ParamVersClkRate(rateField, ProgramEnCours.load(), TexteParametre, state);
+        const double factor = ParamToDecompositionTempoClk(TexteParametre, *rateField);
+        Algo.SetMasqueRate(rate, factor, tempo, switchOf(at(program, kMaskSync)));
+        return true;
+    }
+    case 235:
+    case 236:
+    {
+        const int32_t which = index - 235;
+        Algo.SetMaskTrigEnvelope(which, switchOf(at(program, kMaskTrigEnvelope[which])));
+        return true;
+    }
+    case 187:
+    case 227:
+    case 228:
+    case 229:
+    case 230:
+    case 231:
+        // The snap settings and the quantised start only cause the mask to be sent again.
+        Algo.SetMask(switchOf(at(program, kMaskToggle)), DenominateurMesure.load(),
+                     measureUnitsOf(at(program, kMeasureChoice)));
+        return true;
+    case 190:
+        // The tap button: the only group that reads the value passed.
+        if (value > 0.5f)
+            Algo.TapTempo();
+        return true;
+    case 233:
+        programStartMode(at(program, kStartMode));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CVelto::programStartMode(float mode)
+{
+    const int32_t current = ModeDemarrage.load();
+    if (mode < kOneThird)
+    {
+        // Notes start the mask.
+        Algo.SetMasqueStartNote(1);
+        if (current > 0)
+            Algo.StartStop(0, 0.0);
+        ModeDemarrage.store(0);
+        return;
+    }
+    // The host transport starts it (served by the host-time handling); a change of mode stops it once.
+    if (current == 0)
+        Algo.StartStop(0, 0.0);
+    Algo.SetMasqueStartNote(0);
+    if (mode < kTwoThirds)
+    {
+        if (current == 2)
+            Algo.StartStop(0, 0.0);
+        ModeDemarrage.store(1);
+    }
+    else
+    {
+        if (current == 1)
+            Algo.StartStop(0, 0.0);
+        ModeDemarrage.store(2);
+    }
+}
+
+} // namespace velto

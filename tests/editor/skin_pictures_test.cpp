@@ -1,0 +1,199 @@
+// The picture manifest against the layouts and the skin records' geometry, the file numbers of each skin, and
+// the generator's output.
+#include "editor/skin_records.h"
+#include "tools/skin-art/art.h"
+#include "tools/skin-art/layout.h"
+#include "tools/skin-art/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velto::skinart
+{
+namespace
+{
+
+const Manifest& manifest()
+{
+    static const Manifest m = []
+    {
+        std::string error;
+        std::optional<Manifest> read = readManifest(VELTO_SKIN_MANIFEST, error);
+        EXPECT_TRUE(read) << error;
+        return read.value_or(Manifest{});
+    }();
+    return m;
+}
+
+TEST(SkinManifest, EveryStripDividesByItsFrameCountIntoUsableFrames)
+{
+    ASSERT_FALSE(manifest().pictures.empty());
+    for (const Picture& p : manifest().pictures)
+    {
+        EXPECT_EQ(p.height % p.frames, 0) << p.id;
+        EXPECT_GE(p.frameHeight(), 4) << p.id;
+        EXPECT_GE(p.width, 4) << p.id;
+    }
+}
+
+TEST(SkinManifest, EveryPictureALayoutNamesExistsAndEveryControlFitsItsPage)
+{
+    const Picture* window = manifest().find(10000);
+    ASSERT_NE(window, nullptr);
+    for (const Page& page : pages())
+    {
+        const Picture* back = manifest().find(page.background);
+        ASSERT_NE(back, nullptr) << page.name;
+        const int left = page.dialog ? window->width / 2 - back->width / 2 : page.x;
+        EXPECT_LE(left + back->width, window->width) << page.name;
+        EXPECT_LE(page.y + back->height, window->height) << page.name;
+        EXPECT_GE(left, 0) << page.name;
+        for (const Control& c : page.controls)
+        {
+            const RecordPictures r = recordPictures(c.kind, c.record);
+            const Picture* p = manifest().find(c.kind == Kind::Fader ? r.second : r.first);
+            ASSERT_NE(p, nullptr) << page.name << " tag " << c.tag;
+            if (c.kind == Kind::Menu && c.record == 3)
+                continue;
+            EXPECT_LE(c.x + p->width, back->width) << page.name << " tag " << c.tag;
+            EXPECT_LE(c.y + p->frameHeight(), back->height) << page.name << " tag " << c.tag;
+        }
+    }
+}
+
+TEST(SkinManifest, DualKnobRingsHoldTheirKnobAroundTheRecordsCentre)
+{
+    for (const skins::DualKnobDef& d : skins::kDualKnobs)
+    {
+        const Picture* ring = manifest().find(d.ring);
+        const Picture* knob = manifest().find(d.knobStrip);
+        ASSERT_TRUE(ring && knob);
+        EXPECT_GE(d.centreX - knob->width / 2, 0) << d.ring;
+        EXPECT_LE(d.centreX + knob->width / 2, ring->width) << d.ring;
+        EXPECT_LE(d.centreY + knob->frameHeight() / 2, ring->frameHeight()) << d.ring;
+        EXPECT_LE(knob->width / 2, d.innerHalfSize) << "the inner knob fits its grab disc, ring " << d.ring;
+    }
+}
+
+TEST(SkinManifest, SelectorCellsAreSeveralPixels)
+{
+    for (const skins::SwitchXPosDef& d : skins::kSwitchXPos)
+    {
+        const Picture* p = manifest().find(d.strip);
+        ASSERT_NE(p, nullptr);
+        const int zone = d.zoneHalf > 0 ? 2 * d.zoneHalf : (d.horizontal ? p->width : p->frameHeight());
+        EXPECT_GE(zone / d.pictures, 3) << "strip " << d.strip;
+    }
+}
+
+TEST(SkinFiles, NumbersFollowTheSkinAndKnobSetMappings)
+{
+    struct Case
+    {
+        int id, skin, knobSet, file;
+    };
+    constexpr Case kCases[] = {
+        {10000, 0, 0, 10000}, {10000, 1, 0, 20000}, {10000, 2, 1, 30000}, // the window background
+        {401, 0, 0, 401},     {401, 1, 0, 10401},   {401, 2, 0, 20401},   // a page background
+        {30, 0, 1, 30},       {30, 1, 0, 10030},    {30, 2, 1, 10030},    // a control picture
+        {9, 0, 0, 9},         {9, 0, 1, 10009},     {9, 2, 0, 9},         // a knob strip
+        {8000, 1, 1, 8000},   {9006, 2, 0, 9006},                         // pictures of every skin
+    };
+    for (const Case& c : kCases)
+    {
+        const Picture* p = manifest().find(c.id);
+        ASSERT_NE(p, nullptr) << c.id;
+        EXPECT_EQ(fileNumber(*p, c.skin, c.knobSet), c.file) << c.id << " skin " << c.skin;
+    }
+}
+
+TEST(SkinFiles, NoTwoPicturesShareAFileNumber)
+{
+    std::set<int> numbers;
+    for (const Picture& p : manifest().pictures)
+        for (const PictureFile& f : filesOf(p))
+            EXPECT_TRUE(numbers.insert(f.number).second) << f.number;
+}
+
+std::vector<unsigned char> pngBytes(cairo_surface_t* surface)
+{
+    std::vector<unsigned char> bytes;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length)
+        {
+            auto* out = static_cast<std::vector<unsigned char>*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    return bytes;
+}
+
+class SkinArt : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        ASSERT_TRUE(loadFonts(VELTO_FONT_DIR, error)) << error;
+    }
+    static void TearDownTestSuite() { releaseFonts(); }
+};
+
+TEST_F(SkinArt, EveryFileIsDrawnAtItsManifestSizeWithInk)
+{
+    for (const Picture& p : manifest().pictures)
+        for (const PictureFile& f : filesOf(p))
+        {
+            cairo_surface_t* s = drawPicture(manifest(), p, f.variant);
+            EXPECT_EQ(cairo_image_surface_get_width(s), p.width) << f.number;
+            EXPECT_EQ(cairo_image_surface_get_height(s), p.height) << f.number;
+            const unsigned char* data = cairo_image_surface_get_data(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            bool ink = false;
+            for (int y = 0; y < p.height && !ink; ++y)
+                for (int x = 0; x < p.width && !ink; ++x)
+                    ink = data[y * stride + 4 * x + 3] != 0; // some alpha
+            EXPECT_TRUE(ink) << "picture " << f.number << " is empty";
+            cairo_surface_destroy(s);
+        }
+}
+
+TEST_F(SkinArt, DrawingIsByteIdenticalRunToRun)
+{
+    for (const Picture& p : manifest().pictures)
+        for (const PictureFile& f : filesOf(p))
+        {
+            cairo_surface_t* a = drawPicture(manifest(), p, f.variant);
+            cairo_surface_t* b = drawPicture(manifest(), p, f.variant);
+            EXPECT_EQ(pngBytes(a), pngBytes(b)) << f.number;
+            cairo_surface_destroy(a);
+            cairo_surface_destroy(b);
+        }
+}
+
+TEST_F(SkinArt, SkinsDifferInTheirBackgroundsAndControlLooks)
+{
+    const Picture* window = manifest().find(10000);
+    const Picture* knob = manifest().find(9);
+    ASSERT_TRUE(window && knob);
+    auto bytes = [](const Picture& p, int variant)
+    {
+        cairo_surface_t* s = drawPicture(manifest(), p, variant);
+        std::vector<unsigned char> out = pngBytes(s);
+        cairo_surface_destroy(s);
+        return out;
+    };
+    EXPECT_NE(bytes(*window, 0), bytes(*window, 1));
+    EXPECT_NE(bytes(*window, 1), bytes(*window, 2));
+    EXPECT_NE(bytes(*knob, 0), bytes(*knob, 1)) << "the two knob sets look different";
+}
+
+} // namespace
+} // namespace velto::skinart

@@ -1,0 +1,176 @@
+// The kit's X11 window for real (under the X server the test command starts): a frame opened as the child
+// of a parent window is clicked and dragged with XTest, and its picture is read back from the server.
+#include "kit_fixture.h"
+
+#include "platform/gui/knob.h"
+#include "platform/gui/option_menu.h"
+#include "platform/gui/switches.h"
+
+#include <gtest/gtest.h>
+
+// After the test framework: the X headers define names it uses.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace velto::test
+{
+namespace
+{
+
+// The test's own connection and a parent window standing for the host's.
+class X11Host
+{
+public:
+    X11Host()
+    {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_)
+            return;
+        // Low enough on the screen that a drag may go well above the window.
+        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 300, 320, 200, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+    }
+    ~X11Host()
+    {
+        if (!display_)
+            return;
+        XDestroyWindow(display_, parent_);
+        XCloseDisplay(display_);
+    }
+
+    bool ready() const { return display_ != nullptr; }
+    void* parentHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(parent_)); }
+
+    // Moves the pointer to (x, y) of the parent window.
+    void moveTo(int x, int y)
+    {
+        int rootX = 0;
+        int rootY = 0;
+        Window child;
+        XTranslateCoordinates(display_, parent_, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
+        XSync(display_, False);
+    }
+    void button(unsigned int number, bool down)
+    {
+        XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
+    // Pixel (x, y) of the parent window as 0xRRGGBB.
+    unsigned long pixel(int x, int y)
+    {
+        XImage* image = XGetImage(display_, parent_, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return ~0ul;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return value;
+    }
+
+private:
+    Display* display_ = nullptr;
+    Window parent_ = 0;
+};
+
+void idleFor(CFrame* frame, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        frame->idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+class X11Frame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !host.ready())
+            GTEST_SKIP() << "no X display (scripts/test.sh starts one)";
+    }
+
+    KitResources resources;
+    X11Host host;
+};
+
+TEST_F(X11Frame, AChildFrameIsClickedAndDraggedAndShowsTheResult)
+{
+    EditLog log;
+    log.knobMode = kLinearMode;
+    resources.writeStrip(500, 40, 40, 65);
+    SharedPointer<CBitmap> strip = makeOwned<CBitmap>(CResourceDescription(500));
+    SharedPointer<CFrame> frame = makeOwned<CFrame>(CRect(0, 0, 300, 180), &log);
+    auto* knob = new CAnimKnob(CRect(20, 20, 60, 60), &log, 1, 65, 40, strip.get());
+    auto* kick = new CKickButton(CRect(100, 20, 140, 60), &log, 2, 20, nullptr);
+    frame->addView(knob);
+    frame->addView(kick);
+    ASSERT_TRUE(frame->open(host.parentHandle()));
+    idleFor(frame.get(), 200);
+    EXPECT_EQ(host.pixel(30, 30), KitResources::frameColor(0) & 0xffffff);
+
+    // Drag the knob 100 pixels up: half the range in linear mode.
+    host.moveTo(40, 140);
+    idleFor(frame.get(), 50);
+    host.moveTo(40, 50);
+    host.button(1, true);
+    idleFor(frame.get(), 50);
+    host.moveTo(40, -50);
+    idleFor(frame.get(), 100);
+    host.button(1, false);
+    idleFor(frame.get(), 100);
+    EXPECT_NEAR(knob->getValue(), 0.5f, 0.01f);
+    EXPECT_EQ(host.pixel(30, 30), KitResources::frameColor(32) & 0xffffff);
+
+    // Click the kick button: pressed, then let go.
+    log.values.clear();
+    host.moveTo(120, 40);
+    host.button(1, true);
+    host.button(1, false);
+    idleFor(frame.get(), 100);
+    EXPECT_EQ(log.values, (std::vector<float>{1.0f, 0.0f}));
+    frame->close();
+}
+
+TEST_F(X11Frame, AnOptionMenuPopsUpAndTakesAClickOnAnEntry)
+{
+    EditLog log;
+    SharedPointer<CFrame> frame = makeOwned<CFrame>(CRect(0, 0, 300, 180), &log);
+    auto* menu = new COptionMenu(CRect(20, 20, 120, 40), &log, 3, nullptr, nullptr, COptionMenu::kCheckStyle);
+    menu->addEntry("first");
+    menu->addEntry("second");
+    menu->addEntry("third");
+    frame->addView(menu);
+    ASSERT_TRUE(frame->open(host.parentHandle()));
+    idleFor(frame.get(), 100);
+
+    // The menu runs modally inside the press; a thread of the test picks its third row meanwhile (rows of 20
+    // pixels below the control, after one pixel of border). The test's connection is used by that thread only
+    // while the frame idles.
+    host.moveTo(30, 30);
+    host.button(1, true);
+    host.button(1, false);
+    std::thread picker(
+        [this]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            host.moveTo(40, 40 + 1 + 2 * 20 + 10);
+            host.button(1, true);
+            host.button(1, false);
+        });
+    idleFor(frame.get(), 1500);
+    picker.join();
+    EXPECT_EQ(log.values, (std::vector<float>{2.0f}));
+    EXPECT_EQ(menu->getCurrentIndex(), 2);
+    frame->close();
+}
+
+} // namespace
+} // namespace velto::test

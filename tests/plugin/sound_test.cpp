@@ -1,0 +1,88 @@
+// Velto sounds: a plug-in made on the factory library, programmed by its timer, plays a note at the pitch of
+// its program, whether the host drives the timer or leaves it to its own thread.
+#include "plugin/velto.h"
+
+#include "plugin/plugin_audio.h"
+#include "plugin/plugin_rig.h"
+#include "support/signal_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+using test::fundamentalHz;
+using test::playNote;
+using test::PluginRig;
+using test::renderOutput;
+using test::rmsFrom;
+
+constexpr int32_t kParamSawOsc1 = 111;
+constexpr float kOn = 1.0f;
+
+// A host that answers nothing: the timer runs on its own thread.
+intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
+{
+    return 0;
+}
+
+TEST(Sound, TheFactoryInitProgramPlaysANoteAtItsPitch)
+{
+    // The init program selects no oscillator waveform; the saw of oscillator 1 is switched on as an editor
+    // would. Its range (0.5) and tuning (0.5) put note 69 at concert pitch.
+    struct Case
+    {
+        int key;
+        double hz;
+    };
+    for (const Case c : {Case{69, 440.0}, Case{57, 220.0}, Case{81, 880.0}})
+    {
+        SCOPED_TRACE(testing::Message() << "note " << c.key);
+        PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+        auto plugin = rig.make();
+        ASSERT_TRUE(plugin->isReady());
+        plugin->setParameterAutomated(kParamSawOsc1, kOn);
+        playNote(*plugin, c.key, 100);
+        const std::vector<float> out = renderOutput(*plugin, 22050);
+        EXPECT_TRUE(test::allFinite(out));
+        EXPECT_GT(rmsFrom(out, 11025), 0.02);
+        EXPECT_NEAR(fundamentalHz(out, 11025), c.hz, c.hz * 0.01);
+
+        playNote(*plugin, c.key, 0);
+        renderOutput(*plugin, 22050);
+        EXPECT_LT(rmsFrom(renderOutput(*plugin, 4410), 0), 1e-3) << "the note ends";
+    }
+}
+
+TEST(Sound, APluginWhoseTimerRunsOnItsOwnThreadComesToSound)
+{
+    PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+    auto plugin = rig.make(&silentHost);
+    ASSERT_TRUE(plugin->isReady());
+    // The host plays at once while the timer ticks on its own thread: the engine took the program during
+    // construction, so no fade runs and the ticks find no reprogramming to do.
+    for (int i = 0; i < 20; ++i)
+    {
+        renderOutput(*plugin, 441);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(plugin->fade().FonduEnCours.load(), 0);
+    ASSERT_EQ(plugin->fade().FonduTermine.load(), 0);
+    EXPECT_EQ(plugin->engine().polyphony(), 7) << "the voice count of the init program";
+
+    plugin->setParameterAutomated(kParamSawOsc1, kOn);
+    playNote(*plugin, 69, 100);
+    const std::vector<float> out = renderOutput(*plugin, 11025);
+    EXPECT_TRUE(test::allFinite(out));
+    EXPECT_GT(rmsFrom(out, 4410), 0.02);
+    EXPECT_NEAR(fundamentalHz(out, 4410), 440.0, 4.4);
+}
+
+} // namespace
+} // namespace velto
