@@ -176,18 +176,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int32_t index = in.u16() % kParameterSpan - 5;
             vst2::Descriptor* d = plugin.getDescriptor();
             (void)d->getParameter(d, index);
-            textRequest(vst2::effGetParamName, index, vst2::kMaxParamTextLength);
-            textRequest(vst2::effGetParamLabel, index, vst2::kMaxParamTextLength);
-            textRequest(vst2::effGetParamDisplay, index, vst2::kMaxParamTextLength);
+            textRequest(vst2::effGetParamName, index, vst2::kMaxParamTextChars);
+            textRequest(vst2::effGetParamLabel, index, vst2::kMaxParamTextChars);
+            textRequest(vst2::effGetParamDisplay, index, vst2::kMaxParamTextChars);
             auto properties = std::make_unique<vst2::ParameterProperties>();
             fuzz::dispatch(vst2::effGetParameterProperties, index, 0, properties.get());
             break;
         }
         case 10:
         {
-            textRequest(vst2::effGetProgramName, 0, vst2::kMaxProgramNameLength);
+            textRequest(vst2::effGetProgramName, 0, vst2::kMaxProgramNameChars);
             const int32_t index = static_cast<int16_t>(in.u16());
-            std::vector<char> text(vst2::kMaxProgramNameLength + 1, '\0');
+            std::vector<char> text(vst2::kMaxProgramNameChars + 1, '\0');
             fuzz::dispatch(vst2::effGetProgramNameIndexed, index, -1, text.data());
             if (std::memchr(text.data(), '\0', text.size()) == nullptr)
                 std::abort();

@@ -44,14 +44,18 @@ build_seeds() {
         [[ -d fuzz/seeds/$name ]] && cp -n fuzz/seeds/"$name"/* "$CORPORA/$name/" 2>/dev/null
     done
     VELTO_FUZZ_WRITE_SEED="$CORPORA/set_chunk/state-image" "$BUILD/fuzz/set_chunk_fuzzer" >/dev/null 2>&1
+    # A few of the factory library's programs and patterns are enough to start from.
     seed preset_info tests/presets/data/library/*/*.inf tests/presets/data/library/*/*.init \
-        tests/plugin/data/Factory/*.inf resources/factory/*.inf
+        tests/plugin/data/Factory/*.inf resources/factory/preset000[0-3].inf resources/factory/Sequencer/preset000[0-1].inf
     seed midi_file resources/demo.mid
-    seed user_default resources/factory/*.prt tests/presets/data/library/*/*.prt
-    # A body seed is the reader choice (0 programs) followed by the body.
+    seed user_default resources/factory/preset000[0-1].prt tests/presets/data/library/*/*.prt
+    # A body seed is the reader choice (0 programs, 1 patterns) followed by the body.
     local f
-    for f in resources/factory/*.prt tests/presets/data/library/Factory/*.prt; do
-        { printf '\0'; cat "$f"; } >"$CORPORA/preset_body/program-$(basename "$f")"
+    for f in resources/factory/preset000[0-1].prt tests/presets/data/library/Factory/*.prt; do
+        if [[ -f $f ]]; then { printf '\0'; cat "$f"; } >"$CORPORA/preset_body/program-$(basename "$f")"; fi
+    done
+    for f in resources/factory/Sequencer/preset000[0-1].prt; do
+        if [[ -f $f ]]; then { printf '\1'; cat "$f"; } >"$CORPORA/preset_body/pattern-$(basename "$f")"; fi
     done
     # A bank of the fixture library's presets, in the bank file format.
     {

@@ -193,7 +193,7 @@ std::vector<std::string> filesUnder(const std::string& folder)
 }
 
 // What a scanner does, twice, as hosts rescan: each scan ends quickly and cleanly, writes nothing where it
-// runs, makes the user folders, and leaves no options or favourites file and nothing outside them.
+// runs, and leaves nothing in the configuration folder but the user folders it made.
 TEST_F(HostBehaviour, ScannerCreatesAndDeletesInAChildProcess)
 {
     test::TempDir work; // the scanner's working folder
@@ -203,24 +203,9 @@ TEST_F(HostBehaviour, ScannerCreatesAndDeletesInAChildProcess)
         ASSERT_TRUE(scanInChildProcess(work.path(), std::chrono::seconds(5)));
         EXPECT_TRUE(fs::is_directory(userFolder() + "Sequencer"));
         EXPECT_TRUE(fs::is_empty(work.path()));
-        for (const std::string& file : filesUnder(config_.path()))
-        {
-            EXPECT_EQ(file.rfind("Dorn-lab/Velto/User/", 0), 0u) << file;
-            EXPECT_EQ(file.find("options"), std::string::npos) << file;
-            EXPECT_EQ(file.find("Favorite"), std::string::npos) << file;
-        }
+        const std::vector<std::string> left = filesUnder(config_.path());
+        EXPECT_TRUE(left.empty()) << "first file left: " << left.front();
     }
-}
-
-// Disabled: the bundled factory library has no pattern library, so the first instance on a new user
-// folder stores the factory program's pattern as user pattern 1001 and marks that change ("Modif"), as
-// the library does for any pattern it does not hold. Enable once the factory patterns ship in the bundle.
-TEST_F(HostBehaviour, DISABLED_AFirstScanLeavesOnlyTheUserFolders)
-{
-    test::TempDir work;
-    ASSERT_TRUE(scanInChildProcess(work.path(), std::chrono::seconds(5)));
-    const std::vector<std::string> left = filesUnder(config_.path());
-    EXPECT_TRUE(left.empty()) << "first file left: " << left.front();
 }
 
 // Hosts that load a project create its instances on several threads at once, all on one user folder.
@@ -414,31 +399,18 @@ constexpr PatternCase kPatterns[] = {
     {"suspend and resume around every block", &suspendAroundEveryBlock},
 };
 
-TEST_F(HostBehaviour, ChangingBlockSizesSampleRatesAndSuspendsRenderFinite)
+TEST_F(HostBehaviour, NotesSoundThroughChangingBlockSizesSampleRatesAndSuspends)
 {
     for (const PatternCase& pattern : kPatterns)
     {
         Instance instance;
         ASSERT_TRUE(instance.load());
         std::vector<float> peaks;
-        EXPECT_TRUE(pattern.run(instance, peaks)) << pattern.name;
-        EXPECT_EQ(instance.dispatch(vst2::effCanDo, 0, 0, const_cast<char*>("receiveVstEvents")), 1)
-            << pattern.name << ": still ready";
-    }
-}
-
-// Disabled: today the plug-in renders silence, since the engine is not yet programmed from the program.
-// Enable once the engine programming is merged.
-TEST_F(HostBehaviour, DISABLED_NotesSoundThroughChangingBlockSizesSampleRatesAndSuspends)
-{
-    for (const PatternCase& pattern : kPatterns)
-    {
-        Instance instance;
-        ASSERT_TRUE(instance.load());
-        std::vector<float> peaks;
-        ASSERT_TRUE(pattern.run(instance, peaks)) << pattern.name;
+        ASSERT_TRUE(pattern.run(instance, peaks)) << pattern.name << ": a block that is not finite";
         for (std::size_t note = 0; note < peaks.size(); ++note)
             EXPECT_GT(peaks[note], 0.0f) << pattern.name << ", note " << note;
+        EXPECT_EQ(instance.dispatch(vst2::effCanDo, 0, 0, const_cast<char*>("receiveVstEvents")), 1)
+            << pattern.name << ": still ready";
     }
 }
 
@@ -455,7 +427,7 @@ TEST_F(HostBehaviour, StateSavedInOneInstanceRestoresInAnotherAtAnotherRate)
         saved.setParameter(index, 0.3f);
     const std::vector<unsigned char> image = saved.chunk();
     ASSERT_GT(image.size(), 12u);
-    char savedName[vst2::kMaxProgramNameLength + 1] = {};
+    char savedName[vst2::kMaxProgramNameChars + 1] = {};
     saved.dispatch(vst2::effGetProgramName, 0, 0, savedName);
 
     Instance restored;
@@ -467,12 +439,14 @@ TEST_F(HostBehaviour, StateSavedInOneInstanceRestoresInAnotherAtAnotherRate)
     EXPECT_EQ(restored.chunk(), image);
     for (int32_t index = 0; index < kEditorParameters; ++index)
         EXPECT_EQ(restored.parameter(index), saved.parameter(index)) << index;
-    char restoredName[vst2::kMaxProgramNameLength + 1] = {};
+    char restoredName[vst2::kMaxProgramNameChars + 1] = {};
     restored.dispatch(vst2::effGetProgramName, 0, 0, restoredName);
     EXPECT_STREQ(restoredName, savedName);
     restored.midi(0, 0x90, 60, 100);
+    float peak = 0.0f;
     for (int b = 0; b < 20; ++b)
-        ASSERT_TRUE(restored.render(300));
+        ASSERT_TRUE(restored.render(300, &peak));
+    EXPECT_GT(peak, 0.0f);
 }
 
 } // namespace
