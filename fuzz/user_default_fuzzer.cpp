@@ -6,6 +6,7 @@
 #include "params/options_file.h"
 #include "presets/user_default_file.h"
 
+#include <cstring>
 #include <filesystem>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto defaults = std::make_unique<DefaultPrograms>();
     if (UserDefaultFile::LectureFichierDefaut(folder, *defaults, context) != 1)
         std::abort(); // a regular file in a short folder is always read
+    // A file that changes no default needs no trip through the engine (a full reprogramming is slow).
+    static const auto builtIn = []
+    {
+        auto table = std::make_unique<DefaultPrograms>();
+        table->InitValeurDefaut();
+        return table;
+    }();
+    if (std::memcmp(&defaults->ProgrammeDefaut, &builtIn->ProgrammeDefaut, sizeof(ParamProgramme_2_0)) == 0)
+        return 0;
     auto zone = std::make_unique<ZoneChunk_2_0>();
     InitZoneOptions(*zone);
     defaults->InitTotalePresetDefault(*zone, 1, context);

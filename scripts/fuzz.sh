@@ -49,7 +49,8 @@ build_seeds() {
         tests/plugin/data/Factory/*.inf resources/factory/preset000[0-3].inf resources/factory/Sequencer/preset000[0-1].inf
     seed midi_file resources/demo.mid
     seed user_default resources/factory/preset000[0-1].prt tests/presets/data/library/*/*.prt
-    # A body seed is the reader choice (0 programs, 1 patterns) followed by the body.
+    # A body seed is the choice byte (bit 0: pattern reader, bit 1: into the plug-in, which is slow, so only
+    # one seed starts there) followed by the body.
     local f
     for f in resources/factory/preset000[0-1].prt tests/presets/data/library/Factory/*.prt; do
         if [[ -f $f ]]; then { printf '\0'; cat "$f"; } >"$CORPORA/preset_body/program-$(basename "$f")"; fi
@@ -57,6 +58,8 @@ build_seeds() {
     for f in resources/factory/Sequencer/preset000[0-1].prt; do
         if [[ -f $f ]]; then { printf '\1'; cat "$f"; } >"$CORPORA/preset_body/pattern-$(basename "$f")"; fi
     done
+    f=resources/factory/preset0000.prt
+    if [[ -f $f ]]; then { printf '\2'; cat "$f"; } >"$CORPORA/preset_body/program-into-plug-in"; fi
     # A bank of the fixture library's presets, in the bank file format.
     {
         printf '!TYPE_PRESET#GLOBAL#\n!TYPE_EXPORT#USER#\n!VERSION#1.00#\n'
