@@ -18,6 +18,21 @@ if(VELTO_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+# The fuzzing tree: every library is built with coverage for libFuzzer, AddressSanitizer and the
+# undefined-behaviour checks (float-to-int overflow included); only the harnesses link libFuzzer itself.
+if(VELTO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "VELTO_FUZZ needs clang (e.g. -DCMAKE_CXX_COMPILER=clang++-14)")
+    endif()
+    if(VELTO_SANITIZE OR VELTO_TSAN)
+        message(FATAL_ERROR "VELTO_FUZZ brings its own sanitizers")
+    endif()
+    set(VELTO_FUZZ_SANITIZERS address,undefined,float-cast-overflow)
+    # -O1: fast enough to fuzz, still exact in its reports.
+    add_compile_options(-fsanitize=fuzzer-no-link,${VELTO_FUZZ_SANITIZERS} -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -g -O1)
+    add_link_options(-fsanitize=${VELTO_FUZZ_SANITIZERS})
+endif()
 
 # velto_add_library(NAME sources... [DSP] [DEPS targets...] [PRIVATE_DEPS targets...])
 # Builds velto_NAME as a static library with alias velto::NAME. Include paths are rooted at src/.

@@ -12,9 +12,9 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
 fi
 
 # The suites whose tests run threads (timer, shared states, engine lock, plug-in under host + timer +
-# audio load) also run under ThreadSanitizer.
+# audio load, hosts' threads) also run under ThreadSanitizer.
 TSAN=build/tsan
-TSAN_SUITES=(platform_system dsp engine plugin)
+TSAN_SUITES=(platform_system dsp engine plugin host_behaviour)
 TSAN_TARGETS=()
 for suite in "${TSAN_SUITES[@]}"; do TSAN_TARGETS+=("velto_${suite}_tests"); done
 cmake -S . -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_TSAN=ON -DVELTO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
@@ -47,3 +47,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+
+# Fuzzing: clang builds the libFuzzer harnesses (AddressSanitizer, UndefinedBehaviorSanitizer) and each
+# runs for a short bounded time on its growing corpus; any finding fails the run. Run them longer with
+# scripts/fuzz.sh (README, Fuzzing).
+FUZZ=build/fuzz
+cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DVELTO_FUZZ=ON -DVELTO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$FUZZ" -j "$(nproc)" --target velto_fuzzers
+bash scripts/fuzz.sh "${VELTO_FUZZ_SECONDS:-10}" "$FUZZ"

@@ -194,7 +194,8 @@ void COscFM::ReInitialisation() noexcept
     FreqBanqueLissee = {kBanqueDefaut, kBanqueDefaut};
     FreqBanqueTravail = {static_cast<double>(kBanqueDefaut), static_cast<double>(kBanqueDefaut)};
     FlagActif = 0;
-    // The envelopes return to rest, so the gate does too: a gate still held starts them again.
+    // Intended: the envelopes return to rest, so the gate state does too; otherwise a gate held across a
+    // restart would never start them again, and a restarted oscillator would not play like a new one.
     EtatGate = 0;
     for (stContextOp& ctx : Contextes)
         InitOperateur(ctx);

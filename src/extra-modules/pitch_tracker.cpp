@@ -207,7 +207,11 @@ void CPitchTracker::SetQualite(float smoothingMs, float level) noexcept
 
 void CPitchTracker::SetZero(float factor, int32_t octave, int32_t snap) noexcept
 {
-    zeroReference_ = referenceC_ * factor * octaveFactor(octave);
+    // The output is a log of the ratio to the reference: a reference that is not a positive frequency
+    // would make it infinite or NaN, so the previous one stays.
+    const float reference = referenceC_ * factor * octaveFactor(octave);
+    if (std::isfinite(reference) && reference > 0.0f)
+        zeroReference_ = reference;
     snap_ = snap;
 }
 
@@ -408,7 +412,8 @@ void CPitchTracker::TraitementInterne() noexcept
             if (r > 1.9f && r < 2.1f)
                 w = 1.0f / t;
         }
-        w = std::clamp(w, minHz_, maxHz_);
+        // A range given the wrong way round still bounds the estimate between its two ends.
+        w = std::clamp(w, std::min(minHz_, maxHz_), std::max(minHz_, maxHz_));
         f += pitchCoeff_ * (w - f);
         frequencies_[0] = f * twoSemitonesDown_;
         frequencies_[2] = f + (f - frequencies_[0]);

@@ -34,11 +34,13 @@ public:
     void ChgtFreq(float sampleRate) noexcept;
     void Fin() noexcept;
 
-    /// Tracking range in Hz and whether the gate port can freeze the estimate. [control]
+    /// Tracking range in Hz (its ends in either order) and whether the gate port can freeze the estimate.
+    /// [control]
     void SetAlgo(float minHz, float maxHz, int32_t gateCheck) noexcept;
     /// Pitch smoothing time in ms (0 reads 0.1) and output level. [control]
     void SetQualite(float smoothingMs, float level) noexcept;
-    /// Zero reference 261.62 Hz x factor, moved by octave code 0..7; snapping on or off. [control]
+    /// Zero reference 261.62 Hz x factor, moved by octave code 0..7 (a reference that is not a positive
+    /// frequency keeps the previous one); snapping on or off. [control]
     void SetZero(float factor, int32_t octave, int32_t snap) noexcept;
     void SetSnapOn(int32_t snap) noexcept { snap_ = snap; } // [control]
     void Actif(int32_t on) noexcept { onOff_ = on; }        // [control]

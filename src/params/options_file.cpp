@@ -16,6 +16,7 @@ namespace
 
 constexpr std::size_t kKeyBufferSize = 64;   // longer than every option key
 constexpr std::size_t kTexteLigneSize = 256; // one written line, or one value read
+constexpr int kSkinCount = 3;                // editor skins 0, 1 and 2; every other option is a switch
 
 enum class Format
 {
@@ -66,6 +67,7 @@ struct ReadKey
     float ZoneChunk_2_0::*field;
     Format conversion; // Integer: atoi, Float: atof
     Mirror mirror;
+    int maximum = 1; // whole-number options: 0 to this (the choices of the option's menu)
 };
 
 constexpr ReadKey kReadKeys[] = {
@@ -82,7 +84,8 @@ constexpr ReadKey kReadKeys[] = {
     {"FREQ_AS_BPM", &ZoneChunk_2_0::freqAsBpm, Format::Integer, Mirror::FreqAsBpm},
     {"INCR_WHEEL", &ZoneChunk_2_0::incrWheel, Format::Float, Mirror::None},
     {"LAYER_LOCKED", &ZoneChunk_2_0::layerLocked, Format::Float, Mirror::None},
-    {"CHOIX_TAILLE_GUI", &ZoneChunk_2_0::choixTailleGui, Format::Integer, Mirror::ChoixTailleGui},
+    {"CHOIX_TAILLE_GUI", &ZoneChunk_2_0::choixTailleGui, Format::Integer, Mirror::ChoixTailleGui,
+     kSkinCount - 1},
     {"CHOIX_KNOB_GUI", &ZoneChunk_2_0::choixKnobGui, Format::Integer, Mirror::ChoixKnobGui},
     {"RAFRAICHISSEMENT_VUMETRE", &ZoneChunk_2_0::rafraichissementVumetre, Format::Float, Mirror::None},
 };
@@ -219,6 +222,9 @@ void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::strin
         if (match->conversion == Format::Integer)
         {
             const int value = platform::parseIntC(texteLigne);
+            // A choice that no menu offers was not written by us: the option keeps what it had.
+            if (value < 0 || value > match->maximum)
+                continue;
             zone.*match->field = static_cast<float>(value);
             setMirror(context, match->mirror, value);
         }

@@ -23,7 +23,8 @@ int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder);
 
 /// Reads the options file of userFolder into the zone's option values and the mirrors of context.
 /// A missing or unreadable file, or one that is not a regular file, leaves everything as it was;
-/// non-finite numbers are refused. [control]
+/// non-finite numbers and whole numbers outside their option's choices (0 or 1, 0 to 2 for the skin) are
+/// refused. [control]
 void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder);
 
 } // namespace velto

@@ -730,7 +730,12 @@ void CVelto::IdleFunctionNonGUI()
     {
         CompteurTimer = 0;
         if (libraries_->GetFichierModif() != 0)
+        {
+            // The rescan rewrites the program's information texts and the field lists that host threads
+            // read under the store lock (list positions, display texts).
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             libraries_->InitImageDisqueRecherchePreset();
+        }
     }
 }
 

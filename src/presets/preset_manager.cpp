@@ -366,6 +366,13 @@ int CGestionPreset::EcriturePreset(int keepIdentifier, int, int)
 {
     if (InfoZone == nullptr || Callback == nullptr || PathUser.empty())
         return 1;
+    // The slot's texts may come from a host's chunk: one that an information file cannot carry (empty, or
+    // with the file's separators) would be read back as other keys' text, so nothing is stored.
+    for (const char* text :
+         {InfoZone->NomPreset, InfoZone->NomBanque, InfoZone->NomAuteur, InfoZone->NomProjet,
+          InfoZone->NomGenre, InfoZone->NomType, InfoZone->NomFeeling})
+        if (!isStorableText(text))
+            return 1;
     const int number = RechercheNumeroLibre();
     InfoPreset record = *InfoZone;
     record.NumeroPreset = number;

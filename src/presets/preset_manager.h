@@ -54,7 +54,8 @@ public:
     void MajNomPreset(int oldNumber, int newNumber, const std::string& folder);
     /// Moves user presets numbered below 1000 to number + 1000 (never over an existing preset).
     void MiseAJourDisquePresets();
-    /// Stores the current slot's program as a new user preset and rescans; 0 when stored, 1 otherwise.
+    /// Stores the current slot's program as a new user preset and rescans; 0 when stored, 1 otherwise
+    /// (nothing is stored when one of the slot's seven texts could not be stored in a preset file).
     int EcriturePreset(int keepIdentifier, int unused1, int unused2);
 
     // Information files.

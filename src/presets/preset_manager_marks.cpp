@@ -3,6 +3,7 @@
 
 #include "platform/system/number_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,12 @@ const char* CGestionPreset::typeWord() const
 void CGestionPreset::EcriturePresetFavori()
 {
     if (PathUser.empty())
+        return;
+    // No marks and no file read the same: a library that was only opened and closed (a host scanning
+    // its plug-ins) leaves no file behind.
+    const bool anyMark = std::any_of(MapPresets.begin(), MapPresets.end(),
+                                     [](const auto& entry) { return entry.second.Favori != 0; });
+    if (!anyMark && !pathExists(PathUser + kFavouritesFile))
         return;
     std::string text = platform::formatC("!TYPE_PRESET#%s#\n", typeWord());
     text += platform::formatC("!TYPE_FAVORI#%s#\n", kFavouritesOwner);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -106,6 +108,21 @@ TEST(CPitchTracker, ZeroReferenceFollowsTheOctaveCode)
     }
 }
 
+TEST(CPitchTracker, AZeroReferenceThatIsNoFrequencyKeepsThePreviousOne)
+{
+    const float factors[] = {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), 1e38f};
+    for (const float factor : factors)
+    {
+        SCOPED_TRACE(factor);
+        Tracker t;
+        t.pt.SetZero(factor, 0, 0); // 1e38 x 261.62 x 4 overflows to infinity
+        t.run(0.0, 3);              // silence: the estimate stays at 500 Hz, the reference at middle C
+        ASSERT_TRUE(std::isfinite(t.out->signal[0]));
+        EXPECT_NEAR(t.hz(), 500.0, 0.01);
+    }
+}
+
 TEST(CPitchTracker, GateOrSkipFreezesTheEstimate)
 {
     Tracker t;
@@ -152,18 +169,29 @@ TEST(CPitchTracker, EstimateStaysInsideTheRange)
         float low;
         float high;
     };
-    const Case cases[] = {{30.0, 80.0f, 1000.0f}, {3000.0, 50.0f, 700.0f}, {10.0, 0.0f, 1000.0f}};
+    // The last two give the range the wrong way round: it still bounds the estimate, and a pitch inside
+    // it is followed.
+    const Case cases[] = {{30.0, 80.0f, 1000.0f},
+                          {3000.0, 50.0f, 700.0f},
+                          {10.0, 0.0f, 1000.0f},
+                          {3000.0, 700.0f, 50.0f},
+                          {300.0, 1000.0f, 80.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.hz);
+        SCOPED_TRACE(c.low);
+        const double low = std::min(c.low, c.high);
+        const double high = std::max(c.low, c.high);
         Tracker t;
         t.pt.SetAlgo(c.low, c.high, 1);
         for (int32_t b = 0; b < 1000; ++b)
         {
             t.run(c.hz, 1);
-            ASSERT_GE(t.hz(), c.low * 0.999) << b;
-            ASSERT_LE(t.hz(), c.high * 1.001) << b;
+            ASSERT_GE(t.hz(), low * 0.999) << b;
+            ASSERT_LE(t.hz(), high * 1.001) << b;
         }
+        if (c.low > c.high && c.hz > low && c.hz < high)
+            EXPECT_NEAR(t.hz(), c.hz, 10.0);
     }
 }
 

@@ -238,6 +238,8 @@ TEST(OptionsFile, DamagedFilesLeaveTheDefaults)
         {"not a number", "!INCR_WHEEL#nan#\n!LAYER_LOCKED#inf#\n!RAFRAICHISSEMENT_VUMETRE#1e999#\n"},
         {"not a finite integer", "!CHOIX_TAILLE_GUI#-inf#\n!GUI_FOLLOW_PRESET#nan#\n"},
         {"key cut short", "!SUSTAIN_PEDA#1#\n"},
+        {"choices no menu offers", "!CHOIX_TAILLE_GUI#3#\n!CHOIX_KNOB_GUI#2#\n!SUSTAIN_PEDAL#-1#\n"
+                                   "!FREQ_AS_BPM#2147483647#\n!POP_UP_ACTIVE#7#\n!GUI_FOLLOW_PRESET#-2#\n"},
     };
     for (const auto& c : kCases)
     {

@@ -44,6 +44,24 @@ TEST_F(Marks, DestructionWritesTheFavouritesOfAScannedLibraryOnly)
               "!TYPE_PRESET#PATTERN#\n!TYPE_FAVORI#Velto#\n!VERSION#1.56#\n!NUM#1#1001#1#\n");
 }
 
+TEST_F(Marks, ALibraryWithoutMarksMakesNoFavouritesFileButEmptiesAnOldOne)
+{
+    std::remove((user + "Favorite").c_str());
+    {
+        CGestionPreset opened(&callback, kTypeProgramme);
+        opened.SetPtInstall(factory.c_str(), user.c_str());
+        opened.InitImageDisquePresets();
+    }
+    EXPECT_FALSE(pathExists(user + "Favorite")) << "opened and closed without a mark";
+
+    writeFile(user + "Favorite", "!NUM#1#1001#1#\n");
+    library.InitImageDisquePresets();
+    ASSERT_EQ(library.presets().at(1).Favori, 1);
+    library.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1);
+    EXPECT_EQ(readFile(user + "Favorite"), "!TYPE_PRESET#GLOBAL#\n!TYPE_FAVORI#Velto#\n!VERSION#1.56#\n")
+        << "the last mark removed";
+}
+
 TEST_F(Marks, EveryInformationWriteLeavesAChangeFile)
 {
     library.SetNumInstance(42);

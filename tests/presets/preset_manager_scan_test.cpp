@@ -209,5 +209,30 @@ TEST_F(Scan, StoresTheCurrentProgramAsANewUserPreset)
     EXPECT_EQ(zone.Identificateur, 4242);
 }
 
+// A slot restored from a host's chunk may carry texts that no information file can hold; storing them would
+// give a preset whose texts read back as the next keys ("NOM_TYPE" as its genre).
+TEST_F(Scan, StoresNothingWhoseTextsAPresetFileCannotCarry)
+{
+    library.InitImageDisquePresets();
+    const struct
+    {
+        char (InfoPreset::*field)[kInfoNameSize];
+        const char* text;
+    } kCases[] = {{&InfoPreset::NomGenre, ""},
+                  {&InfoPreset::NomPreset, "Two#!IDENTIFICATEUR#5"},
+                  {&InfoPreset::NomFeeling, "line\nbreak"}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.text);
+        zone = library.presets().at(2);
+        copyTextField(zone.*c.field, c.text);
+        const std::size_t before = library.presets().size();
+        EXPECT_EQ(library.EcriturePreset(0, 1, 0), 1);
+        EXPECT_EQ(library.presets().size(), before);
+        EXPECT_FALSE(exists(user + "preset1004.inf"));
+        EXPECT_FALSE(exists(user + "preset1004.prt"));
+    }
+}
+
 } // namespace
 } // namespace velto::test

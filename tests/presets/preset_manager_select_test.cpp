@@ -222,6 +222,8 @@ TEST_F(Selection, SameNameTakesTheHighestNumberAndUnmatchedProgramsAreStored)
     EXPECT_EQ(zone.Identificateur, 44);
 
     copyTextField(zone.NomPreset, "Brand new");
+    for (char* text : {zone.NomAuteur, zone.NomProjet, zone.NomGenre, zone.NomType, zone.NomFeeling})
+        copyTextField(text, kInfoNameSize, "Mine");
     zone.Identificateur = 0;
     EXPECT_EQ(library.RechercheNumeroEnCours(1), 0);
     EXPECT_EQ(zone.NumeroPreset, 1005);
