@@ -5,6 +5,9 @@
 # (build/demo-NAME.wav); with one it plays through that instrument's first program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# ccache keys on paths relative to the checkout, so a fresh clone reuses the compilations of an earlier one.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"

@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# ccache keys on paths relative to the checkout, so a fresh clone reuses the compilations of an earlier one.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 bash scripts/setup.sh
 
 # Formatting is part of the checks: every C++ source must match .clang-format.
