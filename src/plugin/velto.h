@@ -129,7 +129,7 @@ public:
     /// held without a right click (or when force is set); other ranges unchanged. [any]
     float ParamVersTuneModulation(float value, float range, int32_t force) const;
     /// ProgramEnCours := value (the editor passes 0 before an edit of its own). [any]
-    void SetProgramEnCours(int32_t value) { ProgramEnCours.store(value); }
+    void SetProgramEnCours(int32_t value) override { ProgramEnCours.store(value); }
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
@@ -151,11 +151,11 @@ public:
     const char* GetParamIdent(int32_t index);
     /// The editor's name of a parameter index; empty for an index without one. The second argument plays
     /// no part. The text lives in TexteParametre until the next text query. [control]
-    const char* ParamName(int32_t index, int32_t second = 0);
+    const char* ParamName(int32_t index, int32_t second = 0) override;
     /// The unit of a parameter index, in TexteParametre. [control]
-    const char* ParamToUnit(int32_t index);
+    const char* ParamToUnit(int32_t index) override;
     /// The display text of the stored value of an index, in TexteParametre. [control]
-    const char* ParamToValue(int32_t index);
+    const char* ParamToValue(int32_t index) override;
     /// The display text of value for an index, in TexteParametre. [control]
     const char* ConvertParamToValue(int32_t index, float value);
     /// The host's eight-character name of an index ("none" for an index without one). [control]
@@ -190,7 +190,7 @@ public:
     void DeAllocationControlMIDI() {}
 
     /// Loads preset number of group (group7 at level 7, group8 at level 8) of the program library. [control]
-    void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number);
+    void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number) override;
     /// The engine takes the current program; ends the wait of a program-change fade. [control]
     void ReprogrammationSynchrone();
     /// One matrix amount (slot 1 to 6) of layer to voice, spread evenly over groups of count + 1 voices

@@ -191,7 +191,9 @@ TEST(CPitchTracker, EstimateStaysInsideTheRange)
             ASSERT_LE(t.hz(), high * 1.001) << b;
         }
         if (c.low > c.high && c.hz > low && c.hz < high)
+        {
             EXPECT_NEAR(t.hz(), c.hz, 10.0);
+        }
     }
 }
 
