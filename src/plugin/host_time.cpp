@@ -1,6 +1,7 @@
 // Host time: the helpers of host_time.h, and CVelto's reading of the host's tempo, signature and transport.
 #include "plugin/host_time.h"
 
+#include "plugin/parameter_indices.h"
 #include "plugin/velto.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ constexpr int32_t kEighths = 8;            // a denominator counted in eighths h
 constexpr double kSecondsPerMinute = 60.0; // host tempos are per minute
 constexpr double kHalfBar = 0.5;
 constexpr float kQuantisationLimit = 3.0f; // choices 0, 1 and 2; any other is never due
-constexpr int32_t kParamQuantisation = 231;
 
 // Replayed in this order when the host tempo changes: the bar choice, the three LFO syncs, the arpeggiator
 // sync, the delay sync, the three envelope syncs, the mask-sequencer rate.

@@ -5,6 +5,7 @@
 #include "params/text_field.h"
 #include "platform/system/number_text.h"
 #include "platform/vst2/text_copy.h"
+#include "plugin/parameter_indices.h"
 #include "plugin/processing_driver.h"
 #include "presets/ident_generator.h"
 #include "presets/info_key_reader.h"
@@ -49,32 +50,8 @@ private:
     std::atomic<int32_t>& dirty_;
 };
 
-// Private requests from a host or wrapper that knows them.
-enum PrivateRequest : int32_t
-{
-    kRequestEditorDraw = -1,
-    kRequestEditorMouse = -2,
-    kRequestEditorWheel = -3,
-    kRequestRestart = -4,
-    kRequestDelay = -10,
-    kRequestDisplayText = -11,
-    kRequestUnit = -12,
-    kRequestControlIndex = -13,
-    kRequestIdentifier = -14,
-    kRequestIndexOfKey = -15,
-    kRequestCocoaMode = -16,
-    kRequestReprogram = -17,
-};
-
 constexpr int32_t kGroupLevelLow = 7;  // BanqueMidiLSB: the library's level-7 group
 constexpr int32_t kGroupLevelHigh = 8; // BanqueMidiMSB: the level-8 group
-constexpr int32_t kParamGeneralOn = 186;
-constexpr int32_t kFirstReappliedParam = 317; // setChunk re-applies the global values 317 to 334
-constexpr int32_t kLastReappliedParam = 334;
-constexpr int32_t kParamSelectAll = 343; // then even ranks, odd ranks
-constexpr int32_t kParamStartMode = 233; // the mask sequencer's start mode
-constexpr int32_t kFirstEnvelope4Param = 492;
-constexpr int32_t kLastEnvelope4Param = 497;
 constexpr float kTwoThirds = 2.0f / 3.0f;
 
 constexpr int kMidiFirstStatus = 0x80; // status bytes have the high bit set, data bytes do not
@@ -701,7 +678,7 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     libraries_->MiseAJourIndexCourant();
     ProgramEnCours.store(1);
     setProgram(0);
-    for (int32_t i = kFirstReappliedParam; i <= kLastReappliedParam; ++i)
+    for (int32_t i = kReappliedGlobals.first; i <= kReappliedGlobals.last; ++i)
         setParameter(i, getParameter(i));
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
@@ -754,15 +731,15 @@ void CVelto::ReprogrammationSynchrone()
     std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
     Locators.rebuildMirrors(currentProgram(*ZoneChunk));
 
-    const auto replay = [this](int32_t first, int32_t last)
+    const auto replay = [this](IndexRange range)
     {
-        for (int32_t i = first; i <= last; ++i)
+        for (int32_t i = range.first; i <= range.last; ++i)
             setParameter(i, getParameter(i));
     };
     IndexClavier = 0;
-    replay(72, 74);
-    replay(167, 173);
-    replay(219, 224);
+    replay(kArpeggiatorKnobs);
+    replay(kArpeggiatorSwitches);
+    replay(kKeyboardChoices);
 
     // Each layer is replayed with its own values into its two voices: the store writes a layer value only
     // into the layers whose edit flag is set.
@@ -772,18 +749,18 @@ void CVelto::ReprogrammationSynchrone()
         std::fill(std::begin(EditionLayer), std::end(EditionLayer), 0);
         EditionLayer[layer] = 1;
         LayerCourant = layer;
-        replay(0, 71);
-        replay(110, 166);
-        replay(191, 218);
+        replay(kLayerKnobs);
+        replay(kLayerSwitches);
+        replay(kLayerRouting);
         // Envelope 4 has no index in the ranges above: without this a program change would leave it on
         // the previous program's settings.
-        replay(kFirstEnvelope4Param, kLastEnvelope4Param);
+        replay(kEnvelope4);
     }
     std::copy(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), std::begin(EditionLayer));
 
-    replay(75, 109);
-    replay(174, 190);
-    replay(225, 316);
+    replay(kGlobalKnobs);
+    replay(kGlobalSwitches);
+    replay(kGlobalSettings);
 
     // Seam: the editor's preset fields (indices 451 to 455) are refreshed here once there is an editor.
     Algo.DemandeRestart();

@@ -122,8 +122,7 @@ public:
     float getParameter(int32_t index) override;
     /// The store alone: the value goes to the field of index under the store rules. [any]
     void MemorisationParametre(int32_t index, float value);
-    /// 0 for a voice parameter (1 to 71, 111 to 166, 192 to 218) while the shown layer is not edited,
-    /// else 1. [any]
+    /// 0 for a voice parameter (kVoiceEditRanges) while the shown layer is not edited, else 1. [any]
     int32_t TestCurrentVoiceEdit(int32_t index);
     /// A bipolar amount of a 12- or 48-semitone range snapped to whole semitones while alt or command is
     /// held without a right click (or when force is set); other ranges unchanged. [any]

@@ -4,6 +4,7 @@
 #include "plugin/velto.h"
 
 #include "params/options_file.h"
+#include "plugin/parameter_indices.h"
 #include "presets/user_default_file.h"
 
 #include <cmath>
@@ -23,17 +24,6 @@ constexpr int32_t kControlKey = 0x20;
 constexpr int32_t kAltKeys = 0xc0; // alt and command
 constexpr int32_t kCommandKey = 0x80;
 constexpr int32_t kRightOrShift = kRightButton | kShiftKey;
-
-constexpr int32_t kLastMidiLearnable = 190;
-constexpr int32_t kMidiAssignIndex = 445;
-constexpr int32_t kMidiLearnIndex = 446;
-constexpr int32_t kFirstUnshownIndex = 110; // indices from here are not parameters in edit
-constexpr int32_t kFirstLfoRateIndex = 460;
-constexpr int32_t kLastLfoRateIndex = 462;
-constexpr int32_t kStickControl = 442;
-constexpr int32_t kStickParameter = 78;
-constexpr int32_t kWheelOption = 321;
-constexpr int32_t kFactoryLook = 363;
 
 constexpr float kStickCentre = 0.5f;
 constexpr float kStickSnap = 0.0001f;
@@ -97,7 +87,7 @@ void CVelto::setParameterAutomatedTexte(int32_t, char*)
 
 float CVelto::RetourneIncrementMolette()
 {
-    const float option = getParameter(kWheelOption);
+    const float option = getParameter(kParamWheelOption);
     if (option == 0.0f)
         return 0.01f;
     if (option == 1.0f)
@@ -126,16 +116,16 @@ void CVelto::IndiqueBoutons(int32_t buttons, int32_t index)
         EtatClicDroit = 0;
         BoutonSourisEnfonce = 0;
         IndexApprentissageMidi = index <= kLastMidiLearnable ? index : -1;
-        if (IndexApprentissageMidi >= 0 && getParameter(kMidiAssignIndex) < 0.0f)
-            setParameter(kMidiLearnIndex, 1.0f);
+        if (IndexApprentissageMidi >= 0 && getParameter(kParamMidiAssign) < 0.0f)
+            setParameter(kParamMidiLearn, 1.0f);
         return;
     }
     if (EtatAltCommande != 0)
         ClicAltCommande = 1;
-    IndexEnCours = index < kFirstUnshownIndex ? index : -1;
-    if (index >= kFirstLfoRateIndex && index <= kLastLfoRateIndex)
+    IndexEnCours = index < kFirstUnshownParam ? index : -1;
+    if (kLfoRateShortcuts.contains(index))
         IndexEnCours = index;
-    if (index == kStickControl)
+    if (index == kParamStickControl)
         StickTenu = 1;
 }
 
@@ -156,7 +146,7 @@ int32_t CVelto::GetNbrVoiesEntreeSortie(int32_t output)
 
 int32_t CVelto::GetTypeComposantGraphique(int32_t index)
 {
-    if (index != kFactoryLook)
+    if (index != kParamFactoryLook)
         return 0;
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return currentProgram(*ZoneChunk).programInfo.Usine == 1 ? 1 : 0;
@@ -170,11 +160,11 @@ void CVelto::IdleFunction()
     // the redraw table join here with the editor; until then the marks wait in the table.
     if (BoutonSourisEnfonce == 0 && StickTenu != 0)
     {
-        const float d = 2.0f * getParameter(kStickParameter) - 1.0f;
+        const float d = 2.0f * getParameter(kParamStickVertical) - 1.0f;
         float value = kStickCentre * (1.0f + d / 2.0f);
         if (std::fabs(value - kStickCentre) < kStickSnap)
             value = kStickCentre;
-        setParameter(kStickParameter, value);
+        setParameter(kParamStickVertical, value);
         if (value == kStickCentre)
             StickTenu = 0;
     }

@@ -4,40 +4,19 @@
 
 #include "params/options_file.h"
 #include "plugin/param_display.h"
+#include "plugin/parameter_indices.h"
 #include "plugin/parameter_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace velto
 {
 namespace
 {
 
-constexpr int32_t kParamPlayMode = 219;
-constexpr int32_t kParamMeasure = 227;
-constexpr int32_t kParamSelector = 318;
-constexpr int32_t kParamSelectA = 428;
-constexpr int32_t kParamSelectB = 429;
-constexpr int32_t kParamFirstOption = 319;
-constexpr int32_t kParamLastFileOption = 329; // 330 and 331 are not in the options file
-constexpr int32_t kParamKnobOption = 332;
-constexpr int32_t kParamCopyProgram = 362;
-constexpr int32_t kParamSaveAsNew = 365;
-constexpr int32_t kParamPreviousPreset = 433;
-constexpr int32_t kParamNextPreset = 434;
-constexpr int32_t kParamManualStart = 188;
-constexpr int32_t kParamManualStop = 189;
-constexpr int32_t kParamKeyboardDisplay = 317;
-constexpr int32_t kParamStickVertical = 78;
-constexpr int32_t kParamStickMinus = 79; // stored as 1 - value
-constexpr int32_t kParamStickPlus = 80;
-constexpr int32_t kFirstLfoShortcut = 460; // tremolo, auto-wah, vibrato LFO rate
-constexpr int32_t kLastLfoShortcut = 462;
-constexpr int32_t kFirstProgramListChoice = 383; // bank, author, genre, type, feeling, project
-constexpr int32_t kLastProgramListChoice = 388;
-constexpr int32_t kFirstSequencerListChoice = 396;
-constexpr int32_t kLastSequencerListChoice = 401;
 constexpr int32_t kMeasureFloat = 1874;
 
 constexpr int32_t kLfoRateField[3] = {115, 128, 141}; // LFO 1, 2, 3
@@ -68,7 +47,7 @@ constexpr uint32_t programBit(int32_t slot)
 // The source field (tremolo, auto-wah, vibrato) that picks the LFO of shortcut 460, 461, 462.
 int32_t lfoSourceField(int32_t index)
 {
-    return 104 - (index - kFirstLfoShortcut);
+    return 104 - (index - kLfoRateShortcuts.first);
 }
 
 int32_t lfoRateField(float source)
@@ -213,8 +192,8 @@ void CVelto::setLayerCourant(int32_t layer)
 
 int32_t CVelto::TestCurrentVoiceEdit(int32_t index)
 {
-    const bool voice =
-        (index >= 1 && index <= 71) || (index >= 111 && index <= 166) || (index >= 192 && index <= 218);
+    const bool voice = std::any_of(std::begin(kVoiceEditRanges), std::end(kVoiceEditRanges),
+                                   [index](const IndexRange& r) { return r.contains(index); });
     if (!voice)
         return 1;
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
@@ -321,18 +300,17 @@ void CVelto::storeLocked(int32_t index, float value)
         Locators.storeSelection(program, index, value);
         return;
     }
-    if ((index >= kFirstProgramListChoice && index <= kLastProgramListChoice) ||
-        (index >= kFirstSequencerListChoice && index <= kLastSequencerListChoice))
+    if (kProgramListChoices.contains(index) || kSequencerListChoices.contains(index))
     {
-        const bool sequencer = index >= kFirstSequencerListChoice;
-        const int32_t choice = index - (sequencer ? kFirstSequencerListChoice : kFirstProgramListChoice);
+        const bool sequencer = index >= kSequencerListChoices.first;
+        const int32_t choice = index - (sequencer ? kSequencerListChoices.first : kProgramListChoices.first);
         // A value that is no list position (negative, NaN, beyond int) selects nothing.
         if (value >= 0.0f && value < kLargestListPosition)
             presetRequests_->setListeChamp(sequencer ? kTypeSequencer : kTypeProgramme, kChoiceField[choice],
                                            static_cast<int>(value));
         return;
     }
-    if (index >= kFirstLfoShortcut && index <= kLastLfoShortcut)
+    if (kLfoRateShortcuts.contains(index))
     {
         storeLayerField(program, lfoRateField(program.layers[0].Valeurs[lfoSourceField(index)]), value);
         return;
@@ -398,8 +376,7 @@ float CVelto::getParameter(int32_t index)
         const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         return Locators.selected(index - kFirstLocatorSelectParam) ? 1.0f : 0.0f;
     }
-    if ((index >= kFirstProgramListChoice && index <= kLastProgramListChoice) ||
-        (index >= kFirstSequencerListChoice && index <= kLastSequencerListChoice))
+    if (kProgramListChoices.contains(index) || kSequencerListChoices.contains(index))
         return listPosition(index);
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return readLocked(index);
@@ -424,7 +401,7 @@ float CVelto::readLocked(int32_t index)
         break;
     }
     const Layer_1_0& shown = program.layers[LayerCourant];
-    if (index >= kFirstLfoShortcut && index <= kLastLfoShortcut)
+    if (kLfoRateShortcuts.contains(index))
         return shown.Valeurs[lfoRateField(shown.Valeurs[lfoSourceField(index)])];
 
     const ParamSlot slot = parameterSlot(index);
@@ -447,8 +424,8 @@ float CVelto::readLocked(int32_t index)
 
 float CVelto::listPosition(int32_t index)
 {
-    const bool sequencer = index >= kFirstSequencerListChoice;
-    const int32_t choice = index - (sequencer ? kFirstSequencerListChoice : kFirstProgramListChoice);
+    const bool sequencer = index >= kSequencerListChoices.first;
+    const int32_t choice = index - (sequencer ? kSequencerListChoices.first : kProgramListChoices.first);
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     // Both groups read the program's own information record.
     const InfoPreset& info = currentProgram(*ZoneChunk).programInfo;
@@ -506,7 +483,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         setProgram(0);
         return;
     }
-    if ((index >= kParamFirstOption && index <= kParamLastFileOption) || index == kParamKnobOption)
+    if (kFileOptions.contains(index) || index == kParamKnobOption)
     {
         if (!RepertoireUtilisateur.empty())
         {
@@ -552,7 +529,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         stepPreset(index == kParamPreviousPreset ? -1 : 1);
         return;
     }
-    if (index >= kFirstLfoShortcut && index <= kLastLfoShortcut)
+    if (kLfoRateShortcuts.contains(index))
     {
         // The engine follows the LFO rate that the store has just written.
         float source = 0.0f;

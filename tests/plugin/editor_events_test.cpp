@@ -1,6 +1,7 @@
 // The editor's notes: queued by the editor's thread, played by the audio thread at its next block.
 #include "plugin/velto.h"
 
+#include "plugin/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "support/signal_checks.h"
@@ -21,7 +22,6 @@ using test::PluginRig;
 using test::renderOutput;
 using test::rmsFrom;
 
-constexpr int32_t kParamSawOsc1 = 111;
 constexpr int32_t kNote = 60;
 constexpr int32_t kVelocity = 60;
 constexpr int32_t kEditorChannel = -1;
@@ -32,7 +32,7 @@ class EditorEvents : public ::testing::Test
 protected:
     EditorEvents() : rig(VELTO_SOURCE_DIR "/resources/factory"), plugin(rig.make())
     {
-        plugin->setParameterAutomated(kParamSawOsc1, 1.0f);
+        plugin->setParameterAutomated(kParamVco1Saw, 1.0f);
     }
 
     PluginRig rig;

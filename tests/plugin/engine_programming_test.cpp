@@ -6,6 +6,7 @@
 
 #include "engine/voice.h"
 #include "plugin/engine_probe.h"
+#include "plugin/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
@@ -641,7 +642,7 @@ TEST_F(Programming, FullReprogrammingReachesEveryVoiceAndKeepsTheEditFlags)
     for (int32_t l = 0; l < kLayerCount; ++l)
         program().layers[l].Valeurs[kCoarseField] = 0.5f + static_cast<float>(l) / 24.0f;
     editOnly({1, 4});
-    dispatch(*plugin, -17);
+    dispatch(*plugin, kRequestReprogram);
     // The detune of every voice is drawn again as well: within 0.2 %.
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_NEAR(oscillatorHz(v, 0) / before[static_cast<std::size_t>(v)], std::pow(2.0, (v % 8) / 12.0),
@@ -662,7 +663,7 @@ TEST_F(Programming, AProgramChangeBringsEnvelopeFourAlong)
     plugin->setParameter(kMatrixAmount1, 1.0f);
     for (Layer_1_0& layer : program().layers)
         layer.Valeurs[64] = 0.25f; // envelope 4's sustain, as a loaded program holds it
-    dispatch(*plugin, -17);
+    dispatch(*plugin, kRequestReprogram);
     EXPECT_EQ(plugin->getParameter(kEnvelope4Sustain), 0.25f);
     renderOutput(*plugin, kFadeSamples);
     playNote(*plugin, 60, 100);
@@ -713,7 +714,7 @@ TEST_F(Programming, TheVoiceSwitchConnectsEachVoiceOnce)
 
     plugin->GestionConnectionVoie(12.0f, &current, 0);
     EXPECT_EQ(plugin->voiceConnection(11), 3);
-    dispatch(*plugin, -17);
+    dispatch(*plugin, kRequestReprogram);
     EXPECT_EQ(plugin->voiceConnection(11), 0) << "every full reprogramming forgets the switch";
 }
 

@@ -2,6 +2,7 @@
 // its program, whether the host drives the timer or leaves it to its own thread.
 #include "plugin/velto.h"
 
+#include "plugin/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "support/signal_checks.h"
@@ -23,7 +24,6 @@ using test::PluginRig;
 using test::renderOutput;
 using test::rmsFrom;
 
-constexpr int32_t kParamSawOsc1 = 111;
 constexpr float kOn = 1.0f;
 
 // A host that answers nothing: the timer runs on its own thread.
@@ -47,7 +47,7 @@ TEST(Sound, TheFactoryInitProgramPlaysANoteAtItsPitch)
         PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
         auto plugin = rig.make();
         ASSERT_TRUE(plugin->isReady());
-        plugin->setParameterAutomated(kParamSawOsc1, kOn);
+        plugin->setParameterAutomated(kParamVco1Saw, kOn);
         playNote(*plugin, c.key, 100);
         const std::vector<float> out = renderOutput(*plugin, 22050);
         EXPECT_TRUE(test::allFinite(out));
@@ -76,7 +76,7 @@ TEST(Sound, APluginWhoseTimerRunsOnItsOwnThreadComesToSound)
     ASSERT_EQ(plugin->fade().FonduTermine.load(), 0);
     EXPECT_EQ(plugin->engine().polyphony(), 7) << "the voice count of the init program";
 
-    plugin->setParameterAutomated(kParamSawOsc1, kOn);
+    plugin->setParameterAutomated(kParamVco1Saw, kOn);
     playNote(*plugin, 69, 100);
     const std::vector<float> out = renderOutput(*plugin, 11025);
     EXPECT_TRUE(test::allFinite(out));

@@ -1,6 +1,7 @@
 // The plug-in's preset parameters: the information choices, their texts and saving as a new preset.
 #include "plugin_rig.h"
 
+#include "plugin/parameter_indices.h"
 #include "plugin/velto.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
     std::string text(int32_t index)
     {
         const char* shown = nullptr;
-        dispatch(*plugin, -11, index, 0, &shown, hostGet(index));
+        dispatch(*plugin, kRequestDisplayText, index, 0, &shown, hostGet(index));
         return shown != nullptr ? shown : "(none)";
     }
 

@@ -3,6 +3,7 @@
 #include "engine/voice.h"
 #include "modules/oscillator.h"
 #include "params/param_keys.h"
+#include "plugin/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -112,7 +114,7 @@ TEST(CVelto, WithAnEmptyLibraryItAnswersNothingAndStaysSilent)
         {vst2::effGetOutputProperties, 0, 0, text},
         {vst2::effSetSampleRate, 0, 0, nullptr},
         {vst2::effGetVstVersion, 0, 0, nullptr},
-        {-10, 0, 0, &delay},
+        {kRequestDelay, 0, 0, &delay},
     };
     for (const Request& r : requests)
         EXPECT_EQ(dispatch(*plugin, r.opcode, r.index, r.value, r.ptr, 48000.0f), 0) << "opcode " << r.opcode;
@@ -249,22 +251,26 @@ TEST(CVelto, PrivateRequests)
     PluginRig rig;
     auto plugin = rig.make();
     float delay = 0.0f;
-    EXPECT_EQ(dispatch(*plugin, -10, 0, 0, &delay), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestDelay, 0, 0, &delay), 0);
     EXPECT_NEAR(delay, 0.998f, 0.001f);
-    EXPECT_EQ(dispatch(*plugin, -10, 0, 0, nullptr), 0);
-    for (int32_t opcode : {-1, -2, -3, -5, -6, -7, -8, -9, -16, -18, -1000})
+    EXPECT_EQ(dispatch(*plugin, kRequestDelay, 0, 0, nullptr), 0);
+    // The editor's requests answer 0 without an editor; so do unassigned and out-of-range numbers.
+    for (int32_t opcode :
+         std::initializer_list<int32_t>{kRequestEditorDraw, kRequestEditorMouse, kRequestEditorWheel, -5, -6,
+                                        -7, -8, -9, kRequestCocoaMode, -18, -1000})
         EXPECT_EQ(dispatch(*plugin, opcode, 3, 4, nullptr, 0.5f), 0) << opcode;
-    EXPECT_EQ(dispatch(*plugin, -13, 3, 0, nullptr, 1.0f), -1) << "no control is bound without an editor";
-    EXPECT_EQ(dispatch(*plugin, -4), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestControlIndex, 3, 0, nullptr, 1.0f), -1)
+        << "no control is bound without an editor";
+    EXPECT_EQ(dispatch(*plugin, kRequestRestart), 0);
 
     plugin->libraries().LecturePreset(1); // a preset load fades out and awaits the reprogramming
     rendersSilence(*plugin, 2756);
     EXPECT_EQ(plugin->fade().FonduTermine, 1);
-    EXPECT_EQ(dispatch(*plugin, -17), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestReprogram), 0);
     EXPECT_EQ(plugin->fade().FonduTermine, 0) << "a synchronous reprogramming ends the wait";
 
     dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    dispatch(*plugin, -10, 0, 0, &delay);
+    dispatch(*plugin, kRequestDelay, 0, 0, &delay);
     EXPECT_NEAR(delay, 44.0f / 48.0f, 1e-5f);
     for (float bad : {0.0f, -5.0f, kNaN})
     {
@@ -279,25 +285,26 @@ TEST(CVelto, IdentifierRequestsUseThePresetKeys)
     auto plugin = rig.make();
     char text[64];
     std::memset(text, 'x', sizeof text);
-    EXPECT_EQ(dispatch(*plugin, -14, 0, 0, text), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestIdentifier, 0, 0, text), 0);
     EXPECT_STREQ(text, "COARSE_TUNE_OSCILLATEUR1");
     for (int32_t index : {190, -1, 600})
     {
-        dispatch(*plugin, -14, index, 0, text);
+        dispatch(*plugin, kRequestIdentifier, index, 0, text);
         EXPECT_STREQ(text, "") << index;
     }
     for (int32_t index = 0; index <= 520; ++index)
     {
-        dispatch(*plugin, -14, index, 0, text);
+        dispatch(*plugin, kRequestIdentifier, index, 0, text);
         const char* key = keyOfIndex(index);
         EXPECT_EQ(std::string(text), std::string(key ? key : "").substr(0, 31)) << index;
     }
 
-    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, const_cast<char*>("DETUNE")), 77);
-    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, const_cast<char*>("NO_SUCH_KEY")), 0);
-    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, nullptr), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestIndexOfKey, 0, 0, const_cast<char*>("DETUNE")), 77);
+    EXPECT_EQ(dispatch(*plugin, kRequestIndexOfKey, 0, 0, const_cast<char*>("NO_SUCH_KEY")), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestIndexOfKey, 0, 0, nullptr), 0);
     std::vector<char> unterminated(300, 'A');
-    EXPECT_EQ(dispatch(*plugin, -15, 0, 0, unterminated.data()), 0) << "read within its bounds";
+    EXPECT_EQ(dispatch(*plugin, kRequestIndexOfKey, 0, 0, unterminated.data()), 0)
+        << "read within its bounds";
 }
 
 TEST(CVelto, OutputPinsFollowTheLastProcessingCall)
@@ -638,8 +645,8 @@ TEST(CVelto, ProcessingRunsWhileTheHostAndTheTimerWork)
                 std::vector<unsigned char> copy = image;
                 dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data());
                 dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, i % 2 ? 48000.0f : 44100.0f);
-                dispatch(*plugin, -17);
-                dispatch(*plugin, -4);
+                dispatch(*plugin, kRequestReprogram);
+                dispatch(*plugin, kRequestRestart);
                 tick(*plugin, 3);
                 vst2::PinProperties props{};
                 dispatch(*plugin, vst2::effGetOutputProperties, 1, 0, &props);

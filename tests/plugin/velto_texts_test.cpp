@@ -1,5 +1,6 @@
 #include "plugin_rig.h"
 
+#include "plugin/parameter_indices.h"
 #include "plugin/velto.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +22,24 @@ TEST(CVeltoTexts, DisplayTextAndUnitRequestsHandOverTheSharedText)
     PluginRig rig;
     auto plugin = rig.make();
     const char* text = nullptr;
-    EXPECT_EQ(dispatch(*plugin, -11, 1, 0, &text, 0.5f), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestDisplayText, 1, 0, &text, 0.5f), 0);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "50.000");
     const char* unit = nullptr;
-    EXPECT_EQ(dispatch(*plugin, -12, 0, 0, &unit), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestUnit, 0, 0, &unit), 0);
     ASSERT_NE(unit, nullptr);
     EXPECT_STREQ(unit, "semi-tone");
     EXPECT_EQ(unit, text) << "both live in the one shared text";
     EXPECT_STREQ(text, "semi-tone") << "each text replaces the previous one";
 
-    dispatch(*plugin, -11, 51, 0, &text, 0.25f);
+    dispatch(*plugin, kRequestDisplayText, 51, 0, &text, 0.25f);
     EXPECT_STREQ(text, "50%L");
-    dispatch(*plugin, -11, 600, 0, &text, 0.5f);
+    dispatch(*plugin, kRequestDisplayText, 600, 0, &text, 0.5f);
     EXPECT_STREQ(text, "");
-    dispatch(*plugin, -12, -1, 0, &unit);
+    dispatch(*plugin, kRequestUnit, -1, 0, &unit);
     EXPECT_STREQ(unit, "");
-    EXPECT_EQ(dispatch(*plugin, -11, 1, 0, nullptr, 0.5f), 0);
-    EXPECT_EQ(dispatch(*plugin, -12, 1, 0, nullptr), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestDisplayText, 1, 0, nullptr, 0.5f), 0);
+    EXPECT_EQ(dispatch(*plugin, kRequestUnit, 1, 0, nullptr), 0);
 }
 
 TEST(CVeltoTexts, NamesForTheEditorAndTheHost)

@@ -1,0 +1,98 @@
+// Parameter indices and private request numbers of the plug-in: the index groups that the store, the
+// replays and the editor walk, the single indices that the plug-in's own code sets or reads, and the
+// negative dispatcher requests that a host or wrapper knowing them may send.
+#pragma once
+
+#include <cstdint>
+
+namespace velto
+{
+
+/// Private requests from a host or wrapper that knows them (negative dispatcher opcodes).
+enum PrivateRequest : int32_t
+{
+    kRequestEditorDraw = -1,
+    kRequestEditorMouse = -2,
+    kRequestEditorWheel = -3,
+    kRequestRestart = -4,
+    kRequestDelay = -10,
+    kRequestDisplayText = -11,
+    kRequestUnit = -12,
+    kRequestControlIndex = -13,
+    kRequestIdentifier = -14,
+    kRequestIndexOfKey = -15,
+    kRequestCocoaMode = -16,
+    kRequestReprogram = -17,
+};
+
+/// A run of parameter indices, both ends included.
+struct IndexRange
+{
+    int32_t first;
+    int32_t last;
+    constexpr bool contains(int32_t index) const noexcept { return index >= first && index <= last; }
+};
+
+// Index groups, named after the parameters they hold.
+inline constexpr IndexRange kLayerKnobs{0, 71};             // Vco1 coarse tune to Pwm2 amount
+inline constexpr IndexRange kArpeggiatorKnobs{72, 74};      // arpeggiator rate, swing, gate time
+inline constexpr IndexRange kGlobalKnobs{75, 109};          // output level to the mask sequencer's rate
+inline constexpr IndexRange kLayerSwitches{110, 166};       // Vco1 range to LFO3 mono
+inline constexpr IndexRange kArpeggiatorSwitches{167, 173}; // arpeggiator on/off to keyboard hold
+inline constexpr IndexRange kGlobalSwitches{174, 190};      // delay tempo sync to manual stop
+inline constexpr IndexRange kLayerRouting{191, 218};        // bend destinations to modulation destination 6
+inline constexpr IndexRange kKeyboardChoices{219, 224};     // play mode to the chord sequence
+inline constexpr IndexRange kGlobalSettings{225, 316};      // settings choice to locator 16's level
+inline constexpr IndexRange kEnvelope4{492, 497};           // envelope 4: MIDI sync, delay to release
+
+/// The indices whose edit follows the shown layer's edit flag.
+// Intended: each range starts one past its layer group, so Vco1 coarse tune (0), Vco1 range (110) and the
+// bend-down destination (191) always count as edited.
+inline constexpr IndexRange kVoiceEditRanges[] = {{1, 71}, {111, 166}, {192, 218}};
+
+/// setChunk re-applies these global values (the keyboard display to the last option).
+inline constexpr IndexRange kReappliedGlobals{317, 334};
+/// The options that the options file holds (330 and 331 are not in it).
+inline constexpr IndexRange kFileOptions{319, 329};
+/// The tremolo, auto-wah and vibrato LFO rate shortcuts.
+inline constexpr IndexRange kLfoRateShortcuts{460, 462};
+/// The program list's choices: bank, author, genre, type, feeling, project.
+inline constexpr IndexRange kProgramListChoices{383, 388};
+/// The sequencer list's choices, in the same order.
+inline constexpr IndexRange kSequencerListChoices{396, 401};
+
+/// Indices from here on are never the editor's parameter in edit.
+inline constexpr int32_t kFirstUnshownParam = kLayerSwitches.first;
+/// The last index that MIDI learn may take.
+inline constexpr int32_t kLastMidiLearnable = 190;
+
+// Single indices.
+inline constexpr int32_t kParamVco1Saw = 111;
+inline constexpr int32_t kParamArpeggiatorRate = 72;
+inline constexpr int32_t kParamStickVertical = 78;
+inline constexpr int32_t kParamStickMinus = 79; // stored as 1 - value
+inline constexpr int32_t kParamStickPlus = 80;
+inline constexpr int32_t kParamGeneralOn = 186;
+inline constexpr int32_t kParamManualStart = 188;
+inline constexpr int32_t kParamManualStop = 189;
+inline constexpr int32_t kParamPlayMode = 219;
+inline constexpr int32_t kParamMeasure = 227;
+inline constexpr int32_t kParamQuantisation = 231;
+inline constexpr int32_t kParamStartMode = 233; // the mask sequencer's start mode
+inline constexpr int32_t kParamKeyboardDisplay = 317;
+inline constexpr int32_t kParamSelector = 318;
+inline constexpr int32_t kParamWheelOption = 321;
+inline constexpr int32_t kParamKnobOption = 332;
+inline constexpr int32_t kParamSelectAll = 343; // then even ranks, odd ranks
+inline constexpr int32_t kParamCopyProgram = 362;
+inline constexpr int32_t kParamFactoryLook = 363;
+inline constexpr int32_t kParamSaveAsNew = 365;
+inline constexpr int32_t kParamSelectA = 428;
+inline constexpr int32_t kParamSelectB = 429;
+inline constexpr int32_t kParamPreviousPreset = 433;
+inline constexpr int32_t kParamNextPreset = 434;
+inline constexpr int32_t kParamStickControl = 442;
+inline constexpr int32_t kParamMidiAssign = 445;
+inline constexpr int32_t kParamMidiLearn = 446;
+
+} // namespace velto
