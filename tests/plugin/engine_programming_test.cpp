@@ -12,6 +12,7 @@
 #include "plugin/state_chunk.h"
 #include "presets/preset_manager.h"
 #include "support/allocation_counter.h"
+#include "support/case_names.h"
 #include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -162,6 +164,7 @@ TEST_F(Programming, TuningAndRangeSetTheOscillatorFrequencies)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         SCOPED_TRACE(testing::Message() << "index " << c.index << " = " << c.value);
         plugin->setParameter(c.index, 0.5f);
         const std::vector<float> before = oscillatorHz(c.osc);
@@ -295,8 +298,11 @@ TEST_F(Programming, AttackTimeShapesTheOnset)
 
 TEST_F(Programming, TheLastEditedLayerDecidesTheLfoMono)
 {
-    for (const auto& [first, last] : {std::pair{1.0f, 0.0f}, std::pair{0.0f, 1.0f}})
+    const std::pair<float, float> monoEdits[] = {{1.0f, 0.0f}, {0.0f, 1.0f}}; // layer 2's mono, layer 5's
+    for (const auto& edit : monoEdits)
     {
+        SCOPED_TRACE(velto::test::rowTrace(monoEdits, edit));
+        const auto& [first, last] = edit;
         editOnly({2});
         plugin->setParameter(kLfo1Mono, first);
         editOnly({5});
@@ -437,6 +443,7 @@ TEST_F(Programming, PlayModeAndVoiceCounts)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         SCOPED_TRACE(testing::Message() << "index " << c.index << " = " << c.value);
         plugin->setParameter(c.index, c.value);
         EXPECT_EQ(engine().playType(), c.playType);
@@ -490,8 +497,10 @@ TEST_F(Programming, StartModeSwitchesWhatStartsTheMask)
         int32_t startMode;
         int32_t notesStart;
     };
-    for (const Case c : {Case{0.5f, 1, 0}, Case{0.9f, 2, 0}, Case{0.5f, 1, 0}, Case{0.1f, 0, 1}})
+    const Case cases[] = {{0.5f, 1, 0}, {0.9f, 2, 0}, {0.5f, 1, 0}, {0.1f, 0, 1}};
+    for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         plugin->setParameter(kStartMode, c.mode);
         EXPECT_EQ(plugin->startMode(), c.startMode) << "mode " << c.mode;
         EXPECT_EQ(engine().maskStartNote(), c.notesStart) << "mode " << c.mode;
@@ -553,6 +562,7 @@ TEST_F(Programming, SwitchesOfTheOutputChain)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         plugin->setParameter(c.index, c.value);
         EXPECT_EQ(engine().outputSwitches()[c.which], c.state) << "index " << c.index << " = " << c.value;
     }
@@ -578,6 +588,7 @@ TEST_F(Programming, OptionsSetTheirMirrors)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         plugin->setParameter(c.index, c.value);
         EXPECT_EQ(plugin->context().*c.mirror, c.expected) << "index " << c.index << " = " << c.value;
     }
@@ -606,8 +617,11 @@ TEST_F(Programming, TheModulationWheelMovesItsRouteFromTheAudioThreadWithoutAllo
     plugin->setParameter(kWheel1Destination, kPanDestination);
     renderOutput(*plugin, kFadeSamples);
     playNote(*plugin, 60, 100);
-    for (const auto& [value, pan] : {std::pair{127, 1.0f}, std::pair{0, 0.0f}})
+    const std::pair<int, float> wheelPans[] = {{127, 1.0f}, {0, 0.0f}}; // wheel value, expected place
+    for (const auto& wheelPan : wheelPans)
     {
+        SCOPED_TRACE(velto::test::rowTrace(wheelPans, wheelPan));
+        const auto& [value, pan] = wheelPan;
         vst2::MidiEvent event{vst2::kMidiEventType,
                               sizeof(vst2::MidiEvent),
                               0,

@@ -5,6 +5,7 @@
 #include "plugin/plugin_rig.h"
 #include "plugin/scripted_host.h"
 #include "plugin/velto.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,10 @@ TEST(HostTime, TempoIsClampedAndAMissingOneKeepsTheLast)
     } cases[] = {{400.0, 350.0},     {0.5, 1.0},  {120.0, 120.0}, {350.0, 350.0},
                  {kInfinity, 350.0}, {0.0, 97.0}, {kNaN, 97.0},   {-30.0, 97.0}};
     for (const auto& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(acceptHostTempo(c.host, 97.0), c.expected) << c.host;
+    }
 }
 
 TEST(HostTime, BeatsPerBarCountDottedQuartersInEighthsAndNeverFallToZero)
@@ -57,6 +61,7 @@ TEST(HostTime, BeatsPerBarCountDottedQuartersInEighthsAndNeverFallToZero)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         vst2::TimeInfo info{};
         info.flags = c.flags;
         info.timeSigNumerator = c.numerator;
@@ -84,6 +89,7 @@ TEST(HostTime, TheBarAndThePositionInIt)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const BarPosition now = barPosition(c.valid, c.ppq, c.beats);
         EXPECT_EQ(now.bar, c.bar) << c.ppq;
         EXPECT_DOUBLE_EQ(now.fraction, c.fraction) << c.ppq;
@@ -127,6 +133,7 @@ TEST(HostTime, ManualRequestsFallDueByTheQuantisationChoice)
 {
     for (const DueCase& c : kDueCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kDueCases, c));
         const ManualDue d = manualRequestDue(c.q, {c.start, c.stop, c.requestedBar, c.requestedFraction},
                                              barPosition(true, c.ppq, 4));
         EXPECT_EQ(d.due, c.due) << c.what;
@@ -202,6 +209,7 @@ TEST_F(HostTimePlugin, TheTempoIsClampedAndAMissingOneKeepsTheLastGood)
     plugin->setParameter(109, kOneBeatPerBeat);
     for (const auto& s : steps)
     {
+        SCOPED_TRACE(velto::test::rowTrace(steps, s));
         host.play(4.0, s.host);
         block();
         EXPECT_EQ(plugin->hostTempo(), s.expected) << s.host;
@@ -227,6 +235,7 @@ TEST_F(HostTimePlugin, BarsFollowThePpqPositionAndTheSignature)
                  {0, 0, 10.0, 4, 2, 0.5}, {1, 8, 2.5, 8, 2, 0.5}, {3, 4, -1.5, 4, 0, -0.5}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         host.play(c.ppq, 120.0, c.numerator, c.denominator);
         block();
         EXPECT_EQ(plugin->measureDenominator(), c.denominatorKept) << c.numerator << "/" << c.denominator;

@@ -4,6 +4,7 @@
 
 #include "plugin/plugin_rig.h"
 #include "plugin/scripted_host.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ TEST_F(MidiInput, QueuesNotesPedalAndAllNotesOffAndNothingElse)
 {
     for (const QueueCase& c : kQueueCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kQueueCases, c));
         SCOPED_TRACE(c.what);
         send({c.bytes}, 7);
         const MidiEventQueue& queue = plugin->midiQueue();
@@ -154,8 +156,10 @@ TEST_F(MidiInput, TheSustainPedalHoldsReleasedKeysAndTheOptionInvertsIt)
         unsigned char press;   // the value that holds
         unsigned char release; // the value that lets go
     };
-    for (const Pedal p : {Pedal{0.0f, 127, 0}, Pedal{0.0f, 64, 63}, Pedal{1.0f, 0, 127}, Pedal{1.0f, 63, 64}})
+    const Pedal pedals[] = {{0.0f, 127, 0}, {0.0f, 64, 63}, {1.0f, 0, 127}, {1.0f, 63, 64}};
+    for (const Pedal& p : pedals)
     {
+        SCOPED_TRACE(velto::test::rowTrace(pedals, p));
         SCOPED_TRACE(testing::Message() << "inverted " << p.inverted << ", held by " << int(p.press));
         plugin->setParameter(319, p.inverted);
         send({{0xB0, 64, p.press}, {0x90, 60, 100}});

@@ -1,6 +1,7 @@
 #include "plugin/param_catalogue.h"
 
 #include "fake_text_source.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST(ParamCatalogue, NamesOfIndices)
     test::FakeTextSource source;
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_STREQ(catalogueHostName(c.index), c.hostName) << c.index;
         if (c.index < 460 || c.index > 462)
         {
@@ -121,6 +123,7 @@ TEST(ParamCatalogue, FixedUnits)
     test::FakeTextSource source;
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(unit(c.index, source), c.unit) << c.index;
         EXPECT_EQ(unit(c.index, source, 1), c.unit) << c.index << " does not follow the BPM option";
     }

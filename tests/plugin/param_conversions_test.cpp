@@ -1,6 +1,7 @@
 #include "plugin/param_conversions.h"
 
 #include "support/allocation_counter.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,11 @@ std::string text(const char* t)
 TEST(ParamConversions, EveryBreakpointTableRisesStrictly)
 {
     for (const Table& t : kTables)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kTables, t));
         for (int k = 1; k < t.n; ++k)
             EXPECT_LT(t.points[k - 1], t.points[k]) << t.name << " point " << k;
+    }
 }
 
 TEST(ParamConversions, InterpolationHitsThePointsAndClampsOutside)
@@ -87,8 +91,11 @@ TEST(ParamConversions, InterpolationHitsThePointsAndClampsOutside)
         {0.55f, 300.0f},
     };
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_NEAR(ParamVersTable(c.value, sTableTempsRelease, 11), c.expected, c.expected * 2e-6f)
             << c.value;
+    }
     EXPECT_EQ(ParamVersTable(0.25f, sTableTempsAttack, 11), 7.5f) << "worked by hand: half of 5 and 10";
 }
 
@@ -100,12 +107,15 @@ TEST(ParamConversions, InverseUndoesInterpolationAndClampsOutside)
     EXPECT_EQ(TableVersParam(1e9f, sTableTempsAttack, 11), 1.0f);
     EXPECT_EQ(TableVersParam(kNaN, sTableTempsAttack, 11), 0.0f);
     for (const Table& t : kTables)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kTables, t));
         for (int i = 0; i <= 40; ++i)
         {
             const float v = static_cast<float>(i) / 40.0f;
             EXPECT_NEAR(TableVersParam(ParamVersTable(v, t.points, t.n), t.points, t.n), v, 2e-5f)
                 << t.name << " at " << v;
         }
+    }
 }
 
 TEST(ParamConversions, SnappingTakesTheGreatestPointNotAboveTheQuantity)
@@ -118,6 +128,7 @@ TEST(ParamConversions, SnappingTakesTheGreatestPointNotAboveTheQuantity)
     const Case cases[] = {{440.0f, 69}, {439.995f, 69}, {439.98f, 68}, {0.0f, 0}, {5.0f, 11}, {1e6f, 143}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         int row = -1;
         const float point = AccrochageTable(c.quantity, sTableFreqNote(), kNoteRows, &row);
         EXPECT_EQ(row, c.row) << c.quantity;
@@ -178,6 +189,7 @@ TEST(ParamConversions, TuningSnapsOnlyWithAltOutsideAFineGesture)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         ConversionState state;
         state.EtatClicDroit = c.clic;
         state.EtatAltCommande = c.alt;
@@ -266,6 +278,7 @@ TEST(ParamConversions, WholeNumberConversions)
                               {0.52f, 7, "07 semi-ton"},         {0.0f, 0, "00 semi-ton"}};
     for (const BendCase& c : bends)
     {
+        SCOPED_TRACE(velto::test::rowTrace(bends, c));
         char t[32];
         EXPECT_EQ(ParamVersPitchBendRange(c.value, t), c.semitones) << c.value;
         EXPECT_EQ(text(t), c.text) << c.value;
@@ -303,6 +316,7 @@ TEST(ParamConversions, OctaveRangesPerOscillator)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         char t[16];
         EXPECT_EQ(ParamVersRangeOsc(c.oscillator, c.value, t), c.code) << c.oscillator << " " << c.value;
         EXPECT_EQ(text(t), c.text);
@@ -335,6 +349,7 @@ TEST(ParamConversions, TempoDecompositions)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         char t[64];
         const double f =
             c.clock ? ParamToDecompositionTempoClk(t, c.value) : ParamToDecompositionTempoDelay(t, c.value);
@@ -355,7 +370,10 @@ TEST(ParamConversions, LfoSyncStepsAtTwentySecondsOfTheRange)
     const Case cases[] = {{0.0f, -128},    {1.0f / 22, -64}, {0.5f, -3}, {13.0f / 22, 1},
                           {21.0f / 22, 9}, {1.0f, 9},        {2.0f, 9},  {kNaN, -128}};
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(ParamToSyncLfo(c.value), c.factor) << c.value;
+    }
 }
 
 TEST(ParamConversions, NoteTablesHoldThePrintedRows)
@@ -371,6 +389,7 @@ TEST(ParamConversions, NoteTablesHoldThePrintedRows)
                         {70, 466.16f, "Bb3 "}, {82, 932.33f, "Bb4 "}, {143, 31608.53f, "B9  "}};
     for (const Row& r : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, r));
         EXPECT_EQ(sTableFreqNote()[r.row], r.hz) << r.row;
         EXPECT_EQ(text(sTableNameNote(r.row)), r.name) << r.row;
     }
@@ -398,6 +417,7 @@ TEST(ParamConversions, FrequenciesAsNoteNames)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         char t[64];
         AfficheFreqNotes(c.hz, c.mode, t);
         EXPECT_EQ(text(t), c.text) << c.hz;
@@ -416,6 +436,7 @@ TEST(ParamConversions, PanPositions)
         {0.5f, " C "}, {0.0f, "L "}, {1.0f, "R "}, {0.25f, "L:50.00%"}, {0.75f, "R:50.00%"}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         char t[32];
         AffichePan(c.value, t);
         EXPECT_EQ(text(t), c.text) << c.value;

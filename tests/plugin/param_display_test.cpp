@@ -2,6 +2,7 @@
 
 #include "fake_text_source.h"
 #include "plugin/param_catalogue.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,10 @@ TEST(ParamDisplay, NumbersSwitchesAndMenus)
     };
     test::FakeTextSource source;
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(display(c.index, c.value, source), c.text) << c.index << " at " << c.value;
+    }
 }
 
 TEST(ParamDisplay, TempoSynchronisedTexts)
@@ -161,7 +165,10 @@ TEST(ParamDisplay, AmountsInSemitonesForPitchDestinations)
     for (int32_t destination : {208, 218, 193, 198, 192, 191})
         source.stored[destination] = 10.0f; // "VCF Freq", full scale 48
     for (const Case& c : semitoneCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(semitoneCases, c));
         EXPECT_EQ(display(c.index, c.value, source), c.text) << c.index;
+    }
 
     const struct
     {
@@ -171,6 +178,7 @@ TEST(ParamDisplay, AmountsInSemitonesForPitchDestinations)
                   {1e9f, "50.00"},  {60.0f, "50.00"}, {34.9f, "24.00 semi tone"}};
     for (const auto& other : others)
     {
+        SCOPED_TRACE(velto::test::rowTrace(others, other));
         source.stored[208] = other.destination; // 48.1, 12, and codes that are no menu entry
         EXPECT_EQ(display(45, 0.75f, source), other.text) << other.destination;
     }
@@ -237,7 +245,10 @@ TEST(ParamDisplay, PresetLibraryTexts)
         {456, 0, "-"},
     };
     for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         EXPECT_EQ(display(c.index, c.value, source), c.text) << c.index;
+    }
 
     source.modified = true;
     EXPECT_EQ(display(402, 0.0f, source), "Warm Pad*");

@@ -2,6 +2,7 @@
 
 #include "params/param_keys.h"
 #include "params/program_record.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ TEST(ParameterMap, PlacesEachIndexWhereTheProgramKeepsIt)
 {
     for (const SlotCase& c : kSlotCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kSlotCases, c));
         const ParamSlot slot = parameterSlot(c.index);
         EXPECT_EQ(slot.storage, c.storage) << "index " << c.index;
         EXPECT_EQ(slot.position, c.position) << "index " << c.index;

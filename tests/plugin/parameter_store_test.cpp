@@ -2,6 +2,7 @@
 
 #include "plugin/plugin_rig.h"
 #include "support/allocation_counter.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,7 @@ TEST_F(Store, StoresEachKindWhereItLivesAndReadsItBack)
 {
     for (const StoreCase& c : kStoreCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kStoreCases, c));
         plugin->setParameter(c.index, c.value);
         if (c.position >= 0)
         {
@@ -176,6 +178,7 @@ TEST_F(Store, LevelLinksMoveTheOtherLevelsThatAreNotSilent)
 {
     for (const LinkCase& c : kLinkCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kLinkCases, c));
         setLayer(12, 0.5f);
         setLayer(26, 0.3f);
         setLayer(112, 0.0f);
@@ -231,6 +234,7 @@ TEST_F(Store, PitchModulationAmountsSnapToWholeSemitonesWithAlt)
 {
     for (const SnapCase& c : kSnapCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kSnapCases, c));
         plugin->setEtatAltCommande(0);
         plugin->setParameter(208, c.destination); // matrix slot 1 destination
         plugin->setParameter(191, c.destination); // bend down destination
@@ -254,8 +258,10 @@ TEST_F(Store, LfoRateShortcutsFollowTheirSourceInTheFirstLayer)
     {
         int32_t index, sourceField;
     };
-    for (const Shortcut s : {Shortcut{460, 104}, Shortcut{461, 103}, Shortcut{462, 102}})
+    const Shortcut shortcuts[] = {{460, 104}, {461, 103}, {462, 102}};
+    for (const Shortcut& s : shortcuts)
     {
+        SCOPED_TRACE(velto::test::rowTrace(shortcuts, s));
         const float sources[] = {0.1f, 0.5f, 0.9f};
         const int32_t rates[] = {115, 128, 141};
         for (int i = 0; i < 3; ++i)
@@ -547,6 +553,7 @@ TEST_F(Store, PerformanceControllersWriteTheJoystickParameters)
     plugin->clearRedrawMarks(); // the start-up reprogramming marked them
     for (const MidiCase& c : kMidiCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(kMidiCases, c));
         midi(c.status, c.data1, c.data2);
         EXPECT_FLOAT_EQ(plugin->getParameter(c.index), c.readBack) << c.what;
         EXPECT_EQ(plugin->controllerRefresh(), 1) << c.what;
@@ -563,9 +570,10 @@ TEST_F(Store, TheSustainPedalSetsTheHoldValueAndTheOptionInvertsIt)
         float inverted;
         float hold;
     };
-    for (const Pedal p :
-         {Pedal{64, 0.0f, 1.0f}, Pedal{63, 0.0f, 0.0f}, Pedal{127, 1.0f, 0.0f}, Pedal{0, 1.0f, 1.0f}})
+    const Pedal pedals[] = {{64, 0.0f, 1.0f}, {63, 0.0f, 0.0f}, {127, 1.0f, 0.0f}, {0, 1.0f, 1.0f}};
+    for (const Pedal& p : pedals)
     {
+        SCOPED_TRACE(velto::test::rowTrace(pedals, p));
         plugin->setParameter(319, p.inverted);
         midi(0xB0, 64, p.value);
         EXPECT_EQ(plugin->getParameter(173), p.hold) << int(p.value) << " inverted " << p.inverted;

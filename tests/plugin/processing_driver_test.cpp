@@ -1,5 +1,7 @@
 #include "plugin/processing_driver.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -81,6 +83,7 @@ TEST(ProcessingDriver, HandsEventsOverAtTheSubBlockWhereTheyFallDue)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         MidiEventQueue queue = queueWithOffsets(c.offsets);
         EXPECT_EQ(drive(queue, c.n), c.expected) << c.what;
         EXPECT_EQ(queue.count, 0) << c.what;

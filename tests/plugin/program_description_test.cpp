@@ -1,6 +1,7 @@
 #include "plugin/program_description.h"
 
 #include "fake_text_source.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ TEST(ProgramDescription, SecondLineDescribesThePlayMode)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         DescriptionRig rig;
         rig.keyboard()[0] = c.mode;
         rig.keyboard()[1] = c.unison;
@@ -175,6 +177,7 @@ TEST(ProgramDescription, EverySourceText)
                  {21, ""},      {5.5f, ""}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         DescriptionRig rig;
         rig.layer()[181] = c.code; // slot 6 to "Osc2 Freq"
         rig.layer()[182] = 35;
@@ -210,6 +213,7 @@ TEST(ProgramDescription, FreeTextFillsTheLines)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         ProgramDescription description;
         description.CopieCommentaireLigne(c.text.c_str());
         for (int n = 0; n < 5; ++n)
@@ -230,7 +234,7 @@ TEST(ProgramDescription, NamesOfAllowedCharacters)
 {
     const struct
     {
-        const char* name;
+        const char* text;
         int length;
         bool valid;
     } cases[] = {
@@ -241,7 +245,10 @@ TEST(ProgramDescription, NamesOfAllowedCharacters)
         {nullptr, 32, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProgramDescription::checkName(c.name, c.length), c.valid) << (c.name ? c.name : "null");
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        EXPECT_EQ(ProgramDescription::checkName(c.text, c.length), c.valid) << (c.text ? c.text : "null");
+    }
 }
 
 } // namespace

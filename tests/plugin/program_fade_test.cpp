@@ -1,5 +1,7 @@
 #include "plugin/program_fade.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,9 +42,11 @@ TEST(ProgramFade, FallsToExactZeroAtTheFadeLengthThenWaitsThenRises)
         float fs;
         int32_t length;
     };
-    for (const Case c : {Case{44100.0f, 2756}, Case{48000.0f, 3000}, Case{96000.0f, 6000},
-                         Case{192000.0f, 12000}, Case{22050.0f, 1378}})
+    const Case cases[] = {
+        {44100.0f, 2756}, {48000.0f, 3000}, {96000.0f, 6000}, {192000.0f, 12000}, {22050.0f, 1378}};
+    for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         for (int32_t subBlock : {44, 17, 1})
         {
             ProgramFade fade;
@@ -129,6 +133,7 @@ TEST(ProgramFade, TheLengthIsBoundedForAnyRate)
                  {-44100.0f, 0}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         ProgramFade fade;
         fade.start(c.fs);
         EXPECT_EQ(fade.LongueurFondu, c.length) << c.fs;
@@ -184,6 +189,7 @@ TEST(ProgramFade, AStartDuringASubBlockIsNeitherLostNorContinuedFromTheOldStep)
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         SCOPED_TRACE(c.what);
         ProgramFade fade;
         fade.FonduTermine = 0;

@@ -1,6 +1,7 @@
 // The decoders of stored values into engine codes: thresholds on their exact boundaries, exact menu numbers,
 // and values a damaged state can hold (NaN, huge, negative).
 #include "plugin/programming_codes.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,14 @@ TEST(ProgrammingCodes, ThresholdTablesSwitchOnTheirBounds)
         {"switch", switchOf, {{0.49f, 0}, {0.5f, 1}, {kNaN, 0}, {-kHuge, 0}, {kHuge, 1}}},
     };
     for (const Table& t : tables)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(tables, t));
         for (const Decode& c : t.cases)
+        {
+            SCOPED_TRACE(velto::test::rowTrace(t.cases, c));
             EXPECT_EQ(t.decode(c.value), c.code) << t.name << " of " << c.value;
+        }
+    }
 }
 
 TEST(ProgrammingCodes, PlayModeMenuGivesTypeAndLegato)
@@ -64,6 +71,7 @@ TEST(ProgrammingCodes, PlayModeMenuGivesTypeAndLegato)
                           {-1, 0, 0}, {8.5f, 0, 0}, {kNaN, 0, 0}, {kHuge, 0, 0}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const PlayMode mode = playModeOf(c.menu);
         EXPECT_EQ(mode.type, c.type) << "menu " << c.menu;
         EXPECT_EQ(mode.legato, c.legato) << "menu " << c.menu;
@@ -74,17 +82,26 @@ TEST(ProgrammingCodes, CountsAreWholeAndBounded)
 {
     const Decode notesPerKey[] = {{0, 1}, {1, 2}, {4, 5}, {5, 6}, {2.5f, 6}, {-1, 6}, {kNaN, 6}};
     for (const Decode& c : notesPerKey)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(notesPerKey, c));
         EXPECT_EQ(notesPerKeyOf(c.value), c.code) << "voices per note of " << c.value;
+    }
 
     // The voice count is stored minus one; a damaged value never leaves 1 .. 16.
     const Decode voices[] = {{0, 1},      {6, 7},  {15, 16},    {15.9f, 16}, {16, 16},
                              {kHuge, 16}, {-5, 1}, {-kHuge, 1}, {kNaN, 1},   {2.7f, 3}};
     for (const Decode& c : voices)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(voices, c));
         EXPECT_EQ(voiceCountOf(c.value), c.code) << "voice count of " << c.value;
+    }
 
     const Decode entries[] = {{0, 0}, {23, 23}, {23.5f, 23}, {24, 23}, {kHuge, 23}, {-0.5f, 0}, {kNaN, 0}};
     for (const Decode& c : entries)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(entries, c));
         EXPECT_EQ(boundedEntry(c.value, kSourceMenuEntries), c.code) << "source entry of " << c.value;
+    }
 }
 
 TEST(ProgrammingCodes, ArpeggiatorSettings)
@@ -102,7 +119,10 @@ TEST(ProgrammingCodes, ArpeggiatorSettings)
 
     const Decode types[] = {{0, 5}, {1, 4}, {2, 6}, {0.5f, 6}, {kNaN, 6}};
     for (const Decode& c : types)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(types, c));
         EXPECT_EQ(arpTypeOf(c.value), c.code) << "type of " << c.value;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "plugin/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
+#include "support/case_names.h"
 #include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,10 @@ TEST(Sound, TheFactoryInitProgramPlaysANoteAtItsPitch)
         int key;
         double hz;
     };
-    for (const Case c : {Case{69, 440.0}, Case{57, 220.0}, Case{81, 880.0}})
+    const Case cases[] = {{69, 440.0}, {57, 220.0}, {81, 880.0}};
+    for (const Case& c : cases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
         SCOPED_TRACE(testing::Message() << "note " << c.key);
         PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
         auto plugin = rig.make();

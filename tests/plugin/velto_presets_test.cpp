@@ -3,6 +3,7 @@
 
 #include "plugin/parameter_indices.h"
 #include "plugin/velto.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ TEST_F(PresetParameters, InformationChoicesSetTheCurrentTextsShownBy375To381)
     PresetRequests& requests = plugin->presetRequests();
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(velto::test::rowTrace(rows, row));
         for (auto change : {&PresetRequests::ChangeNomBanque, &PresetRequests::ChangeNomAuteur,
                             &PresetRequests::ChangeNomGenre, &PresetRequests::ChangeNomType,
                             &PresetRequests::ChangeNomFeeling, &PresetRequests::ChangeNomProjet})

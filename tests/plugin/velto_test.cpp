@@ -6,6 +6,7 @@
 #include "plugin/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,10 @@ TEST(CVelto, WithAnEmptyLibraryItAnswersNothingAndStaysSilent)
         {kRequestDelay, 0, 0, &delay},
     };
     for (const Request& r : requests)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(requests, r));
         EXPECT_EQ(dispatch(*plugin, r.opcode, r.index, r.value, r.ptr, 48000.0f), 0) << "opcode " << r.opcode;
+    }
     EXPECT_EQ(text[0], '\0') << "nothing was written";
     EXPECT_EQ(delay, -1.0f);
     EXPECT_EQ(plugin->engine().sampleRate(), 44100.0f) << "no request reached the plug-in";
@@ -187,6 +191,7 @@ TEST(CVelto, AnswersTheHostsQuestions)
     };
     for (const TextCase& c : texts)
     {
+        SCOPED_TRACE(velto::test::rowTrace(texts, c));
         char text[128];
         std::memset(text, 'x', sizeof text);
         EXPECT_EQ(dispatch(*plugin, c.opcode, 0, 0, text), c.answer);
@@ -198,10 +203,13 @@ TEST(CVelto, AnswersTheHostsQuestions)
         int32_t opcode;
         intptr_t expected;
     };
-    for (const NumberCase c :
-         {NumberCase{vst2::effGetVendorVersion, 1}, NumberCase{vst2::effGetPlugCategory, 2},
-          NumberCase{vst2::effGetParameterProperties, 0}, NumberCase{vst2::effGetVu, 0}})
+    const NumberCase numberCases[] = {{vst2::effGetVendorVersion, 1},
+                                      {vst2::effGetPlugCategory, 2},
+                                      {vst2::effGetParameterProperties, 0},
+                                      {vst2::effGetVu, 0}};
+    for (const NumberCase& c : numberCases)
     {
+        SCOPED_TRACE(velto::test::rowTrace(numberCases, c));
         char record[256] = {};
         EXPECT_EQ(dispatch(*plugin, c.opcode, 0, 0, record), c.expected) << "opcode " << c.opcode;
     }
@@ -211,10 +219,14 @@ TEST(CVelto, AnswersTheHostsQuestions)
         const char* text;
         intptr_t answer;
     };
-    for (const CanDo c : {CanDo{"receiveVstEvents", 1}, CanDo{"receiveVstMidiEvent", 1}, CanDo{"2in2out", 1},
-                          CanDo{"1in1out", 1}, CanDo{"1in2out", 1}, CanDo{"sendVstEvents", -1}, CanDo{"", -1},
-                          CanDo{"receiveVstEvents ", -1}})
+    const CanDo canDos[] = {
+        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"2in2out", 1}, {"1in1out", 1},
+        {"1in2out", 1},          {"sendVstEvents", -1},      {"", -1},       {"receiveVstEvents ", -1}};
+    for (const CanDo& c : canDos)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(canDos, c));
         EXPECT_EQ(dispatch(*plugin, vst2::effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
+    }
 
     char name[64];
     EXPECT_EQ(dispatch(*plugin, vst2::effGetProgramNameIndexed, 1, 0, name), 0)

@@ -2,6 +2,7 @@
 
 #include "plugin/parameter_indices.h"
 #include "plugin/velto.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ TEST(CVeltoTexts, NamesForTheEditorAndTheHost)
     } hostNames[] = {{0, "Vco1Tune"}, {17, "Attack1 "}, {130, "Adsr2ToF"}, {11, "FiltEnA"}, {600, "none"}};
     for (const auto& c : hostNames)
     {
+        SCOPED_TRACE(velto::test::rowTrace(hostNames, c));
         char host[16];
         std::memset(host, 'x', sizeof host);
         dispatch(*plugin, vst2::effGetParamName, c.index, 0, host);
