@@ -2,12 +2,12 @@
 // which reads the stored values of the current program and calls the engine's setters.
 #include "plugin/velto.h"
 
+#include "plugin/parameter_indices.h"
+
 namespace velto
 {
 namespace
 {
-
-constexpr int32_t kLastProgrammedIndex = 508; // 509 to 520 are stored but program nothing
 
 // Indices that program nothing: the LFO width fields, the description and settings selectors, the manual
 // start and stop requests (host-time handling serves them), options without an engine part, the editor's

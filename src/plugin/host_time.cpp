@@ -20,7 +20,9 @@ constexpr float kQuantisationLimit = 3.0f; // choices 0, 1 and 2; any other is n
 
 // Replayed in this order when the host tempo changes: the bar choice, the three LFO syncs, the arpeggiator
 // sync, the delay sync, the three envelope syncs, the mask-sequencer rate.
-constexpr int32_t kTempoParameters[] = {227, 146, 155, 164, 172, 174, 127, 128, 129, 109};
+constexpr int32_t kTempoParameters[] = {
+    kParamMeasure,   kParamLfo1Sync,      kParamLfo2Sync,      kParamLfo3Sync,      kParamArpeggiatorSync,
+    kParamDelaySync, kParamEnvelope1Sync, kParamEnvelope2Sync, kParamEnvelope3Sync, kParamMaskRate};
 constexpr uint32_t kAllTempoParameters = (1u << std::size(kTempoParameters)) - 1u;
 
 // The choice q of a stored quantisation value, as truncation gives it; -1 (never due) when out of the table.

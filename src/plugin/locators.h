@@ -5,6 +5,7 @@
 #pragma once
 
 #include "params/program_record.h"
+#include "plugin/parameter_indices.h"
 
 #include <cstdint>
 
@@ -12,13 +13,6 @@ namespace velto
 {
 
 inline constexpr double kMinimumLocatorLength = 0.04; // shortest window when the grid is off
-inline constexpr int32_t kFirstLocatorParam = 237;    // start of locator 0; end, active, levels follow
-inline constexpr int32_t kLastLocatorParam = 316;
-inline constexpr int32_t kLocatorParamStride = 5;
-inline constexpr int32_t kSelectAllParam = 343; // toggles: all, even ranks, odd ranks
-inline constexpr int32_t kSelectOddParam = 345;
-inline constexpr int32_t kFirstLocatorSelectParam = 346; // 346 + k adds locator k to the selection
-inline constexpr int32_t kLastLocatorSelectParam = 361;
 
 /// The store's value limited to 0..1; a NaN passes unchanged. [any]
 float ClipValue(float value) noexcept;

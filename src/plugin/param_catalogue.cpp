@@ -256,22 +256,9 @@ const CatalogueEntry* findEntry(int32_t index) noexcept
 constexpr float kFirstThird = 1.0f / 3.0f;
 constexpr float kSecondThird = 2.0f / 3.0f;
 
-constexpr int32_t kTremoloRate = 460;
-constexpr int32_t kVibratoRate = 462;
-constexpr int32_t kTremoloSource = 199;
-constexpr int32_t kAutoWahSource = 200;
-constexpr int32_t kVibratoSource = 201;
-constexpr int32_t kLfoRates[3] = {33, 37, 41};
+constexpr int32_t kLfoRates[3] = {kParamLfo1Rate, kParamLfo2Rate, kParamLfo3Rate};
 
-constexpr int32_t kArpRate = 72;
-constexpr int32_t kArpSync = 172;
-constexpr int32_t kMaskRate = 109;
-constexpr int32_t kMaskSync = 232;
-constexpr int32_t kChorusSpeed = 89;
-constexpr int32_t kDelayLeftTime = 81;
-constexpr int32_t kDelayRightTime = 82;
-constexpr int32_t kDelaySync = 174;
-constexpr int32_t kLastUnitIndex = 497;
+constexpr int32_t kLastUnitIndex = kEnvelope4.last;
 
 enum class Unit
 {
@@ -298,10 +285,10 @@ constexpr std::array<Unit, kLastUnitIndex + 1> makeUnits()
         units[i] = Unit::Ms;
     for (int32_t i : {19, 24, 45, 46, 47, 48, 49, 50, 53, 54, 55, 77, 83, 84, 85, 86, 87, 88, 90, 91, 92})
         units[i] = Unit::Percent;
-    units[kDelayLeftTime] = units[kDelayRightTime] = Unit::DelayTime;
-    units[kArpRate] = Unit::ArpRate;
-    units[kMaskRate] = Unit::MaskRate;
-    units[kChorusSpeed] = Unit::Rate;
+    units[kParamDelayLeftTime] = units[kParamDelayRightTime] = Unit::DelayTime;
+    units[kParamArpeggiatorRate] = Unit::ArpRate;
+    units[kParamMaskRate] = Unit::MaskRate;
+    units[kParamChorusSpeed] = Unit::Rate;
     return units;
 }
 constexpr std::array<Unit, kLastUnitIndex + 1> kUnits = makeUnits();
@@ -327,9 +314,9 @@ const char* catalogueHostName(int32_t index) noexcept
 
 int32_t lfoRateOfShortcut(int32_t index, ParamTextSource& source)
 {
-    const int32_t selectorIndex = index == kTremoloRate   ? kTremoloSource
-                                  : index == kVibratoRate ? kVibratoSource
-                                                          : kAutoWahSource;
+    const int32_t selectorIndex = index == kParamTremoloRate   ? kParamTremoloSource
+                                  : index == kParamVibratoRate ? kParamVibratoSource
+                                                               : kParamAutoWahSource;
     const float selector = source.firstLayerValue(selectorIndex);
     return selector < kFirstThird ? kLfoRates[0] : (selector < kSecondThird ? kLfoRates[1] : kLfoRates[2]);
 }
@@ -338,7 +325,7 @@ void ParamName(int32_t index, ParamTextSource& source, TextOut text)
 {
     if (text.empty())
         return;
-    if (index >= kTremoloRate && index <= kVibratoRate)
+    if (index >= kParamTremoloRate && index <= kParamVibratoRate)
         copyTextField(text.data(), text.size(), catalogueLongName(lfoRateOfShortcut(index, source)));
     else
         copyTextField(text.data(), text.size(), catalogueLongName(index));
@@ -368,13 +355,13 @@ void ParamToUnit(int32_t index, ParamTextSource& source, int freqEnBpm, TextOut 
             unit = "%";
             break;
         case Unit::DelayTime:
-            unit = source.storedValue(kDelaySync) > 0.5f ? "" : "ms";
+            unit = source.storedValue(kParamDelaySync) > 0.5f ? "" : "ms";
             break;
         case Unit::ArpRate:
-            unit = source.storedValue(kArpSync) < 0.5f ? rateUnit(freqEnBpm) : "";
+            unit = source.storedValue(kParamArpeggiatorSync) < 0.5f ? rateUnit(freqEnBpm) : "";
             break;
         case Unit::MaskRate:
-            unit = source.storedValue(kMaskSync) < 0.5f ? rateUnit(freqEnBpm) : "";
+            unit = source.storedValue(kParamMaskSync) < 0.5f ? rateUnit(freqEnBpm) : "";
             break;
         case Unit::Rate:
             unit = rateUnit(freqEnBpm);

@@ -4,13 +4,12 @@
 
 #include "plugin/param_conversions.h"
 #include "plugin/param_text_source.h"
+#include "plugin/parameter_indices.h"
 
 #include <cstdint>
 
 namespace velto
 {
-
-inline constexpr int32_t kLastParameterIndex = 520;
 
 /// The fixed long name of an index; empty for an index without one (and for the rate shortcuts 460 to 462,
 /// whose name depends on the program). Never null. [any]

@@ -5,6 +5,7 @@
 #include "params/text_field.h"
 #include "platform/system/number_text.h"
 #include "plugin/param_catalogue.h"
+#include "plugin/parameter_indices.h"
 
 #include <array>
 #include <cmath>
@@ -158,12 +159,7 @@ constexpr RuleTable makeRules()
 
 constexpr RuleTable kRules = makeRules();
 
-// Indices a rule reads besides the value.
-constexpr int32_t kMixerDestination = 204;
 constexpr float kMixerSerialFrom = 4.0f; // mixer destinations from here on send no vowel resonance
-constexpr int32_t kDelaySync = 174;
-constexpr int32_t kArpSync = 172;
-constexpr int32_t kMaskSync = 232;
 
 int32_t envelopeSyncOf(int32_t index) noexcept
 {
@@ -325,7 +321,7 @@ void panText(float v, TextOut text)
 
 void delayTimeText(float v, ParamTextSource& source, TextOut text)
 {
-    if (source.storedValue(kDelaySync) > 0.5f)
+    if (source.storedValue(kParamDelaySync) > 0.5f)
     {
         const double f = ParamToDecompositionTempoDelay({}, 1.0f - v);
         if (f < 0.0)
@@ -421,7 +417,7 @@ void ConvertParamToValue(int32_t index, float v, ParamTextSource& source, const 
         number(text, "%.2f", ParamVersResFiltreDynamique(v, 1.0f));
         break;
     case Rule::VowelRes:
-        if (source.storedValue(kMixerDestination) < kMixerSerialFrom)
+        if (source.storedValue(kParamMixerDestination) < kMixerSerialFrom)
             number(text, "%.2f", ParamVersResFiltreDynamique(v, 0.0f));
         else
             number(text, "%.2f", 100.0 * v);
@@ -460,10 +456,10 @@ void ConvertParamToValue(int32_t index, float v, ParamTextSource& source, const 
         ParamVersFreqLfo(&copy, 0, text, state);
         break;
     case Rule::ArpRate:
-        clockRateText(kArpSync, v, source, state, text);
+        clockRateText(kParamArpeggiatorSync, v, source, state, text);
         break;
     case Rule::MaskRate:
-        clockRateText(kMaskSync, v, source, state, text);
+        clockRateText(kParamMaskSync, v, source, state, text);
         break;
     case Rule::Glide:
         number(text, "%.2f", ParamVersTempsGlide(v));

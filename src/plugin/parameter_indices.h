@@ -56,10 +56,27 @@ inline constexpr IndexRange kReappliedGlobals{317, 334};
 inline constexpr IndexRange kFileOptions{319, 329};
 /// The tremolo, auto-wah and vibrato LFO rate shortcuts.
 inline constexpr IndexRange kLfoRateShortcuts{460, 462};
+inline constexpr int32_t kParamTremoloRate = kLfoRateShortcuts.first;
+inline constexpr int32_t kParamVibratoRate = kLfoRateShortcuts.last;
 /// The program list's choices: bank, author, genre, type, feeling, project.
 inline constexpr IndexRange kProgramListChoices{383, 388};
 /// The sequencer list's choices, in the same order.
 inline constexpr IndexRange kSequencerListChoices{396, 401};
+
+/// The mask sequencer's 16 locators: start of locator 0, then its end, active switch and two levels; the
+/// next locator follows.
+inline constexpr int32_t kFirstLocatorParam = 237;
+inline constexpr int32_t kLastLocatorParam = 316;
+inline constexpr int32_t kLocatorParamStride = 5;
+inline constexpr int32_t kSelectAllParam = 343; // toggles: all, even ranks, odd ranks
+inline constexpr int32_t kSelectOddParam = 345;
+inline constexpr int32_t kFirstLocatorSelectParam = 346; // 346 + k adds locator k to the selection
+inline constexpr int32_t kLastLocatorSelectParam = 361;
+
+/// The last index of the plug-in's index space, and the last that programs the engine (509 to 520 are
+/// stored but program nothing).
+inline constexpr int32_t kLastParameterIndex = 520;
+inline constexpr int32_t kLastProgrammedIndex = 508;
 
 /// Indices from here on are never the editor's parameter in edit.
 inline constexpr int32_t kFirstUnshownParam = kLayerSwitches.first;
@@ -68,22 +85,41 @@ inline constexpr int32_t kLastMidiLearnable = 190;
 
 // Single indices.
 inline constexpr int32_t kParamVco1Saw = 111;
+inline constexpr int32_t kParamLfo1Rate = 33;
+inline constexpr int32_t kParamLfo2Rate = 37;
+inline constexpr int32_t kParamLfo3Rate = 41;
 inline constexpr int32_t kParamArpeggiatorRate = 72;
 inline constexpr int32_t kParamStickVertical = 78;
 inline constexpr int32_t kParamStickMinus = 79; // stored as 1 - value
 inline constexpr int32_t kParamStickPlus = 80;
+inline constexpr int32_t kParamDelayLeftTime = 81;
+inline constexpr int32_t kParamDelayRightTime = 82;
+inline constexpr int32_t kParamChorusSpeed = 89;
+inline constexpr int32_t kParamMaskRate = 109;
+inline constexpr int32_t kParamEnvelope1Sync = 127;
+inline constexpr int32_t kParamEnvelope2Sync = 128;
+inline constexpr int32_t kParamEnvelope3Sync = 129;
+inline constexpr int32_t kParamLfo1Sync = 146;
+inline constexpr int32_t kParamLfo2Sync = 155;
+inline constexpr int32_t kParamLfo3Sync = 164;
+inline constexpr int32_t kParamArpeggiatorSync = 172;
+inline constexpr int32_t kParamDelaySync = 174;
 inline constexpr int32_t kParamGeneralOn = 186;
 inline constexpr int32_t kParamManualStart = 188;
 inline constexpr int32_t kParamManualStop = 189;
+inline constexpr int32_t kParamTremoloSource = 199; // which LFO drives the tremolo
+inline constexpr int32_t kParamAutoWahSource = 200;
+inline constexpr int32_t kParamVibratoSource = 201;
+inline constexpr int32_t kParamMixerDestination = 204;
 inline constexpr int32_t kParamPlayMode = 219;
 inline constexpr int32_t kParamMeasure = 227;
 inline constexpr int32_t kParamQuantisation = 231;
+inline constexpr int32_t kParamMaskSync = 232;
 inline constexpr int32_t kParamStartMode = 233; // the mask sequencer's start mode
 inline constexpr int32_t kParamKeyboardDisplay = 317;
 inline constexpr int32_t kParamSelector = 318;
 inline constexpr int32_t kParamWheelOption = 321;
 inline constexpr int32_t kParamKnobOption = 332;
-inline constexpr int32_t kParamSelectAll = 343; // then even ranks, odd ranks
 inline constexpr int32_t kParamCopyProgram = 362;
 inline constexpr int32_t kParamFactoryLook = 363;
 inline constexpr int32_t kParamSaveAsNew = 365;

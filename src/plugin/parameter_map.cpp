@@ -1,6 +1,7 @@
 #include "plugin/parameter_map.h"
 
 #include "params/program_record.h"
+#include "plugin/parameter_indices.h"
 
 #include <array>
 #include <iterator>
@@ -72,8 +73,6 @@ constexpr IndexRun kProgramRuns[] = {
     {1921, 343, 3}, // locator selection toggles
 };
 
-constexpr int32_t kFirstLocatorIndex = 237; // start, end, active, level 1, level 2 of locator 0
-constexpr int32_t kLocatorIndexStride = 5;
 constexpr int32_t kLocatorArrays[] = {1788, 1804, 1820, 1836, 1852};
 
 constexpr int32_t kZoneIndices[] = {318, 319, 320, 321, 322, 323, 324, 325,
@@ -97,7 +96,7 @@ constexpr SlotTable buildSlots()
                                                                    run.firstPosition + i};
     for (int32_t k = 0; k < kLocatorCount; ++k)
         for (int32_t a = 0; a < 5; ++a)
-            slots[static_cast<std::size_t>(kFirstLocatorIndex + kLocatorIndexStride * k + a)] = {
+            slots[static_cast<std::size_t>(kFirstLocatorParam + kLocatorParamStride * k + a)] = {
                 ParamStorage::Program, kLocatorArrays[a] + k};
     for (int32_t index : kZoneIndices)
         slots[static_cast<std::size_t>(index)] = {ParamStorage::Zone, index};

@@ -725,7 +725,7 @@ void CVelto::ReprogrammationSynchrone()
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
     // selected one.
-    for (int32_t i : {kParamSelectAll, kParamSelectAll + 1, kParamSelectAll + 2})
+    for (int32_t i : {kSelectAllParam, kSelectAllParam + 1, kSelectAllParam + 2})
         setParameter(i, 0.0f);
     ReprogrammationEnCours.store(1);
     std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
