@@ -40,47 +40,6 @@ using test::tick;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t kFadeSamples = 3000; // longer than the fade-in after a reprogramming
 
-// Parameter indices.
-constexpr int32_t kCoarse1 = 0;
-constexpr int32_t kCoarse2 = 4;
-constexpr int32_t kRange1 = 110;
-constexpr int32_t kRange2 = 117;
-constexpr int32_t kSaw1 = 111;
-constexpr int32_t kCrossPwm1 = 506;
-constexpr int32_t kCutoff = 8;
-constexpr int32_t kFilterType = 125;
-constexpr int32_t kPinkNoise2 = 134;
-constexpr int32_t kBalance = 51;
-constexpr int32_t kStereoSpread = 53;
-constexpr int32_t kModulationSpread = 54;
-constexpr int32_t kTuneSpread = 55;
-constexpr int32_t kAttack1 = 17;
-constexpr int32_t kLfo1Sine = 140;
-constexpr int32_t kLfo1Mono = 148;
-constexpr int32_t kLfo1Rate = 33;
-constexpr int32_t kLfo1Sync = 146;
-constexpr int32_t kTremoloAmount = 67;
-constexpr int32_t kEnvelope4Sustain = 496;
-constexpr int32_t kArpOn = 167;
-constexpr int32_t kArpUp = 168;
-constexpr int32_t kArpDown = 169;
-constexpr int32_t kArpOctaveSwitch = 170;
-constexpr int32_t kArpOctaves = 222;
-constexpr int32_t kArpRate = 72;
-constexpr int32_t kMatrixAmount1 = 45;
-constexpr int32_t kMatrixSource1 = 207;
-constexpr int32_t kMatrixDestination1 = 208;
-constexpr int32_t kWheel1Destination = 197;
-constexpr int32_t kWheel1Amount = 65;
-constexpr int32_t kTremoloChoice = 199;
-constexpr int32_t kPlayMode = 219;
-constexpr int32_t kVoicesPerNote = 220;
-constexpr int32_t kVoiceCount = 221;
-constexpr int32_t kChordSequence = 224;
-constexpr int32_t kStartMode = 233;
-constexpr int32_t kDelayTimeLeft = 81;
-constexpr int32_t kDelaySync = 174;
-
 // Menu entries.
 constexpr float kPanDestination = 36;   // the voice's place in the stereo field, full scale 1
 constexpr int32_t kSlotCode = 7000;     // connection code of matrix slot 1 (slot s adds 1000 s)
@@ -154,13 +113,13 @@ TEST_F(Programming, TuningAndRangeSetTheOscillatorFrequencies)
         double ratio; // to the frequency at the init value 0.5
     };
     const Case cases[] = {
-        {kCoarse1, 0.75f, 0, std::pow(2.0, 0.5)},
-        {kCoarse1, 0.25f, 0, std::pow(2.0, -0.5)},
-        {kCoarse2, 1.0f, 1, 2.0},
-        {kRange1, 0.1f, 0, 4.0}, // range codes 10 ... 6
-        {kRange1, 0.3f, 0, 2.0},
-        {kRange1, 0.7f, 0, 0.5},
-        {kRange2, 0.9f, 1, 0.25},
+        {kParamVco1CoarseTune, 0.75f, 0, std::pow(2.0, 0.5)},
+        {kParamVco1CoarseTune, 0.25f, 0, std::pow(2.0, -0.5)},
+        {kParamVco2CoarseTune, 1.0f, 1, 2.0},
+        {kParamVco1Range, 0.1f, 0, 4.0}, // range codes 10 ... 6
+        {kParamVco1Range, 0.3f, 0, 2.0},
+        {kParamVco1Range, 0.7f, 0, 0.5},
+        {kParamVco2Range, 0.9f, 1, 0.25},
     };
     for (const Case& c : cases)
     {
@@ -185,7 +144,7 @@ TEST_F(Programming, OnlyTheEditedLayerRetunesItsTwoVoices)
 {
     const std::vector<float> before = oscillatorHz(0);
     editOnly({3});
-    plugin->setParameter(kCoarse1, 0.75f);
+    plugin->setParameter(kParamVco1CoarseTune, 0.75f);
     for (int32_t v = 0; v < 16; ++v)
     {
         const double ratio = oscillatorHz(v, 0) / before[static_cast<std::size_t>(v)];
@@ -199,14 +158,14 @@ TEST_F(Programming, CrossModulationWithoutAShapePlaysThePulse)
 {
     // The init program selects no shape: oscillator 1 is silent until cross modulation picks the pulse.
     EXPECT_LT(noteLevel(), 1e-3);
-    plugin->setParameter(kCrossPwm1, 1.0f);
+    plugin->setParameter(kParamVco2ToVco1Pwm, 1.0f);
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_EQ(engine().pwmSwitch(v, 0), 1) << "voice " << v;
     EXPECT_GT(noteLevel(), 0.02);
-    plugin->setParameter(kCrossPwm1, 0.0f);
+    plugin->setParameter(kParamVco2ToVco1Pwm, 0.0f);
     EXPECT_EQ(engine().pwmSwitch(0, 0), 0);
     EXPECT_LT(noteLevel(), 1e-3);
-    plugin->setParameter(kSaw1, 1.0f);
+    plugin->setParameter(kParamVco1Saw, 1.0f);
     EXPECT_EQ(engine().pwmSwitch(8, 0), 0);
     EXPECT_GT(noteLevel(), 0.02);
 }
@@ -216,16 +175,16 @@ TEST_F(Programming, CrossModulationWithoutAShapePlaysThePulse)
 
 TEST_F(Programming, FilterTypeAndCutoffShapeTheVoice)
 {
-    plugin->setParameter(kSaw1, 1.0f);
-    plugin->setParameter(kCutoff, 0.9f);     // 5 kHz and more, far above the note's fundamental
-    plugin->setParameter(kFilterType, 0.1f); // 12 dB low-pass
+    plugin->setParameter(kParamVco1Saw, 1.0f);
+    plugin->setParameter(kParamFilterFreq, 0.9f); // 5 kHz and more, far above the note's fundamental
+    plugin->setParameter(kParamFilterType, 0.1f); // 12 dB low-pass
     const double lowPass = noteLevel(45);
-    plugin->setParameter(kFilterType, 0.8f); // exactly 0.8: the high-pass
+    plugin->setParameter(kParamFilterType, 0.8f); // exactly 0.8: the high-pass
     const double highPass = noteLevel(45);
     EXPECT_GT(lowPass, 0.02);
     EXPECT_LT(highPass, 0.3 * lowPass) << "the high-pass takes the saw's strong low harmonics away";
-    plugin->setParameter(kFilterType, 0.1f);
-    plugin->setParameter(kCutoff, 0.0f); // 5 Hz
+    plugin->setParameter(kParamFilterType, 0.1f);
+    plugin->setParameter(kParamFilterFreq, 0.0f); // 5 Hz
     EXPECT_LT(noteLevel(45), 0.1 * lowPass) << "a low-pass closed far below the note";
 }
 
@@ -235,7 +194,7 @@ TEST_F(Programming, PinkNoiseSwitchReprogramsOnlyItsBus)
     constexpr int32_t kPink = 149;
     for (int32_t v = 0; v < 16; ++v)
         ASSERT_EQ(engine().noiseSource(v, 1), kWhite);
-    plugin->setParameter(kPinkNoise2, 1.0f);
+    plugin->setParameter(kParamPinkNoiseToEq, 1.0f);
     for (int32_t v = 0; v < 16; ++v)
     {
         EXPECT_EQ(engine().noiseSource(v, 1), kPink) << "voice " << v;
@@ -245,19 +204,19 @@ TEST_F(Programming, PinkNoiseSwitchReprogramsOnlyItsBus)
 
 TEST_F(Programming, StereoSpreadPlacesTheLayersFromLayerZerosAmount)
 {
-    plugin->setParameter(kBalance, 0.3f);
-    plugin->setParameter(kStereoSpread, 1.0f);
-    plugin->setParameter(kVoiceCount, 7.0f); // eight voices
+    plugin->setParameter(kParamBalance, 0.3f);
+    plugin->setParameter(kParamStereoSpread, 1.0f);
+    plugin->setParameter(kParamVoiceCount, 7.0f); // eight voices
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_NEAR(engine().panTarget(v), 0.6f * static_cast<float>(v % 8) / 7.0f, 1e-6) << "voice " << v;
 
     // Intended: a layer's own spread plays no part.
     editOnly({2});
-    plugin->setParameter(kStereoSpread, 0.0f);
+    plugin->setParameter(kParamStereoSpread, 0.0f);
     EXPECT_NEAR(engine().panTarget(2), 0.6f * 2.0f / 7.0f, 1e-6);
 
     editOnly({0, 1, 2, 3, 4, 5, 6, 7});
-    plugin->setParameter(kVoiceCount, 0.0f); // one voice: every layer at its own balance
+    plugin->setParameter(kParamVoiceCount, 0.0f); // one voice: every layer at its own balance
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_FLOAT_EQ(engine().panTarget(v), 0.3f) << "voice " << v;
 }
@@ -265,9 +224,9 @@ TEST_F(Programming, StereoSpreadPlacesTheLayersFromLayerZerosAmount)
 TEST_F(Programming, TuneSpreadDetunesTheLayersOfOneNote)
 {
     const std::vector<float> before = oscillatorHz(0);
-    plugin->setParameter(kTuneSpread, 1.0f);
+    plugin->setParameter(kParamTuneSpread, 1.0f);
     EXPECT_EQ(oscillatorHz(0), before) << "nothing to spread while a note takes one voice";
-    plugin->setParameter(kVoicesPerNote, 1.0f); // two voices per note, half a semitone each way
+    plugin->setParameter(kParamVoicesPerNote, 1.0f); // two voices per note, half a semitone each way
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_NEAR(oscillatorHz(v, 0) / before[static_cast<std::size_t>(v)],
                     std::pow(2.0, (v % 2 ? 0.5 : -0.5) / 12), 1e-5)
@@ -279,11 +238,11 @@ TEST_F(Programming, TuneSpreadDetunesTheLayersOfOneNote)
 
 TEST_F(Programming, AttackTimeShapesTheOnset)
 {
-    plugin->setParameter(kSaw1, 1.0f);
+    plugin->setParameter(kParamVco1Saw, 1.0f);
     // The level between 100 and 200 ms after the note on.
     const auto early = [&](float attack)
     {
-        plugin->setParameter(kAttack1, attack);
+        plugin->setParameter(kParamAdsr1Attack, attack);
         renderOutput(*plugin, kFadeSamples);
         playNote(*plugin, 45, 100);
         const std::vector<float> out = renderOutput(*plugin, 8820);
@@ -304,11 +263,11 @@ TEST_F(Programming, TheLastEditedLayerDecidesTheLfoMono)
         SCOPED_TRACE(velto::test::rowTrace(monoEdits, edit));
         const auto& [first, last] = edit;
         editOnly({2});
-        plugin->setParameter(kLfo1Mono, first);
+        plugin->setParameter(kParamLfo1Mono, first);
         editOnly({5});
-        plugin->setParameter(kLfo1Mono, last);
+        plugin->setParameter(kParamLfo1Mono, last);
         editOnly({2, 5});
-        plugin->setParameter(kLfo1Sine, 1.0f); // any index of LFO 1 programs every edited layer
+        plugin->setParameter(kParamLfo1Sine, 1.0f); // any index of LFO 1 programs every edited layer
         EXPECT_EQ(engine().lfoMonoSwitch(0), last != 0.0f ? 1 : 0);
     }
 }
@@ -317,13 +276,13 @@ TEST_F(Programming, SynchronisedLfoRateFollowsTheTempoFactor)
 {
     // Tremolo from LFO 1's sine at full depth; the rate rows of 0.56 and 0.73 are one and two beats per
     // quarter at the host's 120 BPM.
-    plugin->setParameter(kSaw1, 1.0f);
-    plugin->setParameter(kLfo1Sine, 1.0f);
-    plugin->setParameter(kTremoloAmount, 1.0f);
-    plugin->setParameter(kLfo1Sync, 1.0f);
+    plugin->setParameter(kParamVco1Saw, 1.0f);
+    plugin->setParameter(kParamLfo1Sine, 1.0f);
+    plugin->setParameter(kParamTremoloAmount, 1.0f);
+    plugin->setParameter(kParamLfo1Sync, 1.0f);
     const auto modulationHz = [&](float rate)
     {
-        plugin->setParameter(kLfo1Rate, rate);
+        plugin->setParameter(kParamLfo1Rate, rate);
         renderOutput(*plugin, kFadeSamples);
         playNote(*plugin, 57, 100);
         const std::vector<float> out = renderOutput(*plugin, 3 * 44100);
@@ -362,8 +321,8 @@ TEST_F(Programming, MatrixSelectionsFollowTheirRecord)
 {
     const int32_t first = kSlotCode + kFirstEnvelope;
     const int32_t second = kSlotCode + kSecondEnvelope;
-    plugin->setParameter(kMatrixSource1, 1.0f);
-    plugin->setParameter(kMatrixDestination1, kPanDestination);
+    plugin->setParameter(kParamModulation1Source, 1.0f);
+    plugin->setParameter(kParamModulation1Destination, kPanDestination);
     for (int32_t v = 0; v < 16; ++v)
     {
         ASSERT_EQ(engine().panConnections(v), 1) << "voice " << v;
@@ -373,34 +332,35 @@ TEST_F(Programming, MatrixSelectionsFollowTheirRecord)
     // The same source again sends nothing: an amount written behind the programming's back stays unsent.
     for (Layer_1_0& layer : program().layers)
         layer.Valeurs[kMatrixAmountField] = 1.0f;
-    plugin->setParameter(kMatrixSource1, 1.0f);
+    plugin->setParameter(kParamModulation1Source, 1.0f);
     EXPECT_EQ(engine().panAmount(0, first), 0.0f);
 
     // A new source disconnects the route that was made and connects the new one with the stored amount.
-    plugin->setParameter(kMatrixSource1, 2.0f);
+    plugin->setParameter(kParamModulation1Source, 2.0f);
     for (int32_t v = 0; v < 16; ++v)
     {
         EXPECT_EQ(engine().panConnections(v), 1) << "voice " << v;
         EXPECT_EQ(engine().panAmount(v, first), 0.0f) << "voice " << v;
         EXPECT_FLOAT_EQ(engine().panAmount(v, second), 1.0f) << "voice " << v;
     }
-    plugin->setParameter(kMatrixDestination1, 0.0f); // no destination
+    plugin->setParameter(kParamModulation1Destination, 0.0f); // no destination
     EXPECT_EQ(engine().panConnections(5), 0);
 }
 
 TEST_F(Programming, ModulationSpreadStepsTheAmountsOverAGroupOfVoices)
 {
-    plugin->setParameter(kMatrixSource1, 1.0f);
-    plugin->setParameter(kMatrixDestination1, kPanDestination);
-    plugin->setParameter(kMatrixAmount1, 1.0f);
-    plugin->setParameter(kModulationSpread, 1.0f);
-    plugin->setParameter(kVoiceCount, 3.0f); // four voices: amounts 0.5, 0.833, 1.167 and 1.5 (as 2a - 1)
+    plugin->setParameter(kParamModulation1Source, 1.0f);
+    plugin->setParameter(kParamModulation1Destination, kPanDestination);
+    plugin->setParameter(kParamModulation1Level, 1.0f);
+    plugin->setParameter(kParamModulationSpread, 1.0f);
+    plugin->setParameter(kParamVoiceCount,
+                         3.0f); // four voices: amounts 0.5, 0.833, 1.167 and 1.5 (as 2a - 1)
     const float expected[4] = {0.0f, 2.0f / 3.0f, 4.0f / 3.0f, 2.0f};
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_NEAR(engine().panAmount(v, kSlotCode + kFirstEnvelope), expected[v % 4], 1e-5)
             << "voice " << v;
 
-    plugin->setParameter(kModulationSpread, 0.0f);
+    plugin->setParameter(kParamModulationSpread, 0.0f);
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_FLOAT_EQ(engine().panAmount(v, kSlotCode + kFirstEnvelope), 1.0f) << "voice " << v;
 }
@@ -410,15 +370,15 @@ TEST_F(Programming, ControllerAndLfoRoutesConnectByTheirMenus)
     constexpr int32_t kWheelSlot = 6;
     constexpr int32_t kTremoloSlot = 14;
     EXPECT_EQ(engine().matrixConnected(0, kWheelSlot), 0) << "no destination in the init program";
-    plugin->setParameter(kWheel1Destination, kPanDestination);
+    plugin->setParameter(kParamWheel1Destination, kPanDestination);
     for (int32_t v = 0; v < 16; ++v)
         EXPECT_EQ(engine().matrixConnected(v, kWheelSlot), 1) << "voice " << v;
-    plugin->setParameter(kWheel1Destination, 0.0f);
+    plugin->setParameter(kParamWheel1Destination, 0.0f);
     EXPECT_EQ(engine().matrixConnected(9, kWheelSlot), 0);
 
     // The LFO routes are connected from the first reprogramming on, to the LFO their choice names.
     EXPECT_EQ(engine().matrixConnected(0, kTremoloSlot), 1);
-    plugin->setParameter(kTremoloChoice, 0.5f);
+    plugin->setParameter(kParamTremoloSource, 0.5f);
     EXPECT_EQ(engine().matrixConnected(15, kTremoloSlot), 1);
 }
 
@@ -436,10 +396,11 @@ TEST_F(Programming, PlayModeAndVoiceCounts)
         int32_t polyphony;
     };
     const Case cases[] = {
-        {kPlayMode, 9.0f, 5, 1, 7}, // monophonic last-but-one priority with legato
-        {kPlayMode, 5.0f, 4, 1, 7},      {kPlayMode, 0.0f, 2, 1, 7},    {kVoicesPerNote, 2.5f, 2, 6, 7},
-        {kVoicesPerNote, 1.0f, 2, 2, 7}, {kVoiceCount, 3.0f, 2, 2, 4},  {kVoiceCount, kNaN, 2, 2, 1},
-        {kVoiceCount, 1e9f, 2, 2, 16},   {kVoiceCount, -5.0f, 2, 2, 1},
+        {kParamPlayMode, 9.0f, 5, 1, 7}, // monophonic last-but-one priority with legato
+        {kParamPlayMode, 5.0f, 4, 1, 7},      {kParamPlayMode, 0.0f, 2, 1, 7},
+        {kParamVoicesPerNote, 2.5f, 2, 6, 7}, {kParamVoicesPerNote, 1.0f, 2, 2, 7},
+        {kParamVoiceCount, 3.0f, 2, 2, 4},    {kParamVoiceCount, kNaN, 2, 2, 1},
+        {kParamVoiceCount, 1e9f, 2, 2, 16},   {kParamVoiceCount, -5.0f, 2, 2, 1},
     };
     for (const Case& c : cases)
     {
@@ -457,9 +418,9 @@ TEST_F(Programming, ArpeggiatorPlaysItsDirectionOverItsOctaves)
     // The notes the held key 60 becomes, in the order the arpeggiator plays them at 4 steps a second.
     const auto played = [&](float up, float down, float octaves)
     {
-        plugin->setParameter(kArpUp, up);
-        plugin->setParameter(kArpDown, down);
-        plugin->setParameter(kArpOctaves, octaves);
+        plugin->setParameter(kParamArpeggiatorUp, up);
+        plugin->setParameter(kParamArpeggiatorDown, down);
+        plugin->setParameter(kParamArpeggiatorOctaves, octaves);
         playNote(*plugin, 60, 100);
         std::vector<int32_t> notes;
         for (int step = 0; step < 400 && notes.size() < 7; ++step)
@@ -477,15 +438,15 @@ TEST_F(Programming, ArpeggiatorPlaysItsDirectionOverItsOctaves)
         renderOutput(*plugin, 22050);
         return notes;
     };
-    plugin->setParameter(kArpRate, 6.0f / 13.0f);
-    plugin->setParameter(kArpOctaveSwitch, 1.0f);
-    plugin->setParameter(kArpOn, 1.0f);
+    plugin->setParameter(kParamArpeggiatorRate, 6.0f / 13.0f);
+    plugin->setParameter(kParamArpeggiatorOctave, 1.0f);
+    plugin->setParameter(kParamArpeggiatorOn, 1.0f);
     // The key sounds first; then the arpeggio runs.
     EXPECT_EQ(played(1.0f, 0.0f, 0.0f), (std::vector<int32_t>{60, 72, 60, 72, 60, 72, 60}))
         << "up, two octaves";
     EXPECT_EQ(played(0.0f, 1.0f, 1.0f), (std::vector<int32_t>{60, 84, 72, 60, 84, 72, 60}))
         << "down, three octaves";
-    plugin->setParameter(kArpOctaveSwitch, 0.0f);
+    plugin->setParameter(kParamArpeggiatorOctave, 0.0f);
     EXPECT_EQ(played(1.0f, 0.0f, 1.0f), (std::vector<int32_t>{60})) << "one octave without the switch";
 }
 
@@ -501,7 +462,7 @@ TEST_F(Programming, StartModeSwitchesWhatStartsTheMask)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
-        plugin->setParameter(kStartMode, c.mode);
+        plugin->setParameter(kParamStartMode, c.mode);
         EXPECT_EQ(plugin->startMode(), c.startMode) << "mode " << c.mode;
         EXPECT_EQ(engine().maskStartNote(), c.notesStart) << "mode " << c.mode;
     }
@@ -511,11 +472,11 @@ TEST_F(Programming, TextsReachTheEngineBoundedAndTerminated)
 {
     char* chord = program().keyboard[0].chordSequence();
     std::memset(chord, '3', kChordSequenceSize); // no terminator in the field
-    plugin->setParameter(kChordSequence, 0.0f);
+    plugin->setParameter(kParamChordSequence, 0.0f);
     EXPECT_EQ(test::chordSequenceLength(engine()), static_cast<int32_t>(kChordSequenceSize) - 1);
 
     std::strcpy(chord, "00c7");
-    plugin->setParameter(kChordSequence, 0.0f);
+    plugin->setParameter(kParamChordSequence, 0.0f);
     EXPECT_EQ(test::chordSequenceLength(engine()), 4);
 }
 
@@ -525,13 +486,13 @@ TEST_F(Programming, TextsReachTheEngineBoundedAndTerminated)
 TEST_F(Programming, DelayTimesFollowTheTempoWhileSynchronised)
 {
     const auto leftMs = [&] { return test::delayBaseTimeMs(engine(), 0); };
-    plugin->setParameter(kDelayTimeLeft, 0.25f);
+    plugin->setParameter(kParamDelayLeftTime, 0.25f);
     EXPECT_FLOAT_EQ(leftMs(), 30.0f) << "free: between the glide table's 10 and 50 ms";
-    plugin->setParameter(kDelaySync, 1.0f);
+    plugin->setParameter(kParamDelaySync, 1.0f);
     EXPECT_FLOAT_EQ(leftMs(), 200.0f) << "the row of 0.75 (x5/2), as a division of a beat of 500 ms";
-    plugin->setParameter(kDelayTimeLeft, 0.44f);
+    plugin->setParameter(kParamDelayLeftTime, 0.44f);
     EXPECT_FLOAT_EQ(leftMs(), 500.0f) << "the row of 0.56 (a quarter): one beat";
-    plugin->setParameter(kDelaySync, 0.0f);
+    plugin->setParameter(kParamDelaySync, 0.0f);
     EXPECT_FLOAT_EQ(leftMs(), 140.0f) << "free again: 0.44 of the glide table";
 }
 
@@ -612,9 +573,9 @@ TEST_F(Programming, GroupingIndicesRegroupTheLibraries)
 TEST_F(Programming, TheModulationWheelMovesItsRouteFromTheAudioThreadWithoutAllocating)
 {
     // Wheel 1 at full depth on the voice's place in the stereo field: 0.5 x (1 + (2 w - 1)).
-    plugin->setParameter(kSaw1, 1.0f);
-    plugin->setParameter(kWheel1Amount, 1.0f);
-    plugin->setParameter(kWheel1Destination, kPanDestination);
+    plugin->setParameter(kParamVco1Saw, 1.0f);
+    plugin->setParameter(kParamWheelAmount1, 1.0f);
+    plugin->setParameter(kParamWheel1Destination, kPanDestination);
     renderOutput(*plugin, kFadeSamples);
     playNote(*plugin, 60, 100);
     const std::pair<int, float> wheelPans[] = {{127, 1.0f}, {0, 0.0f}}; // wheel value, expected place
@@ -671,14 +632,14 @@ TEST_F(Programming, AProgramChangeBringsEnvelopeFourAlong)
 {
     // Envelope 4 moves each voice's place in the stereo field: with the pan at its centre and full depth,
     // the place follows the envelope's level (sustain s gives 0.5 x (1 + 2 s - 1) = s).
-    plugin->setParameter(kSaw1, 1.0f);
-    plugin->setParameter(kMatrixSource1, 4.0f);
-    plugin->setParameter(kMatrixDestination1, kPanDestination);
-    plugin->setParameter(kMatrixAmount1, 1.0f);
+    plugin->setParameter(kParamVco1Saw, 1.0f);
+    plugin->setParameter(kParamModulation1Source, 4.0f);
+    plugin->setParameter(kParamModulation1Destination, kPanDestination);
+    plugin->setParameter(kParamModulation1Level, 1.0f);
     for (Layer_1_0& layer : program().layers)
         layer.Valeurs[64] = 0.25f; // envelope 4's sustain, as a loaded program holds it
     dispatch(*plugin, kRequestReprogram);
-    EXPECT_EQ(plugin->getParameter(kEnvelope4Sustain), 0.25f);
+    EXPECT_EQ(plugin->getParameter(kParamAdsr4Sustain), 0.25f);
     renderOutput(*plugin, kFadeSamples);
     playNote(*plugin, 60, 100);
     renderOutput(*plugin, 22050);
@@ -781,7 +742,7 @@ TEST_F(Programming, WildStoredValuesAreBoundedBeforeTheyReachTheEngine)
     dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
     tick(*plugin);
     EXPECT_EQ(engine().polyphony(), 1);
-    plugin->setParameter(kStereoSpread, 1.0f);
+    plugin->setParameter(kParamStereoSpread, 1.0f);
     EXPECT_FLOAT_EQ(engine().panTarget(3), 0.5f) << "no spread over a group of one";
 }
 
