@@ -39,7 +39,7 @@ bool programsNothing(int32_t index)
     case 499:
         return true;
     default:
-        return index >= 335 && index <= 491;
+        return kEditorOwnIndices.contains(index);
     }
 }
 

@@ -184,8 +184,8 @@ int32_t lfoSyncOf(int32_t rateIndex) noexcept
 // The stored destination of a modulation or performance amount.
 int32_t destinationOf(int32_t index) noexcept
 {
-    if (index >= 45 && index <= 50)
-        return 208 + 2 * (index - 45);
+    if (kModulationLevels.contains(index))
+        return kParamModulation1Destination + 2 * (index - kModulationLevels.first);
     switch (index)
     {
     case 59:

@@ -45,6 +45,21 @@ inline constexpr IndexRange kKeyboardChoices{219, 224};     // play mode to the 
 inline constexpr IndexRange kGlobalSettings{225, 316};      // settings choice to locator 16's level
 inline constexpr IndexRange kEnvelope4{492, 497};           // envelope 4: MIDI sync, delay to release
 
+// Smaller groups inside those.
+inline constexpr IndexRange kEnvelope1{16, 20}; // delay to release; the MIDI syncs stand apart
+inline constexpr IndexRange kEnvelope2{21, 25};
+inline constexpr IndexRange kEnvelope3{26, 30};
+inline constexpr IndexRange kModulationLevels{45, 50};   // matrix slots 1 to 6
+inline constexpr IndexRange kPerformanceAmounts{59, 66}; // bend +, bend -, velocity, expression, wheel (1, 2)
+inline constexpr IndexRange kLfoRouteAmounts{67, 71};    // tremolo, auto-wah, vibrato, Pwm1, Pwm2
+inline constexpr IndexRange kVco1Waveforms{111, 114};    // saw, square, pulse, triangle
+inline constexpr IndexRange kLfo1Switches{140, 148};     // sine to mono
+inline constexpr IndexRange kLfo2Switches{149, 157};
+inline constexpr IndexRange kLfo3Switches{158, 166};
+inline constexpr IndexRange kLfoRouteSources{199, 203};   // the LFO of each LFO route, same order
+inline constexpr IndexRange kModulationRouting{207, 218}; // source, destination of matrix slots 1 to 6
+inline constexpr IndexRange kEditorOwnIndices{335, 491};  // the editor's own, which program nothing
+
 /// The indices whose edit follows the shown layer's edit flag.
 // Intended: each range starts one past its layer group, so Vco1 coarse tune (0), Vco1 range (110) and the
 // bend-down destination (191) always count as edited.
@@ -87,10 +102,16 @@ inline constexpr int32_t kLastMidiLearnable = 190;
 inline constexpr int32_t kParamVco1CoarseTune = 0;
 inline constexpr int32_t kParamVco2CoarseTune = 4;
 inline constexpr int32_t kParamFilterFreq = 8;
-inline constexpr int32_t kParamAdsr1Attack = 17;
+inline constexpr int32_t kParamEnvelope1Attack = 17;
 inline constexpr int32_t kParamLfo1Rate = 33;
+inline constexpr int32_t kParamLfo1Delay = 35;
+inline constexpr int32_t kParamLfo1FadeIn = 36;
 inline constexpr int32_t kParamLfo2Rate = 37;
+inline constexpr int32_t kParamLfo2Delay = 39;
+inline constexpr int32_t kParamLfo2FadeIn = 40;
 inline constexpr int32_t kParamLfo3Rate = 41;
+inline constexpr int32_t kParamLfo3Delay = 43;
+inline constexpr int32_t kParamLfo3FadeIn = 44;
 inline constexpr int32_t kParamModulation1Level = 45;
 inline constexpr int32_t kParamBalance = 51;
 inline constexpr int32_t kParamStereoSpread = 53;
@@ -158,7 +179,7 @@ inline constexpr int32_t kParamNextPreset = 434;
 inline constexpr int32_t kParamStickControl = 442;
 inline constexpr int32_t kParamMidiAssign = 445;
 inline constexpr int32_t kParamMidiLearn = 446;
-inline constexpr int32_t kParamAdsr4Sustain = 496;
+inline constexpr int32_t kParamEnvelope4Sustain = 496;
 inline constexpr int32_t kParamVco2ToVco1Pwm = 506;
 
 } // namespace velto

@@ -1,5 +1,6 @@
 // CVelto — engine programming of the four envelopes and the three LFOs of every voice.
 #include "plugin/engine_programming.h"
+#include "plugin/parameter_indices.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
 
@@ -39,13 +40,13 @@ constexpr float kLfoLevel = 1.0f;
 // The envelope (0 to 3) that index programs; -1 when none.
 int32_t envelopeOf(int32_t index)
 {
-    if ((index >= 16 && index <= 20) || index == 127)
+    if (kEnvelope1.contains(index) || index == kParamEnvelope1Sync)
         return 0;
-    if ((index >= 21 && index <= 25) || index == 128)
+    if (kEnvelope2.contains(index) || index == kParamEnvelope2Sync)
         return 1;
-    if ((index >= 26 && index <= 30) || index == 129)
+    if (kEnvelope3.contains(index) || index == kParamEnvelope3Sync)
         return 2;
-    if (index >= 492 && index <= 497)
+    if (kEnvelope4.contains(index))
         return 3;
     return -1;
 }
@@ -53,11 +54,14 @@ int32_t envelopeOf(int32_t index)
 // The LFO (0 to 2) that index programs; -1 when none.
 int32_t lfoOf(int32_t index)
 {
-    if (index == 33 || index == 35 || index == 36 || (index >= 140 && index <= 148))
+    if (index == kParamLfo1Rate || index == kParamLfo1Delay || index == kParamLfo1FadeIn ||
+        kLfo1Switches.contains(index))
         return 0;
-    if (index == 37 || index == 39 || index == 40 || (index >= 149 && index <= 157))
+    if (index == kParamLfo2Rate || index == kParamLfo2Delay || index == kParamLfo2FadeIn ||
+        kLfo2Switches.contains(index))
         return 1;
-    if (index == 41 || index == 43 || index == 44 || (index >= 158 && index <= 166))
+    if (index == kParamLfo3Rate || index == kParamLfo3Delay || index == kParamLfo3FadeIn ||
+        kLfo3Switches.contains(index))
         return 2;
     return -1;
 }

@@ -2,6 +2,7 @@
 // across voices, the eight performance-controller routes and the five LFO routes, with the record of what
 // each route is connected to; and the voice switch that no control reaches.
 #include "plugin/engine_programming.h"
+#include "plugin/parameter_indices.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
 
@@ -87,13 +88,13 @@ const ControllerRoute* controllerRoute(int32_t index)
     return &kControllerRoutes[slot - kFirstControllerSlot];
 }
 
-// The LFO route of an amount (67 to 71) or choice (199 to 203) index; null for others.
+// The LFO route of an amount or choice index; null for others.
 const LfoRoute* lfoRoute(int32_t index)
 {
-    if (index >= 67 && index <= 71)
-        return &kLfoRoutes[index - 67];
-    if (index >= 199 && index <= 203)
-        return &kLfoRoutes[index - 199];
+    if (kLfoRouteAmounts.contains(index))
+        return &kLfoRoutes[index - kLfoRouteAmounts.first];
+    if (kLfoRouteSources.contains(index))
+        return &kLfoRoutes[index - kLfoRouteSources.first];
     return nullptr;
 }
 
@@ -112,9 +113,9 @@ bool CVelto::programModulation(int32_t index, ParamProgramme_2_0& program)
     // Intended: the matrix spread is layer 0's modulation spread, whichever layer is programmed.
     const float spread = program.layers[0].Valeurs[68];
 
-    if (index >= 45 && index <= 50)
+    if (kModulationLevels.contains(index))
     {
-        const int32_t m = index - 44;
+        const int32_t m = index - kModulationLevels.first + 1;
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
                         {
@@ -124,9 +125,9 @@ bool CVelto::programModulation(int32_t index, ParamProgramme_2_0& program)
                         });
         return true;
     }
-    if (index >= 207 && index <= 218)
+    if (kModulationRouting.contains(index))
     {
-        const int32_t m = (index - 205) / 2;
+        const int32_t m = (index - kModulationRouting.first) / 2 + 1;
         const int32_t s = m - 1;
         forEditedLayers(
             EditionLayer,
@@ -168,7 +169,7 @@ bool CVelto::programModulation(int32_t index, ParamProgramme_2_0& program)
     {
         const int32_t slot = route->slot;
         int32_t* record = DestinationPerformance[slot - kFirstControllerSlot];
-        if (index < 191) // an amount
+        if (index < kLayerRouting.first) // an amount
         {
             forEditedLayers(EditionLayer,
                             [&](int32_t i)
@@ -206,7 +207,7 @@ bool CVelto::programModulation(int32_t index, ParamProgramme_2_0& program)
         float* record = SourcePerformance[slot - kFirstLfoRouteSlot];
         const auto amountOf = [&](int32_t i)
         { return route->amountScale * passedOn(program.layers[i].Valeurs[route->amountField]); };
-        if (index < 199) // an amount, sent to the LFO that the record names
+        if (index < kLfoRouteSources.first) // an amount, sent to the LFO that the record names
         {
             forEditedLayers(EditionLayer,
                             [&](int32_t i)

@@ -1,6 +1,7 @@
 // CVelto — engine programming of the two oscillators of every voice: tuning, range, waveforms with the
 // cross pulse-width modulation, pulse width and keyboard tracking, ring modulation and sync.
 #include "plugin/engine_programming.h"
+#include "plugin/parameter_indices.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
 
@@ -76,7 +77,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program)
     case 121:
     case 507:
     {
-        osc = (index >= 111 && index <= 114) || index == 506 ? 0 : 1;
+        osc = kVco1Waveforms.contains(index) || index == kParamVco2ToVco1Pwm ? 0 : 1;
         forEditedLayers(
             EditionLayer,
             [&](int32_t i)

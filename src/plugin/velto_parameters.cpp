@@ -71,7 +71,7 @@ int32_t lfoRateIndex(float source)
 
 bool isModulationAmount(int32_t index)
 {
-    return (index >= 45 && index <= 50) || (index >= 59 && index <= 66);
+    return kModulationLevels.contains(index) || kPerformanceAmounts.contains(index);
 }
 
 // The other delay value of a linked pair: times 81/82, feedbacks 83/84, cross feedbacks 86/87.
@@ -242,7 +242,7 @@ float CVelto::modulationFactor(const ParamProgramme_2_0& program, int32_t index)
 {
     // A matrix amount's destination is the field before it; a performance amount's lies eight fields on.
     const int32_t amountField = parameterSlot(index).position;
-    const int32_t destinationField = index <= 50 ? amountField - 1 : amountField + 8;
+    const int32_t destinationField = index <= kModulationLevels.last ? amountField - 1 : amountField + 8;
     const float entry = program.layers[LayerCourant].Valeurs[destinationField];
     // Intended: the scale is truncated, so the LFO rate entries (48.1) snap like the pitch entries.
     if (!(entry >= 0.0f && entry < static_cast<float>(kModulationDestinationEntries)))

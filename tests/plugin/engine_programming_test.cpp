@@ -242,7 +242,7 @@ TEST_F(Programming, AttackTimeShapesTheOnset)
     // The level between 100 and 200 ms after the note on.
     const auto early = [&](float attack)
     {
-        plugin->setParameter(kParamAdsr1Attack, attack);
+        plugin->setParameter(kParamEnvelope1Attack, attack);
         renderOutput(*plugin, kFadeSamples);
         playNote(*plugin, 45, 100);
         const std::vector<float> out = renderOutput(*plugin, 8820);
@@ -639,7 +639,7 @@ TEST_F(Programming, AProgramChangeBringsEnvelopeFourAlong)
     for (Layer_1_0& layer : program().layers)
         layer.Valeurs[64] = 0.25f; // envelope 4's sustain, as a loaded program holds it
     dispatch(*plugin, kRequestReprogram);
-    EXPECT_EQ(plugin->getParameter(kParamAdsr4Sustain), 0.25f);
+    EXPECT_EQ(plugin->getParameter(kParamEnvelope4Sustain), 0.25f);
     renderOutput(*plugin, kFadeSamples);
     playNote(*plugin, 60, 100);
     renderOutput(*plugin, 22050);
