@@ -61,9 +61,9 @@ public:
     virtual int RetourneNomPreset(int type, char* text7, char* text8, char* name, int group7, int group8,
                                   int preset) = 0;
     virtual int RetourneNomGroupe(int type, char* text7, char* text8, int group7, int group8) = 0;
-    virtual int RetourneNomPresetListSelect(int a, int b) = 0;
+    virtual const char* RetourneNomPresetListSelect(int a, int b) = 0;
     virtual int RetourneNumPresetListSelect(int a, int b) = 0;
-    virtual int getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h) = 0;
+    virtual int* getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h) = 0;
     virtual int EffaceChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text,
                             int i) = 0;
     virtual int ChangeNomChamp(int a, char* b, char* c, char* d, char* e, char* f, char* g, char* h, int i,

@@ -201,7 +201,7 @@ int CInterfaceEffetVst::RetourneNomGroupe(int type, char* text7, char* text8, in
     return plugin_->RetourneNomGroupe(type, text7, text8, group7, group8);
 }
 
-int CInterfaceEffetVst::RetourneNomPresetListSelect(int a, int b)
+const char* CInterfaceEffetVst::RetourneNomPresetListSelect(int a, int b)
 {
     return plugin_->RetourneNomPresetListSelect(a, b);
 }
@@ -211,7 +211,7 @@ int CInterfaceEffetVst::RetourneNumPresetListSelect(int a, int b)
     return plugin_->RetourneNumPresetListSelect(a, b);
 }
 
-int CInterfaceEffetVst::getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h)
+int* CInterfaceEffetVst::getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h)
 {
     return plugin_->getListChampEnable(a, b, c, d, e, f, g, h);
 }

@@ -63,9 +63,9 @@ public:
     virtual int RetourneNomPreset(int type, char* text7, char* text8, char* name, int group7, int group8,
                                   int preset);
     virtual int RetourneNomGroupe(int type, char* text7, char* text8, int group7, int group8);
-    virtual int RetourneNomPresetListSelect(int a, int b);
+    virtual const char* RetourneNomPresetListSelect(int a, int b);
     virtual int RetourneNumPresetListSelect(int a, int b);
-    virtual int getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h);
+    virtual int* getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h);
     virtual int EffaceChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text, int i);
     virtual int RenameChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text1,
                             char* text2, int i);

@@ -235,9 +235,9 @@ public:
     int RetourneNomPreset(int type, char* text7, char* text8, char* name, int group7, int group8,
                           int preset) override;
     int RetourneNomGroupe(int type, char* text7, char* text8, int group7, int group8) override;
-    int RetourneNomPresetListSelect(int a, int b) override;
+    const char* RetourneNomPresetListSelect(int a, int b) override;
     int RetourneNumPresetListSelect(int a, int b) override;
-    int getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h) override;
+    int* getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h) override;
     int EffaceChamp(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h, char* text, int i) override;
     int ChangeNomChamp(int a, char* b, char* c, char* d, char* e, char* f, char* g, char* h, int i,
                        int j) override;

@@ -228,7 +228,7 @@ int CVelto::RetourneNomGroupe(int type, char* text7, char* text8, int group7, in
     return presetRequests_->RetourneNomGroupe(type, text7, text8, group7, group8);
 }
 
-int CVelto::RetourneNomPresetListSelect(int a, int b)
+const char* CVelto::RetourneNomPresetListSelect(int a, int b)
 {
     return presetRequests_->RetourneNomPresetListSelect(a, b);
 }
@@ -238,7 +238,7 @@ int CVelto::RetourneNumPresetListSelect(int a, int b)
     return presetRequests_->RetourneNumPresetListSelect(a, b);
 }
 
-int CVelto::getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h)
+int* CVelto::getListChampEnable(int a, int b, int* c, int* d, int* e, int* f, int* g, int* h)
 {
     return presetRequests_->getListChampEnable(a, b, c, d, e, f, g, h);
 }

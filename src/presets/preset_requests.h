@@ -89,9 +89,9 @@ public:
 
     // Intended: the editor's browser requests answer 0 and do nothing in this instrument; the library's
     // operations of the same names are reached only from within it.
-    int RetourneNomPresetListSelect(int, int) { return 0; }
+    const char* RetourneNomPresetListSelect(int, int) { return nullptr; }
     int RetourneNumPresetListSelect(int, int) { return 0; }
-    int getListChampEnable(int, int, int*, int*, int*, int*, int*, int*) { return 0; }
+    int* getListChampEnable(int, int, int*, int*, int*, int*, int*, int*) { return nullptr; }
     int EffaceChamp(int, int, int*, int*, int*, int*, int*, int*, char*, int) { return 0; }
     int ChangeNomChamp(int, char*, char*, char*, char*, char*, char*, char*, int, int) { return 0; }
     int RenameChamp(int, int, int*, int*, int*, int*, int*, int*, char*, char*, int) { return 0; }

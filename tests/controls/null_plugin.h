@@ -47,9 +47,9 @@ public:
     int RetourneNombrePreset(int, int, int, int) override { return 0; }
     int RetourneNomPreset(int, char*, char*, char*, int, int, int) override { return 0; }
     int RetourneNomGroupe(int, char*, char*, int, int) override { return 0; }
-    int RetourneNomPresetListSelect(int, int) override { return 0; }
+    const char* RetourneNomPresetListSelect(int, int) override { return nullptr; }
     int RetourneNumPresetListSelect(int, int) override { return 0; }
-    int getListChampEnable(int, int, int*, int*, int*, int*, int*, int*) override { return 0; }
+    int* getListChampEnable(int, int, int*, int*, int*, int*, int*, int*) override { return nullptr; }
     int EffaceChamp(int, int, int*, int*, int*, int*, int*, int*, char*, int) override { return 0; }
     int ChangeNomChamp(int, char*, char*, char*, char*, char*, char*, char*, int, int) override { return 0; }
     int RenameChamp(int, int, int*, int*, int*, int*, int*, int*, char*, char*, int) override { return 0; }

@@ -197,9 +197,9 @@ TEST_F(Requests, BrowserRequestsAnswerZeroAndChangeNothing)
     const auto files = snapshot(user);
     int a[1] = {1};
     char t[kInfoNameSize] = "x";
-    const int answers[] = {requests.RetourneNomPresetListSelect(1, 0),
-                           requests.RetourneNumPresetListSelect(1, 0),
-                           requests.getListChampEnable(1, 0, a, a, a, a, a, a),
+    EXPECT_EQ(requests.RetourneNomPresetListSelect(1, 0), nullptr);
+    EXPECT_EQ(requests.getListChampEnable(1, 0, a, a, a, a, a, a), nullptr);
+    const int answers[] = {requests.RetourneNumPresetListSelect(1, 0),
                            requests.EffaceChamp(1, 9, a, a, a, a, a, a, t, 1001),
                            requests.ChangeNomChamp(1, t, t, t, t, t, t, t, 0, 1001),
                            requests.RenameChamp(1, 9, a, a, a, a, a, a, t, t, 1001),
