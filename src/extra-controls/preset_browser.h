@@ -155,6 +155,7 @@ public:
     /// Hit ranges of the star, reject mark and play icon of the last drawn preset row.
     std::pair<int, int> starRange() const { return {starLeft_, starRight_}; }
     std::pair<int, int> rejectRange() const { return {rejectLeft_, rejectRight_}; }
+    std::pair<int, int> playRange() const { return {playLeft_, playRight_}; }
 
 private:
     struct Picture
