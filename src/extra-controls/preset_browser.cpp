@@ -109,6 +109,13 @@ void CViewPreset::SetColorElement()
     }
 }
 
+void CViewPreset::setFont(CFontDesc* font)
+{
+    font_ = font;
+    if (font != nullptr)
+        nameField_->setFont(font);
+}
+
 void CViewPreset::SetPositionEdit(int x, int y)
 {
     editX_ = x;
@@ -319,6 +326,7 @@ void CViewPreset::MiseAJourCurrentPreset(int type, int selection)
     {
         const int c = columnOfField(field);
         FieldColumn& column = fields_[c];
+        // Intended: a value the library does not list (-1) marks "All" as current.
         const int e = proxy_->RetourneIndexChampCourant(type, field, -1) + 1;
         if (e >= 0 && e < column.count && e < static_cast<int>(column.current.size()))
         {

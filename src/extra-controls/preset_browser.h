@@ -62,7 +62,8 @@ public:
     CView* newCopy() const override { return nullptr; }
 
     // Configuration.
-    void setFont(CFontDesc* font) { font_ = font; }
+    /// The rows' font; the name field takes it too.
+    void setFont(CFontDesc* font);
     void SetFacteurTailleGUI(double factor) { factor_ = factor; }
     void SetInterface(CInterfaceEffetVst* proxy) { proxy_ = proxy; }
     void SetPositionEdit(int x, int y);

@@ -31,6 +31,7 @@ void CViewPreset::placeOptionButtons()
         break;
     case 2:
         place(f, top_ - s(60), s(166), factory);
+        // Intended: this one gap is not scaled.
         place(fav, top_ - s(60), static_cast<int>(f.right) + 2, star);
         place(rej, top_ - s(60), static_cast<int>(fav.right) + s(10), reject);
         break;
@@ -138,6 +139,7 @@ void CViewPreset::draw(CDrawContext* context)
             if (font_ != nullptr)
                 context->setFont(font_);
             context->drawBitmap(background, CRect(0, 0, size_.getWidth(), size_.getHeight()));
+            // Intended: the factory button's lit picture is its second, the two others' their first.
             drawPicture(context, pictures_[8], options_[2].rect, options_[2].state != 0 ? 1 : 0);
             drawPicture(context, pictures_[7], options_[0].rect, options_[0].state != 0 ? 0 : 1);
             drawPicture(context, pictures_[6], options_[1].rect, options_[1].state != 0 ? 0 : 1);

@@ -311,6 +311,7 @@ void CViewPreset::pressEntry(int c, int entry, int row, const CButtonState& butt
     }
     else if (buttons.isRightButton())
     {
+        // Intended: entry 0 is never counted, in the preset column too.
         int set = 0;
         int highest = -1;
         for (int i = 1; i < n; ++i)
