@@ -63,6 +63,17 @@ TEST_F(BrowserMouse, ControlInvertsAndShiftTicksTheEnabledRange)
     EXPECT_EQ(library.lastBankFilter, (std::vector<int>{1, 1, 1, 0, 1, 1}));
 }
 
+TEST_F(BrowserMouse, EnabledFlagsAreReadNoFurtherThanTheLibrarysList)
+{
+    open();
+    library.lists[kBank] = {"A", "B"}; // the library shrank since the table was built
+    library.enabled[kBank] = {0, 1};
+    pressRow(0, 1);
+    pressRow(0, 0);
+    pressRow(0, 5, kLButton | kShift); // entries past the library's list keep their flags
+    EXPECT_EQ(ticks(0), (std::vector<int>{1, 0, 1, 1, 1, 1}));
+}
+
 TEST_F(BrowserMouse, ARightPressOpensTheMenuOfTheEntry)
 {
     open();
