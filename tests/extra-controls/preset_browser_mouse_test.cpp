@@ -384,6 +384,23 @@ TEST_F(BrowserRename, TheSameOrAnOverlongNameRenamesNothing)
     EXPECT_TRUE(takeLog().empty());
 }
 
+TEST_F(BrowserRename, AWindowClosingWithTheFieldOpenReleasesBoth)
+{
+    open();
+    openField(6, 7);
+    view->remember(); // the view outlives the window's frame
+    SharedPointer<CViewPreset> held = SharedPointer<CViewPreset>::adopt(view);
+    window.frame()->removeAll();
+    EXPECT_FALSE(view->getNameField()->isAttached());
+}
+
+TEST_F(BrowserRename, TheWindowMayGoWithTheFieldStillOpen)
+{
+    open();
+    openField(6, 7);
+    EXPECT_TRUE(view->isNameFieldOpen()); // the fixture's window closes over it
+}
+
 TEST_F(BrowserRename, EscapeOrAPressOutsideClosesTheFieldWithoutRenaming)
 {
     open();
