@@ -51,6 +51,10 @@ CViewPreset::CViewPreset(CViewPresetCallback* callback, const CRect& size, ICont
     noRect_ = CRect(cx + 51, 215, cx + 81, 235);
     nameField_ =
         new CTextEdit(CRect(100, 100, 100 + fieldWidth_, 100 + rowHeight_), listener, tag, "testTestTEST");
+    // Dark text on white, so that a name being edited reads apart from the rows around it.
+    nameField_->setBackColor(kWhiteCColor);
+    nameField_->setFontColor(kBlackCColor);
+    nameField_->setFrameColor(colors_[kSelectedFrame]);
 }
 
 CViewPreset::~CViewPreset()
