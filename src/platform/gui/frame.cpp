@@ -220,7 +220,8 @@ CMouseEventResult CFrame::platformMouseMoved(const CPoint& where, const CButtonS
         return onMouseMoved(point, buttons);
     }
     updateHover(where, buttons);
-    return kMouseEventNotHandled;
+    CPoint point = where;
+    return onMouseMoved(point, buttons);
 }
 
 CMouseEventResult CFrame::platformMouseUp(const CPoint& where, const CButtonState& buttons)

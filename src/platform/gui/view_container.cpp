@@ -186,9 +186,23 @@ CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const CButtonState& b
 
 CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    if (!mouseDownView_)
-        return kMouseEventNotHandled;
     CPoint local = where - size_.getTopLeft();
+    if (!mouseDownView_)
+    {
+        // No view holds the mouse: the move goes to the topmost view under the pointer, so that views can
+        // follow a hovering pointer.
+        const std::vector<CView*> views = views_;
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+        {
+            CView* view = *it;
+            if (!isChild(view) || !view->getMouseEnabled() || !view->hitTest(local, buttons))
+                continue;
+            CPoint point = local;
+            const CMouseEventResult result = view->onMouseMoved(point, buttons);
+            return result == kMouseEventHandled ? kMouseEventHandled : kMouseEventNotHandled;
+        }
+        return kMouseEventNotHandled;
+    }
     const CMouseEventResult result = mouseDownView_->onMouseMoved(local, buttons);
     if (result == kMouseEventNotHandled || result == kMouseEventNotImplemented)
         return kMouseEventNotHandled;

@@ -95,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(Frame, Capture,
                                                        {"probe down 5,5", "probe down returns"}}),
                          test::kCaseName);
 
+TEST(Frame, AHoveringPointerReachesTheTopmostViewUnderItInItsCoordinates)
+{
+    std::vector<std::string> log;
+    gui::HeadlessFrame headless(CRect(0, 0, 400, 300));
+    auto* box = new CViewContainer(CRect(10, 10, 110, 110));
+    box->addView(new Probe(CRect(0, 0, 50, 50), kMouseEventHandled, log, "below"));
+    box->addView(new Probe(CRect(0, 0, 50, 50), kMouseEventHandled, log, "above"));
+    headless.frame()->addView(box);
+
+    headless.mouseMove(25, 30, 0);
+    headless.mouseMove(300, 200, 0); // over no view: nothing receives it
+    EXPECT_EQ(log, (std::vector<std::string>{"above moved 15,20"}));
+}
+
 TEST(Frame, APressRefusedOnTopReachesTheViewBelow)
 {
     std::vector<std::string> log;
