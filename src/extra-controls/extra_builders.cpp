@@ -1,0 +1,107 @@
+#include "extra-controls/extra_builders.h"
+
+#include "controls/control_factory.h"
+#include "extra-controls/bar_meter.h"
+#include "extra-controls/led.h"
+#include "extra-controls/scrolling_animation.h"
+#include "extra-controls/text_button.h"
+#include "platform/gui/frame.h"
+
+namespace velto
+{
+
+namespace
+{
+
+const CPoint kLedOffset(1, 0); // the LED answers the hit test one pixel to the right of its picture
+
+CRect sizeRect(int64_t x, int64_t y, double width, double height)
+{
+    const auto left = static_cast<CCoord>(x);
+    const auto top = static_cast<CCoord>(y);
+    return {left, top, left + width, top + height};
+}
+
+CViewContainer* target(CInterfaceComposantGraphique& factory, CViewContainer* container)
+{
+    return container ? container : factory.getFrame();
+}
+
+/// Adds the view to its container (which holds it from then on) and registers it under tag.
+template <typename Control>
+Control* place(CInterfaceComposantGraphique& factory, SharedPointer<Control>& control, CViewContainer* into,
+               int64_t tag)
+{
+    control->remember();
+    into->addView(control.get());
+    factory.addParameterListener(static_cast<int32_t>(tag), control.get());
+    return control.get();
+}
+
+} // namespace
+
+CLed* InitLed(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag, int64_t n,
+              IControlListener* listener, CViewContainer* container)
+{
+    const CTypeLed* type = factory.GetTypeLed(static_cast<int32_t>(n));
+    if (!type || !type->Strip)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Width, type->ImageHeight);
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CLed> led = makeOwned<CLed>(
+        size, listener, static_cast<int32_t>(tag), type->ImageCount, type->ImageHeight, type->Inverted,
+        type->Strip, type->SecondStrip, kLedOffset, factory.getInterfaceEffetVst(), into);
+    led->setTransparency(true);
+    return place(factory, led, into, tag);
+}
+
+CBoutonText* InitBoutonText(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                            int64_t n, int32_t dx, int32_t dy, IControlListener* listener,
+                            CViewContainer* container)
+{
+    const CTypeBoutonText* type = factory.GetTypeBoutonText(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Width, type->Height);
+    CRect hit = size;
+    if (container)
+        hit.offset(dx, dy);
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CBoutonText> button =
+        makeOwned<CBoutonText>(size, listener, static_cast<int32_t>(tag), type->Background, type->Alternate,
+                               factory.getInterfaceEffetVst(), into, type->Height, type->Width,
+                               type->Sensitivity, hit, type->BlankAtZero);
+    button->setControl(true);
+    return place(factory, button, into, tag);
+}
+
+CAnimationHorizontale* InitAnimation(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                                     int64_t n, CViewContainer* container)
+{
+    const CTypeAnimation* type = factory.GetTypeAnimation(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Width, type->Height);
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CAnimationHorizontale> view =
+        makeOwned<CAnimationHorizontale>(size, type->TileWidth, factory.getInterfaceEffetVst(), into);
+    return place(factory, view, into, tag);
+}
+
+CVuMetre* InitVuMetre(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag, int64_t n,
+                      IControlListener* listener, CViewContainer* container)
+{
+    const CTypeVuMetre* type = factory.GetTypeVuMetre(static_cast<int32_t>(n));
+    if (!type || !type->Background)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CVuMetre> meter = makeOwned<CVuMetre>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), into, type->ScaleVariant,
+        type->SegmentCount, type->SegmentPitch, type->ColumnOffsetX, type->ColumnOffsetY, type->ReferenceX,
+        type->ReferenceY, type->Background, type->Unlit, type->OneThird, type->TwoThirds, type->Full);
+    meter->setTransparency(type->Transparent);
+    return place(factory, meter, into, tag);
+}
+
+} // namespace velto

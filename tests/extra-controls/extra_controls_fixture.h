@@ -1,0 +1,144 @@
+// Shared pieces of the tests of the controls the editor never builds: a plug-in stand-in with an LED
+// state, a skin table with records of those kinds over small test pictures, and a headless window with a
+// factory and proxy bound to the stand-in.
+#pragma once
+
+#include "controls/controls_fixture.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+
+namespace velto::test
+{
+
+class ExtraPlugin : public RecordingPlugin
+{
+public:
+    float GetEtatLed(int32_t) override { return ledState; }
+    int32_t GetTypeComposantGraphique(int32_t) override { return componentType; }
+
+    float ledState = 0.0f;
+    int32_t componentType = 0;
+};
+
+// Picture numbers of the test skins of this suite (apart from those of the control tests).
+enum ExtraPicture : int32_t
+{
+    kLedStrip = 100,      // 20 x 10, 2 images
+    kLedSecond = 101,     // 20 x 10, 2 images, other colours
+    kLedThird = 102,      // 20 x 10, 2 images, other colours
+    kMeterBack = 103,     // 20 x 100
+    kSegmentUnlit = 104,  // 10 x 4, one colour per state
+    kSegmentThird = 105,  //
+    kSegmentTwo = 106,    //
+    kSegmentFull = 107,   //
+    kClipUnlit = 108,     //
+    kClipThird = 109,     //
+    kClipTwo = 110,       //
+    kClipFull = 111,      //
+    kBarBackV = 112,      // 20 x 102
+    kBarBackH = 113,      // 102 x 20
+    kTextBack = 114,      // 40 x 16
+    kTextAlternate = 115, // 40 x 16
+};
+
+/// Opaque colours of the single-colour test pictures, by picture number.
+inline uint32_t pictureColor(int32_t id)
+{
+    return 0xff000000u | (static_cast<uint32_t>(id * 37 % 256) << 16) |
+           (static_cast<uint32_t>(id * 91 % 256) << 8) | static_cast<uint32_t>(id * 13 % 256);
+}
+
+/// Writes bmpNNNNN.png of one colour.
+inline void writePicture(const KitResources& resources, int32_t id, int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    const uint32_t c = pictureColor(id);
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(surface, resources.path(gui::bitmapFileName(id)).c_str());
+    cairo_surface_destroy(surface);
+}
+
+class ExtraSkins : public TestSkins
+{
+public:
+    using TestSkins::TestSkins;
+
+    void CreationTypeLed() override
+    {
+        ListeTypeLed.emplace_back(picture(kLedStrip), picture(kLedSecond), 2, 0, false, nullptr);
+        ListeTypeLed.emplace_back(picture(kLedStrip), picture(kLedSecond), 2, 1, false, nullptr);
+    }
+    void CreationTypeBoutonText() override
+    {
+        // 0: sensitivity 4; 1: blank at zero.
+        ListeTypeBoutonText.emplace_back(picture(kTextBack), picture(kTextAlternate), 4.0f, 0);
+        ListeTypeBoutonText.emplace_back(picture(kTextBack), picture(kTextAlternate), 4.0f, 1);
+    }
+    void CreationTypeAnimation() override
+    {
+        ListeTypeAnimation.emplace_back(300, 20, 200);
+        ListeTypeAnimation.emplace_back(200, 20, 200);
+    }
+    void CreationTypeVuMetre() override
+    {
+        // 0: 14 segments 5 pixels apart, column at (5, 10) less the reference (0, 0); 1: continuous and
+        // vertical; 2: continuous and horizontal.
+        ListeTypeVuMetre.emplace_back(picture(kMeterBack), picture(kSegmentUnlit), picture(kSegmentThird),
+                                      picture(kSegmentTwo), picture(kSegmentFull), 5, 14, 0, 5, 10, 0, 0,
+                                      true);
+        ListeTypeVuMetre.emplace_back(picture(kBarBackV), nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0,
+                                      0, 0, true);
+        ListeTypeVuMetre.emplace_back(picture(kBarBackH), nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0,
+                                      0, 0, true);
+    }
+};
+
+/// A headless window of 600 x 600 with the test skins bound to a recording plug-in through a proxy.
+class ExtraControlsTest : public ::testing::Test
+{
+protected:
+    ExtraControlsTest() : window(CRect(0, 0, 600, 600), &log), proxy(&plugin), skins(window.frame())
+    {
+        CGestionBitMap::forgetAll();
+        resources.writeStrip(kLedStrip, 20, 10, 2);
+        resources.writeStrip(kLedSecond, 20, 10, 4);
+        resources.writeStrip(kLedThird, 20, 10, 6);
+        writePicture(resources, kMeterBack, 20, 100);
+        for (int32_t id = kSegmentUnlit; id <= kClipFull; ++id)
+            writePicture(resources, id, 10, 4);
+        writePicture(resources, kBarBackV, 20, 102);
+        writePicture(resources, kBarBackH, 102, 20);
+        writePicture(resources, kTextBack, 40, 16);
+        writePicture(resources, kTextAlternate, 40, 16);
+        proxy.setInterfaceComposantGraphique(&skins);
+        skins.setInterfaceEffetVst(&proxy);
+    }
+    ~ExtraControlsTest() override { CGestionBitMap::forgetAll(); }
+
+    static CBitmap* picture(int32_t id) { return TestSkins::picture(id); }
+
+    /// Unregisters a control and takes it out of the window (destroyed at once).
+    void drop(CReceptionMiseAJourComposant* receiver, CView* view, int32_t tag)
+    {
+        skins.removeParameterListener(tag, receiver);
+        window.frame()->removeView(view);
+    }
+
+    void idle() { window.idle(); }
+    /// The opaque colour of the window at (x, y), without alpha.
+    uint32_t rgb(int32_t x, int32_t y) const { return window.pixel(x, y) & 0xffffffu; }
+
+    KitResources resources;
+    EditLog log;
+    gui::HeadlessFrame window;
+    ExtraPlugin plugin;
+    CInterfaceEffetVst proxy;
+    ExtraSkins skins;
+};
+
+} // namespace velto::test
