@@ -52,7 +52,7 @@ void fillDecibels(int32_t count, int32_t variant, std::vector<float>& into)
         if (count == 29)
             db = -84.0f + 3.0f * static_cast<float>(i);
         else
-            db = i < 6 ? -100.0f + 10.0f * static_cast<float>(i) : static_cast<float>(i - 22);
+            db = extra_controls::plainSegmentDecibels(i);
         into[static_cast<std::size_t>(i)] = db;
     }
 }

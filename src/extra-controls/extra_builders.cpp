@@ -2,7 +2,10 @@
 
 #include "controls/control_factory.h"
 #include "extra-controls/bar_meter.h"
+#include "extra-controls/compressor_display.h"
 #include "extra-controls/led.h"
+#include "extra-controls/multi_meter.h"
+#include "extra-controls/needle_meter.h"
 #include "extra-controls/scrolling_animation.h"
 #include "extra-controls/text_button.h"
 #include "platform/gui/frame.h"
@@ -102,6 +105,54 @@ CVuMetre* InitVuMetre(CInterfaceComposantGraphique& factory, int64_t x, int64_t 
         type->ReferenceY, type->Background, type->Unlit, type->OneThird, type->TwoThirds, type->Full);
     meter->setTransparency(type->Transparent);
     return place(factory, meter, into, tag);
+}
+
+CVuMetreMulti* InitVuMetreMulti(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                                int64_t n, IControlListener* listener, CViewContainer* container)
+{
+    const CTypeVuMetreMulti* type = factory.GetTypeVuMetreMulti(static_cast<int32_t>(n));
+    if (!type || !type->Background)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CVuMetreMulti> meter = makeOwned<CVuMetreMulti>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Channels,
+        type->Segments, type->Background, type->Unlit, type->Low, type->High, type->Top);
+    meter->setTransparency(type->Transparent);
+    return place(factory, meter, into, tag);
+}
+
+CVuMetreAiguille* InitVuMetreAiguille(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                      int64_t tag, int64_t n, IControlListener* listener,
+                                      CViewContainer* container)
+{
+    const CTypeVuMetreAiguille* type = factory.GetTypeVuMetreAiguille(static_cast<int32_t>(n));
+    if (!type || !type->Background)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CVuMetreAiguille> meter =
+        makeOwned<CVuMetreAiguille>(size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(),
+                                    type->ImageCount, type->Case, type->Background, type->Needle);
+    meter->setTransparency(true);
+    return place(factory, meter, into, tag);
+}
+
+CAffichageNivComp* InitAffichageNivComp(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                        int64_t tag, int64_t n, IControlListener* listener,
+                                        CViewContainer* container)
+{
+    const CTypeAffichageNivComp* type = factory.GetTypeAffichageNivComp(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = sizeRect(x, y, static_cast<double>(type->Width), static_cast<double>(type->Height));
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CAffichageNivComp> display =
+        makeOwned<CAffichageNivComp>(size, listener, static_cast<int32_t>(tag),
+                                     factory.getInterfaceEffetVst(), type->Channels, type->Background);
+    display->setTransparency(true);
+    display->setContainer(into);
+    return place(factory, display, into, tag);
 }
 
 } // namespace velto

@@ -9,12 +9,15 @@
 namespace velto
 {
 
+class CAffichageNivComp;
 class CAnimationHorizontale;
 class CBoutonText;
 class CInterfaceComposantGraphique;
 class CLed;
 class CViewContainer;
 class CVuMetre;
+class CVuMetreAiguille;
+class CVuMetreMulti;
 class IControlListener;
 
 CLed* InitLed(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag, int64_t n,
@@ -27,5 +30,13 @@ CAnimationHorizontale* InitAnimation(CInterfaceComposantGraphique& factory, int6
                                      int64_t n, CViewContainer* container);
 CVuMetre* InitVuMetre(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag, int64_t n,
                       IControlListener* listener, CViewContainer* container);
+CVuMetreMulti* InitVuMetreMulti(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                                int64_t n, IControlListener* listener, CViewContainer* container);
+CVuMetreAiguille* InitVuMetreAiguille(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                      int64_t tag, int64_t n, IControlListener* listener,
+                                      CViewContainer* container);
+CAffichageNivComp* InitAffichageNivComp(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                        int64_t tag, int64_t n, IControlListener* listener,
+                                        CViewContainer* container);
 
 } // namespace velto

@@ -38,6 +38,11 @@ float positionToTable(float p, const float* table, int32_t count)
     return (1.0f - f) * table[j] + f * table[j + 1];
 }
 
+float plainSegmentDecibels(int32_t i)
+{
+    return i < 6 ? -100.0f + 10.0f * static_cast<float>(i) : static_cast<float>(i - 22);
+}
+
 float decibelsToAmplitude(float decibels)
 {
     return std::pow(10.0f, 0.05f * decibels);

@@ -18,8 +18,15 @@ public:
     float GetEtatLed(int32_t) override { return ledState; }
     int32_t GetTypeComposantGraphique(int32_t) override { return componentType; }
 
+    void GetMatriceFloat(int32_t, float* values, int32_t count) override
+    {
+        for (int32_t i = 0; i < count && i < static_cast<int32_t>(row.size()); ++i)
+            values[i] = row[static_cast<std::size_t>(i)];
+    }
+
     float ledState = 0.0f;
     int32_t componentType = 0;
+    std::vector<float> row; // what the plug-in writes for a row of values
 };
 
 // Picture numbers of the test skins of this suite (apart from those of the control tests).
@@ -41,6 +48,17 @@ enum ExtraPicture : int32_t
     kBarBackH = 113,      // 102 x 20
     kTextBack = 114,      // 40 x 16
     kTextAlternate = 115, // 40 x 16
+    kMultiBack = 116,     // 40 x 70
+    kMultiLow = 117,      // 6 x 4
+    kMultiHigh = 118,     // 6 x 4
+    kMultiTop = 119,      // 6 x 4
+    kNeedleBack = 120,    // 30 x 20
+    kNeedle64 = 121,      // 30 x 20, 64 images
+    kNeedle27 = 122,      // 30 x 20, 27 images
+    kNeedle65 = 123,      // 30 x 20, 65 images
+    kNeedle12 = 124,      // 30 x 20, 12 images
+    kCompBack = 125,      // 200 x 50
+    kCompOther = 126,     // 200 x 50
 };
 
 /// Opaque colours of the single-colour test pictures, by picture number.
@@ -96,6 +114,30 @@ public:
         ListeTypeVuMetre.emplace_back(picture(kBarBackH), nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0,
                                       0, 0, true);
     }
+    void CreationTypeVuMetreMulti() override
+    {
+        // 0: 3 channels of 14 segments; 1: 1 channel of 3 segments.
+        ListeTypeVuMetreMulti.emplace_back(picture(kMultiBack), nullptr, picture(kMultiLow),
+                                           picture(kMultiHigh), picture(kMultiTop), 3, 14, true);
+        ListeTypeVuMetreMulti.emplace_back(picture(kMultiBack), nullptr, picture(kMultiLow),
+                                           picture(kMultiHigh), picture(kMultiTop), 1, 3, true);
+    }
+    void CreationTypeVuMetreAiguille() override
+    {
+        // Records 0 to 6 are cases 0 to 6; 7 has no case of its own.
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle64), 64, 0);
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle27), 27, 1);
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle65), 65, 2);
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle65), 65, 3);
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle12), 13, 4);
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle12), 12, 5);
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle64), 64, 6);
+        ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle12), 12, 9);
+    }
+    void CreationTypeAffichageNivComp() override
+    {
+        ListeTypeAffichageNivComp.emplace_back(picture(kCompBack), 2);
+    }
 };
 
 /// A headless window of 600 x 600 with the test skins bound to a recording plug-in through a proxy.
@@ -115,6 +157,16 @@ protected:
         writePicture(resources, kBarBackH, 102, 20);
         writePicture(resources, kTextBack, 40, 16);
         writePicture(resources, kTextAlternate, 40, 16);
+        writePicture(resources, kMultiBack, 40, 70);
+        for (int32_t id = kMultiLow; id <= kMultiTop; ++id)
+            writePicture(resources, id, 6, 4);
+        writePicture(resources, kNeedleBack, 30, 20);
+        resources.writeStrip(kNeedle64, 30, 20, 64);
+        resources.writeStrip(kNeedle27, 30, 20, 27);
+        resources.writeStrip(kNeedle65, 30, 20, 65);
+        resources.writeStrip(kNeedle12, 30, 20, 12);
+        writePicture(resources, kCompBack, 200, 50);
+        writePicture(resources, kCompOther, 200, 50);
         proxy.setInterfaceComposantGraphique(&skins);
         skins.setInterfaceEffetVst(&proxy);
     }
