@@ -6,6 +6,8 @@
 #include "extra-controls/led.h"
 #include "extra-controls/multi_meter.h"
 #include "extra-controls/needle_meter.h"
+#include "extra-controls/pin_matrix.h"
+#include "extra-controls/pin_matrix_grid.h"
 #include "extra-controls/scrolling_animation.h"
 #include "extra-controls/text_button.h"
 #include "platform/gui/frame.h"
@@ -153,6 +155,71 @@ CAffichageNivComp* InitAffichageNivComp(CInterfaceComposantGraphique& factory, i
     display->setTransparency(true);
     display->setContainer(into);
     return place(factory, display, into, tag);
+}
+
+CMatriceSwitch* InitMatriceSwitch(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                                  int64_t n, IControlListener* listener, CViewContainer* container)
+{
+    const CTypeMatriceSwitch* type = factory.GetTypeMatriceSwitch(static_cast<int32_t>(n));
+    if (!type || !type->Background || !type->Positive[0])
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
+    CViewContainer* into = target(factory, container);
+    stMatriceLayout layout;
+    layout.rows = type->Rows;
+    layout.columns = type->Columns;
+    layout.hitCentreY = type->HitCentreY;
+    layout.hitCentreX = type->HitCentreX;
+    layout.rowBarCentreY = type->RowBarCentreY;
+    layout.rowBarBaseX = type->RowBarBaseX;
+    layout.columnBarBaseY = type->ColumnBarBaseY;
+    layout.columnBarCentreX = type->ColumnBarCentreX;
+    layout.pinCentreY = type->PinCentreY;
+    layout.pinCentreX = type->PinCentreX;
+    layout.columnPitch = type->ColumnPitch;
+    layout.rowPitch = type->RowPitch;
+    layout.hitHeight = type->HitHeight;
+    layout.hitWidth = type->HitWidth;
+    stMatriceBitmaps bitmaps;
+    bitmaps.positive = type->Positive;
+    bitmaps.negative = type->Negative;
+    bitmaps.spare = type->Spare;
+    bitmaps.background = type->Background;
+    bitmaps.rowBar = type->RowBar;
+    bitmaps.columnBar = type->ColumnBar;
+    SharedPointer<CMatriceSwitch> matrix = makeOwned<CMatriceSwitch>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), layout, bitmaps);
+    matrix->setTransparency(type->Transparent);
+    matrix->setControl(true);
+    return place(factory, matrix, into, tag);
+}
+
+CMatriceSwitchNouvelle* InitMatriceSwitchNouvelle(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                                  int64_t tag, int64_t n, IControlListener* listener,
+                                                  CViewContainer* container)
+{
+    const CTypeMatriceSwitchNouvelle* type = factory.GetTypeMatriceSwitchNouvelle(static_cast<int32_t>(n));
+    if (!type || !type->Background || !type->Pin)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
+    CViewContainer* into = target(factory, container);
+    stMatriceGridLayout layout;
+    layout.rows = type->Rows;
+    layout.columns = type->Columns;
+    layout.firstCellY = type->FirstCellY;
+    layout.firstCellX = type->FirstCellX;
+    layout.pinOffsetX = type->PinOffsetX;
+    layout.pinOffsetY = type->PinOffsetY;
+    layout.cellWidth = type->CellWidth;
+    layout.cellHeight = type->CellHeight;
+    layout.spare1 = type->Spare1;
+    layout.spare2 = type->Spare2;
+    SharedPointer<CMatriceSwitchNouvelle> matrix = makeOwned<CMatriceSwitchNouvelle>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), layout, type->Pin,
+        type->PinStrip, type->Frames, type->Background);
+    matrix->setTransparency(type->Transparent);
+    matrix->setControl(true);
+    return place(factory, matrix, into, tag);
 }
 
 } // namespace velto

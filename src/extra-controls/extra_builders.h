@@ -14,6 +14,8 @@ class CAnimationHorizontale;
 class CBoutonText;
 class CInterfaceComposantGraphique;
 class CLed;
+class CMatriceSwitch;
+class CMatriceSwitchNouvelle;
 class CViewContainer;
 class CVuMetre;
 class CVuMetreAiguille;
@@ -38,5 +40,10 @@ CVuMetreAiguille* InitVuMetreAiguille(CInterfaceComposantGraphique& factory, int
 CAffichageNivComp* InitAffichageNivComp(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
                                         int64_t tag, int64_t n, IControlListener* listener,
                                         CViewContainer* container);
+CMatriceSwitch* InitMatriceSwitch(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                                  int64_t n, IControlListener* listener, CViewContainer* container);
+CMatriceSwitchNouvelle* InitMatriceSwitchNouvelle(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                                  int64_t tag, int64_t n, IControlListener* listener,
+                                                  CViewContainer* container);
 
 } // namespace velto

@@ -24,7 +24,15 @@ public:
             values[i] = row[static_cast<std::size_t>(i)];
     }
 
+    void SetMatriceElementFromGUI(int32_t index, float value, int32_t a, int32_t b, int32_t c) override
+    {
+        log.push_back("element " + std::to_string(index) + " " + std::to_string(a) + " " + std::to_string(b) +
+                      " " + std::to_string(c));
+        elements.push_back(value);
+    }
+
     float ledState = 0.0f;
+    std::vector<float> elements;
     int32_t componentType = 0;
     std::vector<float> row; // what the plug-in writes for a row of values
 };
@@ -59,6 +67,13 @@ enum ExtraPicture : int32_t
     kNeedle12 = 124,      // 30 x 20, 12 images
     kCompBack = 125,      // 200 x 50
     kCompOther = 126,     // 200 x 50
+    kMatBack = 127,       // 100 x 80
+    kRowBar = 128,        // 80 x 4
+    kColumnBar = 129,     // 4 x 60
+    kPinFirst = 130,      // 130 to 137: 8 x 8, pins above 0.75, 0.5, 0.25, 0, below -0.75, -0.5, -0.25, 0
+    kGridMatBack = 140,   // 120 x 100
+    kGridPin = 141,       // 10 x 10
+    kGridStrip = 142,     // 10 x 10, 5 images
 };
 
 /// Opaque colours of the single-colour test pictures, by picture number.
@@ -134,6 +149,30 @@ public:
         ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle64), 64, 6);
         ListeTypeVuMetreAiguille.emplace_back(picture(kNeedleBack), picture(kNeedle12), 12, 9);
     }
+    void CreationTypeMatriceSwitch() override
+    {
+        // 0: 3 rows of 4 pins 20 pixels apart, the first centred at (10, 10), hit areas of 16 x 16;
+        // 1: a single pin.
+        const std::array<CBitmap*, 4> positive = {picture(kPinFirst), picture(kPinFirst + 1),
+                                                  picture(kPinFirst + 2), picture(kPinFirst + 3)};
+        const std::array<CBitmap*, 4> negative = {picture(kPinFirst + 4), picture(kPinFirst + 5),
+                                                  picture(kPinFirst + 6), picture(kPinFirst + 7)};
+        ListeTypeMatriceSwitch.emplace_back(picture(kMatBack), positive, negative, nullptr, picture(kRowBar),
+                                            picture(kColumnBar), 3, 4, 10, 10, 10, 10, 0, 10, 10, 10, 20, 20,
+                                            16, 16, true);
+        ListeTypeMatriceSwitch.emplace_back(picture(kMatBack), positive, negative, nullptr, picture(kRowBar),
+                                            picture(kColumnBar), 1, 1, 10, 10, 10, 10, 0, 10, 10, 10, 20, 20,
+                                            16, 16, true);
+    }
+    void CreationTypeMatriceSwitchNouvelle() override
+    {
+        // 0: a strip of 5 frames; 1: single image. 4 rows of 5 cells of 20 x 20 from (10, 10).
+        ListeTypeMatriceSwitchNouvelle.emplace_back(picture(kGridMatBack), picture(kGridPin),
+                                                    picture(kGridStrip), 5, 4, 5, 10, 10, 5, 5, 20, 20, 0, 0,
+                                                    true);
+        ListeTypeMatriceSwitchNouvelle.emplace_back(picture(kGridMatBack), picture(kGridPin), nullptr, 1, 4,
+                                                    5, 10, 10, 5, 5, 20, 20, 0, 0, true);
+    }
     void CreationTypeAffichageNivComp() override
     {
         ListeTypeAffichageNivComp.emplace_back(picture(kCompBack), 2);
@@ -167,6 +206,14 @@ protected:
         resources.writeStrip(kNeedle12, 30, 20, 12);
         writePicture(resources, kCompBack, 200, 50);
         writePicture(resources, kCompOther, 200, 50);
+        writePicture(resources, kMatBack, 100, 80);
+        writePicture(resources, kRowBar, 80, 4);
+        writePicture(resources, kColumnBar, 4, 60);
+        for (int32_t id = kPinFirst; id < kPinFirst + 8; ++id)
+            writePicture(resources, id, 8, 8);
+        writePicture(resources, kGridMatBack, 120, 100);
+        writePicture(resources, kGridPin, 10, 10);
+        resources.writeStrip(kGridStrip, 10, 10, 5);
         proxy.setInterfaceComposantGraphique(&skins);
         skins.setInterfaceEffetVst(&proxy);
     }
