@@ -9,6 +9,7 @@
 #include "extra-controls/pin_matrix.h"
 #include "extra-controls/pin_matrix_grid.h"
 #include "extra-controls/scrolling_animation.h"
+#include "extra-controls/step_sequencer_display.h"
 #include "extra-controls/text_button.h"
 #include "platform/gui/frame.h"
 
@@ -220,6 +221,21 @@ CMatriceSwitchNouvelle* InitMatriceSwitchNouvelle(CInterfaceComposantGraphique& 
     matrix->setTransparency(type->Transparent);
     matrix->setControl(true);
     return place(factory, matrix, into, tag);
+}
+
+CAffichageStepSeq* InitAffichageStepSeq(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                        int64_t tag, int64_t n, IControlListener* listener,
+                                        CViewContainer* container)
+{
+    const CTypeAffichageStepSeq* type = factory.GetTypeAffichageStepSeq(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Width, type->Height);
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CAffichageStepSeq> display = makeOwned<CAffichageStepSeq>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Background,
+        type->Lines, type->Steps, type->Spare);
+    return place(factory, display, into, tag);
 }
 
 } // namespace velto

@@ -10,6 +10,7 @@ namespace velto
 {
 
 class CAffichageNivComp;
+class CAffichageStepSeq;
 class CAnimationHorizontale;
 class CBoutonText;
 class CInterfaceComposantGraphique;
@@ -45,5 +46,8 @@ CMatriceSwitch* InitMatriceSwitch(CInterfaceComposantGraphique& factory, int64_t
 CMatriceSwitchNouvelle* InitMatriceSwitchNouvelle(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
                                                   int64_t tag, int64_t n, IControlListener* listener,
                                                   CViewContainer* container);
+CAffichageStepSeq* InitAffichageStepSeq(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                        int64_t tag, int64_t n, IControlListener* listener,
+                                        CViewContainer* container);
 
 } // namespace velto

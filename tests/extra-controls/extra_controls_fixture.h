@@ -74,6 +74,7 @@ enum ExtraPicture : int32_t
     kGridMatBack = 140,   // 120 x 100
     kGridPin = 141,       // 10 x 10
     kGridStrip = 142,     // 10 x 10, 5 images
+    kSeqBack = 143,       // 320 x 40
 };
 
 /// Opaque colours of the single-colour test pictures, by picture number.
@@ -173,6 +174,10 @@ public:
         ListeTypeMatriceSwitchNouvelle.emplace_back(picture(kGridMatBack), picture(kGridPin), nullptr, 1, 4,
                                                     5, 10, 10, 5, 5, 20, 20, 0, 0, true);
     }
+    void CreationTypeAffichageStepSeq() override
+    {
+        ListeTypeAffichageStepSeq.emplace_back(picture(kSeqBack), 2, 16, 0);
+    }
     void CreationTypeAffichageNivComp() override
     {
         ListeTypeAffichageNivComp.emplace_back(picture(kCompBack), 2);
@@ -214,6 +219,7 @@ protected:
         writePicture(resources, kGridMatBack, 120, 100);
         writePicture(resources, kGridPin, 10, 10);
         resources.writeStrip(kGridStrip, 10, 10, 5);
+        writePicture(resources, kSeqBack, 320, 40);
         proxy.setInterfaceComposantGraphique(&skins);
         skins.setInterfaceEffetVst(&proxy);
     }
