@@ -6,6 +6,7 @@
 #include "extra-controls/led.h"
 #include "extra-controls/multi_meter.h"
 #include "extra-controls/needle_meter.h"
+#include "extra-controls/older_keyboard.h"
 #include "extra-controls/pin_matrix.h"
 #include "extra-controls/pin_matrix_grid.h"
 #include "extra-controls/scrolling_animation.h"
@@ -236,6 +237,21 @@ CAffichageStepSeq* InitAffichageStepSeq(CInterfaceComposantGraphique& factory, i
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Background,
         type->Lines, type->Steps, type->Spare);
     return place(factory, display, into, tag);
+}
+
+CElementClavier* InitClavier(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                             int64_t n, IControlListener* listener, CViewContainer* container)
+{
+    const CTypeClavier* type = factory.GetTypeClavier(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Width, type->Height);
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CElementClavier> keyboard = makeOwned<CElementClavier>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->FirstOctave,
+        type->LastOctave, type->FirstSemitone, type->LastSemitone, type, type->Background);
+    keyboard->setControl(true);
+    return place(factory, keyboard, into, tag);
 }
 
 } // namespace velto

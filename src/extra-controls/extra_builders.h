@@ -13,6 +13,7 @@ class CAffichageNivComp;
 class CAffichageStepSeq;
 class CAnimationHorizontale;
 class CBoutonText;
+class CElementClavier;
 class CInterfaceComposantGraphique;
 class CLed;
 class CMatriceSwitch;
@@ -49,5 +50,7 @@ CMatriceSwitchNouvelle* InitMatriceSwitchNouvelle(CInterfaceComposantGraphique& 
 CAffichageStepSeq* InitAffichageStepSeq(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
                                         int64_t tag, int64_t n, IControlListener* listener,
                                         CViewContainer* container);
+CElementClavier* InitClavier(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                             int64_t n, IControlListener* listener, CViewContainer* container);
 
 } // namespace velto

@@ -75,6 +75,10 @@ enum ExtraPicture : int32_t
     kGridPin = 141,       // 10 x 10
     kGridStrip = 142,     // 10 x 10, 5 images
     kSeqBack = 143,       // 320 x 40
+    kKbBack = 144,        // 160 x 80
+    kKbBlack = 145,       // 12 x 50
+    kKbWhiteFirst = 146,  // 146 to 152: 20 x 80, pressed D, G, A, C, F, E, B
+    kKbLastC = 153,       // 20 x 80
 };
 
 /// Opaque colours of the single-colour test pictures, by picture number.
@@ -178,6 +182,18 @@ public:
     {
         ListeTypeAffichageStepSeq.emplace_back(picture(kSeqBack), 2, 16, 0);
     }
+    void CreationTypeClavier() override
+    {
+        // 0: octave 2 to octave 7, 61 keys; 1: octave 4 to octave 5, 13 keys. White keys 20 apart and 80
+        // high, black keys 12 wide, 50 high and shifted 6 to the left.
+        std::array<stToucheClavier, kOldKeyboardWhiteTypes> whites{};
+        for (int32_t k = 0; k < kOldKeyboardWhiteTypes; ++k)
+            whites[static_cast<std::size_t>(k)] = {picture(kKbWhiteFirst + k), 80, 20.0f, 0, 0};
+        const stToucheClavier black{picture(kKbBlack), 50, 12.0f, 0, 0};
+        const stToucheClavier lastC{picture(kKbLastC), 80, 20.0f, 0, 0};
+        ListeTypeClavier.emplace_back(picture(kKbBack), black, 6.0f, whites, lastC, 0, 0, 2, 7, 0, 0, false);
+        ListeTypeClavier.emplace_back(picture(kKbBack), black, 6.0f, whites, lastC, 0, 0, 4, 5, 0, 0, false);
+    }
     void CreationTypeAffichageNivComp() override
     {
         ListeTypeAffichageNivComp.emplace_back(picture(kCompBack), 2);
@@ -220,6 +236,10 @@ protected:
         writePicture(resources, kGridPin, 10, 10);
         resources.writeStrip(kGridStrip, 10, 10, 5);
         writePicture(resources, kSeqBack, 320, 40);
+        writePicture(resources, kKbBack, 160, 80);
+        writePicture(resources, kKbBlack, 12, 50);
+        for (int32_t id = kKbWhiteFirst; id <= kKbLastC; ++id)
+            writePicture(resources, id, 20, 80);
         proxy.setInterfaceComposantGraphique(&skins);
         skins.setInterfaceEffetVst(&proxy);
     }
