@@ -10,6 +10,7 @@
 #include "extra-controls/pin_matrix.h"
 #include "extra-controls/pin_matrix_grid.h"
 #include "extra-controls/scrolling_animation.h"
+#include "extra-controls/spectrum_display.h"
 #include "extra-controls/step_sequencer_display.h"
 #include "extra-controls/text_button.h"
 #include "platform/gui/frame.h"
@@ -252,6 +253,22 @@ CElementClavier* InitClavier(CInterfaceComposantGraphique& factory, int64_t x, i
         type->LastOctave, type->FirstSemitone, type->LastSemitone, type, type->Background);
     keyboard->setControl(true);
     return place(factory, keyboard, into, tag);
+}
+
+CAffichageDisplay* InitDisplay(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                               int64_t n, int32_t, int32_t, IControlListener* listener,
+                               CViewContainer* container)
+{
+    const CTypeAffichageDisplay* type = factory.GetTypeDisplay(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = sizeRect(x, y, type->Width, type->Height);
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CAffichageDisplay> display = makeOwned<CAffichageDisplay>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Background,
+        type->Second, type->ColumnsPerPixel, type->LineMode);
+    display->setTransparency(true);
+    return place(factory, display, into, tag);
 }
 
 } // namespace velto

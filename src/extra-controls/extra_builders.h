@@ -9,6 +9,7 @@
 namespace velto
 {
 
+class CAffichageDisplay;
 class CAffichageNivComp;
 class CAffichageStepSeq;
 class CAnimationHorizontale;
@@ -52,5 +53,8 @@ CAffichageStepSeq* InitAffichageStepSeq(CInterfaceComposantGraphique& factory, i
                                         CViewContainer* container);
 CElementClavier* InitClavier(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
                              int64_t n, IControlListener* listener, CViewContainer* container);
+CAffichageDisplay* InitDisplay(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
+                               int64_t n, int32_t dx, int32_t dy, IControlListener* listener,
+                               CViewContainer* container);
 
 } // namespace velto

@@ -79,6 +79,8 @@ enum ExtraPicture : int32_t
     kKbBlack = 145,       // 12 x 50
     kKbWhiteFirst = 146,  // 146 to 152: 20 x 80, pressed D, G, A, C, F, E, B
     kKbLastC = 153,       // 20 x 80
+    kDispBack = 154,      // 220 x 60
+    kDispPoint = 155,     // 2 x 2
 };
 
 /// Opaque colours of the single-colour test pictures, by picture number.
@@ -194,6 +196,12 @@ public:
         ListeTypeClavier.emplace_back(picture(kKbBack), black, 6.0f, whites, lastC, 0, 0, 2, 7, 0, 0, false);
         ListeTypeClavier.emplace_back(picture(kKbBack), black, 6.0f, whites, lastC, 0, 0, 4, 5, 0, 0, false);
     }
+    void CreationTypeDisplay() override
+    {
+        // 0: two columns per pixel, traces; 1: lines.
+        ListeTypeDisplay.emplace_back(picture(kDispBack), nullptr, 2, 0);
+        ListeTypeDisplay.emplace_back(picture(kDispBack), nullptr, 2, 1);
+    }
     void CreationTypeAffichageNivComp() override
     {
         ListeTypeAffichageNivComp.emplace_back(picture(kCompBack), 2);
@@ -237,6 +245,8 @@ protected:
         resources.writeStrip(kGridStrip, 10, 10, 5);
         writePicture(resources, kSeqBack, 320, 40);
         writePicture(resources, kKbBack, 160, 80);
+        writePicture(resources, kDispBack, 220, 60);
+        writePicture(resources, kDispPoint, 2, 2);
         writePicture(resources, kKbBlack, 12, 50);
         for (int32_t id = kKbWhiteFirst; id <= kKbLastC; ++id)
             writePicture(resources, id, 20, 80);
