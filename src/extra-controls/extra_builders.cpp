@@ -11,6 +11,7 @@
 #include "extra-controls/pin_matrix_grid.h"
 #include "extra-controls/scrolling_animation.h"
 #include "extra-controls/spectrum_display.h"
+#include "extra-controls/step_curve_display.h"
 #include "extra-controls/step_sequencer_display.h"
 #include "extra-controls/text_button.h"
 #include "platform/gui/frame.h"
@@ -268,6 +269,24 @@ CAffichageDisplay* InitDisplay(CInterfaceComposantGraphique& factory, int64_t x,
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Background,
         type->Second, type->ColumnsPerPixel, type->LineMode);
     display->setTransparency(true);
+    return place(factory, display, into, tag);
+}
+
+CAffichageCourbe* InitAffichageCourbe(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                      int64_t tag, int64_t n, IControlListener* listener,
+                                      CViewContainer* container)
+{
+    const CTypeAffichageCourbe* type = factory.GetTypeAffichageCourbe(static_cast<int32_t>(n));
+    if (!type)
+        return nullptr;
+    const CRect size = sizeRect(x, y, static_cast<double>(type->Width), static_cast<double>(type->Height));
+    CViewContainer* into = target(factory, container);
+    SharedPointer<CAffichageCourbe> display = makeOwned<CAffichageCourbe>(
+        size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Capacity,
+        type->Curves, type->TriggerRows, type->LeftOffset1, type->LeftOffset2, type->LeftOffset4,
+        type->LegendX, type->LegendY, type->LegendSpacing, type->LegendLength, type->Background);
+    display->setTransparency(true);
+    display->setContainer(into);
     return place(factory, display, into, tag);
 }
 

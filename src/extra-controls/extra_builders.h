@@ -9,6 +9,7 @@
 namespace velto
 {
 
+class CAffichageCourbe;
 class CAffichageDisplay;
 class CAffichageNivComp;
 class CAffichageStepSeq;
@@ -56,5 +57,8 @@ CElementClavier* InitClavier(CInterfaceComposantGraphique& factory, int64_t x, i
 CAffichageDisplay* InitDisplay(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag,
                                int64_t n, int32_t dx, int32_t dy, IControlListener* listener,
                                CViewContainer* container);
+CAffichageCourbe* InitAffichageCourbe(CInterfaceComposantGraphique& factory, int64_t x, int64_t y,
+                                      int64_t tag, int64_t n, IControlListener* listener,
+                                      CViewContainer* container);
 
 } // namespace velto

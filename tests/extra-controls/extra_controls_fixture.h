@@ -81,6 +81,8 @@ enum ExtraPicture : int32_t
     kKbLastC = 153,       // 20 x 80
     kDispBack = 154,      // 220 x 60
     kDispPoint = 155,     // 2 x 2
+    kCurveBack = 156,     // 300 x 120
+    kCurveHalf = 157,     // 300 x 240
 };
 
 /// Opaque colours of the single-colour test pictures, by picture number.
@@ -202,6 +204,11 @@ public:
         ListeTypeDisplay.emplace_back(picture(kDispBack), nullptr, 2, 0);
         ListeTypeDisplay.emplace_back(picture(kDispBack), nullptr, 2, 1);
     }
+    void CreationTypeAffichageCourbe() override
+    {
+        // The layout the editor's skin would give it: 128 steps, 16 curves, 8 trigger rows.
+        ListeTypeAffichageCourbe.emplace_back(picture(kCurveBack), 128, 16, 8, 27, 23, 24, 2, 30, 17, 4);
+    }
     void CreationTypeAffichageNivComp() override
     {
         ListeTypeAffichageNivComp.emplace_back(picture(kCompBack), 2);
@@ -247,6 +254,8 @@ protected:
         writePicture(resources, kKbBack, 160, 80);
         writePicture(resources, kDispBack, 220, 60);
         writePicture(resources, kDispPoint, 2, 2);
+        writePicture(resources, kCurveBack, 300, 120);
+        writePicture(resources, kCurveHalf, 300, 240);
         writePicture(resources, kKbBlack, 12, 50);
         for (int32_t id = kKbWhiteFirst; id <= kKbLastC; ++id)
             writePicture(resources, id, 20, 80);
