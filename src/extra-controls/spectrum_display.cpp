@@ -369,12 +369,14 @@ void CAffichageDisplay::AfficheSpectreInterp(int32_t offset, float level, CDrawC
     for (int32_t x = 0; x <= std::min(pointColumns_[0], total - 1); ++x)
         *entry(x) = pointRows_[0] + off;
     bool columnSet = false;
+    int32_t rightmost = std::min(pointColumns_[0], total - 1);
     for (int32_t i = 1; i < points_; ++i)
     {
         const auto iu = static_cast<std::size_t>(i);
         const int32_t x = pointColumns_[iu];
         if (x < 0 || x >= total)
             continue;
+        rightmost = std::max(rightmost, x);
         const int32_t previous = pointColumns_[iu - 1];
         const int32_t d = x - previous;
         if (d > 0)
@@ -410,6 +412,11 @@ void CAffichageDisplay::AfficheSpectreInterp(int32_t offset, float level, CDrawC
                      p2 * (1.0f - t) * (1.0f - t) / 2.0f + off;
         }
     }
+    // Columns right of the last point carry its row: the buffer is shared by the curves, and what an
+    // earlier curve (or nothing) left there is not this curve.
+    if (rightmost >= 0)
+        std::fill(columnBuffer_.begin() + rightmost + 1, columnBuffer_.end(),
+                  columnBuffer_[static_cast<std::size_t>(rightmost)]);
     // Low-pass across the first half of the columns, in double precision.
     const auto& in = columnBuffer_;
     auto& out = filtered_;

@@ -6,9 +6,12 @@
 #include "extra-controls/led.h"
 #include "extra-controls/multi_meter.h"
 #include "extra-controls/needle_meter.h"
+#include "extra-controls/older_keyboard.h"
 #include "extra-controls/pin_matrix.h"
 #include "extra-controls/pin_matrix_grid.h"
 #include "extra-controls/scrolling_animation.h"
+#include "extra-controls/spectrum_display.h"
+#include "extra-controls/step_curve_display.h"
 #include "extra-controls/step_sequencer_display.h"
 #include "extra-controls/text_button.h"
 
@@ -81,7 +84,7 @@ private:
 class ContactSheet : public ExtraControlsTest
 {
 protected:
-    ContactSheet() : sheet(CRect(0, 0, 980, 700), &log), sheetSkins(sheet.frame())
+    ContactSheet() : sheet(CRect(0, 0, 980, 900), &log), sheetSkins(sheet.frame())
     {
         proxy.setInterfaceComposantGraphique(&sheetSkins);
         sheetSkins.setInterfaceEffetVst(&proxy);
@@ -102,7 +105,7 @@ TEST_F(ContactSheet, DrawsEveryControlInAFewStates)
 {
     CFrame* frame = sheet.frame();
     auto font = makeOwned<CFontDesc>("Arial", 11);
-    auto backdrop = makeOwned<Backdrop>(CRect(0, 0, 980, 700), font.get());
+    auto backdrop = makeOwned<Backdrop>(CRect(0, 0, 980, 900), font.get());
     backdrop->remember();
     frame->addView(backdrop.get());
     auto label = [&](double x, double y, const std::string& text)
@@ -461,6 +464,125 @@ TEST_F(ContactSheet, DrawsEveryControlInAFewStates)
     animation->SetNewOffset(CPoint(70, 0));
     animation->remember();
     frame->addView(animation.get());
+
+    // Older keyboard: two octaves, three keys sounding, a narrowed playable range.
+    CBitmap* keysBack = hold(art(300, 70,
+                                 [](cairo_t* cr)
+                                 {
+                                     panel(cr, 300, 70, 0xf2f2ee);
+                                     source(cr, 0x404040);
+                                     cairo_set_line_width(cr, 1);
+                                     for (int k = 1; k < 15; ++k)
+                                     {
+                                         cairo_move_to(cr, 20 * k + 0.5, 0);
+                                         cairo_line_to(cr, 20 * k + 0.5, 70);
+                                     }
+                                     cairo_stroke(cr);
+                                     int white = 0;
+                                     for (int s = 0; s < 24; ++s)
+                                     {
+                                         const int n = s % 12;
+                                         if (n == 1 || n == 3 || n == 6 || n == 8 || n == 10)
+                                         {
+                                             source(cr, 0x181818);
+                                             cairo_rectangle(cr, 20 * white - 6, 0, 12, 44);
+                                             cairo_fill(cr);
+                                         }
+                                         else
+                                         {
+                                             ++white;
+                                         }
+                                     }
+                                 }));
+    auto pressedKey = [&](int w, int h, uint32_t colour)
+    {
+        return hold(art(w, h,
+                        [=](cairo_t* cr)
+                        {
+                            source(cr, colour);
+                            cairo_rectangle(cr, 1, 0, w - 1, h);
+                            cairo_fill(cr);
+                        }));
+    };
+    std::array<stToucheClavier, kOldKeyboardWhiteTypes> whites{};
+    for (auto& white : whites)
+        white = {pressedKey(20, 70, 0x8fc4e7), 70, 20.0f, 0, 0};
+    const stToucheClavier blackKey{pressedKey(12, 44, 0x3070b0), 44, 12.0f, 0, 0};
+    const stToucheClavier lastKey{pressedKey(20, 70, 0xe7c48f), 70, 20.0f, 0, 0};
+    static const CTypeClavier keysSkin(keysBack, blackKey, 6.0f, whites, lastKey, 0, 0, 4, 6, 0, 0, false);
+    label(20, 572, "Older keyboard: C4, E4 and F#4 sounding, range D4 to A5");
+    SharedPointer<CElementClavier> keys = makeOwned<CElementClavier>(CRect(20, 582, 320, 652), nullptr, 10,
+                                                                     &proxy, 4, 6, 0, 0, &keysSkin, keysBack);
+    for (int note : {48, 52, 54, 72})
+        keys->MiseAJourClavier(10, note, 1);
+    keys->MiseAJourLimiteClavier(10, 50, 69);
+    keys->remember();
+    frame->addView(keys.get());
+
+    // Spectrum display: a trace and a line curve with the parameter box.
+    CBitmap* spectrumBack = hold(art(300, 100, [](cairo_t* cr) { panel(cr, 300, 100, 0x101418); }));
+    CBitmap* pointArt = hold(art(2, 2,
+                                 [](cairo_t* cr)
+                                 {
+                                     source(cr, 0x4c8aa6);
+                                     cairo_paint(cr);
+                                 }));
+    label(360, 572, "Spectrum display: trace, lines, grid and parameter box");
+    SharedPointer<CAffichageDisplay> spectrum = makeOwned<CAffichageDisplay>(
+        CRect(360, 582, 660, 682), nullptr, 11, &proxy, spectrumBack, nullptr, 2, 0);
+    spectrum->setNbrCourbe(2, 256, 44100.0f);
+    spectrum->setImagePoint(pointArt, 1, 0);
+    spectrum->setImagePoint(nullptr, 1, 1);
+    std::vector<float> peaks(256);
+    std::vector<float> slope(256);
+    for (int i = 0; i < 256; ++i)
+    {
+        const double f = i * 44100.0 / 512.0;
+        peaks[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.02 + 0.6 * std::exp(-std::pow(std::log(f / 440.0 + 1e-9), 2) * 8) +
+                               0.2 * std::exp(-std::pow(std::log(f / 3000.0 + 1e-9), 2) * 20));
+        slope[static_cast<std::size_t>(i)] = static_cast<float>(0.3 / (1.0 + f / 2000.0));
+    }
+    spectrum->setPointeurZone(peaks.data(), 0);
+    spectrum->setPointeurZone(slope.data(), 1);
+    spectrum->setNbrOtherGrad(1);
+    spectrum->setOtherGrad(0, 2000.0f);
+    spectrum->SetPopupPosition(-1, 2, 280, 14);
+    spectrum->SetIndexParametre(1, 1);
+    spectrum->AddPopup();
+    spectrum->remember();
+    frame->addView(spectrum.get());
+    SharedPointer<CAffichageDisplay> lines = makeOwned<CAffichageDisplay>(
+        CRect(680, 582, 980, 682), nullptr, 11, &proxy, spectrumBack, nullptr, 2, 1);
+    lines->setNbrCourbe(1, 256, 44100.0f);
+    lines->setImagePoint(nullptr, 1, 0);
+    lines->setPointeurZone(peaks.data(), 0);
+    lines->remember();
+    frame->addView(lines.get());
+
+    // Multi-curve step display: notes, a tie, two shown curves and the play marker.
+    CBitmap* curveBack = hold(art(300, 120, [](cairo_t* cr) { panel(cr, 300, 120, 0x4a4f57); }));
+    label(20, 712, "Multi-curve step display: notes, a tie, two curves, play position");
+    SharedPointer<CAffichageCourbe> curves = makeOwned<CAffichageCourbe>(
+        CRect(20, 722, 320, 842), nullptr, 12, &proxy, 128, 16, 8, 27, 23, 24, 2, 30, 17, 4, curveBack);
+    std::vector<float> trig(16, 0.0f);
+    std::vector<float> pitch(16, 0.0f);
+    std::vector<float> other(16, 0.0f);
+    for (int i = 0; i < 16; ++i)
+    {
+        trig[static_cast<std::size_t>(i)] = i % 3 == 0 ? 1.0f : (i % 3 == 1 && i > 8 ? 0.5f : 0.0f);
+        pitch[static_cast<std::size_t>(i)] = 0.3f + 0.04f * i;
+        other[static_cast<std::size_t>(i)] = 0.8f - 0.03f * i;
+    }
+    curves->MiseAJourTrigg(0, trig.data(), 16);
+    curves->MiseAJourTrigg(1, trig.data(), 16);
+    curves->MiseAJourCourbe(0, pitch.data(), 16);
+    curves->MiseAJourCourbe(2, other.data(), 16);
+    curves->SetTemps(0, 0.6f);
+    curves->SelectCourbe(1, 1);
+    curves->MiseAJourTimeSlotCourant(6);
+    curves->remember();
+    frame->addView(curves.get());
 
     plugin.row = {0.05f, 0.4f, 0.8f, 1.2f}; // what the multi meter reads at every drawing
     sheet.idle();

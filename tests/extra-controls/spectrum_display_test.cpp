@@ -109,7 +109,7 @@ TEST_F(SpectrumDisplay, FlatCurveLiesOnItsScaleRow)
     display->setPointeurZone(flat.data(), 0);
     idle();
     ASSERT_EQ(display->lastRows().size(), 220u);
-    for (int p = 5; p < 195; ++p)
+    for (int p = 5; p < 220; ++p) // right of the last point too: the curve carries on flat
         EXPECT_NEAR(display->lastRows()[static_cast<std::size_t>(p)], 20.0f, 0.01f) << p;
     EXPECT_EQ(rgb(130, 120), pictureColor(kDispPoint) & 0xffffffu); // the point picture on row 20
     EXPECT_EQ(rgb(130, 140), pictureColor(kDispBack) & 0xffffffu);
