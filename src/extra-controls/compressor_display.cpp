@@ -6,6 +6,7 @@
 #include "platform/gui/view_container.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velto
 {
@@ -90,6 +91,9 @@ CPoint CAffichageNivComp::place(float u, float v) const
 {
     const auto w = static_cast<float>(width_);
     const auto h = static_cast<float>(height_);
+    // A point that is not a number is drawn at 0 rather than handed to the drawing.
+    u = std::isfinite(u) ? u : 0.0f;
+    v = std::isfinite(v) ? v : 0.0f;
     return {static_cast<CCoord>(u * w), static_cast<CCoord>(h - v * h)};
 }
 

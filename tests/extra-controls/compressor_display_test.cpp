@@ -3,6 +3,8 @@
 
 #include "extra_controls_fixture.h"
 
+#include <cmath>
+
 namespace velto::test
 {
 namespace
@@ -23,6 +25,7 @@ TEST_F(CompressorDisplay, PointsArePlacedOnTheBackgroundScaleWithYUpward)
     EXPECT_EQ(display->place(0.5f, 0.2f), CPoint(100, 40));
     EXPECT_EQ(display->place(0.0f, 0.0f), CPoint(0, 50));
     EXPECT_EQ(display->place(1.0f, 1.0f), CPoint(200, 0));
+    EXPECT_EQ(display->place(NAN, INFINITY), CPoint(0, 50));
 }
 
 TEST_F(CompressorDisplay, ChannelsShareOneWritePosition)

@@ -154,5 +154,39 @@ TEST_F(StepSequencer, ScopeDotsFollowTheTrace)
     EXPECT_TRUE(white(31, 30));
 }
 
+TEST_F(StepSequencer, ScopeTracesTheNewestValueAtItsColumn)
+{
+    CAffichageStepSeq* display = make();
+    auto dotPicture = COffscreenContext::create(1, 1);
+    dotPicture->setFillColor(kWhiteCColor);
+    dotPicture->drawRect(CRect(0, 0, 1, 1), kDrawFilled);
+    dotPicture->endDraw();
+    auto screen = COffscreenContext::create(320, 40);
+    const auto white = [&](int x, int y)
+    {
+        screen->endDraw();
+        cairo_surface_t* surface = screen->getBitmap()->getPlatformBitmap()->surface();
+        const auto* data = cairo_image_surface_get_data(surface);
+        return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] ==
+               0xffffffffu;
+    };
+    // Height 40: 0.5 lies at row 20 - 0.5 x 13 rounded, 14; the newest value at column 10, older ones left.
+    display->SetScope(dotPicture->getBitmap(), {0.5f, 0.5f, -1.0f}, {1.0f, 1.0f, 1.0f}, 10);
+    display->AfficheScope(screen.get());
+    EXPECT_TRUE(white(10, 14));
+    EXPECT_TRUE(white(9, 14));
+    EXPECT_FALSE(white(11, 14));
+    EXPECT_TRUE(white(8, 33)); // -1: 20 + 13
+    // A trace that starts before the first column draws nothing.
+    auto blank = COffscreenContext::create(320, 40);
+    display->SetScope(dotPicture->getBitmap(), {0.5f}, {1.0f}, 500);
+    display->AfficheScope(blank.get());
+    blank->endDraw();
+    cairo_surface_t* surface = blank->getBitmap()->getPlatformBitmap()->surface();
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                14 * cairo_image_surface_get_stride(surface))[0],
+              0u);
+}
+
 } // namespace
 } // namespace velto::test
