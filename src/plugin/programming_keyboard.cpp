@@ -158,11 +158,12 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     case 224:
     case 498:
     {
-        // Seam: an editor change (ProgramEnCours 0) copies the editor's text field into the block here
-        // first, once there is an editor. The texts go to the engine as bounded copies, terminated even
-        // when the stored bytes are not.
+        // The texts go to the engine as bounded copies, terminated even when the stored bytes are not.
         if (index == 224)
         {
+            // An editor change brings the sequence the editor's field accepted.
+            if (ProgramEnCours.load() == 0 && Editeur)
+                copyTextField(K.chordSequence(), kChordSequenceSize, Editeur->LectureSequenceArpeggio());
             char text[kChordSequenceSize];
             copyTextField(text, K.chordSequence());
             Algo.SetArpeggiatorChordSequence(IndexClavier, text);

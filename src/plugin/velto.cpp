@@ -81,6 +81,7 @@ constexpr int32_t kStickVerticalSlot = 0;
 constexpr int32_t kStickMinusSlot = 1;
 constexpr int32_t kStickPlusSlot = 2;
 constexpr int32_t kSustainSlot = 3;
+constexpr std::size_t kSustainControl = 173; // the editor's sustain-pedal switch
 
 } // namespace
 
@@ -139,7 +140,11 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     const int userDefaults =
         UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte);
 
-    // The editor joins here, created with Contexte.ChoixTailleGui and Contexte.ChoixKnobGui.
+    // The editor's skin and knob set are those of the options file at creation.
+    auto editor = std::make_unique<VeltoEdit>(this, this, Contexte.ChoixTailleGui, Contexte.ChoixKnobGui);
+    Editeur = editor.get();
+    setEditor(std::move(editor));
+    Editeur->setKnobMode(2);
     NbrVoiesSortie.store(2);
     NbrVoiesEntree.store(2);
 
@@ -195,6 +200,9 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
 CVelto::~CVelto()
 {
     removeTimerIdle();
+    // The editor talks to the plug-in until it goes.
+    Editeur = nullptr;
+    setEditor(nullptr);
     ZoneChunk.reset();
     libraries_.reset();
     Algo.Fin();
@@ -249,8 +257,14 @@ intptr_t CVelto::dispatcher(int32_t opcode, int32_t index, intptr_t value, void*
 {
     if (!Pret.load(std::memory_order_acquire))
         return 0;
-    if (opcode == vst2::effEditDraw || opcode == vst2::effEditMouse)
-        return 0; // no editor
+    if (opcode == vst2::effEditDraw)
+    {
+        if (Editeur)
+            Editeur->draw(static_cast<vst2::ERect*>(ptr));
+        return 0;
+    }
+    if (opcode == vst2::effEditMouse)
+        return Editeur ? Editeur->mouse(index, static_cast<int32_t>(value)) : 0;
     if (opcode < 0)
         return privateRequest(opcode, index, value, ptr, opt);
     return vst2::AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
@@ -258,11 +272,20 @@ intptr_t CVelto::dispatcher(int32_t opcode, int32_t index, intptr_t value, void*
 
 intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
-    (void)index;
-    (void)value;
-    (void)opt;
     switch (opcode)
     {
+    case kRequestEditorDraw:
+        if (Editeur)
+            Editeur->draw(static_cast<vst2::ERect*>(ptr));
+        return 0;
+    case kRequestEditorMouse:
+        return Editeur ? Editeur->mouse(index, static_cast<int32_t>(value)) : 0;
+    case kRequestEditorWheel:
+        return Editeur && Editeur->onWheel(opt) ? 1 : 0;
+    case kRequestCocoaMode:
+        if (Editeur)
+            Editeur->SetCocoaMode(static_cast<int32_t>(opt));
+        return 0;
     case kRequestRestart:
         Algo.Restart();
         return 0;
@@ -271,8 +294,8 @@ intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, v
             *static_cast<float*>(ptr) = GetDelay();
         return 0;
     case kRequestControlIndex:
-        // Without an editor no control is bound to a parameter, as with a closed editor window.
-        return -1;
+        // A closed window has no control at any point.
+        return Editeur ? Editeur->GetIndexVST(index, static_cast<int32_t>(opt)) : -1;
     case kRequestReprogram:
         ReprogrammationSynchrone();
         return 0;
@@ -297,10 +320,6 @@ intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, v
         vst2::copyText(key, static_cast<const char*>(ptr), sizeof key);
         return GetIndexVST(key);
     }
-    case kRequestEditorDraw:
-    case kRequestEditorMouse:
-    case kRequestEditorWheel:
-    case kRequestCocoaMode:
     default:
         return 0;
     }
@@ -378,7 +397,8 @@ bool CVelto::getParameterProperties(int32_t index, vst2::ParameterProperties* pr
 
 intptr_t CVelto::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
 {
-    // The wheel message ('stCA', 'Whee') only concerns an editor, and there is none.
+    if (Editeur && index == kWheelVendor && value == kWheelMessage)
+        return Editeur->onWheel(opt) ? 1 : 0;
     return vst2::AudioEffectX::vendorSpecific(index, value, ptr, opt);
 }
 
@@ -606,6 +626,12 @@ int32_t CVelto::playEvent(int32_t note, int32_t velocity, int32_t channel, int32
     {
         const bool down = pedalCountsAsDown(pedal);
         storePerformance(kSustainSlot, down ? 1.0f : 0.0f);
+        // The editor is not called from this thread: its pedal control is redrawn at the next idle.
+        if (TableMajGUIParametre)
+        {
+            (*TableMajGUIParametre)[kSustainControl].store(1, std::memory_order_release);
+            MajGUIEnAttente.store(1, std::memory_order_release);
+        }
         Algo.SetFootSwitch(down ? 1 : 0, channel, -1);
         if (note == -1)
             return 0;

@@ -31,6 +31,7 @@
 #pragma once
 
 #include "controls/fonctions_vst.h"
+#include "editor/velto_edit.h"
 #include "engine/algo_varn.h"
 #include "params/default_programs.h"
 #include "params/param_context.h"
@@ -222,7 +223,17 @@ public:
     void SetMatriceFloatFromGUI(int32_t, float*, int32_t) override {}
     void GetMatriceFloat(int32_t, float*, int32_t) override {}
     void SetMatriceElementFromGUI(int32_t, float, int32_t, int32_t, int32_t) override {}
+    /// The editor's idle work: the full refresh after an open, the redraw of marked controls, the pitch
+    /// stick's spring-back, the keyboard lights and the tempo grid. [control]
     void IdleFunction() override;
+    /// Shows index's value on its editor controls and on the controls that depend on it. [control]
+    void MajGUIParametre(int32_t index, float value);
+    /// Shows every parameter on the editor once. [control]
+    void ReprogrammationGUI();
+    /// Editor idles between two tempo-grid refreshes, from the GUI update option (10, 5 or 2). [control]
+    int32_t RetourneRaffraichissementVumetre();
+    /// The plug-in's editor (null only for an object that ran out of memory). [control]
+    VeltoEdit* editor() const { return Editeur; }
     int RetourneUseFactory(int type, int which) override;
     int ChangementUsine(int type, int which) override;
     int RetourneTriCourant(int type, int level) override;
@@ -365,6 +376,8 @@ public:
 
 private:
     void initProcess();
+    /// The editor idle's keyboard lights, performance pushes, redraw of marked controls and tempo grid.
+    void editorIdleWork();
     void setTimerIdle();
     void removeTimerIdle();
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -471,6 +484,10 @@ private:
     int32_t IndexApprentissageMidi = -1;
     double RapportDemiTon = 0.0;
     int32_t CompteurTimer = 0;
+    VeltoEdit* Editeur = nullptr;         // owned by the effect base
+    int32_t CompteurRafraichissement = 0; // editor idles since the last tempo-grid refresh
+    int32_t CompteurIdleMoteur = 0;       // editor idles since the last engine idle
+    int32_t DecompteClavierGUI = 0;       // keyboard-display refreshes still to come
     char TexteParametre[kTexteParametreSize] = {};
     ProgramDescription Commentaire; // the description lines the editor shows (LignesCommentaire)
 

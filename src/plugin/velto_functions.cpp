@@ -156,8 +156,10 @@ void CVelto::IdleFunction()
 {
     if (!isReady())
         return;
-    // Seam: the editor's full refresh, window redraw, keyboard lights, performance pushes and the drain of
-    // the redraw table join here with the editor; until then the marks wait in the table.
+    if (Editeur && Editeur->MustUpdateComposants())
+        ReprogrammationGUI();
+    if (DemandeEditeurSale.exchange(0) != 0 && Editeur)
+        Editeur->setDurty();
     if (BoutonSourisEnfonce == 0 && StickTenu != 0)
     {
         const float d = 2.0f * getParameter(kParamStickVertical) - 1.0f;
@@ -168,6 +170,7 @@ void CVelto::IdleFunction()
         if (value == kStickCentre)
             StickTenu = 0;
     }
+    editorIdleWork();
 }
 
 // Preset requests: the preset library answers for its type.

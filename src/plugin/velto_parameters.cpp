@@ -140,8 +140,9 @@ void CVelto::setParameter(int32_t index, float value)
     // Read again: switching programs A and B from the editor turns the change into a program change.
     if (ProgramEnCours.load(std::memory_order_acquire) == 0)
     {
-        // Seam: the editor's controls of the index are updated at once here when the editor exists; with
-        // no editor nothing shows them.
+        // The editor's own change: its controls of the index follow at once.
+        if (Editeur)
+            MajGUIParametre(index, getParameter(index));
     }
     else
     {

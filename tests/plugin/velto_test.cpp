@@ -170,8 +170,8 @@ TEST(CVelto, BecomesReadyOnTheFirstPresetWithTheEngineProgrammed)
     EXPECT_EQ(d->numOutputs, 2);
     EXPECT_EQ(d->numPrograms, 1);
     EXPECT_EQ(d->numParams, 0);
-    EXPECT_EQ(d->flags, vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsIsSynth)
-        << "no editor flag while there is no editor";
+    EXPECT_EQ(d->flags, vst2::effFlagsHasEditor | vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks |
+                            vst2::effFlagsIsSynth);
 }
 
 TEST(CVelto, AnswersTheHostsQuestions)
@@ -266,13 +266,18 @@ TEST(CVelto, PrivateRequests)
     EXPECT_EQ(dispatch(*plugin, kRequestDelay, 0, 0, &delay), 0);
     EXPECT_NEAR(delay, 0.998f, 0.001f);
     EXPECT_EQ(dispatch(*plugin, kRequestDelay, 0, 0, nullptr), 0);
-    // The editor's requests answer 0 without an editor; so do unassigned and out-of-range numbers.
-    for (int32_t opcode :
-         std::initializer_list<int32_t>{kRequestEditorDraw, kRequestEditorMouse, kRequestEditorWheel, -5, -6,
-                                        -7, -8, -9, kRequestCocoaMode, -18, -1000})
-        EXPECT_EQ(dispatch(*plugin, opcode, 3, 4, nullptr, 0.5f), 0) << opcode;
+    // Unassigned and out-of-range numbers answer 0, and so do the editor's requests while its window is shut.
+    const int32_t quiet[] = {
+        kRequestEditorDraw, kRequestEditorWheel, -5, -6, -7, -8, -9, kRequestCocoaMode, -18, -1000};
+    for (int32_t opcode : quiet)
+    {
+        SCOPED_TRACE(opcode);
+        EXPECT_EQ(dispatch(*plugin, opcode, 3, 4, nullptr, 0.5f), 0);
+    }
+    EXPECT_EQ(dispatch(*plugin, kRequestEditorMouse, 3, 4, nullptr, 0.5f), 1)
+        << "the editor's mouse answers 1";
     EXPECT_EQ(dispatch(*plugin, kRequestControlIndex, 3, 0, nullptr, 1.0f), -1)
-        << "no control is bound without an editor";
+        << "no control before the window opens";
     EXPECT_EQ(dispatch(*plugin, kRequestRestart), 0);
 
     plugin->libraries().LecturePreset(1); // a preset load fades out and awaits the reprogramming

@@ -1,0 +1,35 @@
+// The modulation menus' value tables: the source menu's entries, the destination menu's categories with
+// their sub-menu tags, and the flat destination table, each mapping a menu entry to the plug-in's source or
+// destination number (-1 marks a separator line).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace velto
+{
+
+inline constexpr int32_t kSeparatorEntry = -1;
+inline constexpr int32_t kDestinationCategoryCount = 7; // categories 1 to 7 of the destination menus
+
+/// The source menus' values by entry (23 entries).
+std::span<const int32_t> sourceTable();
+/// The flat destination values by entry (51 entries); only entry 0 can be chosen in the top-level menu.
+std::span<const int32_t> flatDestinationTable();
+/// The values of destination category 1 to 7 by entry; empty for any other category.
+std::span<const int32_t> destinationCategory(int32_t category);
+/// The destination sub-menu tag of category 1 to 7; -1 for any other.
+int32_t destinationSubMenuTag(int32_t category);
+/// The category 1 to 7 of a destination sub-menu tag (482 to 488); 0 for any other tag.
+int32_t destinationCategoryOfTag(int32_t tag);
+
+/// The entry of a source number, 0 when no entry has it.
+int32_t sourceEntry(int32_t source);
+/// Where a destination number is shown: category 0 entry 0 for 0, else the first category (in menu search
+/// order) and entry holding it; false when none does.
+bool destinationPosition(int32_t destination, int32_t& category, int32_t& entry);
+
+bool isDestinationMenuTag(int32_t tag);
+bool isSourceMenuTag(int32_t tag);
+
+} // namespace velto

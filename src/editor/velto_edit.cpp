@@ -1,0 +1,332 @@
+#include "editor/velto_edit.h"
+
+#include "controls/bitmap_cache.h"
+#include "controls/choice_menu.h"
+#include "controls/file_dialog.h"
+#include "controls/mask_grid.h"
+#include "controls/parameter_popup.h"
+#include "editor/velto_interface.h"
+#include "editor/velto_interface_gui.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/view_container.h"
+
+#include <utility>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kBackgroundId = 10000;
+constexpr int32_t kSharedPictureLimit = 8000; // ids from here are common to every skin
+constexpr int32_t kSkinOffset = 10000;
+constexpr int32_t kParamPreviousPreset = 433;
+constexpr int32_t kParamNextPreset = 434;
+constexpr int32_t kFactoryLookControl = 363;
+constexpr int32_t kPopUpIndex = 432;
+constexpr int32_t kPopUpX = 403;
+constexpr int32_t kPopUpY = 14;
+constexpr int32_t kProgramLibrary = 1;
+
+} // namespace
+
+VeltoEdit::VeltoEdit(vst2::AudioEffect* effect, CVeltoFonctions* plugin, int32_t skin, int32_t knob)
+    : AEffGUIEditor(effect), plugin_(plugin), skin_(skin), knob_(knob)
+{
+    CGestionBitMap::EnregistrementInstance();
+    background_ = CGestionBitMap::getBitmap(gestionFondReduced(kBackgroundId), 0, 0, 1.0, nullptr, 1);
+    const CPoint size = background_ ? CPoint(background_->getWidth(), background_->getHeight())
+                                    : CGestionBitMap::getSizeBitmap(gestionFondReduced(kBackgroundId), 0, 0);
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<int16_t>(size.y);
+    rect.right = static_cast<int16_t>(size.x);
+}
+
+VeltoEdit::~VeltoEdit()
+{
+    built_ = 0;
+    releaseWindow();
+    // The cache may release its pictures now, the background among them.
+    background_ = nullptr;
+    CGestionBitMap::LiberationInstance();
+}
+
+int32_t VeltoEdit::gestionFullReduced(int32_t id) const
+{
+    if (skin_ != 1 && skin_ != 2)
+        return id;
+    if (id < kSharedPictureLimit)
+        return id + kSkinOffset;
+    if (id == kBackgroundId)
+        return skin_ == 1 ? 20000 : 30000;
+    return id;
+}
+
+int32_t VeltoEdit::gestionFondReduced(int32_t id) const
+{
+    if (skin_ != 1 && skin_ != 2)
+        return id;
+    if (id < kSharedPictureLimit)
+        return id + (skin_ == 1 ? kSkinOffset : 2 * kSkinOffset);
+    if (id == kBackgroundId)
+        return skin_ == 1 ? 20000 : 30000;
+    return id;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The window
+
+bool VeltoEdit::open(void* parentWindow)
+{
+    if (frame)
+        close(); // a second open without close would leave the first window's views behind
+    AEffGUIEditor::open(parentWindow);
+
+    const CRect size(0, 0, rect.right, rect.bottom);
+    SharedPointer<CFrame> made = makeOwned<CFrame>(size, this);
+    made->remember();
+    frame = made.get();
+    if (background_)
+        frame->setBackground(background_);
+    if (parentWindow)
+        frame->open(parentWindow);
+
+    if (!bridge_)
+        bridge_ = std::make_unique<CVeltoInterface>(plugin_);
+    if (!skinTable_)
+        skinTable_ = std::make_unique<CVeltoInterfaceGUI>(frame);
+    bridge_->setInterfaceComposantGraphique(skinTable_.get());
+    skinTable_->setInterfaceEffetVst(bridge_.get());
+    frame->setTransparency(true);
+    if (skin_ == 1 || skin_ == 2)
+        skinTable_->setTypeGUI(1, knob_, skin_, 1.0);
+    else
+        skinTable_->setTypeGUI(0, knob_, 0, 1.0);
+    frame->setCursor(kCursorDefault);
+
+    buildPanels();
+    frame->setDirty(true);
+    OpenWithFull();
+
+    bridge_->InitImageDisqueRecherchePreset();
+    rebuildGroupMenu_ = 1;
+    rebuildPresetMenu_ = 1;
+    rebuildSequencerMenu_ = 1;
+    // The factory look can only be set once the window is built; the flag is set just below.
+    const bool factory = bridge_->RetourneUsineCourant(kProgramLibrary) != 0;
+
+    CPopUp* made_popup = skinTable_->InitPopUp(kPopUpX, kPopUpY, kPopUpIndex, 0, frame);
+    popUp_ = SharedPointer<CPopUp>(made_popup);
+    if (made_popup)
+        frame->removeView(made_popup, true); // the editor's reference keeps it while it is hidden
+    popUpHost_ = nullptr;
+    popUpShown_ = 0;
+    lastIndex_ = -1;
+
+    built_ = 1;
+    mustUpdate_ = 1;
+    if (factory)
+        ChangementTypeComposant(kFactoryLookControl, 1);
+    return true;
+}
+
+void VeltoEdit::buildPanels()
+{
+    // The pages fill these containers; until then each is an empty container of no size.
+    for (PanelState& state : panels_)
+    {
+        state.container = makeOwned<CViewContainer>(CRect(0, 0, 0, 0));
+        state.container->setTransparency(true);
+        state.shown = 0;
+    }
+    grid_ = nullptr;
+}
+
+void VeltoEdit::OpenWithFull()
+{
+    // The options menu sits in the frame's top right corner.
+    constexpr int32_t kOptionsX = 887;
+    constexpr int32_t kOptionsY = 0;
+    constexpr int32_t kOptionsTag = 413;
+    constexpr int32_t kOptionsRecord = 4;
+    menuOption_ = skinTable_->InitChoix(TX(kOptionsX), TY(kOptionsY), kOptionsTag, kOptionsRecord, 0, nullptr,
+                                        this, frame);
+    if (menuOption_)
+        ConstructionMenuOption();
+}
+
+void VeltoEdit::releaseWindow()
+{
+    // The pop-up and every detached panel and dialog go with the window; a shown one goes with the frame.
+    for (PanelState& state : panels_)
+    {
+        if (state.shown && frame)
+            frame->removeView(state.container.get(), true);
+        state.container = SharedPointer<CViewContainer>();
+        state.shown = 0;
+    }
+    if (popUpShown_ && popUpHost_)
+        popUpHost_->removeView(popUp_.get(), true);
+    popUp_ = SharedPointer<CPopUp>();
+    popUpHost_ = nullptr;
+    popUpShown_ = 0;
+    grid_ = nullptr;
+    menuOption_ = nullptr;
+    menuDisplay_ = nullptr;
+    menuMisc_ = nullptr;
+    skinTable_.reset();
+    bridge_.reset();
+    if (frame)
+    {
+        CFrame* old = std::exchange(frame, nullptr);
+        old->close();
+        old->forget();
+    }
+}
+
+void VeltoEdit::close()
+{
+    built_ = 0;
+    releaseWindow();
+    AEffGUIEditor::close();
+}
+
+void VeltoEdit::idle()
+{
+    if (!built_)
+        return;
+    AEffGUIEditor::idle();
+    if (!built_)
+        return; // the plug-in's idle work may not close the window, but a host may from an event
+    if (!dialogOpen_)
+    {
+        plugin_->IdleFunction();
+        hoverTick();
+    }
+    else
+        dialogHoverTick();
+    // The preset menus are rebuilt by the preset-menu code; the flags are consumed here.
+    if (rebuildGroupMenu_)
+        rebuildGroupMenu_ = 0;
+    if (rebuildPresetMenu_)
+        rebuildPresetMenu_ = 0;
+    if (rebuildSequencerMenu_)
+        rebuildSequencerMenu_ = 0;
+}
+
+bool VeltoEdit::onKeyDown(vst2::VstKeyCode& key)
+{
+    if (!frame || !bridge_)
+        return false;
+    int32_t index = -1;
+    if (key.virt == vst2::kKeyUp)
+        index = kParamPreviousPreset;
+    else if (key.virt == vst2::kKeyDown)
+        index = kParamNextPreset;
+    if (index < 0)
+        return false;
+    bridge_->setParameterAutomated(index, 1.0f);
+    bridge_->setParameterAutomated(index, 0.0f);
+    return true;
+}
+
+bool VeltoEdit::onWheel(float distance)
+{
+    (void)distance;
+    return false;
+}
+
+void VeltoEdit::draw(vst2::ERect* area)
+{
+    (void)area;
+}
+
+int32_t VeltoEdit::mouse(int32_t x, int32_t y)
+{
+    (void)x;
+    (void)y;
+    return 1;
+}
+
+void VeltoEdit::setDurty()
+{
+    if (frame)
+        frame->setDirty(true);
+}
+
+int32_t VeltoEdit::MustUpdateComposants()
+{
+    return std::exchange(mustUpdate_, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Panels
+
+bool VeltoEdit::showPanel(EditorPanel p)
+{
+    PanelState& state = panelState(p);
+    if (state.shown || !frame || !state.container)
+        return false;
+    state.shown = 1;
+    state.container->remember();
+    frame->addView(state.container.get());
+    return true;
+}
+
+bool VeltoEdit::hidePanel(EditorPanel p)
+{
+    PanelState& state = panelState(p);
+    if (!state.shown)
+        return false;
+    state.shown = 0;
+    if (frame)
+    {
+        frame->removeView(state.container.get(), true);
+        frame->setDirty(true);
+    }
+    return true;
+}
+
+void VeltoEdit::SelectionFiltreSerie(float value)
+{
+    if (static_cast<double>(value) < 0.5)
+    {
+        showPanel(EditorPanel::FiltreSerie2);
+        hidePanel(EditorPanel::FiltreSerie1);
+    }
+    else
+    {
+        showPanel(EditorPanel::FiltreSerie1);
+        hidePanel(EditorPanel::FiltreSerie2);
+    }
+    frame->setDirty(true);
+}
+
+void VeltoEdit::SelectionAffichageEnvLfo(float value)
+{
+    const double v = value;
+    const EditorPanel shown = v < 1.0 / 3.0   ? EditorPanel::EnvLFO
+                              : v < 2.0 / 3.0 ? EditorPanel::LeMasque
+                                              : EditorPanel::Modulation;
+    for (EditorPanel p : {EditorPanel::EnvLFO, EditorPanel::LeMasque, EditorPanel::Modulation})
+        if (p != shown)
+            hidePanel(p);
+    showPanel(shown);
+    frame->setDirty(true);
+}
+
+void VeltoEdit::SelectionAffichageKeyb(float value)
+{
+    const double v = value;
+    const EditorPanel shown = v < 1.0 / 3.0   ? EditorPanel::Keyb
+                              : v < 2.0 / 3.0 ? EditorPanel::Effect
+                                              : EditorPanel::InfoPr;
+    for (EditorPanel p : {EditorPanel::Keyb, EditorPanel::Effect, EditorPanel::InfoPr})
+        if (p != shown)
+            hidePanel(p);
+    showPanel(shown);
+    frame->setDirty(true);
+}
+
+} // namespace velto

@@ -1,0 +1,246 @@
+// VeltoEdit — the plug-in's editor: the window's life-cycle in the host's window, the bridge and the skin
+// table of each open window, the dispatch of the controls' edits by tag, the plug-in's updates of controls
+// and panels, the hover pop-up and the options menu. Every operation runs on the host's user-interface
+// thread; the plug-in calls in only from that thread (its other threads mark controls for the next idle).
+// [control]
+#pragma once
+
+#include "controls/fonctions_vst.h"
+#include "editor/text_checks.h"
+#include "platform/gui/base_object.h"
+#include "platform/gui/control.h"
+#include "platform/gui/gui_editor.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace velto
+{
+
+class CAffichageGrid;
+class CBitmap;
+class CChoix;
+class CPopUp;
+class CVeltoInterface;
+class CVeltoInterfaceGUI;
+class CView;
+class CViewContainer;
+
+inline constexpr std::size_t kEditorTextSize = 512; // the shared text buffer: 511 characters and the zero
+
+/// The switchable panels and dialogs, in the order open builds them.
+enum class EditorPanel : int32_t
+{
+    FiltreSerie1,
+    FiltreSerie2,
+    EnvLFO,
+    LeMasque,
+    Modulation,
+    Keyb,
+    Effect,
+    InfoPr, // the arpeggio page
+    SaisieInformation,
+    Help,
+    About,
+    ChoixInitNouveauPreset,
+    EditNom,
+    ConfirmationDeletePreset,
+    ConfirmationDeleteBank,
+    MIDI2,
+    EditRename,
+    Count,
+};
+
+class VeltoEdit : public AEffGUIEditor, public IControlListener
+{
+public:
+    /// effect and plugin are the same plug-in object; skin 0, 1 or 2 (any other is 0), knob set 0 or 1.
+    VeltoEdit(vst2::AudioEffect* effect, CVeltoFonctions* plugin, int32_t skin, int32_t knob);
+    ~VeltoEdit() override;
+    VeltoEdit(const VeltoEdit&) = delete;
+    VeltoEdit& operator=(const VeltoEdit&) = delete;
+
+    // The window.
+    /// Opens (an open window is closed first); true, also when no display could be had (the frame then
+    /// waits for a platform, as in tests).
+    bool open(void* parentWindow) override;
+    void close() override;
+    void idle() override;
+    /// Up and down arrows step the presets while the window is open.
+    bool onKeyDown(vst2::VstKeyCode& key) override;
+    bool onWheel(float distance) override;
+    void draw(vst2::ERect* rect) override;
+    int32_t mouse(int32_t x, int32_t y) override;
+    void SetCocoaMode(int32_t mode) { cocoaMode_ = mode != 0 ? 1 : 0; }
+    int32_t cocoaMode() const { return cocoaMode_; }
+    void setDurty();
+    void* getWindowsPtr() const { return getSystemWindow(); }
+    int32_t IsFenetreOuverte() const { return dialogOpen_; }
+    /// 1 once after each open, then 0.
+    int32_t MustUpdateComposants();
+    bool isBuilt() const { return built_ != 0; }
+
+    int32_t gestionFullReduced(int32_t id) const;
+    int32_t gestionFondReduced(int32_t id) const;
+    static int32_t TX(int32_t x) { return x; }
+    static int32_t TY(int32_t y) { return y; }
+
+    // The controls' edits.
+    void valueChanged(CControl* control) override;
+    void controlBeginEdit(CControl* control) override;
+    void controlEndEdit(CControl* control) override;
+    /// The tag of the control at the window point; -1 without a built window.
+    int32_t GetIndexVST(int32_t x, int32_t y);
+    int32_t GetViewIndexVST(CView* view, int32_t x, int32_t y);
+    void FermetureDialogueOuverts();
+    void OpenCloseFenetreMIDI(int32_t open, int32_t midiIndex);
+    /// The file dialog into the text buffer: 1 with a chosen path, -1 otherwise (a path too long for the
+    /// buffer counts as cancelled).
+    int OpenDialogBox(char* name, bool open, int a, int b);
+    /// The part of path after its last "/" (searched from the second character) into output, at most 63
+    /// characters and the zero; a path without such a "/" is copied whole within the same bound.
+    void CheckNomFichier(const char* path, char* output);
+    /// Opens an http or https address in the user's browser; 3 for none, -4960 for any other address.
+    int OuvrirWebPage(const char* address);
+    const char* textBuffer() const { return texte_; }
+    /// The chord sequence the arpeggio's field last accepted, as step codes (at most 31).
+    const char* LectureSequenceArpeggio() const { return sequenceArp_; }
+
+    // The plug-in's updates; each does nothing until the window is built.
+    void MiseAjourComposantGraphique(int32_t index, float value);
+    void ChangementTypeComposant(int32_t index, int32_t type);
+    void AddRemoveComposant(int32_t index, int32_t present);
+    void MiseAJourClavier(int32_t index, int32_t note, int32_t state);
+    void MiseAJourTempsGrid(float time, float second);
+    void MiseAJourGrid(int32_t a, int32_t b, int32_t c, int32_t d);
+    void ZoomGrid(float zoom, float offset);
+    void MiseAJourFiltreSerie(float value);
+    void MiseAJourSettings(float value);
+    void MiseAJourKeyb(float value);
+    void MiseAjourComposant2D(int32_t, int32_t) {}
+    void MiseAjourPoint2D(int32_t, int32_t, int32_t, int32_t) {}
+
+    // Hover pop-ups.
+    static int32_t IsIndexPopup(int32_t index);
+    static int32_t IsMouseInContainer(const CPoint& mouse, int32_t* x, int32_t* y, CViewContainer* container);
+    void SetPositionPopUp(int32_t index, int32_t withName, int32_t unused);
+    CPopUp* popUp() const { return popUp_.get(); }
+    bool popUpShown() const { return popUpShown_ != 0; }
+
+    // The options menu.
+    void ConstructionMenuOption();
+    void CheckMenuOption();
+    CChoix* optionsMenu() const { return menuOption_; }
+    CChoix* displayMenu() const { return menuDisplay_; }
+    CChoix* miscMenu() const { return menuMisc_; }
+
+    bool panelShown(EditorPanel panel) const { return panelState(panel).shown != 0; }
+    CViewContainer* panel(EditorPanel panel) const { return panelState(panel).container.get(); }
+    CBitmap* background() const { return background_; }
+    CVeltoInterface* bridge() const { return bridge_.get(); }
+    CVeltoInterfaceGUI* skinTable() const { return skinTable_.get(); }
+
+    // Pending dialog actions (a delete confirmed later acts on the preset recorded here).
+    /// Asks to delete the current preset of library type (1 programs, 24 patterns) once confirmed.
+    void askDeletePreset(int32_t type);
+    /// Asks to delete the current bank of level 7 or 8 once confirmed.
+    void askDeleteBank(int32_t level);
+    void askRenameGroup(int32_t level);
+
+private:
+    struct PanelState
+    {
+        SharedPointer<CViewContainer> container;
+        int32_t shown = 0;
+    };
+    /// What a delete was asked for; the confirm acts only while it is still current.
+    struct PendingDelete
+    {
+        int32_t pending = 0;
+        int32_t group7 = -1;
+        int32_t group8 = -1;
+        int32_t preset = -1;
+    };
+
+    const PanelState& panelState(EditorPanel p) const { return panels_[static_cast<std::size_t>(p)]; }
+    PanelState& panelState(EditorPanel p) { return panels_[static_cast<std::size_t>(p)]; }
+    bool hasWindow() const { return frame != nullptr && built_ != 0 && skinTable_ != nullptr; }
+    void buildPanels();
+    void OpenWithFull();
+    void releaseWindow();
+    /// Adds the panel to the frame when hidden; true when it was hidden.
+    bool showPanel(EditorPanel p);
+    /// Takes the panel out of the frame when shown; true when it was shown.
+    bool hidePanel(EditorPanel p);
+    void SelectionFiltreSerie(float value);
+    void SelectionAffichageEnvLfo(float value);
+    void SelectionAffichageKeyb(float value);
+    void hoverTick();
+    void dialogHoverTick();
+    float option(int32_t index);
+
+    // Dispatch by tag.
+    void dispatchTag(CControl* control, int32_t tag, float value);
+    bool copyFieldText(CControl* control);
+    void nameCommit(CControl* control);
+    void informationFieldChoice(int32_t tag, float value);
+    void confirm();
+    void confirmDeletePreset(PendingDelete& pending, int32_t type, EditorPanel dialog);
+    void confirmDeleteBank(PendingDelete& pending, int32_t level, EditorPanel dialog);
+    void optionsChoice(int32_t tag, int32_t entry);
+    void toggleOption(int32_t index);
+    void setOption(int32_t index, float value);
+    void ModifMenuInfo(CChoix* menu, int32_t field, char* text);
+    void CheckMenuGroupe2() {}
+
+    CVeltoFonctions* plugin_;
+    int32_t skin_;
+    int32_t knob_;
+    CBitmap* background_ = nullptr; // the bitmap cache's
+    std::unique_ptr<CVeltoInterface> bridge_;
+    std::unique_ptr<CVeltoInterfaceGUI> skinTable_;
+    std::array<PanelState, static_cast<std::size_t>(EditorPanel::Count)> panels_;
+    CAffichageGrid* grid_ = nullptr;
+    CChoix* menuOption_ = nullptr;
+    CChoix* menuDisplay_ = nullptr;
+    CChoix* menuMisc_ = nullptr;
+
+    int32_t built_ = 0;
+    int32_t mustUpdate_ = 0;
+    int32_t dialogOpen_ = 0;
+    int32_t editInProgress_ = 0;
+    int32_t cocoaMode_ = 0;
+    int32_t rebuildGroupMenu_ = 0;
+    int32_t rebuildPresetMenu_ = 0;
+    int32_t rebuildSequencerMenu_ = 0;
+
+    // Hover pop-up.
+    SharedPointer<CPopUp> popUp_;
+    CViewContainer* popUpHost_ = nullptr;
+    int32_t popUpShown_ = 0;
+    int32_t lastIndex_ = -1;
+    int32_t tickCount_ = 0;
+    int32_t popUpX_ = 0;
+    int32_t popUpY_ = 0;
+    int32_t originX_ = 0;
+    int32_t originY_ = 0;
+    int32_t hover450_ = 0;
+    int32_t hover448_ = 0;
+
+    // Dialog state.
+    char texte_[kEditorTextSize] = {};
+    char sequenceArp_[kSequenceCodeLimit + 1] = {};
+    int32_t midiIndex_ = -1;
+    int32_t pendingNaming_ = 0;
+    int32_t namingType_ = 1;
+    std::array<int32_t, 7> pendingField_{}; // by field number; field 3 is never pending
+    int32_t pendingRename7_ = 0;
+    int32_t pendingRename8_ = 0;
+    PendingDelete deleteProgram_;
+    PendingDelete deleteSequencer_;
+    PendingDelete deleteBank7_;
+    PendingDelete deleteBank8_;
+};
+
+} // namespace velto

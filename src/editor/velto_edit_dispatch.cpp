@@ -1,0 +1,454 @@
+// VeltoEdit: the controls' edits dispatched by tag, the dialogs they open and close, and the file dialog.
+#include "controls/choice_menu.h"
+#include "controls/file_dialog.h"
+#include "controls/text_controls.h"
+#include "editor/modulation_menus.h"
+#include "editor/text_checks.h"
+#include "editor/velto_edit.h"
+#include "editor/velto_interface.h"
+#include "editor/velto_interface_gui.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/view_container.h"
+#include "platform/system/url_opener.h"
+
+#include <cstring>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kFirstPresetMenuTag = 491;
+constexpr int32_t kNameLimit = 64;
+constexpr int32_t kMidiFieldLimit = 64;
+constexpr int32_t kSequenceTag = 224;
+constexpr int32_t kHelpSwitch = 430;
+constexpr int32_t kMidiNumberField = 445;
+constexpr int32_t kMidiLearnSwitch = 447;
+constexpr int32_t kProgramLibrary = 1;
+constexpr int32_t kSequencerLibrary = 24;
+constexpr std::size_t kFileNameSize = 64; // a file name part: 63 characters and the zero
+constexpr int kNoAddress = 3;
+constexpr int kNotAnAddress = -4960;
+
+/// The information field of tags 383 to 388.
+int32_t fieldOfTag(int32_t tag)
+{
+    constexpr int32_t kFields[] = {0, 1, 5, 6, 4, 2};
+    return kFields[tag - 383];
+}
+
+bool isPushRelease(float value)
+{
+    return value < 0.5f;
+}
+
+} // namespace
+
+void VeltoEdit::controlBeginEdit(CControl* control)
+{
+    editInProgress_ = 1;
+    IControlListener::controlBeginEdit(control);
+}
+
+void VeltoEdit::controlEndEdit(CControl* control)
+{
+    editInProgress_ = 0;
+    IControlListener::controlEndEdit(control);
+}
+
+void VeltoEdit::valueChanged(CControl* control)
+{
+    if (!control || !bridge_)
+        return;
+    dispatchTag(control, control->getTag(), control->getValue());
+    idle();
+}
+
+void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
+{
+    if (tag >= kFirstPresetMenuTag)
+        return; // the preset menus' entries: the preset-menu code acts on them
+    const int32_t entry = static_cast<int32_t>(value);
+    if (isDestinationMenuTag(tag))
+    {
+        const auto table = flatDestinationTable();
+        if (entry >= 0 && static_cast<std::size_t>(entry) < table.size())
+            bridge_->setParameterAutomated(tag, static_cast<float>(table[static_cast<std::size_t>(entry)]));
+        return;
+    }
+    if (isSourceMenuTag(tag))
+    {
+        const auto table = sourceTable();
+        if (entry >= 0 && static_cast<std::size_t>(entry) < table.size())
+            bridge_->setParameterAutomated(tag, static_cast<float>(table[static_cast<std::size_t>(entry)]));
+        return;
+    }
+    if (const int32_t category = destinationCategoryOfTag(tag); category != 0)
+    {
+        const auto table = destinationCategory(category);
+        auto* menu = dynamic_cast<CChoix*>(control);
+        if (menu && entry >= 0 && static_cast<std::size_t>(entry) < table.size())
+            bridge_->setParameterAutomated(menu->GetTagGlobal(),
+                                           static_cast<float>(table[static_cast<std::size_t>(entry)]));
+        return;
+    }
+    switch (tag)
+    {
+    case kSequenceTag:
+        if (copyFieldText(control) && checkSequenceARP(texte_, sequenceArp_, kSequenceCodeLimit))
+            bridge_->setParameterAutomated(kSequenceTag, 0.0f);
+        return;
+    case 336:
+    case 337:
+    case 338:
+    case 450:
+    case 467:
+        return; // the preset menus
+    case 363:
+        return;
+    case 364:
+        if (showPanel(EditorPanel::EditNom))
+        {
+            pendingNaming_ = 1;
+            namingType_ = kProgramLibrary;
+        }
+        return;
+    case 365:
+        if (value > 0.5f && showPanel(EditorPanel::SaisieInformation))
+        {
+            dialogOpen_ = 1;
+            frame->setDirty(true);
+        }
+        return;
+    case 375:
+        if (copyFieldText(control) && checkName(texte_, kNameLimit))
+            bridge_->ChangeNomPreset(kProgramLibrary, texte_);
+        return;
+    case 382:
+        nameCommit(control);
+        return;
+    case 383:
+    case 384:
+    case 385:
+    case 386:
+    case 387:
+    case 388:
+        informationFieldChoice(tag, value);
+        return;
+    case 413:
+    case 414:
+    case 415:
+        optionsChoice(tag, entry);
+        return;
+    case 416:
+        if (!isPushRelease(value))
+            return;
+        for (EditorPanel p :
+             {EditorPanel::SaisieInformation, EditorPanel::MIDI2, EditorPanel::About, EditorPanel::Help})
+            if (hidePanel(p))
+            {
+                dialogOpen_ = 0;
+                if (p == EditorPanel::Help)
+                    skinTable_->MiseAjourComposantGraphique(kHelpSwitch, 0.0f);
+                if (p == EditorPanel::About)
+                    CheckMenuOption();
+            }
+        return;
+    case 417:
+    case 418:
+        if (isPushRelease(value) && hidePanel(EditorPanel::ChoixInitNouveauPreset))
+            dialogOpen_ = 0;
+        return;
+    case 419:
+        if (isPushRelease(value))
+        {
+            FermetureDialogueOuverts();
+            CheckMenuGroupe2();
+        }
+        return;
+    case 425:
+        if (isPushRelease(value))
+            confirm();
+        return;
+    case kHelpSwitch:
+        if (value > 0.5f)
+        {
+            FermetureDialogueOuverts();
+            showPanel(EditorPanel::Help);
+            dialogOpen_ = 1;
+        }
+        else if (hidePanel(EditorPanel::Help))
+            dialogOpen_ = 0;
+        return;
+    case kMidiNumberField:
+        if (copyFieldText(control) && checkNumMIDI(texte_, kMidiFieldLimit))
+            if (const auto number = parseMidiNumber(texte_))
+                bridge_->setParameter(kMidiNumberField, static_cast<float>(*number));
+        return;
+    case 448:
+        OpenCloseFenetreMIDI(1, entry);
+        MiseAjourComposantGraphique(kMidiNumberField, bridge_->getParameter(kMidiNumberField));
+        bridge_->setMIDI_Index(entry);
+        MiseAjourComposantGraphique(kMidiLearnSwitch, 0.0f);
+        return;
+    default:
+        bridge_->setParameterAutomated(tag, value);
+        return;
+    }
+}
+
+bool VeltoEdit::copyFieldText(CControl* control)
+{
+    auto* field = dynamic_cast<CTextLabel*>(control);
+    if (!field)
+        return false;
+    // A text longer than the buffer fails the field's check: it leaves the buffer empty.
+    return copyBounded(texte_, sizeof texte_, field->getText().c_str());
+}
+
+void VeltoEdit::nameCommit(CControl* control)
+{
+    if (!copyFieldText(control) || !checkName(texte_, kNameLimit))
+        return;
+    if (pendingNaming_)
+    {
+        bridge_->ChangeNomPreset(namingType_, texte_);
+        bridge_->NouveauPreset(namingType_, 0);
+        dialogOpen_ = 0;
+        pendingNaming_ = 0;
+    }
+    for (int32_t field : {1, 0, 6, 5, 4, 2})
+        if (pendingField_[static_cast<std::size_t>(field)])
+        {
+            ModifMenuInfo(nullptr, field, texte_);
+            pendingField_[static_cast<std::size_t>(field)] = 0;
+        }
+    auto* edit = dynamic_cast<CTextEdit*>(control);
+    const bool returnPressed = edit && edit->bWasReturnPressed();
+    for (int32_t level : {7, 8})
+    {
+        int32_t& pending = level == 7 ? pendingRename7_ : pendingRename8_;
+        if (!pending || !returnPressed)
+            continue;
+        if (std::strcmp(texte_, "Factory") != 0)
+            bridge_->ChangeAllNomGroupe(level, texte_);
+        pending = 0;
+        if (hidePanel(EditorPanel::EditRename))
+            dialogOpen_ = 0;
+    }
+    if (hidePanel(EditorPanel::EditNom))
+        dialogOpen_ = 0;
+}
+
+void VeltoEdit::ModifMenuInfo(CChoix* menu, int32_t field, char* text)
+{
+    const int32_t t = namingType_;
+    switch (field)
+    {
+    case 0:
+        bridge_->ChangeNomBanque(t, text);
+        break;
+    case 1:
+        bridge_->ChangeNomAuteur(t, text);
+        break;
+    case 2:
+        bridge_->ChangeNomProjet(t, text);
+        break;
+    case 4:
+        bridge_->ChangeNomFeeling(t, text);
+        break;
+    case 5:
+        bridge_->ChangeNomGenre(t, text);
+        break;
+    case 6:
+        bridge_->ChangeNomType(t, text);
+        break;
+    default:
+        break;
+    }
+    const int32_t n = bridge_->RetourneNbrListeChamp(t, field);
+    if (menu)
+    {
+        menu->setEntry(n, text, 1);
+        menu->setCurrent(n);
+    }
+}
+
+void VeltoEdit::informationFieldChoice(int32_t tag, float value)
+{
+    const int32_t field = fieldOfTag(tag);
+    const int32_t n = bridge_->RetourneNbrListeChamp(kProgramLibrary, field);
+    if (value < static_cast<float>(n))
+        bridge_->setParameterAutomated(tag, value);
+    else if (showPanel(EditorPanel::EditNom))
+        pendingField_[static_cast<std::size_t>(field)] = 1;
+}
+
+void VeltoEdit::askDeletePreset(int32_t type)
+{
+    if (!bridge_)
+        return;
+    PendingDelete& pending = type == kSequencerLibrary ? deleteSequencer_ : deleteProgram_;
+    pending = {1, bridge_->RetourneGroupeCourant(type, 7), bridge_->RetourneGroupeCourant(type, 8),
+               bridge_->RetournePresetCourant(type)};
+    if (showPanel(EditorPanel::ConfirmationDeletePreset))
+        dialogOpen_ = 1;
+}
+
+void VeltoEdit::askDeleteBank(int32_t level)
+{
+    if (!bridge_)
+        return;
+    PendingDelete& pending = level == 7 ? deleteBank7_ : deleteBank8_;
+    pending = {1, bridge_->RetourneGroupeCourant(kProgramLibrary, 7),
+               bridge_->RetourneGroupeCourant(kProgramLibrary, 8), -1};
+    if (showPanel(EditorPanel::ConfirmationDeleteBank))
+        dialogOpen_ = 1;
+}
+
+void VeltoEdit::askRenameGroup(int32_t level)
+{
+    (level == 7 ? pendingRename7_ : pendingRename8_) = 1;
+    showPanel(EditorPanel::EditRename);
+}
+
+void VeltoEdit::confirmDeletePreset(PendingDelete& pending, int32_t type, EditorPanel dialog)
+{
+    if (!pending.pending)
+        return;
+    const PendingDelete asked = pending;
+    pending = PendingDelete{};
+    // Only the preset the user was asked about, and only while it is still the current one.
+    if (asked.group7 == bridge_->RetourneGroupeCourant(type, 7) &&
+        asked.group8 == bridge_->RetourneGroupeCourant(type, 8) &&
+        asked.preset == bridge_->RetournePresetCourant(type))
+        bridge_->EffacePreset(type, asked.group7, asked.group8, asked.preset);
+    if (hidePanel(dialog))
+        dialogOpen_ = 0;
+}
+
+void VeltoEdit::confirmDeleteBank(PendingDelete& pending, int32_t level, EditorPanel dialog)
+{
+    if (!pending.pending)
+        return;
+    const PendingDelete asked = pending;
+    pending = PendingDelete{};
+    const int32_t group = level == 7 ? asked.group7 : asked.group8;
+    if (group == bridge_->RetourneGroupeCourant(kProgramLibrary, level))
+        bridge_->EffaceBanque(level, group);
+    if (hidePanel(dialog))
+        dialogOpen_ = 0;
+}
+
+void VeltoEdit::confirm()
+{
+    for (int32_t level : {7, 8})
+    {
+        int32_t& pending = level == 7 ? pendingRename7_ : pendingRename8_;
+        if (!pending)
+            continue;
+        if (std::strcmp(texte_, "Factory") != 0)
+            bridge_->ChangeAllNomGroupe(level, texte_);
+        pending = 0;
+        hidePanel(EditorPanel::EditRename);
+    }
+    confirmDeletePreset(deleteProgram_, kProgramLibrary, EditorPanel::ConfirmationDeletePreset);
+    confirmDeletePreset(deleteSequencer_, kSequencerLibrary, EditorPanel::ConfirmationDeletePreset);
+    confirmDeleteBank(deleteBank8_, 8, EditorPanel::ConfirmationDeleteBank);
+    confirmDeleteBank(deleteBank7_, 7, EditorPanel::ConfirmationDeleteBank);
+    if (hidePanel(EditorPanel::MIDI2))
+        dialogOpen_ = 0;
+}
+
+void VeltoEdit::FermetureDialogueOuverts()
+{
+    pendingField_.fill(0);
+    hidePanel(EditorPanel::EditNom);
+    pendingRename7_ = 0;
+    pendingRename8_ = 0;
+    hidePanel(EditorPanel::EditRename);
+    deleteProgram_ = {};
+    deleteSequencer_ = {};
+    deleteBank7_ = {};
+    deleteBank8_ = {};
+    dialogOpen_ = 0;
+    for (EditorPanel p : {EditorPanel::ConfirmationDeleteBank, EditorPanel::ConfirmationDeletePreset,
+                          EditorPanel::ChoixInitNouveauPreset, EditorPanel::SaisieInformation})
+        if (hidePanel(p))
+            CheckMenuGroupe2();
+    if (hidePanel(EditorPanel::About))
+        CheckMenuOption();
+    if (hidePanel(EditorPanel::Help) && skinTable_)
+        skinTable_->MiseAjourComposantGraphique(kHelpSwitch, 0.0f);
+    if (hidePanel(EditorPanel::MIDI2))
+        CheckMenuGroupe2();
+}
+
+void VeltoEdit::OpenCloseFenetreMIDI(int32_t open, int32_t midiIndex)
+{
+    if (!frame)
+        return;
+    midiIndex_ = midiIndex;
+    if (open)
+    {
+        if (showPanel(EditorPanel::MIDI2))
+            dialogOpen_ = 1;
+        return;
+    }
+    hidePanel(EditorPanel::MIDI2);
+    dialogOpen_ = 0;
+    frame->setDirty(true);
+}
+
+int32_t VeltoEdit::GetIndexVST(int32_t x, int32_t y)
+{
+    if (!hasWindow())
+        return -1;
+    return skinTable_->GetIndexVST(x, y);
+}
+
+int32_t VeltoEdit::GetViewIndexVST(CView* view, int32_t x, int32_t y)
+{
+    if (!hasWindow() || !view)
+        return -1;
+    return skinTable_->GetViewIndexVST(view, x, y);
+}
+
+int VeltoEdit::OpenDialogBox(char* name, bool open, int a, int b)
+{
+    (void)name;
+    (void)a;
+    (void)b;
+    if (!frame || !bridge_)
+        return -1;
+    (void)bridge_->GetPtInstall();
+    MBox dialog;
+    dialog.setFrame(frame);
+    return dialog.FichierDialogue(texte_, open, nullptr, nullptr, nullptr, nullptr);
+}
+
+void VeltoEdit::CheckNomFichier(const char* path, char* output)
+{
+    if (!output)
+        return;
+    output[0] = '\0';
+    if (!path || path[0] == '\0')
+        return;
+    const char* slash = std::strrchr(path + 1, '/');
+    const char* start = slash ? slash + 1 : path;
+    const std::size_t length = strnlen(start, kFileNameSize - 1);
+    std::memcpy(output, start, length);
+    output[length] = '\0';
+}
+
+int VeltoEdit::OuvrirWebPage(const char* address)
+{
+    if (!address)
+        return kNoAddress;
+    if (!platform::isWebAddress(address))
+        return kNotAnAddress;
+    return platform::openUrl(address) ? 0 : kNotAnAddress;
+}
+
+} // namespace velto

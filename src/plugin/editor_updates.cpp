@@ -1,0 +1,333 @@
+// CVelto: what the editor's idle pulls from the plug-in — the full refresh after an open, the redraw of
+// the controls marked since the last idle with the controls that depend on them, the keyboard lights and
+// the tempo grid. Runs on the editor's thread; other threads only mark the redraw table.
+#include "plugin/velto.h"
+
+#include "plugin/locators.h"
+
+#include <mutex>
+
+namespace velto
+{
+namespace
+{
+
+constexpr double kOneThird = 1.0 / 3.0;
+constexpr double kTwoThirds = 2.0 / 3.0;
+constexpr float kTypeOffBelow = 0.4f;
+constexpr float kTypeOnAbove = 0.6f;
+constexpr int32_t kKeyboardControl = 431;
+constexpr int32_t kStickControl = 442;
+constexpr int32_t kGridControl = 444;
+constexpr int32_t kModifiedControl = 402;
+constexpr int32_t kPresetNameControl = 375;
+constexpr int32_t kEngineIdleEvery = 80; // editor idles between two engine idles
+constexpr int32_t kLowestNote = 0;
+constexpr int32_t kHighestNote = 127;
+constexpr int32_t kFirstGlobalIndex = 335; // from here the value passed is shown as it is
+
+struct Range
+{
+    int32_t first, last;
+};
+// The full refresh's order: the keyboard first, then the voices, then the rest.
+constexpr Range kRefreshOrder[] = {{72, 74},   {167, 173}, {219, 224}, {0, 71},   {110, 166},
+                                   {191, 218}, {75, 109},  {174, 190}, {225, 316}};
+
+/// The grid's measure codes of a quarter-step choice: 1, 2, 3, 4 for the value of 227; 3, 1, 2, 4 for 230.
+int32_t quarterOf(float value, const int32_t (&codes)[4])
+{
+    if (value < 0.25f)
+        return codes[0];
+    if (value < 0.5f)
+        return codes[1];
+    if (value < 0.75f)
+        return codes[2];
+    return codes[3];
+}
+
+} // namespace
+
+int32_t CVelto::RetourneRaffraichissementVumetre()
+{
+    const float option = ZoneChunk ? ZoneChunk->rafraichissementVumetre : 2.0f;
+    if (option == 0.0f)
+        return 10;
+    if (option == 1.0f)
+        return 5;
+    return 2;
+}
+
+void CVelto::ReprogrammationGUI()
+{
+    for (const Range& range : kRefreshOrder)
+        for (int32_t i = range.first; i <= range.last; ++i)
+            MajGUIParametre(i, getParameter(i));
+    MajGUIParametre(kPresetNameControl, 0.0f);
+}
+
+void CVelto::editorIdleWork()
+{
+    ++CompteurRafraichissement;
+    ++CompteurIdleMoteur;
+    if (!Editeur)
+        return;
+
+    const int32_t changed = Algo.IsGUIClavierChanged();
+    DecompteClavierGUI = changed;
+    if (changed != 0)
+    {
+        DecompteClavierGUI = changed > 1 ? changed - 1 : 0;
+        float sustain = 1.0f;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            if (isValidKeyboardBlock(IndexClavier))
+                sustain = currentProgram(*ZoneChunk).keyboard[IndexClavier].Entrees[kKeyboardKeybHold];
+        }
+        for (int32_t note = kLowestNote; note <= kHighestNote; ++note)
+        {
+            if (Algo.IsNoteActive(note))
+                Editeur->MiseAJourClavier(kKeyboardControl, note, 1);
+            else if (sustain < 0.5f) // with the pedal down, released keys stay lit
+                Editeur->MiseAJourClavier(kKeyboardControl, note, 0);
+        }
+    }
+
+    if (RafraichissementControleurs.exchange(0) != 0)
+    {
+        Editeur->MiseAjourComposantGraphique(79, getParameter(79));
+        Editeur->MiseAjourComposantGraphique(78, getParameter(78));
+    }
+
+    if (MajGUIEnAttente.load(std::memory_order_acquire) != 0 && TableMajGUIParametre)
+    {
+        for (int32_t i = 0; i < kGuiParameterCount; ++i)
+            if ((*TableMajGUIParametre)[static_cast<std::size_t>(i)].exchange(0, std::memory_order_acq_rel) !=
+                0)
+                MajGUIParametre(i, getParameter(i));
+        // A setParameter under way on another thread may still be marking entries.
+        if (CompteurSetParameter.load(std::memory_order_acquire) == 0)
+            MajGUIEnAttente.store(0, std::memory_order_release);
+    }
+    LissageControlMIDI_GUI();
+
+    if (CompteurRafraichissement >= RetourneRaffraichissementVumetre())
+    {
+        CompteurRafraichissement = 0;
+        Editeur->MiseAJourTempsGrid(Algo.GetTempsCourant(), 0.0f);
+        if (ReprogrammationEnCours.load() == 0 && CompteurIdleMoteur >= kEngineIdleEvery)
+        {
+            CompteurIdleMoteur = 0;
+            Algo.IdleFonction();
+        }
+    }
+}
+
+void CVelto::MajGUIParametre(int32_t index, float value)
+{
+    if (!Editeur || !ZoneChunk)
+        return;
+    VeltoEdit& editor = *Editeur;
+    auto show = [&](int32_t i) { editor.MiseAjourComposantGraphique(i, getParameter(i)); };
+    auto showClipped = [&](int32_t i) { editor.MiseAjourComposantGraphique(i, ClipValue(getParameter(i))); };
+    // The LFO-rate read-outs 460 to 462 follow the vibrato, auto-wah and tremolo sources 201, 200, 199.
+    auto showRatesOfSources = [&](auto belongs)
+    {
+        constexpr int32_t kSources[] = {201, 200, 199};
+        constexpr int32_t kReadOuts[] = {462, 461, 460};
+        for (int32_t k = 0; k < 3; ++k)
+            if (belongs(static_cast<double>(getParameter(kSources[k]))))
+                show(kReadOuts[k]);
+    };
+
+    switch (index)
+    {
+    case 2:
+    case 6:
+    case 31:
+        showClipped(2);
+        showClipped(6);
+        showClipped(31);
+        break;
+    case 3:
+    case 7:
+    case 32:
+        showClipped(3);
+        showClipped(7);
+        showClipped(32);
+        break;
+    case 81:
+    case 82:
+        showClipped(81);
+        showClipped(82);
+        break;
+    case 83:
+    case 84:
+        showClipped(83);
+        showClipped(84);
+        break;
+    case 86:
+    case 87:
+        showClipped(86);
+        showClipped(87);
+        break;
+    case 33:
+        show(33);
+        showRatesOfSources([](double v) { return v < kOneThird; });
+        break;
+    case 37:
+        show(37);
+        showRatesOfSources([](double v) { return v > kOneThird && v < kTwoThirds; });
+        break;
+    case 41:
+        show(41);
+        showRatesOfSources([](double v) { return v > kTwoThirds; });
+        break;
+    case 199:
+    case 200:
+    case 201:
+        show(index);
+        show(460 + (index - 199));
+        break;
+    case 460:
+    case 461:
+    case 462:
+    {
+        const double source = getParameter(199 + (index - 460));
+        show(source < kOneThird ? 33 : source < kTwoThirds ? 37 : 41);
+        for (int32_t other = 460; other <= 462; ++other)
+            if (other != index)
+                show(other);
+        break;
+    }
+    case 78:
+    case 79:
+    case 80:
+        editor.MiseAjourComposantGraphique(kStickControl, value);
+        break;
+    case 187:
+    {
+        const float v = getParameter(187);
+        if (v < kTypeOffBelow)
+            editor.ChangementTypeComposant(187, 0);
+        else if (v > kTypeOnAbove)
+            editor.ChangementTypeComposant(187, 1);
+        editor.MiseAjourComposantGraphique(187, value);
+        break;
+    }
+    case 205:
+        show(205);
+        editor.MiseAJourFiltreSerie(value);
+        break;
+    case 225:
+        if (!editor.IsFenetreOuverte())
+        {
+            editor.MiseAJourSettings(value);
+            show(225);
+        }
+        break;
+    case 226:
+        if (!editor.IsFenetreOuverte())
+        {
+            editor.MiseAJourKeyb(value);
+            editor.MiseAjourComposantGraphique(226, value);
+        }
+        break;
+    case 227:
+    case 228:
+    case 229:
+    case 230:
+    {
+        const float snap = getParameter(229);
+        if (snap < kTypeOffBelow)
+            editor.ChangementTypeComposant(229, 0);
+        else if (snap > kTypeOnAbove)
+            editor.ChangementTypeComposant(229, 1);
+        editor.MiseAJourGrid(quarterOf(getParameter(227), {1, 2, 3, 4}),
+                             quarterOf(getParameter(230), {3, 1, 2, 4}), DenominateurMesure.load(),
+                             snap < 0.5f ? 0 : 1);
+        for (int32_t i : {227, 230, 229, 228})
+            show(i);
+        break;
+    }
+    case 317:
+        editor.MiseAjourComposantGraphique(kKeyboardControl, 0.0f);
+        break;
+    case 318:
+    {
+        const bool programB = getParameter(318) >= 0.5f;
+        editor.ChangementTypeComposant(362, programB ? 1 : 0);
+        editor.MiseAjourComposantGraphique(428, programB ? 0.0f : 1.0f);
+        editor.MiseAjourComposantGraphique(429, programB ? 1.0f : 0.0f);
+        break;
+    }
+    case 330:
+    case 331:
+        show(index);
+        break;
+    case 341:
+    case 342:
+    {
+        const double zoom = getParameter(341);
+        const float offset = getParameter(342);
+        const int32_t type = zoom < kOneThird ? 0 : zoom < kTwoThirds ? 1 : 2;
+        constexpr float kZooms[] = {1.0f, 4.0f, 8.0f};
+        editor.ZoomGrid(kZooms[type], offset);
+        editor.ChangementTypeComposant(342, type);
+        break;
+    }
+    case 343:
+    case 344:
+    case 345:
+        show(343);
+        show(344);
+        show(345);
+        editor.MiseAjourComposantGraphique(kGridControl, 0.0f);
+        break;
+    case 428:
+    case 429:
+    {
+        editor.MiseAjourComposantGraphique(index, value);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        libraries_->MajAPartirNom();
+        break;
+    }
+    case 445:
+        SetControlMidi(IndexApprentissageMidi, static_cast<int32_t>(value), -1);
+        break;
+    case 446:
+        if (value < kTypeOffBelow)
+            ArretApprentissageControlMIDI();
+        else if (value > kTypeOnAbove)
+            ApprentissageControlMIDI(IndexApprentissageMidi, -1);
+        break;
+    default:
+        if ((index >= 237 && index <= 316) || (index >= 346 && index <= 361))
+            editor.MiseAjourComposantGraphique(kGridControl, 0.0f);
+        else if (index < kFirstGlobalIndex)
+            show(index);
+        else
+            editor.MiseAjourComposantGraphique(index, value);
+        break;
+    }
+
+    int32_t modified = 0;
+    bool modifiedChanged = false;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
+        if (program.modified != program.modifiedShown)
+        {
+            program.modifiedShown = program.modified;
+            modified = program.modified;
+            modifiedChanged = true;
+        }
+    }
+    if (modifiedChanged)
+    {
+        editor.MiseAjourComposantGraphique(kModifiedControl, static_cast<float>(modified));
+        editor.MiseAjourComposantGraphique(kPresetNameControl, 0.0f);
+    }
+}
+
+} // namespace velto

@@ -1,0 +1,98 @@
+// Shared pieces of the editor tests: the bundle's pictures as blank images of their manifest sizes (written
+// once per test program), and the real plug-in with its editor, opened on a headless frame.
+#pragma once
+
+#include "controls/bitmap_cache.h"
+#include "editor/velto_edit.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/headless_frame.h"
+#include "platform/gui/resources.h"
+#include "plugin/plugin_rig.h"
+#include "support/temp_dir.h"
+#include "tools/skin-art/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace velto::test
+{
+
+/// A resource folder holding the bundled fonts and every picture file of the manifest, blank, at its size.
+inline const std::string& blankPictureFolder()
+{
+    static TempDir folder;
+    static const bool written = []
+    {
+        std::filesystem::copy(VELTO_KIT_FONTS, folder.file("fonts"),
+                              std::filesystem::copy_options::recursive);
+        std::string error;
+        const std::optional<skinart::Manifest> manifest = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+        if (!manifest)
+            return false;
+        for (const skinart::Picture& p : manifest->pictures)
+            for (const skinart::PictureFile& f : skinart::filesOf(p))
+            {
+                CBitmap picture(p.width, p.height);
+                if (!picture.getPlatformBitmap()->writePng(folder.file(gui::bitmapFileName(f.number))))
+                    return false;
+            }
+        return true;
+    }();
+    EXPECT_TRUE(written);
+    return folder.path();
+}
+
+/// The real plug-in (its editor made by its constructor) over the bundle's blank pictures.
+class EditorRig : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gui::setResourceFolderOverride(blankPictureFolder());
+        plugin_ = rig_.make();
+        ASSERT_TRUE(plugin_->isReady());
+        editor_ = plugin_->editor();
+        ASSERT_NE(editor_, nullptr);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        plugin_.reset();
+        CGestionBitMap::forgetAll();
+        gui::setResourceFolderOverride("");
+    }
+
+    intptr_t request(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                     float opt = 0.0f)
+    {
+        return dispatch(*plugin_, opcode, index, value, ptr, opt);
+    }
+    /// Opens the editor through the host's request with no parent window, then shows its frame headless.
+    void openHeadless()
+    {
+        ASSERT_EQ(request(vst2::effEditOpen), 1);
+        ASSERT_NE(editor_->getFrame(), nullptr);
+        window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
+    }
+    void closeWindow()
+    {
+        request(vst2::effEditClose);
+        window_.reset();
+    }
+    /// One host idle of the editor.
+    void idle(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            request(vst2::effEditIdle);
+    }
+
+    PluginRig rig_{VELTO_PLUGIN_TEST_DATA "/Factory"};
+    std::unique_ptr<CVelto> plugin_;
+    VeltoEdit* editor_ = nullptr;
+    std::unique_ptr<gui::HeadlessFrame> window_;
+};
+
+} // namespace velto::test

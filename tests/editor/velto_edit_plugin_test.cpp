@@ -1,0 +1,263 @@
+// The editor of the real plug-in through the host's requests: the window rectangle, the hit test, keys and
+// the private requests; the first idle after open; the options menu writing the options file; the hover
+// pop-up.
+#include "controls/choice_menu.h"
+#include "controls/parameter_popup.h"
+#include "controls/rotary_knob.h"
+#include "editor/editor_fixture.h"
+#include "editor/velto_interface_gui.h"
+#include "params/options_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace velto::test
+{
+namespace
+{
+
+class CountingReceiver : public CReceptionMiseAJourComposant
+{
+public:
+    void MiseAJourComposant(int32_t index, float) override { ++counts[index]; }
+    void MiseAJourMenuSousMenu(int32_t index, float, float) override { ++counts[index]; }
+    std::map<int32_t, int> counts;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+using EditorInHost = EditorRig;
+
+TEST_F(EditorInHost, TheWindowRectangleFollowsTheSkinOfTheOptionsFile)
+{
+    for (int32_t skin : {0, 1, 2})
+    {
+        plugin_.reset();
+        {
+            std::filesystem::create_directories(rig_.userFolder());
+            std::ofstream options(rig_.userFolder() + kOptionsFileName);
+            options << "!CHOIX_TAILLE_GUI#" << skin << "#\n";
+        }
+        plugin_ = rig_.make();
+        VeltoEdit* editor = plugin_->editor();
+        vst2::ERect* rect = nullptr;
+        ASSERT_EQ(dispatch(*plugin_, vst2::effEditGetRect, 0, 0, &rect), 1) << skin;
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right, 1000);
+        EXPECT_EQ(rect->bottom, 710);
+        constexpr int32_t kBackgrounds[] = {10000, 20000, 30000};
+        EXPECT_EQ(editor->background(), CGestionBitMap::getBitmap(kBackgrounds[skin], 0, 0, 1.0, nullptr, 1))
+            << skin;
+        EXPECT_EQ(plugin_->getDescriptor()->flags & vst2::effFlagsHasEditor, vst2::effFlagsHasEditor);
+    }
+}
+
+TEST_F(EditorInHost, TheHitTestFindsControlsOnlyWhileTheWindowIsOpen)
+{
+    EXPECT_EQ(request(-13, 890, 0, nullptr, 5.0f), -1) << "before open";
+    openHeadless();
+    EXPECT_EQ(request(-13, 890, 0, nullptr, 5.0f), 413) << "the options menu";
+    EXPECT_EQ(request(-13, 10, 0, nullptr, 700.0f), -1) << "no control there";
+    closeWindow();
+    EXPECT_EQ(request(-13, 890, 0, nullptr, 5.0f), -1) << "after close";
+}
+
+TEST_F(EditorInHost, ArrowKeysStepPresetsOnlyWhileTheEditorIsOpen)
+{
+    const int before = plugin_->RetournePresetCourant(1);
+    EXPECT_EQ(request(vst2::effEditKeyDown, 0, vst2::kKeyDown), 0);
+    EXPECT_EQ(plugin_->RetournePresetCourant(1), before);
+    openHeadless();
+    EXPECT_EQ(request(vst2::effEditKeyDown, 0, vst2::kKeyDown), 1);
+    const int next = plugin_->RetournePresetCourant(1);
+    EXPECT_NE(next, before);
+    EXPECT_EQ(request(vst2::effEditKeyDown, 0, vst2::kKeyUp), 1);
+    EXPECT_EQ(plugin_->RetournePresetCourant(1), before);
+    EXPECT_EQ(request(vst2::effEditKeyDown, 'a', 0), 0) << "other keys are the host's";
+    closeWindow();
+    EXPECT_EQ(request(vst2::effEditKeyDown, 0, vst2::kKeyDown), 0);
+}
+
+TEST_F(EditorInHost, PrivateDrawMouseAndWheelRequestsAnswerAsTheEditorDoes)
+{
+    openHeadless();
+    vst2::ERect area{0, 0, 10, 10};
+    EXPECT_EQ(request(-1, 0, 0, &area), 0);
+    EXPECT_EQ(request(vst2::effEditDraw, 0, 0, &area), 0);
+    EXPECT_EQ(request(-2, 5, 6), 1);
+    EXPECT_EQ(request(vst2::effEditMouse, 5, 6), 1);
+    EXPECT_EQ(request(-3, 0, 0, nullptr, 1.0f), 0);
+    EXPECT_EQ(request(vst2::effVendorSpecific, vst2::fourCC("stCA"), vst2::fourCC("Whee"), nullptr, 1.0f), 0);
+    EXPECT_EQ(request(-16, 0, 0, nullptr, 2.0f), 0);
+    EXPECT_EQ(editor_->cocoaMode(), 1);
+}
+
+TEST_F(EditorInHost, TheFirstIdleAfterOpenFillsEveryControlOnce)
+{
+    openHeadless();
+    CountingReceiver receiver;
+    for (int32_t index = 0; index < kGuiParameterCount; ++index)
+        editor_->skinTable()->addParameterListener(index, &receiver);
+    idle();
+    // The step arrays (237 to 316) redraw the grid and the stick's three values show on the pad (442)
+    // instead of controls of their own.
+    for (int32_t index = 0; index < 237; ++index)
+    {
+        if (index < 78 || index > 80)
+        {
+            EXPECT_GE(receiver.counts[index], 1) << index;
+        }
+    }
+    EXPECT_GE(receiver.counts[442], 1);
+    EXPECT_GE(receiver.counts[444], 1) << "the grid redraws for the step arrays";
+    EXPECT_NE(editor_->panelShown(EditorPanel::FiltreSerie1), editor_->panelShown(EditorPanel::FiltreSerie2));
+    EXPECT_EQ(editor_->panelShown(EditorPanel::EnvLFO) + editor_->panelShown(EditorPanel::LeMasque) +
+                  editor_->panelShown(EditorPanel::Modulation),
+              1);
+
+    receiver.counts.clear();
+    idle();
+    EXPECT_TRUE(receiver.counts.empty()) << "nothing changed, nothing is sent again";
+
+    plugin_->setParameter(12, 0.3f); // a change from elsewhere marks the control for the next idle
+    EXPECT_TRUE(receiver.counts.empty());
+    idle();
+    EXPECT_EQ(receiver.counts[12], 1);
+    for (int32_t index = 0; index < kGuiParameterCount; ++index)
+        editor_->skinTable()->removeParameterListener(index, &receiver);
+}
+
+TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
+{
+    openHeadless();
+    struct Case
+    {
+        int32_t tag;
+        int32_t entry;
+        const char* line;
+        int32_t markedEntry; // -1: no mark to check
+    };
+    const Case cases[] = {
+        {415, 0, "!FREQ_AS_BPM#1#", 0},
+        {415, 2, "!GUI_FOLLOW_PRESET#", 2},
+        {415, 3, "!OUTPUT_LEVEL_FOLLOW_PRESET#", 3},
+        {415, 5, "!POP_UP_ACTIVE#0#", -1},
+        {415, 6, "!NOM_POP_UP_ACTIVE#0#", -1},
+        {415, 7, "!POP_UP_SWITCH_ACTIVE#0#", -1},
+        {415, 9, "!RAFRAICHISSEMENT_VUMETRE#0.000000e+00#", 9},
+        {415, 10, "!RAFRAICHISSEMENT_VUMETRE#1.000000e+00#", 10},
+        {415, 11, "!RAFRAICHISSEMENT_VUMETRE#2.000000e+00#", 11},
+        {415, 13, "!CHOIX_TAILLE_GUI#1#", -1},
+        {415, 15, "!CHOIX_TAILLE_GUI#2#", -1},
+        {415, 14, "!CHOIX_TAILLE_GUI#0#", -1},
+        {415, 16, "!CHOIX_KNOB_GUI#1#", -1},
+        {414, 2, "!INCR_WHEEL#0.000000e+00#", 2},
+        {414, 3, "!INCR_WHEEL#1.000000e+00#", 3},
+        {414, 4, "!INCR_WHEEL#2.000000e+00#", 4},
+        {414, 7, "!SUSTAIN_PEDAL#1#", 7},
+        {414, 6, "!SUSTAIN_PEDAL#0#", 6},
+    };
+    CChoix* display = editor_->displayMenu();
+    CChoix* misc = editor_->miscMenu();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(misc, nullptr);
+    EXPECT_EQ(display->getNbEntries(), 17);
+    EXPECT_EQ(misc->getNbEntries(), 8);
+    EXPECT_EQ(editor_->optionsMenu()->getNbEntries(), 6);
+    for (const Case& c : cases)
+    {
+        CChoix* menu = c.tag == 415 ? display : misc;
+        const bool wasMarked = menu->isCheckEntry(c.entry);
+        menu->setValue(static_cast<float>(c.entry));
+        editor_->valueChanged(menu);
+        const std::string options = readFile(rig_.userFolder() + kOptionsFileName);
+        EXPECT_NE(options.find(c.line), std::string::npos) << c.tag << " " << c.entry << "\n" << options;
+        if (c.markedEntry >= 0 && (c.entry >= 9 || c.tag == 414))
+        {
+            // Exactly one mark in the entry's group of settings.
+            const int32_t first = c.tag == 415 ? 9 : (c.entry >= 6 ? 6 : 2);
+            const int32_t count = c.tag == 414 && c.entry >= 6 ? 2 : 3;
+            for (int32_t e = first; e < first + count; ++e)
+            {
+                EXPECT_EQ(menu->isCheckEntry(e), e == c.markedEntry) << c.entry << " mark " << e;
+            }
+        }
+        else if (c.markedEntry >= 0)
+        {
+            EXPECT_NE(menu->isCheckEntry(c.entry), wasMarked) << "a toggle moves its mark " << c.entry;
+        }
+        if (c.entry >= 13 && c.tag == 415)
+        {
+            EXPECT_FALSE(menu->isCheckEntry(c.entry)) << "skin entries are never marked";
+        }
+    }
+    EXPECT_EQ(editor_->background(), CGestionBitMap::getBitmap(10000, 0, 0, 1.0, nullptr, 1))
+        << "the skin changes at the next creation only";
+
+    CChoix* top = editor_->optionsMenu();
+    top->setValue(5.0f);
+    editor_->valueChanged(top);
+    EXPECT_TRUE(editor_->panelShown(EditorPanel::About));
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 1);
+    top->setValue(3.0f);
+    editor_->valueChanged(top);
+    EXPECT_TRUE(editor_->panelShown(EditorPanel::MIDI2));
+    EXPECT_FALSE(top->isCheckEntry(3));
+    EXPECT_FALSE(top->isCheckEntry(5));
+}
+
+TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
+{
+    openHeadless();
+    // A knob of the first oscillator where a page would put one.
+    CBoutonRotatif* knob = editor_->skinTable()->InitBoutonRotatif(440, 90, 12, 0, 0, 0, editor_, nullptr);
+    ASSERT_NE(knob, nullptr);
+    for (int32_t option : {325, 326, 327})
+        plugin_->setParameter(option, 1.0f);
+    idle(); // the full refresh
+    const CRect where = knob->getViewSize();
+    const CPoint inside(where.left + 2, where.top + where.getHeight() / 2);
+    window_->mouseMove(inside.x, inside.y);
+    idle(5);
+    EXPECT_FALSE(editor_->popUpShown()) << "nothing for five ticks";
+    idle();
+    ASSERT_TRUE(editor_->popUpShown()) << "the sixth tick shows it";
+    CPopUp* popUp = editor_->popUp();
+    EXPECT_EQ(popUp->boundIndex(), 12);
+    EXPECT_TRUE(editor_->getFrame()->isChild(popUp));
+    EXPECT_NE(std::string(popUp->line()).find(" : "), std::string::npos) << "with the name";
+
+    // Placement from the pointer and the pop-up's size.
+    const int32_t w = static_cast<int32_t>(popUp->getViewSize().getWidth());
+    const int32_t h = static_cast<int32_t>(popUp->getViewSize().getHeight());
+    const int32_t mx = static_cast<int32_t>(inside.x);
+    const int32_t my = static_cast<int32_t>(inside.y);
+    const int32_t x = mx + 15 + w > 489 ? mx - 15 - w : mx + 15;
+    const int32_t y = my - h - 15 >= 30 ? my - 15 - h : my + 15 + h;
+    idle(); // the pop-up lays itself out at its stored place on the next tick
+    EXPECT_EQ(static_cast<int32_t>(popUp->getViewSize().left), x);
+    EXPECT_EQ(static_cast<int32_t>(popUp->getViewSize().top), y);
+
+    window_->mouseMove(10, 700); // off every control
+    idle();
+    EXPECT_FALSE(editor_->popUpShown());
+    EXPECT_FALSE(editor_->getFrame()->isChild(popUp));
+
+    plugin_->setParameter(326, 0.0f); // no pop-up on mouse-over
+    window_->mouseMove(inside.x, inside.y);
+    idle(8);
+    EXPECT_FALSE(editor_->popUpShown());
+}
+
+} // namespace
+} // namespace velto::test
