@@ -93,6 +93,10 @@ void CVelto::editorIdleWork()
         }
     }
 
+    if (RafraichissementClavier.exchange(0) != 0)
+        for (int32_t note = kLowestNote; note <= kHighestNote; ++note)
+            Editeur->MiseAJourClavier(kKeyboardControl, note, Algo.IsNoteActive(note) ? 1 : 0);
+
     if (RafraichissementControleurs.exchange(0) != 0)
     {
         Editeur->MiseAjourComposantGraphique(79, getParameter(79));

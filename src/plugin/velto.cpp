@@ -82,6 +82,8 @@ constexpr int32_t kStickMinusSlot = 1;
 constexpr int32_t kStickPlusSlot = 2;
 constexpr int32_t kSustainSlot = 3;
 constexpr std::size_t kSustainControl = 173; // the editor's sustain-pedal switch
+constexpr std::size_t kFirstDescriptionLine = 451;
+constexpr std::size_t kLastDescriptionLine = 455;
 
 } // namespace
 
@@ -788,7 +790,14 @@ void CVelto::ReprogrammationSynchrone()
     replay(kGlobalSwitches);
     replay(kGlobalSettings);
 
-    // Seam: the editor's preset fields (indices 451 to 455) are refreshed here once there is an editor.
+    // The editor's description lines (451 to 455) follow at its next idle: this may run on the timer's
+    // thread.
+    if (TableMajGUIParametre)
+    {
+        for (std::size_t line = kFirstDescriptionLine; line <= kLastDescriptionLine; ++line)
+            (*TableMajGUIParametre)[line].store(1, std::memory_order_release);
+        MajGUIEnAttente.store(1, std::memory_order_release);
+    }
     Algo.DemandeRestart();
     ReprogrammationEnCours.store(0);
     libraries_->ChargementEnCours.store(0, std::memory_order_release);

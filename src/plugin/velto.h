@@ -484,10 +484,11 @@ private:
     int32_t IndexApprentissageMidi = -1;
     double RapportDemiTon = 0.0;
     int32_t CompteurTimer = 0;
-    VeltoEdit* Editeur = nullptr;         // owned by the effect base
-    int32_t CompteurRafraichissement = 0; // editor idles since the last tempo-grid refresh
-    int32_t CompteurIdleMoteur = 0;       // editor idles since the last engine idle
-    int32_t DecompteClavierGUI = 0;       // keyboard-display refreshes still to come
+    VeltoEdit* Editeur = nullptr;                    // owned by the effect base
+    int32_t CompteurRafraichissement = 0;            // editor idles since the last tempo-grid refresh
+    int32_t CompteurIdleMoteur = 0;                  // editor idles since the last engine idle
+    int32_t DecompteClavierGUI = 0;                  // keyboard-display refreshes still to come
+    std::atomic<int32_t> RafraichissementClavier{0}; // a read of 317 asks for the whole keyboard
     char TexteParametre[kTexteParametreSize] = {};
     ProgramDescription Commentaire; // the description lines the editor shows (LignesCommentaire)
 

@@ -369,7 +369,9 @@ float CVelto::getParameter(int32_t index)
         return 0.0f;
     if (index == kParamKeyboardDisplay)
     {
-        // Seam: reading 317 refreshes the editor's on-screen keyboard once the editor exists.
+        // The editor's on-screen keyboard is refreshed from the sounding notes at its next idle, on its own
+        // thread, whatever thread reads this.
+        RafraichissementClavier.store(1, std::memory_order_release);
         return 0.0f;
     }
     if (index >= kFirstLocatorSelectParam && index <= kLastLocatorSelectParam)

@@ -7,6 +7,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/velto_interface_gui.h"
 #include "params/options_file.h"
+#include "plugin/plugin_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,25 @@ TEST_F(EditorInHost, TheFirstIdleAfterOpenFillsEveryControlOnce)
     EXPECT_EQ(receiver.counts[12], 1);
     for (int32_t index = 0; index < kGuiParameterCount; ++index)
         editor_->skinTable()->removeParameterListener(index, &receiver);
+}
+
+TEST_F(EditorInHost, TheSustainPedalFromMidiReachesTheEditorAtItsNextIdleOnly)
+{
+    openHeadless();
+    idle();
+    CountingReceiver receiver;
+    editor_->skinTable()->addParameterListener(173, &receiver);
+    vst2::MidiEvent pedal{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0xb0, 64, 127, 0}, 0, 0, 0, 0};
+    vst2::EventListStorage<1> list;
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&pedal);
+    request(vst2::effProcessEvents, 0, 0, list.list());
+    renderOutput(*plugin_, 512);
+    EXPECT_EQ(receiver.counts[173], 0) << "the audio thread does not call the editor";
+    idle();
+    EXPECT_EQ(receiver.counts[173], 1);
+    editor_->skinTable()->removeParameterListener(173, &receiver);
 }
 
 TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
