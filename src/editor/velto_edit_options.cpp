@@ -133,6 +133,9 @@ void VeltoEdit::setOption(int32_t index, float value)
 {
     bridge_->SetProgramEnCours(0);
     bridge_->setParameter(index, value);
+    // Back to the resting state, so that later changes from other threads are marked for the next idle
+    // instead of reaching the editor from there.
+    bridge_->SetProgramEnCours(1);
 }
 
 void VeltoEdit::optionsChoice(int32_t tag, int32_t entry)

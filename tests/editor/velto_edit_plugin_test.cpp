@@ -224,6 +224,15 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
     EXPECT_EQ(editor_->background(), CGestionBitMap::getBitmap(10000, 0, 0, 1.0, nullptr, 1))
         << "the skin changes at the next creation only";
 
+    // After an options action a change from elsewhere is marked for the next idle again.
+    CountingReceiver receiver;
+    editor_->skinTable()->addParameterListener(12, &receiver);
+    plugin_->setParameter(12, 0.3f);
+    EXPECT_EQ(receiver.counts[12], 0);
+    idle();
+    EXPECT_EQ(receiver.counts[12], 1);
+    editor_->skinTable()->removeParameterListener(12, &receiver);
+
     CChoix* top = editor_->optionsMenu();
     top->setValue(5.0f);
     editor_->valueChanged(top);
