@@ -175,4 +175,14 @@ bool copyBounded(char* buffer, std::size_t size, const char* text)
     return true;
 }
 
+void copyCut(char* buffer, std::size_t size, const char* text)
+{
+    if (!buffer || size == 0)
+        return;
+    const std::size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length > 0)
+        std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
 } // namespace velto

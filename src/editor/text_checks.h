@@ -26,5 +26,7 @@ bool checkSequenceARP(const char* text, char* out, int32_t maxCodes);
 std::optional<int32_t> parseMidiNumber(const char* text);
 /// Copies text into a buffer of size bytes; false (buffer left empty) when it does not fit.
 bool copyBounded(char* buffer, std::size_t size, const char* text);
+/// Copies what fits of text into a buffer of size bytes, always terminated inside it.
+void copyCut(char* buffer, std::size_t size, const char* text);
 
 } // namespace velto

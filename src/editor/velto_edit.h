@@ -27,7 +27,8 @@ class CVeltoInterfaceGUI;
 class CView;
 class CViewContainer;
 
-inline constexpr std::size_t kEditorTextSize = 512; // the shared text buffer: 511 characters and the zero
+inline constexpr std::size_t kEditorTextSize = 512;     // the shared text buffer: 511 characters and the zero
+inline constexpr std::size_t kVoicesOrderTextSize = 64; // the voices-order text with its zero
 
 /// The switchable panels and dialogs, in the order open builds them.
 enum class EditorPanel : int32_t
@@ -104,8 +105,11 @@ public:
     /// Opens an http or https address in the user's browser; 3 for none, -4960 for any other address.
     int OuvrirWebPage(const char* address);
     const char* textBuffer() const { return texte_; }
-    /// The chord sequence the arpeggio's field last accepted, as step codes (at most 31).
-    const char* LectureSequenceArpeggio() const { return sequenceArp_; }
+    /// Copies the chord sequence the arpeggio's field last accepted (step codes, at most 31) into dst, a
+    /// buffer of size bytes, cut to fit; nothing while the window is not built.
+    void LectureSequenceArpeggio(char* dst, std::size_t size) const;
+    /// The same for the voices-order text, which no control edits: it stays empty.
+    void LectureVoicesOrderTab(char* dst, std::size_t size) const;
 
     // The plug-in's updates; each does nothing until the window is built.
     void MiseAjourComposantGraphique(int32_t index, float value);
@@ -231,6 +235,7 @@ private:
     // Dialog state.
     char texte_[kEditorTextSize] = {};
     char sequenceArp_[kSequenceCodeLimit + 1] = {};
+    char voicesOrder_[kVoicesOrderTextSize] = {};
     int32_t midiIndex_ = -1;
     int32_t pendingNaming_ = 0;
     int32_t namingType_ = 1;

@@ -401,6 +401,18 @@ void VeltoEdit::OpenCloseFenetreMIDI(int32_t open, int32_t midiIndex)
     frame->setDirty(true);
 }
 
+void VeltoEdit::LectureSequenceArpeggio(char* dst, std::size_t size) const
+{
+    if (built_)
+        copyCut(dst, size, sequenceArp_);
+}
+
+void VeltoEdit::LectureVoicesOrderTab(char* dst, std::size_t size) const
+{
+    if (built_)
+        copyCut(dst, size, voicesOrder_);
+}
+
 int32_t VeltoEdit::GetIndexVST(int32_t x, int32_t y)
 {
     if (!hasWindow())

@@ -159,17 +159,20 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     case 498:
     {
         // The texts go to the engine as bounded copies, terminated even when the stored bytes are not.
+        // An editor change first brings the editor's text into the field.
+        const bool fromEditor = ProgramEnCours.load() == 0 && Editeur;
         if (index == 224)
         {
-            // An editor change brings the sequence the editor's field accepted.
-            if (ProgramEnCours.load() == 0 && Editeur)
-                copyTextField(K.chordSequence(), kChordSequenceSize, Editeur->LectureSequenceArpeggio());
+            if (fromEditor)
+                Editeur->LectureSequenceArpeggio(K.chordSequence(), kChordSequenceSize);
             char text[kChordSequenceSize];
             copyTextField(text, K.chordSequence());
             Algo.SetArpeggiatorChordSequence(IndexClavier, text);
         }
         else
         {
+            if (fromEditor)
+                Editeur->LectureVoicesOrderTab(K.voicesOrder(), kVoicesOrderSize);
             char text[kVoicesOrderSize];
             copyTextField(text, K.voicesOrder());
             Algo.SetVoicesOrderTab(IndexClavier, text);

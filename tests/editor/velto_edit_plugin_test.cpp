@@ -4,6 +4,7 @@
 #include "controls/choice_menu.h"
 #include "controls/parameter_popup.h"
 #include "controls/rotary_knob.h"
+#include "controls/text_controls.h"
 #include "editor/editor_fixture.h"
 #include "editor/velto_interface_gui.h"
 #include "params/options_file.h"
@@ -155,6 +156,27 @@ TEST_F(EditorInHost, TheSustainPedalFromMidiReachesTheEditorAtItsNextIdleOnly)
     idle();
     EXPECT_EQ(receiver.counts[173], 1);
     editor_->skinTable()->removeParameterListener(173, &receiver);
+}
+
+TEST_F(EditorInHost, TheChordSequenceFieldReachesTheProgramWithinItsField)
+{
+    openHeadless();
+    auto enter = [&](const std::string& text)
+    {
+        SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_, 224);
+        field->setText(text);
+        editor_->valueChanged(field.get());
+        return std::string(currentProgram(plugin_->zone()).keyboard[0].chordSequence());
+    };
+    const float hold = currentProgram(plugin_->zone()).keyboard[0].Entrees[kKeyboardKeybHold];
+    EXPECT_EQ(enter("1-12,3"), "1c3");
+    std::string steps;
+    for (int i = 0; i < 31; ++i)
+        steps += "2,";
+    EXPECT_EQ(enter(steps), std::string(31, '2')) << "31 steps fill the field";
+    EXPECT_EQ(enter(steps + "3"), std::string(31, '2')) << "a 32nd step is refused, the field kept";
+    EXPECT_EQ(currentProgram(plugin_->zone()).keyboard[0].Entrees[kKeyboardKeybHold], hold)
+        << "the hold entry after the field is untouched";
 }
 
 TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)

@@ -259,11 +259,25 @@ TEST_F(EditorOnStandIn, TextFieldsReachThePlugInOnlyWhenTheirCheckPasses)
 
     plugin_.log.clear();
     editText(224, "1-12,3");
-    EXPECT_STREQ(editor_->LectureSequenceArpeggio(), "1c3");
+    char sequence[32];
+    editor_->LectureSequenceArpeggio(sequence, sizeof sequence);
+    EXPECT_STREQ(sequence, "1c3");
+    char small[3];
+    editor_->LectureSequenceArpeggio(small, sizeof small);
+    EXPECT_STREQ(small, "1c") << "cut to the caller's room";
     EXPECT_EQ(plugin_.log, std::vector<std::string>{"automated 224"});
     editText(224, "17");
     EXPECT_EQ(plugin_.log.size(), 1u) << "a refused sequence is not sent";
+    char order[64] = "untouched";
+    editor_->close();
+    editor_->LectureSequenceArpeggio(order, sizeof order);
+    editor_->LectureVoicesOrderTab(order, sizeof order);
+    EXPECT_STREQ(order, "untouched") << "a closed window writes nothing";
+    ASSERT_TRUE(editor_->open(nullptr));
+    editor_->LectureVoicesOrderTab(order, sizeof order);
+    EXPECT_STREQ(order, "") << "no control edits the voices order";
 
+    window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
     editText(375, std::string(600, 'a'));
     EXPECT_STREQ(editor_->textBuffer(), "") << "a text over the buffer fails its check";
 }
