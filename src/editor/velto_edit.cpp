@@ -196,9 +196,16 @@ void VeltoEdit::idle()
 {
     if (!built_)
         return;
-    AEffGUIEditor::idle();
+    // An edit reported from inside the window's events idles the editor again: the window's events are
+    // not taken a second time within their own handling.
+    if (!inWindowIdle_)
+    {
+        inWindowIdle_ = 1;
+        AEffGUIEditor::idle();
+        inWindowIdle_ = 0;
+    }
     if (!built_)
-        return; // the plug-in's idle work may not close the window, but a host may from an event
+        return;
     if (!dialogOpen_)
     {
         plugin_->IdleFunction();

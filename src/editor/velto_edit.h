@@ -211,6 +211,7 @@ private:
     CChoix* menuMisc_ = nullptr;
 
     int32_t built_ = 0;
+    int32_t inWindowIdle_ = 0; // the kit's idle (events, redraw) is running
     int32_t mustUpdate_ = 0;
     int32_t dialogOpen_ = 0;
     int32_t editInProgress_ = 0;
