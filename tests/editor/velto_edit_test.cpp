@@ -321,7 +321,10 @@ TEST_F(EditorOnStandIn, PanelSelectionsShowOnePanelOfEachGroup)
         EditorPanel keyboard;
     };
     const Case cases[] = {{0.0f, EditorPanel::EnvLFO, EditorPanel::Keyb},
+                          {0.33f, EditorPanel::EnvLFO, EditorPanel::Keyb},
+                          {1.0f / 3.0f, EditorPanel::LeMasque, EditorPanel::Effect},
                           {0.5f, EditorPanel::LeMasque, EditorPanel::Effect},
+                          {2.0f / 3.0f, EditorPanel::Modulation, EditorPanel::InfoPr},
                           {1.0f, EditorPanel::Modulation, EditorPanel::InfoPr}};
     for (const Case& c : cases)
     {
