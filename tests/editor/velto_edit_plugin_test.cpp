@@ -308,6 +308,19 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     window_->mouseMove(inside.x, inside.y);
     idle(8);
     EXPECT_FALSE(editor_->popUpShown());
+
+    // A drag shows it at once ("PopUp On" alone), and keeps it on the dragged knob off the control too.
+    window_->mouseDown(inside.x, inside.y);
+    idle();
+    EXPECT_TRUE(editor_->popUpShown());
+    EXPECT_EQ(popUp->boundIndex(), 12);
+    window_->mouseMove(10, 700, kLButton);
+    idle(2);
+    EXPECT_TRUE(editor_->popUpShown());
+    EXPECT_EQ(popUp->boundIndex(), 12);
+    window_->mouseUp(10, 700);
+    idle();
+    EXPECT_FALSE(editor_->popUpShown()) << "the hover step takes over after the drag";
 }
 
 } // namespace
