@@ -70,6 +70,8 @@ XBitmap::XBitmap(const CResourceDescription& description, double factor, CFrame*
 
 std::map<int32_t, CBitmap*> CGestionBitMap::ListeImages;
 int32_t CGestionBitMap::mCompteurInstance = 0;
+// The cache is process-wide, and hosts create plug-ins (and so editors) on several threads at once.
+std::recursive_mutex CGestionBitMap::cacheLock_;
 
 int32_t CGestionBitMap::composedId(int32_t id, int32_t variant1, int32_t variant2)
 {
@@ -84,6 +86,7 @@ int32_t CGestionBitMap::composedId(int32_t id, int32_t variant1, int32_t variant
 CBitmap* CGestionBitMap::getBitmap(int32_t id, int32_t variant1, int32_t variant2, double factor,
                                    CFrame* frame, int32_t subImages)
 {
+    const std::lock_guard<std::recursive_mutex> lock(cacheLock_);
     if (auto found = ListeImages.find(id); found != ListeImages.end())
         return found->second;
     const CResourceDescription description(composedId(id, variant1, variant2));
@@ -101,6 +104,7 @@ CBitmap* CGestionBitMap::getBitmapAtLaunch(int32_t withFrame, int32_t id, int32_
 
 CPoint CGestionBitMap::getSizeBitmap(int32_t id, int32_t variant1, int32_t variant2)
 {
+    const std::lock_guard<std::recursive_mutex> lock(cacheLock_);
     if (auto found = ListeImages.find(id); found != ListeImages.end())
         return {found->second->getWidth(), found->second->getHeight()};
     const SharedPointer<CBitmap> probe =
@@ -110,11 +114,13 @@ CPoint CGestionBitMap::getSizeBitmap(int32_t id, int32_t variant1, int32_t varia
 
 int32_t CGestionBitMap::IsBitMapLoaded(int32_t id, int32_t, int32_t)
 {
+    const std::lock_guard<std::recursive_mutex> lock(cacheLock_);
     return ListeImages.count(id) != 0 ? 1 : 0;
 }
 
 void CGestionBitMap::forgetAll()
 {
+    const std::lock_guard<std::recursive_mutex> lock(cacheLock_);
     for (auto& [id, bitmap] : ListeImages)
         bitmap->forget();
     ListeImages.clear();
@@ -122,11 +128,13 @@ void CGestionBitMap::forgetAll()
 
 void CGestionBitMap::EnregistrementInstance()
 {
+    const std::lock_guard<std::recursive_mutex> lock(cacheLock_);
     ++mCompteurInstance;
 }
 
 void CGestionBitMap::LiberationInstance()
 {
+    const std::lock_guard<std::recursive_mutex> lock(cacheLock_);
     // Intended: a count driven below 0 empties nothing until it passes through 0 again.
     if (--mCompteurInstance == 0)
         forgetAll();

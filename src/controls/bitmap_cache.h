@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 namespace velto
 {
@@ -44,13 +45,18 @@ public:
     /// The last editor gone (the count back at exactly 0) empties the cache.
     static void LiberationInstance();
 
-    static int32_t instanceCount() { return mCompteurInstance; }
+    static int32_t instanceCount()
+    {
+        const std::lock_guard<std::recursive_mutex> lock(cacheLock_);
+        return mCompteurInstance;
+    }
 
 private:
     static int32_t composedId(int32_t id, int32_t variant1, int32_t variant2);
 
     static std::map<int32_t, CBitmap*> ListeImages; // each entry holds one reference
     static int32_t mCompteurInstance;
+    static std::recursive_mutex cacheLock_;
 };
 
 } // namespace velto

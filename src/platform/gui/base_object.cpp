@@ -21,18 +21,18 @@ thread_local PoolState pool;
 
 void CBaseObject::forget()
 {
-    assert(references_ > 0);
-    if (references_ > 1)
-    {
-        --references_;
-        return;
-    }
+    assert(references_.load() > 0);
+    // Not the last reference: another holder keeps it.
+    int32_t expected = references_.load(std::memory_order_acquire);
+    while (expected > 1)
+        if (references_.compare_exchange_weak(expected, expected - 1, std::memory_order_acq_rel))
+            return;
     if (ReleasePool::active())
     {
         ReleasePool::hold(this);
         return;
     }
-    references_ = 0;
+    references_.store(0, std::memory_order_release);
     // The one place where kit objects end: the count reached zero outside any event.
     delete this;
 }

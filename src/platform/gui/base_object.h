@@ -2,6 +2,7 @@
 // the release pool that keeps objects released during an event alive until that event has returned.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -9,7 +10,9 @@ namespace velto
 {
 
 /// Reference-counted kit object: made with one reference, destroyed when the last one is forgotten.
-/// Kit objects live on the thread that opens, idles and closes their editor. [control]
+/// Kit objects live on the thread that opens, idles and closes their editor; the count itself is atomic,
+/// because bitmaps are shared through a process-wide cache by editors that hosts create on several threads.
+/// [control]
 class CBaseObject
 {
 public:
@@ -18,14 +21,14 @@ public:
     CBaseObject(const CBaseObject&) : CBaseObject() {}
     CBaseObject& operator=(const CBaseObject&) { return *this; }
 
-    void remember() { ++references_; }
+    void remember() { references_.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one reference; the object goes with the last one, or at the end of the running event when
     /// that event holds it (see ReleasePool).
     void forget();
-    int32_t getNbReference() const { return references_; }
+    int32_t getNbReference() const { return references_.load(std::memory_order_relaxed); }
 
 private:
-    int32_t references_ = 1;
+    std::atomic<int32_t> references_{1};
 };
 
 /// While a scope is open on this thread, releases that would destroy an object are held back and done when
