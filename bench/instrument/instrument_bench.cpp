@@ -200,6 +200,10 @@ int main(int argc, char** argv)
     std::printf(
         "%.0f s of audio at 44.1 kHz in 512-frame blocks; CPU s per audio s (per held note); reference: %s\n",
         seconds, withReference ? reference.c_str() : "not found");
+    // Creation first, while neither module is loaded yet.
+    creation("Velto", plugin);
+    if (withReference)
+        creation("reference", reference);
     double referenceCost[std::size(kNoteCounts)] = {};
     if (withReference)
         for (std::size_t k = 0; k < std::size(kNoteCounts); ++k)
@@ -216,9 +220,6 @@ int main(int argc, char** argv)
             std::printf("\n");
             std::fflush(stdout);
         }
-    creation("Velto", plugin);
-    if (withReference)
-        creation("reference", reference);
     std::filesystem::remove_all(config);
     return 0;
 }

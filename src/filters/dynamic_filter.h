@@ -139,10 +139,10 @@ private:
     template <Tap T> void runLowQ() noexcept;
     /// Effective resonance of the frame (modulation, boost near 4) and the noise and feedthrough levels.
     double frameResonance() noexcept;
-    /// Loop parameters for input sample n at the modulated cutoff; perturbs x with noise and feedthrough.
-    void CalculParametreLP24(int32_t n, double& x, float cutoff, double res, LoopParams& p) const noexcept;
+    /// Loop parameters at the cutoff moved by mod semitones.
+    void CalculParametreLP24(double mod, float cutoff, double res, LoopParams& p) const noexcept;
     /// The same with the 6 dB band-pass damping law and tap.
-    void CalculParametreBP6(int32_t n, double& x, float cutoff, double res, LoopParams& p) const noexcept;
+    void CalculParametreBP6(double mod, float cutoff, double res, LoopParams& p) const noexcept;
     /// Block-rate parameters: one design per frame at the plain cutoff, no correction grids.
     void calculParametreLowQ(float cutoff, double res, bool bandPass6, LoopParams& p) const noexcept;
     void placeOnGrids(double dividedHz, double res, double& angular, double& inputGain,

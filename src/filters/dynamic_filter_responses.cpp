@@ -5,7 +5,9 @@
 #include "filters/dynamic_filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace velto
 {
@@ -169,10 +171,8 @@ void CFiltreDynamique::placeOnGrids(double dividedHz, double res, double& angula
     cFactor = static_cast<double>(gridValue(sTable_C_Separation, i, j, t, m));
 }
 
-void CFiltreDynamique::CalculParametreLP24(int32_t n, double& x, float cutoff, double res,
-                                           LoopParams& p) const noexcept
+void CFiltreDynamique::CalculParametreLP24(double mod, float cutoff, double res, LoopParams& p) const noexcept
 {
-    const double mod = static_cast<double>(BufferModFreq[static_cast<size_t>(n)]);
     const double fm = static_cast<double>(cutoff) * COptimFunction::PowDouziemeDeux(mod);
     const double fd = std::clamp(fm / oversamplingFactor(SurEch), kDividedMin, kDividedMax);
     double angular = kTwoPi * fd;
@@ -188,16 +188,10 @@ void CFiltreDynamique::CalculParametreLP24(int32_t n, double& x, float cutoff, d
     p.c0 = d; // the high-pass tap on the loop's poles
     p.c1 = -2.0 * d;
     p.c2 = d;
-    if (res != 0.0)
-    {
-        x += NiveauBruit * (2.0 * EtatBruit - 1.0) + NiveauFuite * std::clamp(mod, -1.0, 1.0);
-    }
 }
 
-void CFiltreDynamique::CalculParametreBP6(int32_t n, double& x, float cutoff, double res,
-                                          LoopParams& p) const noexcept
+void CFiltreDynamique::CalculParametreBP6(double mod, float cutoff, double res, LoopParams& p) const noexcept
 {
-    const double mod = static_cast<double>(BufferModFreq[static_cast<size_t>(n)]);
     const double fm = static_cast<double>(cutoff) * COptimFunction::PowDouziemeDeux(mod);
     const double fd = std::clamp(fm / oversamplingFactor(SurEch), kDividedMin, kDividedMax);
     double angular = kTwoPi * fd;
@@ -224,7 +218,6 @@ void CFiltreDynamique::CalculParametreBP6(int32_t n, double& x, float cutoff, do
     p.c0 = damping * w;
     p.c1 = 0.0;
     p.c2 = -damping * w;
-    x += NiveauBruit * (2.0 * EtatBruit - 1.0) + NiveauFuite * std::clamp(mod, -1.0, 1.0);
 }
 
 void CFiltreDynamique::calculParametreLowQ(float cutoff, double res, bool bandPass6,
@@ -270,9 +263,12 @@ void CFiltreDynamique::calculParametreLowQ(float cutoff, double res, bool bandPa
 template <CFiltreDynamique::Tap T>
 double CFiltreDynamique::stepSections(const LoopParams& p, double e) noexcept
 {
+    // The loop is bound by the latency of its feedback chain (e, then y, then z, then the next e): the terms
+    // of the past are summed first, so that each section adds one multiply and one add to the chain.
     const LoopSection& s = p.loop;
-    const double y = s.b0 * e + s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 - s.a1 * EtatSection1Y1 -
-                     s.a2 * EtatSection1Y2;
+    const double y =
+        (s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 - s.a1 * EtatSection1Y1 - s.a2 * EtatSection1Y2) +
+        s.b0 * e;
     EtatSection1X2 = EtatSection1X1;
     EtatSection1X1 = e;
     EtatSection1Y2 = EtatSection1Y1;
@@ -288,8 +284,9 @@ double CFiltreDynamique::stepSections(const LoopParams& p, double e) noexcept
         EtatSortieX2 = EtatSortieX1;
         EtatSortieX1 = in;
     }
-    const double z = s.b0 * y + s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 - s.a1 * EtatSection2Y1 -
-                     s.a2 * EtatSection2Y2;
+    const double z =
+        (s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 - s.a1 * EtatSection2Y1 - s.a2 * EtatSection2Y2) +
+        s.b0 * y;
     EtatSection2X2 = EtatSection2X1;
     EtatSection2X1 = y;
     EtatSection2Y2 = EtatSection2Y1;
@@ -330,18 +327,33 @@ template <CFiltreDynamique::Tap T> void CFiltreDynamique::runFull() noexcept
     }
     const double gain = decimationGain(factor);
 
+    // The cutoff and resonance hold still for the frame, so the loop is designed again only when the cutoff
+    // modulation moves; a steady input keeps the last design, the very values a new one would give.
+    LoopParams p;
+    double designedMod = 0.0;
+    bool designed = false;
     for (int32_t n = 0; n < TailleTrame; ++n)
     {
         EtatBruit = kLogisticGain * ParamBruit * EtatBruit * (1.0 - EtatBruit);
         double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
-        LoopParams p;
-        if constexpr (T == Tap::BandPass6)
+        const double mod = static_cast<double>(BufferModFreq[static_cast<size_t>(n)]);
+        if (!designed || std::bit_cast<uint64_t>(mod) != std::bit_cast<uint64_t>(designedMod))
         {
-            CalculParametreBP6(n, x, FreqLissee, r, p);
+            if constexpr (T == Tap::BandPass6)
+            {
+                CalculParametreBP6(mod, FreqLissee, r, p);
+            }
+            else
+            {
+                CalculParametreLP24(mod, FreqLissee, r, p);
+            }
+            designedMod = mod;
+            designed = true;
         }
-        else
+        // Model noise and cutoff feedthrough (the low-pass taps hear none without resonance).
+        if (T == Tap::BandPass6 || r != 0.0)
         {
-            CalculParametreLP24(n, x, FreqLissee, r, p);
+            x += NiveauBruit * (2.0 * EtatBruit - 1.0) + NiveauFuite * std::clamp(mod, -1.0, 1.0);
         }
         NiveauLisse += CoeffLissage10ms * (Niveau - NiveauLisse);
         if (DriveAvant != 0)
