@@ -1,5 +1,6 @@
 #include "plugin/velto.h"
 
+#include "dsp/denormal_scope.h"
 #include "params/options_file.h"
 #include "params/param_keys.h"
 #include "params/text_field.h"
@@ -488,6 +489,7 @@ void CVelto::writeSilence(float** outputs, int32_t n) noexcept
 
 void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
 {
+    const DenormalScope flushDenormals; // the host's mode is back when the call returns
     if (ChangementFrequence.load(std::memory_order_acquire))
     {
         writeSilence(outputs, n);
@@ -537,6 +539,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
 
 int32_t CVelto::processEvents(vst2::EventList* events)
 {
+    const DenormalScope flushDenormals;
     if (!events)
         return 1;
     storeParkedPerformance();

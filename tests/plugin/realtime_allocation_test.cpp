@@ -14,6 +14,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace velto
 {
 namespace
@@ -129,6 +133,30 @@ TEST_P(RealtimeAllocation, NotesStartingSoundingAndEndingAllocateNothing)
     EXPECT_EQ(heldWhileOn, 3);
     EXPECT_EQ(heldAfterOff, 0);
 }
+
+#if defined(__x86_64__)
+// The audio entries flush subnormals for their own duration only: the host's thread gets its mode back, with
+// the flush off or on as it was.
+TEST_P(RealtimeAllocation, AudioEntriesHandTheHostsFloatingPointModeBack)
+{
+    constexpr unsigned kFlushBits = 0x8040;
+    constexpr unsigned kStatusBits = 0x3F; // sticky exception flags: any arithmetic may set them
+    const unsigned original = _mm_getcsr();
+    for (const unsigned hostMode : {original & ~kFlushBits, original | kFlushBits})
+    {
+        _mm_setcsr(hostMode);
+        sendChord(true);
+        const bool written = render();
+        const unsigned afterBlocks = _mm_getcsr();
+        sendChord(false);
+        const unsigned afterEvents = _mm_getcsr();
+        _mm_setcsr(original);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(afterBlocks & ~kStatusBits, hostMode & ~kStatusBits);
+        EXPECT_EQ(afterEvents & ~kStatusBits, hostMode & ~kStatusBits);
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(CVelto, RealtimeAllocation,
                          ::testing::Values(BlockCase{"one_frame", 1}, BlockCase{"seven_frames", 7},
