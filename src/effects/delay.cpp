@@ -43,6 +43,7 @@ float gainLaw(float a, float v) noexcept
 
 int32_t CDelai::Init(float sampleRate, int32_t blockLength)
 {
+    clear_ = false;
     blockLength_ = blockLength;
     sampleRate_ = sampleRate;
     setCoefficients();
@@ -112,6 +113,7 @@ void CDelai::setCoefficients() noexcept
 
 void CDelai::ChgtFreq(float sampleRate) noexcept
 {
+    clear_ = false;
     sampleRate_ = sampleRate;
     setCoefficients();
     for (CGestionFifo& line : lines_)
@@ -122,6 +124,10 @@ void CDelai::ChgtFreq(float sampleRate) noexcept
 
 void CDelai::Restart() noexcept
 {
+    if (clear_)
+    {
+        return;
+    }
     for (CGestionFifo& line : lines_)
     {
         line.ReInitFifo();
@@ -132,6 +138,7 @@ void CDelai::Restart() noexcept
         p.last = 0.0f;
     }
     dampState_.fill(0.0f);
+    clear_ = true;
 }
 
 void CDelai::SetTemps(float leftMs, float rightMs, float thirdMs, double leftFactor, double rightFactor,
@@ -427,6 +434,7 @@ void CDelai::TraitementStereo(const float* leftTimeMod, const float* rightTimeMo
                               const float* inRight, float* outLeft, float* outRight, float* wetLeft,
                               float* wetRight, int32_t n, int32_t scale) noexcept
 {
+    clear_ = false;
     n = limitN(n);
     takeTimeModulation(kPortTempsGauche, leftTimeMod, n);
     takeTimeModulation(kPortTempsDroit, rightTimeMod, n);
@@ -499,6 +507,7 @@ void CDelai::TraitementStereo(const float* leftTimeMod, const float* rightTimeMo
 void CDelai::TraitementMono(const float* timeMod, const float* in, float* out, long count,
                             int32_t scale) noexcept
 {
+    clear_ = false;
     const int32_t n = limitN(count);
     takeTimeModulation(kPortTempsGauche, timeMod, n);
     // In mono the time port counts as active only through its connections.

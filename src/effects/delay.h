@@ -158,6 +158,10 @@ private:
     std::array<float, 3> damp_{1.0f, 0.0f, 0.0f}; // c0, c1, c2
     // Damping states s1, s2: left, right, and the second pair of the split mode.
     std::array<float, 8> dampState_{};
+    // True from a Restart until the next processing or rate change: the lines, ports and damping are clear
+    // then, and another Restart (the engine sends one with every reprogramming of a switched-off delay) would
+    // only clear megabytes of zeros again.
+    bool clear_ = false;
     int32_t outputMode_ = 0;     // 0 dry/wet mix, 1 wet only
     std::vector<float> scratch_; // 3 blocks: the crossfade's dry copies and spare right output
 };

@@ -23,6 +23,7 @@ float clampTime(float t) noexcept
 void CDelai::TraitementMonoStereo(const float* leftTimeMod, const float* rightTimeMod, const float* in,
                                   float* outLeft, float* outRight, long count, int32_t scale) noexcept
 {
+    clear_ = false;
     const int32_t n = limitN(count);
     takeTimeModulation(kPortTempsGauche, leftTimeMod, n);
     takeTimeModulation(kPortTempsDroit, rightTimeMod, n);
@@ -72,6 +73,7 @@ void CDelai::TraitementStereoSplit(const float* aLeft, const float* aRight, cons
                                    const float* bRight, float* outLeft, float* outRight, int32_t count,
                                    int32_t scale) noexcept
 {
+    clear_ = false;
     const int32_t n = limitN(count);
     takeTimeModulation(kPortTempsGauche, nullptr, n);
     takeTimeModulation(kPortTempsDroit, nullptr, n);
@@ -124,6 +126,7 @@ void CDelai::TraitementStereoByPass(const float* leftTimeMod, const float* right
                                     const float* inRight, float* outLeft, float* outRight, float* wetLeft,
                                     float* wetRight, int32_t count, int32_t scale) noexcept
 {
+    clear_ = false;
     const int32_t n = limitN(count);
     // A right output is optional here; without one the right channel is rendered into scratch.
     float* dryLeft = scratch_.data();
