@@ -430,11 +430,20 @@ void CAlgoVarn::activityStep(int32_t v) noexcept
 
 void CAlgoVarn::runVoices() noexcept
 {
+    // Each voice up to its chip-modelled filter, then those filters together (they run side by side, each
+    // exactly as alone), then the rest of each voice. No voice reads another's modules inside a frame, so the
+    // order between voices changes nothing.
     actifsTrame = 0;
+    std::array<CFiltreDynamique*, kVoiceCount> filters{};
+    int32_t filterCount = 0;
     CSem& first = voiceAt(0);
     first.TraitementEnveloppes();
     activityStep(0);
-    first.Traitement();
+    for (int32_t k = 0; k < 3; ++k)
+        first.TraitementLFO(k);
+    first.TraitementAvantFiltre();
+    if (CFiltreDynamique* filter = first.FiltreDeLaTrame())
+        filters[static_cast<size_t>(filterCount++)] = filter;
     for (int32_t k = 0; k < 3; ++k)
     {
         if (!lfoMono[static_cast<size_t>(k)])
@@ -456,8 +465,13 @@ void CAlgoVarn::runVoices() noexcept
         for (int32_t k = 0; k < 3; ++k)
             if (!lfoMono[static_cast<size_t>(k)])
                 voice.TraitementLFO(k);
-        voice.TraitementSansLFO();
+        voice.TraitementAvantFiltre();
+        if (CFiltreDynamique* filter = voice.FiltreDeLaTrame())
+            filters[static_cast<size_t>(filterCount++)] = filter;
     }
+    CFiltreDynamique::TraitementGroupe(filters.data(), filterCount);
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        voiceAt(v).TraitementApresFiltre();
 }
 
 void CAlgoVarn::runEqualiser(float* L, float* R) noexcept

@@ -169,13 +169,29 @@ void CSem::TraitementLFO(int32_t k) noexcept
 
 void CSem::TraitementSansLFO() noexcept
 {
+    TraitementAvantFiltre();
+    if (CFiltreDynamique* filter = FiltreDeLaTrame())
+        filter->Traitement();
+    TraitementApresFiltre();
+}
+
+void CSem::TraitementAvantFiltre() noexcept
+{
     if (actifTrame != 0)
-    {
         for (COscillateur& o : oscillateurs_)
             if (o.OnOff() != 0)
                 o.Traitement();
-        if (filtreDynamique_.OnOff() != 0)
-            filtreDynamique_.Traitement();
+}
+
+CFiltreDynamique* CSem::FiltreDeLaTrame() noexcept
+{
+    return actifTrame != 0 && filtreDynamique_.OnOff() != 0 ? &filtreDynamique_ : nullptr;
+}
+
+void CSem::TraitementApresFiltre() noexcept
+{
+    if (actifTrame != 0)
+    {
         if (filtreDynamique12db_.OnOff() != 0)
             filtreDynamique12db_.Traitement();
         if (filtreFormant_.OnOff() != 0)

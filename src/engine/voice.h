@@ -109,6 +109,12 @@ public:
     void Traitement() noexcept;
     void TraitementLFO(int32_t k) noexcept;
     void TraitementSansLFO() noexcept;
+    // TraitementSansLFO in three steps, so that the engine can run the chip-modelled filters of all voices
+    // together: the oscillators; the filter of the frame when it runs (null otherwise), for the engine to
+    // render; then the rest of the voice. [audio]
+    void TraitementAvantFiltre() noexcept;
+    CFiltreDynamique* FiltreDeLaTrame() noexcept;
+    void TraitementApresFiltre() noexcept;
 
     // Activity. [any: the keyboard switches permanent activity inside a frame, the engine between frames]
     void ActivationSEM(int32_t on) noexcept;

@@ -8,6 +8,7 @@
 #include "filters/plain_sum_modulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 
@@ -366,11 +367,11 @@ void CFiltreDynamique::prepareFrame() noexcept
     TraitementModulation();
 }
 
-void CFiltreDynamique::Traitement() noexcept
+bool CFiltreDynamique::prepareTraitement() noexcept
 {
     if (!runsOrClears())
     {
-        return;
+        return false;
     }
     prepareFrame();
 
@@ -398,7 +399,74 @@ void CFiltreDynamique::Traitement() noexcept
             BufferSortie[n] = dcBlock(BufferSortie[n]);
         }
     }
-    TraitementFiltre();
+    return true;
+}
+
+void CFiltreDynamique::Traitement() noexcept
+{
+    if (prepareTraitement())
+    {
+        TraitementFiltre();
+    }
+}
+
+bool CFiltreDynamique::groupable() const noexcept
+{
+    return Qualite == 0 && TypeFiltre >= kTypeLP24 && TypeFiltre <= kTypeBP6;
+}
+
+void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_t count) noexcept
+{
+    // In chunks, so that the marks stay on the stack whatever the count.
+    constexpr int32_t kChunk = 64;
+    for (int32_t base = 0; base < count; base += kChunk)
+    {
+        const int32_t size = std::min(count - base, kChunk);
+        CFiltreDynamique* const* chunk = filters + base;
+        std::array<bool, kChunk> grouped{};
+        for (int32_t i = 0; i < size; ++i)
+        {
+            CFiltreDynamique* f = chunk[i];
+            if (f == nullptr || !f->prepareTraitement())
+            {
+                continue;
+            }
+            grouped[static_cast<size_t>(i)] = f->groupable();
+            if (!grouped[static_cast<size_t>(i)])
+            {
+                f->TraitementFiltre();
+            }
+        }
+        // Lanes of one response, rate code and frame length run together, up to kGroupLanes at a time.
+        std::array<bool, kChunk> done{};
+        for (int32_t i = 0; i < size; ++i)
+        {
+            if (!grouped[static_cast<size_t>(i)] || done[static_cast<size_t>(i)])
+            {
+                continue;
+            }
+            const CFiltreDynamique& first = *chunk[i];
+            std::array<CFiltreDynamique*, kGroupLanes> lanes{};
+            int32_t lanesUsed = 0;
+            for (int32_t k = i; k < size && lanesUsed < kGroupLanes; ++k)
+            {
+                CFiltreDynamique* f = chunk[k];
+                if (grouped[static_cast<size_t>(k)] && !done[static_cast<size_t>(k)] &&
+                    f->TypeFiltre == first.TypeFiltre && f->SurEch == first.SurEch &&
+                    f->TailleTrame == first.TailleTrame)
+                {
+                    lanes[static_cast<size_t>(lanesUsed++)] = f;
+                    done[static_cast<size_t>(k)] = true;
+                }
+            }
+            runFullGroupOfType(lanes.data(), lanesUsed);
+            for (int32_t l = 0; l < lanesUsed; ++l)
+            {
+                lanes[static_cast<size_t>(l)]->FacteurNiveau = 1.0f;
+                lanes[static_cast<size_t>(l)]->finishFrame();
+            }
+        }
+    }
 }
 
 void CFiltreDynamique::TraitementBuffer(const float* buffer, float gain, int32_t count) noexcept
@@ -478,6 +546,11 @@ void CFiltreDynamique::TraitementFiltre() noexcept
         break;
     }
 
+    finishFrame();
+}
+
+void CFiltreDynamique::finishFrame() noexcept
+{
     const float first = BufferSortie[0];
     // Intended: a signed comparison, so a negative first sample of any size counts as tiny.
     if (static_cast<double>(first) >= kDenormalGuardLevel)

@@ -77,6 +77,9 @@ public:
 
     /// Renders one frame into the output record's buffer. [audio]
     void Traitement() noexcept;
+    /// Renders one frame of each of `count` filters, exactly as Traitement of each in turn would: the
+    /// oversampled loops of filters in the same response and rate run side by side. [audio]
+    static void TraitementGroupe(CFiltreDynamique* const* filters, int32_t count) noexcept;
     /// Filters `count` samples (count above 0 replaces the frame length, at most the allocated one) of
     /// `buffer` x `gain` into the output buffer, divided by the gain again when it is not 1. [audio]
     void TraitementBuffer(const float* buffer, float gain, int32_t count) noexcept;
@@ -109,6 +112,31 @@ private:
         double c1 = 0.0;
         double c2 = 0.0;
     };
+    // Filters whose oversampled loops run side by side.
+    static constexpr int kGroupLanes = 4;
+    static constexpr int kMaxOversampling = 16;
+    // Upsampler weights and decimation gain of one oversampling code.
+    struct Upsampler
+    {
+        explicit Upsampler(int32_t code) noexcept;
+        int factor;
+        double gain;
+        std::array<double, kMaxOversampling> w0{};
+        std::array<double, kMaxOversampling> w1{};
+        std::array<double, kMaxOversampling> w2{};
+    };
+    // One filter's values of the frame and of the sample in the oversampled loop.
+    struct FullFrame
+    {
+        double r = 0.0; // effective resonance
+        double driveNorm = 1.0;
+        double outNorm = 1.0;
+        LoopParams p;
+        double designedMod = 0.0; // the cutoff modulation p was designed for
+        bool designed = false;
+        double x = 0.0;   // the sample's loop input
+        double sum = 0.0; // of the sub-sample outputs
+    };
     enum class Tap
     {
         Section2,   // 24 dB low-pass
@@ -136,6 +164,22 @@ private:
     void CalculFiltreCEM3320_BP6() noexcept;
     template <Tap T> double stepSections(const LoopParams& p, double e) noexcept;
     template <Tap T> void runFull() noexcept;
+    template <Tap T> static void runFullGroup(CFiltreDynamique* const* lanes, int32_t count) noexcept;
+    template <Tap T, int N>
+    static void runLanes(CFiltreDynamique* const* lanes, const Upsampler& up, int32_t frame) noexcept;
+    /// The group runner of the lanes' response (all lanes share it, their rate code and frame length).
+    static void runFullGroupOfType(CFiltreDynamique* const* lanes, int32_t count) noexcept;
+    template <Tap T> void beginFull(FullFrame& f) noexcept;
+    template <Tap T> void inputSample(FullFrame& f, int32_t n) noexcept;
+    template <Tap T> void subSample(FullFrame& f, const Upsampler& up, int j) noexcept;
+    template <Tap T> void outputSample(const FullFrame& f, const Upsampler& up, int32_t n) noexcept;
+    void endFull() noexcept;
+    /// Runs or clears, prepares the frame and mixes the DC-blocked input; false when the frame is not run.
+    bool prepareTraitement() noexcept;
+    /// Whether the frame's response is an oversampled loop that can run in a group.
+    bool groupable() const noexcept;
+    /// The denormal guard and the used mark that end every frame.
+    void finishFrame() noexcept;
     template <Tap T> void runLowQ() noexcept;
     /// Effective resonance of the frame (modulation, boost near 4) and the noise and feedthrough levels.
     double frameResonance() noexcept;

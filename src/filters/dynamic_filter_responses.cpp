@@ -5,6 +5,7 @@
 #include "filters/dynamic_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -44,7 +45,6 @@ constexpr double kBandPass6MaxDamping = 10.0;
 constexpr double kBlockCutoffMin = 4.0; // block-rate form cutoff limits, Hz
 constexpr double kBlockCutoffMax = 10000.0;
 constexpr double kBlockLP24MaxResonance = 2.0;
-constexpr int kMaxOversampling = 16;
 
 int oversamplingFactor(int32_t code) noexcept
 {
@@ -298,96 +298,166 @@ double CFiltreDynamique::stepSections(const LoopParams& p, double e) noexcept
     return out;
 }
 
-template <CFiltreDynamique::Tap T> void CFiltreDynamique::runFull() noexcept
+CFiltreDynamique::Upsampler::Upsampler(int32_t code) noexcept
+    : factor(oversamplingFactor(code)), gain(decimationGain(factor))
+{
+    // Three-point upsampler weights for sub-sample u = j / N: x, previous input, the one before.
+    for (int j = 0; j < factor; ++j)
+    {
+        const double u = static_cast<double>(j) / factor;
+        w0[static_cast<size_t>(j)] = (1.0 + u) * (1.0 + u) / 2.0;
+        w1[static_cast<size_t>(j)] = 0.5 - u - u * u;
+        w2[static_cast<size_t>(j)] = u * u / 2.0;
+    }
+}
+
+template <CFiltreDynamique::Tap T> void CFiltreDynamique::beginFull(FullFrame& f) noexcept
 {
     const float modDrive = BufferModDrive[0];
     DriveCible = modDrive != 0.0f
                      ? std::clamp(Drive + static_cast<float>(kModDriveScale) * modDrive, kDriveMin, kDriveMax)
                      : Drive;
-    const double r = frameResonance();
+    f.r = frameResonance();
     if constexpr (T == Tap::HighPass)
     {
         NiveauBruit *= kHighPassNoise;
     }
     DriveLisse += CoeffLissageTrame10ms * (DriveCible - DriveLisse);
-    const double driveNorm = 1.0 / sat(static_cast<double>(DriveLisse));
-    const double outNorm = 1.0 / sat(kOutputDrive);
+    f.driveNorm = 1.0 / sat(static_cast<double>(DriveLisse));
+    f.outNorm = 1.0 / sat(kOutputDrive);
+    f.designed = false;
+}
 
-    // Three-point upsampler weights for sub-sample u = j / N: x, previous input, the one before.
-    const int factor = oversamplingFactor(SurEch);
-    double w0[kMaxOversampling];
-    double w1[kMaxOversampling];
-    double w2[kMaxOversampling];
-    for (int j = 0; j < factor; ++j)
-    {
-        const double u = static_cast<double>(j) / factor;
-        w0[j] = (1.0 + u) * (1.0 + u) / 2.0;
-        w1[j] = 0.5 - u - u * u;
-        w2[j] = u * u / 2.0;
-    }
-    const double gain = decimationGain(factor);
-
+template <CFiltreDynamique::Tap T> void CFiltreDynamique::inputSample(FullFrame& f, int32_t n) noexcept
+{
+    EtatBruit = kLogisticGain * ParamBruit * EtatBruit * (1.0 - EtatBruit);
+    double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
     // The cutoff and resonance hold still for the frame, so the loop is designed again only when the cutoff
     // modulation moves; a steady input keeps the last design, the very values a new one would give.
-    LoopParams p;
-    double designedMod = 0.0;
-    bool designed = false;
-    for (int32_t n = 0; n < TailleTrame; ++n)
+    const double mod = static_cast<double>(BufferModFreq[static_cast<size_t>(n)]);
+    if (!f.designed || std::bit_cast<uint64_t>(mod) != std::bit_cast<uint64_t>(f.designedMod))
     {
-        EtatBruit = kLogisticGain * ParamBruit * EtatBruit * (1.0 - EtatBruit);
-        double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
-        const double mod = static_cast<double>(BufferModFreq[static_cast<size_t>(n)]);
-        if (!designed || std::bit_cast<uint64_t>(mod) != std::bit_cast<uint64_t>(designedMod))
+        if constexpr (T == Tap::BandPass6)
         {
-            if constexpr (T == Tap::BandPass6)
-            {
-                CalculParametreBP6(mod, FreqLissee, r, p);
-            }
-            else
-            {
-                CalculParametreLP24(mod, FreqLissee, r, p);
-            }
-            designedMod = mod;
-            designed = true;
+            CalculParametreBP6(mod, FreqLissee, f.r, f.p);
         }
-        // Model noise and cutoff feedthrough (the low-pass taps hear none without resonance).
-        if (T == Tap::BandPass6 || r != 0.0)
+        else
         {
-            x += NiveauBruit * (2.0 * EtatBruit - 1.0) + NiveauFuite * std::clamp(mod, -1.0, 1.0);
+            CalculParametreLP24(mod, FreqLissee, f.r, f.p);
         }
-        NiveauLisse += CoeffLissage10ms * (Niveau - NiveauLisse);
-        if (DriveAvant != 0)
-        {
-            x = driveStage(x, driveNorm, outNorm);
-        }
-
-        double sum = 0.0;
-        for (int j = 0; j < factor; ++j)
-        {
-            const double u = w0[j] * x + w1[j] * EntreePrec1 + w2[j] * EntreePrec2;
-            const double e = p.L * u - p.k * sat(EtatSection2Y1);
-            sum += sat(kOutputDrive * stepSections<T>(p, e)) * outNorm;
-        }
-        EntreePrec2 = EntreePrec1;
-        EntreePrec1 = x;
-
-        float& o = BufferSortie[static_cast<size_t>(n)];
-        o = static_cast<float>(static_cast<double>(NiveauLisse) * gain * sum);
-        if (DriveAvant == 0)
-        {
-            o = static_cast<float>(driveStage(static_cast<double>(o), driveNorm, outNorm));
-        }
-        if constexpr (T == Tap::BandPass12)
-        {
-            o = static_cast<float>(static_cast<double>(o) * kBandPass12Gain);
-        }
+        f.designedMod = mod;
+        f.designed = true;
     }
+    // Model noise and cutoff feedthrough (the low-pass taps hear none without resonance).
+    if (T == Tap::BandPass6 || f.r != 0.0)
+    {
+        x += NiveauBruit * (2.0 * EtatBruit - 1.0) + NiveauFuite * std::clamp(mod, -1.0, 1.0);
+    }
+    NiveauLisse += CoeffLissage10ms * (Niveau - NiveauLisse);
+    if (DriveAvant != 0)
+    {
+        x = driveStage(x, f.driveNorm, f.outNorm);
+    }
+    f.x = x;
+    f.sum = 0.0;
+}
 
+template <CFiltreDynamique::Tap T>
+void CFiltreDynamique::subSample(FullFrame& f, const Upsampler& up, int j) noexcept
+{
+    const auto i = static_cast<size_t>(j);
+    const double u = up.w0[i] * f.x + up.w1[i] * EntreePrec1 + up.w2[i] * EntreePrec2;
+    const double e = f.p.L * u - f.p.k * sat(EtatSection2Y1);
+    f.sum += sat(kOutputDrive * stepSections<T>(f.p, e)) * f.outNorm;
+}
+
+template <CFiltreDynamique::Tap T>
+void CFiltreDynamique::outputSample(const FullFrame& f, const Upsampler& up, int32_t n) noexcept
+{
+    EntreePrec2 = EntreePrec1;
+    EntreePrec1 = f.x;
+
+    float& o = BufferSortie[static_cast<size_t>(n)];
+    o = static_cast<float>(static_cast<double>(NiveauLisse) * up.gain * f.sum);
+    if (DriveAvant == 0)
+    {
+        o = static_cast<float>(driveStage(static_cast<double>(o), f.driveNorm, f.outNorm));
+    }
+    if constexpr (T == Tap::BandPass12)
+    {
+        o = static_cast<float>(static_cast<double>(o) * kBandPass12Gain);
+    }
+}
+
+void CFiltreDynamique::endFull() noexcept
+{
     EtatBruit = std::clamp(EtatBruit, kNoiseLow, kNoiseHigh);
     for (double* state : {&EtatSection1Y1, &EtatSection1Y2, &EtatSection2Y1, &EtatSection2Y2})
     {
         *state = std::clamp(*state, -kStateLimit, kStateLimit);
     }
+}
+
+// The loop of one filter is bound by the latency of its feedback chain; N filters stepped side by side fill
+// that wait with each other's work. Each filter's own arithmetic is exactly that of running it alone.
+template <CFiltreDynamique::Tap T, int N>
+void CFiltreDynamique::runLanes(CFiltreDynamique* const* lanes, const Upsampler& up, int32_t frame) noexcept
+{
+    std::array<FullFrame, N> f;
+    for (int l = 0; l < N; ++l)
+    {
+        lanes[l]->beginFull<T>(f[static_cast<size_t>(l)]);
+    }
+    for (int32_t n = 0; n < frame; ++n)
+    {
+        for (int l = 0; l < N; ++l)
+        {
+            lanes[l]->inputSample<T>(f[static_cast<size_t>(l)], n);
+        }
+        for (int j = 0; j < up.factor; ++j)
+        {
+            for (int l = 0; l < N; ++l)
+            {
+                lanes[l]->subSample<T>(f[static_cast<size_t>(l)], up, j);
+            }
+        }
+        for (int l = 0; l < N; ++l)
+        {
+            lanes[l]->outputSample<T>(f[static_cast<size_t>(l)], up, n);
+        }
+    }
+    for (int l = 0; l < N; ++l)
+    {
+        lanes[l]->endFull();
+    }
+}
+
+template <CFiltreDynamique::Tap T>
+void CFiltreDynamique::runFullGroup(CFiltreDynamique* const* lanes, int32_t count) noexcept
+{
+    const Upsampler up(lanes[0]->SurEch);
+    const int32_t frame = lanes[0]->TailleTrame;
+    switch (count)
+    {
+    case 1:
+        runLanes<T, 1>(lanes, up, frame);
+        break;
+    case 2:
+        runLanes<T, 2>(lanes, up, frame);
+        break;
+    case 3:
+        runLanes<T, 3>(lanes, up, frame);
+        break;
+    default:
+        runLanes<T, kGroupLanes>(lanes, up, frame);
+        break;
+    }
+}
+
+template <CFiltreDynamique::Tap T> void CFiltreDynamique::runFull() noexcept
+{
+    CFiltreDynamique* self = this;
+    runFullGroup<T>(&self, 1);
 }
 
 template <CFiltreDynamique::Tap T> void CFiltreDynamique::runLowQ() noexcept
@@ -418,6 +488,30 @@ template <CFiltreDynamique::Tap T> void CFiltreDynamique::runLowQ() noexcept
     for (double* state : {&EtatSection1Y1, &EtatSection1Y2, &EtatSection2Y1, &EtatSection2Y2})
     {
         *state = std::clamp(*state, -kStateLimit, kStateLimit);
+    }
+}
+
+void CFiltreDynamique::runFullGroupOfType(CFiltreDynamique* const* lanes, int32_t count) noexcept
+{
+    switch (lanes[0]->TypeFiltre)
+    {
+    case kTypeLP24:
+        runFullGroup<Tap::Section2>(lanes, count);
+        break;
+    case kTypeLP12:
+        runFullGroup<Tap::Section1>(lanes, count);
+        break;
+    case kTypeHP12:
+        runFullGroup<Tap::HighPass>(lanes, count);
+        break;
+    case kTypeBP12:
+        runFullGroup<Tap::BandPass12>(lanes, count);
+        break;
+    case kTypeBP6:
+        runFullGroup<Tap::BandPass6>(lanes, count);
+        break;
+    default:
+        break;
     }
 }
 
