@@ -125,6 +125,13 @@ private:
         std::array<double, kMaxOversampling> w1{};
         std::array<double, kMaxOversampling> w2{};
     };
+    // The loop's states, copied out of the members for a frame's run so that they can stay in registers.
+    struct LoopState
+    {
+        double s1x1 = 0.0, s1x2 = 0.0, s1y1 = 0.0, s1y2 = 0.0; // section 1: x[n-1], x[n-2], y[n-1], y[n-2]
+        double s2x1 = 0.0, s2x2 = 0.0, s2y1 = 0.0, s2y2 = 0.0; // section 2
+        double ox1 = 0.0, ox2 = 0.0, oy1 = 0.0, oy2 = 0.0;     // output tap
+    };
     // One filter's values of the frame and of the sample in the oversampled loop.
     struct FullFrame
     {
@@ -134,8 +141,10 @@ private:
         LoopParams p;
         double designedMod = 0.0; // the cutoff modulation p was designed for
         bool designed = false;
-        double x = 0.0;   // the sample's loop input
-        double sum = 0.0; // of the sub-sample outputs
+        double x = 0.0;                           // the sample's loop input
+        std::array<double, kMaxOversampling> u{}; // the sample's upsampled inputs
+        double sum = 0.0;                         // of the sub-sample outputs
+        LoopState loop;
     };
     enum class Tap
     {
@@ -162,7 +171,9 @@ private:
     void CalculFiltreCEM3320_HP12() noexcept;
     void CalculFiltreCEM3320_BP12() noexcept;
     void CalculFiltreCEM3320_BP6() noexcept;
-    template <Tap T> double stepSections(const LoopParams& p, double e) noexcept;
+    template <Tap T> static double stepSections(const LoopParams& p, LoopState& st, double e) noexcept;
+    LoopState loadLoop() const noexcept;
+    void storeLoop(const LoopState& st) noexcept;
     template <Tap T> void runFull() noexcept;
     template <Tap T> static void runFullGroup(CFiltreDynamique* const* lanes, int32_t count) noexcept;
     template <Tap T, int N>
@@ -170,10 +181,10 @@ private:
     /// The group runner of the lanes' response (all lanes share it, their rate code and frame length).
     static void runFullGroupOfType(CFiltreDynamique* const* lanes, int32_t count) noexcept;
     template <Tap T> void beginFull(FullFrame& f) noexcept;
-    template <Tap T> void inputSample(FullFrame& f, int32_t n) noexcept;
-    template <Tap T> void subSample(FullFrame& f, const Upsampler& up, int j) noexcept;
+    template <Tap T> void inputSample(FullFrame& f, const Upsampler& up, int32_t n) noexcept;
+    template <Tap T> void subSample(FullFrame& f, int j) noexcept;
     template <Tap T> void outputSample(const FullFrame& f, const Upsampler& up, int32_t n) noexcept;
-    void endFull() noexcept;
+    void endFull(const FullFrame& f) noexcept;
     /// Runs or clears, prepares the frame and mixes the DC-blocked input; false when the frame is not run.
     bool prepareTraitement() noexcept;
     /// Whether the frame's response is an oversampled loop that can run in a group.

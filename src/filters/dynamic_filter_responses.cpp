@@ -259,38 +259,55 @@ void CFiltreDynamique::calculParametreLowQ(float cutoff, double res, bool bandPa
     }
 }
 
+CFiltreDynamique::LoopState CFiltreDynamique::loadLoop() const noexcept
+{
+    return {EtatSection1X1, EtatSection1X2, EtatSection1Y1, EtatSection1Y2, EtatSection2X1, EtatSection2X2,
+            EtatSection2Y1, EtatSection2Y2, EtatSortieX1,   EtatSortieX2,   EtatSortieY1,   EtatSortieY2};
+}
+
+void CFiltreDynamique::storeLoop(const LoopState& st) noexcept
+{
+    EtatSection1X1 = st.s1x1;
+    EtatSection1X2 = st.s1x2;
+    EtatSection1Y1 = st.s1y1;
+    EtatSection1Y2 = st.s1y2;
+    EtatSection2X1 = st.s2x1;
+    EtatSection2X2 = st.s2x2;
+    EtatSection2Y1 = st.s2y1;
+    EtatSection2Y2 = st.s2y2;
+    EtatSortieX1 = st.ox1;
+    EtatSortieX2 = st.ox2;
+    EtatSortieY1 = st.oy1;
+    EtatSortieY2 = st.oy2;
+}
+
 // One pass through the two loop sections with the response's output tap; e is the loop input.
 template <CFiltreDynamique::Tap T>
-double CFiltreDynamique::stepSections(const LoopParams& p, double e) noexcept
+double CFiltreDynamique::stepSections(const LoopParams& p, LoopState& st, double e) noexcept
 {
     // The loop is bound by the latency of its feedback chain (e, then y, then z, then the next e): the terms
     // of the past are summed first, so that each section adds one multiply and one add to the chain.
     const LoopSection& s = p.loop;
-    const double y =
-        (s.b1 * EtatSection1X1 + s.b2 * EtatSection1X2 - s.a1 * EtatSection1Y1 - s.a2 * EtatSection1Y2) +
-        s.b0 * e;
-    EtatSection1X2 = EtatSection1X1;
-    EtatSection1X1 = e;
-    EtatSection1Y2 = EtatSection1Y1;
-    EtatSection1Y1 = y;
+    const double y = (s.b1 * st.s1x1 + s.b2 * st.s1x2 - s.a1 * st.s1y1 - s.a2 * st.s1y2) + s.b0 * e;
+    st.s1x2 = st.s1x1;
+    st.s1x1 = e;
+    st.s1y2 = st.s1y1;
+    st.s1y1 = y;
     double out = y;
     if constexpr (T == Tap::HighPass || T == Tap::BandPass12 || T == Tap::BandPass6)
     {
         const double in = T == Tap::BandPass12 ? y : e;
-        out =
-            p.c0 * in + p.c1 * EtatSortieX1 + p.c2 * EtatSortieX2 - s.a1 * EtatSortieY1 - s.a2 * EtatSortieY2;
-        EtatSortieY2 = EtatSortieY1;
-        EtatSortieY1 = out;
-        EtatSortieX2 = EtatSortieX1;
-        EtatSortieX1 = in;
+        out = p.c0 * in + p.c1 * st.ox1 + p.c2 * st.ox2 - s.a1 * st.oy1 - s.a2 * st.oy2;
+        st.oy2 = st.oy1;
+        st.oy1 = out;
+        st.ox2 = st.ox1;
+        st.ox1 = in;
     }
-    const double z =
-        (s.b1 * EtatSection2X1 + s.b2 * EtatSection2X2 - s.a1 * EtatSection2Y1 - s.a2 * EtatSection2Y2) +
-        s.b0 * y;
-    EtatSection2X2 = EtatSection2X1;
-    EtatSection2X1 = y;
-    EtatSection2Y2 = EtatSection2Y1;
-    EtatSection2Y1 = z;
+    const double z = (s.b1 * st.s2x1 + s.b2 * st.s2x2 - s.a1 * st.s2y1 - s.a2 * st.s2y2) + s.b0 * y;
+    st.s2x2 = st.s2x1;
+    st.s2x1 = y;
+    st.s2y2 = st.s2y1;
+    st.s2y1 = z;
     if constexpr (T == Tap::Section2)
     {
         out = z;
@@ -326,9 +343,11 @@ template <CFiltreDynamique::Tap T> void CFiltreDynamique::beginFull(FullFrame& f
     f.driveNorm = 1.0 / sat(static_cast<double>(DriveLisse));
     f.outNorm = 1.0 / sat(kOutputDrive);
     f.designed = false;
+    f.loop = loadLoop();
 }
 
-template <CFiltreDynamique::Tap T> void CFiltreDynamique::inputSample(FullFrame& f, int32_t n) noexcept
+template <CFiltreDynamique::Tap T>
+void CFiltreDynamique::inputSample(FullFrame& f, const Upsampler& up, int32_t n) noexcept
 {
     EtatBruit = kLogisticGain * ParamBruit * EtatBruit * (1.0 - EtatBruit);
     double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
@@ -360,15 +379,16 @@ template <CFiltreDynamique::Tap T> void CFiltreDynamique::inputSample(FullFrame&
     }
     f.x = x;
     f.sum = 0.0;
+    for (size_t j = 0; j < static_cast<size_t>(up.factor); ++j)
+    {
+        f.u[j] = up.w0[j] * x + up.w1[j] * EntreePrec1 + up.w2[j] * EntreePrec2;
+    }
 }
 
-template <CFiltreDynamique::Tap T>
-void CFiltreDynamique::subSample(FullFrame& f, const Upsampler& up, int j) noexcept
+template <CFiltreDynamique::Tap T> void CFiltreDynamique::subSample(FullFrame& f, int j) noexcept
 {
-    const auto i = static_cast<size_t>(j);
-    const double u = up.w0[i] * f.x + up.w1[i] * EntreePrec1 + up.w2[i] * EntreePrec2;
-    const double e = f.p.L * u - f.p.k * sat(EtatSection2Y1);
-    f.sum += sat(kOutputDrive * stepSections<T>(f.p, e)) * f.outNorm;
+    const double e = f.p.L * f.u[static_cast<size_t>(j)] - f.p.k * sat(f.loop.s2y1);
+    f.sum += sat(kOutputDrive * stepSections<T>(f.p, f.loop, e)) * f.outNorm;
 }
 
 template <CFiltreDynamique::Tap T>
@@ -389,8 +409,9 @@ void CFiltreDynamique::outputSample(const FullFrame& f, const Upsampler& up, int
     }
 }
 
-void CFiltreDynamique::endFull() noexcept
+void CFiltreDynamique::endFull(const FullFrame& f) noexcept
 {
+    storeLoop(f.loop);
     EtatBruit = std::clamp(EtatBruit, kNoiseLow, kNoiseHigh);
     for (double* state : {&EtatSection1Y1, &EtatSection1Y2, &EtatSection2Y1, &EtatSection2Y2})
     {
@@ -412,13 +433,13 @@ void CFiltreDynamique::runLanes(CFiltreDynamique* const* lanes, const Upsampler&
     {
         for (int l = 0; l < N; ++l)
         {
-            lanes[l]->inputSample<T>(f[static_cast<size_t>(l)], n);
+            lanes[l]->inputSample<T>(f[static_cast<size_t>(l)], up, n);
         }
         for (int j = 0; j < up.factor; ++j)
         {
             for (int l = 0; l < N; ++l)
             {
-                lanes[l]->subSample<T>(f[static_cast<size_t>(l)], up, j);
+                lanes[l]->subSample<T>(f[static_cast<size_t>(l)], j);
             }
         }
         for (int l = 0; l < N; ++l)
@@ -428,7 +449,7 @@ void CFiltreDynamique::runLanes(CFiltreDynamique* const* lanes, const Upsampler&
     }
     for (int l = 0; l < N; ++l)
     {
-        lanes[l]->endFull();
+        lanes[l]->endFull(f[static_cast<size_t>(l)]);
     }
 }
 
@@ -473,18 +494,20 @@ template <CFiltreDynamique::Tap T> void CFiltreDynamique::runLowQ() noexcept
     }
     LoopParams p;
     calculParametreLowQ(FreqLissee, r, T == Tap::BandPass6, p);
+    LoopState st = loadLoop();
     for (int32_t n = 0; n < TailleTrame; ++n)
     {
         const double x = static_cast<double>(BufferSortie[static_cast<size_t>(n)]);
         // Without oversampling the feedback reads section 2's output two samples back.
-        const double e = p.L * x - p.k * EtatSection2Y2;
-        double out = stepSections<T>(p, e);
+        const double e = p.L * x - p.k * st.s2y2;
+        double out = stepSections<T>(p, st, e);
         if constexpr (T == Tap::BandPass12)
         {
             out *= kBandPass12Gain;
         }
         BufferSortie[static_cast<size_t>(n)] = static_cast<float>(out);
     }
+    storeLoop(st);
     for (double* state : {&EtatSection1Y1, &EtatSection1Y2, &EtatSection2Y1, &EtatSection2Y2})
     {
         *state = std::clamp(*state, -kStateLimit, kStateLimit);
