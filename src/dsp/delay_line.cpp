@@ -72,7 +72,7 @@ Tap split(double d, int32_t maxI, int32_t bufferLength) noexcept
 
 int32_t CGestionFifo::Init(float sampleRate, float maxMs)
 {
-    ring_ = {};
+    decltype(ring_)().swap(ring_); // releases the block: an assignment of {} would keep it
     setRate(sampleRate);
     const float samples = kCapacitySamplesPerMs * maxMs;
     capacity_ =
@@ -92,7 +92,7 @@ int32_t CGestionFifo::Init(float sampleRate, float maxMs)
 
 void CGestionFifo::Fin() noexcept
 {
-    ring_ = {};
+    decltype(ring_)().swap(ring_);
 }
 
 void CGestionFifo::AllocationFifo()
@@ -103,7 +103,11 @@ void CGestionFifo::AllocationFifo()
     }
     try
     {
-        ring_.assign(static_cast<size_t>(bufferLength_), 0.0);
+        // Always a fresh block, zeroed by the allocator: memory the ring held before is never taken again
+        // without its zeros.
+        decltype(ring_) fresh;
+        fresh.resize(static_cast<size_t>(bufferLength_));
+        ring_.swap(fresh);
     }
     catch (const std::bad_alloc&)
     {

@@ -20,10 +20,39 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace velto
 {
+
+/// Zeroed memory from calloc, whose large blocks arrive as untouched zero pages, and elements default-
+/// initialised in place rather than written: a long ring costs neither time nor resident memory at creation,
+/// only as it is written.
+template <class T> struct ZeroPageAllocator
+{
+    using value_type = T;
+    ZeroPageAllocator() noexcept = default;
+    template <class U> ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        void* p = std::calloc(n, sizeof(T));
+        if (p == nullptr)
+        {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U> bool operator==(const ZeroPageAllocator<U>&) const noexcept { return true; }
+};
 
 // Interpolation types of SortieFifo.
 inline constexpr int32_t kInterpLineaire = 1;      // linear (also any value other than 2 .. 5)
@@ -96,12 +125,12 @@ private:
     double bbdRead(BbdRead& read, float delayMs) noexcept;
     double at(int32_t position) const noexcept { return ring_[static_cast<std::size_t>(position)]; }
 
-    std::vector<double> ring_; // 2N doubles; empty when no ring is held
-    int32_t capacity_ = 0;     // N
-    int32_t bufferLength_ = 0; // 2N
-    int32_t newest_ = 0;       // last written, N .. 2N-1
-    int32_t upper_ = 0;        // next write, N .. 2N-1
-    int32_t lower_ = 0;        // upper - N
+    std::vector<double, ZeroPageAllocator<double>> ring_; // 2N doubles, zero at allocation; empty when none
+    int32_t capacity_ = 0;                                // N
+    int32_t bufferLength_ = 0;                            // 2N
+    int32_t newest_ = 0;                                  // last written, N .. 2N-1
+    int32_t upper_ = 0;                                   // next write, N .. 2N-1
+    int32_t lower_ = 0;                                   // upper - N
     float sampleRate_ = 0.0f;
     float samplesPerMs_ = 0.0f;
     double allPassState_ = 0.0;

@@ -43,7 +43,6 @@ float gainLaw(float a, float v) noexcept
 
 int32_t CDelai::Init(float sampleRate, int32_t blockLength)
 {
-    clear_ = false;
     blockLength_ = blockLength;
     sampleRate_ = sampleRate;
     setCoefficients();
@@ -85,6 +84,7 @@ int32_t CDelai::Init(float sampleRate, int32_t blockLength)
     dampState_.fill(0.0f);
     outputMode_ = 0;
     scratch_.assign(3 * static_cast<size_t>(blockLength), 0.0f);
+    clear_ = true; // fresh lines, ports and damping: as a Restart leaves them
     return 0;
 }
 
