@@ -3,7 +3,7 @@
 // (information and body) that the library lists and a rescan finds again.
 #include "fuzz_support.h"
 
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 
 #include <cstdlib>
 #include <filesystem>

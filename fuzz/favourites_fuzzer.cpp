@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 
 #include "platform/system/number_text.h"
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 
 #include <cstdlib>
 #include <fstream>

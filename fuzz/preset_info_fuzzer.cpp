@@ -2,7 +2,7 @@
 // reader: every text of the record ends inside its field, whatever the file holds.
 #include "fuzz_support.h"
 
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // possibly resynchronised with the library once) and nothing it stored in the libraries reads back shifted.
 #include "fuzz_support.h"
 
-#include "presets/gestion_preset.h"
+#include "presets/preset_manager.h"
 
 #include <cstddef>
 #include <cstdlib>
