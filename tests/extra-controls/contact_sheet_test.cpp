@@ -10,7 +10,7 @@
 #include "extra-controls/pin_matrix.h"
 #include "extra-controls/pin_matrix_grid.h"
 #include "extra-controls/scrolling_animation.h"
-#include "extra-controls/spectrum_display.h"
+#include "extra-controls/frequency_display.h"
 #include "extra-controls/step_curve_display.h"
 #include "extra-controls/step_sequencer_display.h"
 #include "extra-controls/text_button.h"

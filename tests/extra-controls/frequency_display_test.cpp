@@ -1,5 +1,5 @@
 #include "extra-controls/extra_builders.h"
-#include "extra-controls/spectrum_display.h"
+#include "extra-controls/frequency_display.h"
 
 #include "extra_controls_fixture.h"
 

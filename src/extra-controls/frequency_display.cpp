@@ -1,4 +1,4 @@
-#include "extra-controls/spectrum_display.h"
+#include "extra-controls/frequency_display.h"
 
 #include "controls/control_helpers.h"
 #include "controls/plugin_proxy.h"
