@@ -173,6 +173,11 @@ void VeltoEdit::releaseWindow()
     popUpShown_ = 0;
     grid_ = nullptr;
     menuOption_ = nullptr;
+    menuGroupe2_ = nullptr;
+    menuGroupe1_ = nullptr;
+    menuPresets_ = nullptr;
+    menuPresetsSequencer_ = nullptr;
+    menuInfo_ = {};
     menuDisplay_ = nullptr;
     menuMisc_ = nullptr;
     skinTable_.reset();

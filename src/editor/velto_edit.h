@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/fonctions_vst.h"
+#include "editor/page_layout.h"
 #include "editor/text_checks.h"
 #include "platform/gui/base_object.h"
 #include "platform/gui/control.h"
@@ -13,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 namespace velto
 {
@@ -171,6 +174,20 @@ private:
     PanelState& panelState(EditorPanel p) { return panels_[static_cast<std::size_t>(p)]; }
     bool hasWindow() const { return frame != nullptr && built_ != 0 && skinTable_ != nullptr; }
     void buildPanels();
+
+    // Building from the layout tables.
+    using AfterBuild = std::function<void(const layout::Control&, CControl*)>;
+    /// A container at (x, y) of the window, as large as its background picture (the picture's number as
+    /// given).
+    SharedPointer<CViewContainer> makePanel(int32_t pictureId, int32_t x, int32_t y);
+    /// The left edge that centres a dialog picture on the window.
+    int32_t dialogLeft(int32_t pictureId) const;
+    /// One control at its layout place inside container (the frame when null) lying at (x0, y0) of the
+    /// window, registered under its tags; null when the skin has no such record.
+    CControl* buildControl(const layout::Control& control, CViewContainer* container, int32_t x0, int32_t y0);
+    /// The controls in table order; after, when given, runs right after each is built.
+    void buildControls(std::span<const layout::Control> controls, CViewContainer* container, int32_t x0,
+                       int32_t y0, const AfterBuild& after = {});
     void OpenWithFull();
     void releaseWindow();
     /// Adds the panel to the frame when hidden; true when it was hidden.
@@ -207,6 +224,13 @@ private:
     std::array<PanelState, static_cast<std::size_t>(EditorPanel::Count)> panels_;
     CAffichageGrid* grid_ = nullptr;
     CChoix* menuOption_ = nullptr;
+    // The menus the preset-menu builders fill: bank (336), group (337), program presets (338), patterns (450),
+    // and the information dialog's field menus 383 to 388 in tag order.
+    CChoix* menuGroupe2_ = nullptr;
+    CChoix* menuGroupe1_ = nullptr;
+    CChoix* menuPresets_ = nullptr;
+    CChoix* menuPresetsSequencer_ = nullptr;
+    std::array<CChoix*, 6> menuInfo_{};
     CChoix* menuDisplay_ = nullptr;
     CChoix* menuMisc_ = nullptr;
 
