@@ -224,8 +224,8 @@ private:
     std::array<PanelState, static_cast<std::size_t>(EditorPanel::Count)> panels_;
     CAffichageGrid* grid_ = nullptr;
     CChoix* menuOption_ = nullptr;
-    // The menus the preset-menu builders fill: bank (336), group (337), program presets (338), patterns (450),
-    // and the information dialog's field menus 383 to 388 in tag order.
+    // The menus the preset-menu builders fill: bank (336), group (337), program presets (338), patterns
+    // (450), and the information dialog's field menus 383 to 388 in tag order.
     CChoix* menuGroupe2_ = nullptr;
     CChoix* menuGroupe1_ = nullptr;
     CChoix* menuPresets_ = nullptr;
