@@ -108,6 +108,7 @@ bool VeltoEdit::open(void* parentWindow)
     buildPanels();
     frame->setDirty(true);
     OpenWithFull();
+    ConstructionEditRename();
 
     bridge_->InitImageDisqueRecherchePreset();
     rebuildGroupMenu_ = 1;
@@ -133,27 +134,23 @@ bool VeltoEdit::open(void* parentWindow)
 
 void VeltoEdit::buildPanels()
 {
-    // The pages fill these containers; until then each is an empty container of no size.
-    for (PanelState& state : panels_)
-    {
-        state.container = makeOwned<CViewContainer>(CRect(0, 0, 0, 0));
-        state.container->setTransparency(true);
-        state.shown = 0;
-    }
     grid_ = nullptr;
-}
-
-void VeltoEdit::OpenWithFull()
-{
-    // The options menu sits in the frame's top right corner.
-    constexpr int32_t kOptionsX = 887;
-    constexpr int32_t kOptionsY = 0;
-    constexpr int32_t kOptionsTag = 413;
-    constexpr int32_t kOptionsRecord = 4;
-    menuOption_ = skinTable_->InitChoix(TX(kOptionsX), TY(kOptionsY), kOptionsTag, kOptionsRecord, 0, nullptr,
-                                        this, frame);
-    if (menuOption_)
-        ConstructionMenuOption();
+    ConstructionFiltreSerie1();
+    ConstructionFiltreSerie2();
+    ConstructionEnvLFO();
+    ConstructionLeMasque();
+    ConstructionModulation();
+    ConstructionKeyb();
+    ConstructionEffect();
+    ConstructionInfoPr();
+    ConstructionSaisieInformation();
+    ConstructionHelp();
+    ConstructionAbout();
+    ConstructionChoixInitNouveauPreset();
+    ConstructionEditNom();
+    ConstructionConfirmationDeletePreset();
+    ConstructionConfirmationDeleteBank();
+    ConstructionMIDI2();
 }
 
 void VeltoEdit::releaseWindow()

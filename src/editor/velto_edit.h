@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 
 namespace velto
 {
@@ -188,6 +189,29 @@ private:
     /// The controls in table order; after, when given, runs right after each is built.
     void buildControls(std::span<const layout::Control> controls, CViewContainer* container, int32_t x0,
                        int32_t y0, const AfterBuild& after = {});
+    /// A hidden page or dialog from the layout of that name: a page at its place with the skin's picture, a
+    /// dialog centred on the window with its shared picture; the panel's container, null without a layout.
+    CViewContainer* buildLayoutPanel(EditorPanel p, std::string_view layoutName,
+                                     const AfterBuild& after = {});
+
+    // The panel builders, in the order open calls them.
+    void ConstructionFiltreSerie1();
+    void ConstructionFiltreSerie2();
+    void ConstructionEnvLFO();
+    void ConstructionLeMasque();
+    void ConstructionModulation();
+    void ConstructionKeyb();
+    void ConstructionEffect();
+    void ConstructionInfoPr();
+    void ConstructionSaisieInformation();
+    void ConstructionHelp();
+    void ConstructionAbout();
+    void ConstructionChoixInitNouveauPreset();
+    void ConstructionEditNom();
+    void ConstructionConfirmationDeletePreset();
+    void ConstructionConfirmationDeleteBank();
+    void ConstructionMIDI2();
+    void ConstructionEditRename();
     void OpenWithFull();
     void releaseWindow();
     /// Adds the panel to the frame when hidden; true when it was hidden.

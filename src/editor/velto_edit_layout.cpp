@@ -87,4 +87,19 @@ void VeltoEdit::buildControls(std::span<const layout::Control> controls, CViewCo
     }
 }
 
+CViewContainer* VeltoEdit::buildLayoutPanel(EditorPanel p, std::string_view layoutName,
+                                            const AfterBuild& after)
+{
+    const layout::Page* page = layout::findPage(layoutName);
+    PanelState& state = panelState(p);
+    state.shown = 0;
+    if (!page)
+        return nullptr;
+    const int32_t picture = page->dialog ? page->background : gestionFondReduced(page->background);
+    const int32_t x = page->dialog ? dialogLeft(picture) : page->x;
+    state.container = makePanel(picture, x, page->y);
+    buildControls(page->controls, state.container.get(), x, page->y, after);
+    return state.container.get();
+}
+
 } // namespace velto

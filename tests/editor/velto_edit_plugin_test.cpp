@@ -270,8 +270,12 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
 TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
 {
     openHeadless();
-    // A knob of the first oscillator where a page would put one.
-    CBoutonRotatif* knob = editor_->skinTable()->InitBoutonRotatif(440, 90, 12, 0, 0, 0, editor_, nullptr);
+    // The main panel's drift knob.
+    CFrame* frame = editor_->getFrame();
+    CBoutonRotatif* knob = nullptr;
+    for (int32_t i = 0; i < frame->getNbViews() && !knob; ++i)
+        if (auto* k = dynamic_cast<CBoutonRotatif*>(frame->getView(i)); k && k->getTag() == 56)
+            knob = k;
     ASSERT_NE(knob, nullptr);
     for (int32_t option : {325, 326, 327})
         plugin_->setParameter(option, 1.0f);
@@ -284,7 +288,7 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     idle();
     ASSERT_TRUE(editor_->popUpShown()) << "the sixth tick shows it";
     CPopUp* popUp = editor_->popUp();
-    EXPECT_EQ(popUp->boundIndex(), 12);
+    EXPECT_EQ(popUp->boundIndex(), 56);
     EXPECT_TRUE(editor_->getFrame()->isChild(popUp));
     EXPECT_NE(std::string(popUp->line()).find(" : "), std::string::npos) << "with the name";
 
@@ -313,11 +317,11 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     window_->mouseDown(inside.x, inside.y);
     idle();
     EXPECT_TRUE(editor_->popUpShown());
-    EXPECT_EQ(popUp->boundIndex(), 12);
+    EXPECT_EQ(popUp->boundIndex(), 56);
     window_->mouseMove(10, 700, kLButton);
     idle(2);
     EXPECT_TRUE(editor_->popUpShown());
-    EXPECT_EQ(popUp->boundIndex(), 12);
+    EXPECT_EQ(popUp->boundIndex(), 56);
     window_->mouseUp(10, 700);
     idle();
     EXPECT_FALSE(editor_->popUpShown()) << "the hover step takes over after the drag";

@@ -5,6 +5,7 @@
 #include "controls/parameter_popup.h"
 #include "controls/text_controls.h"
 #include "editor/editor_fixture.h"
+#include "editor/page_layout.h"
 #include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
 
@@ -166,7 +167,9 @@ TEST_F(EditorOnStandIn, OpenWhileOpenBuildsOneFreshWindow)
     window_.reset();
     ASSERT_TRUE(editor_->open(nullptr));
     EXPECT_NE(editor_->getFrame(), nullptr);
-    EXPECT_EQ(editor_->getFrame()->getNbViews(), 1) << "the options menu alone, not two";
+    EXPECT_EQ(editor_->getFrame()->getNbViews(),
+              static_cast<int32_t>(layout::findPage("main")->controls.size()))
+        << "the main panel once, not twice";
     EXPECT_NE(editor_->bridge(), nullptr);
     (void)first;
     (void)firstBridge;
