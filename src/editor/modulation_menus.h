@@ -1,6 +1,6 @@
-// The modulation menus' value tables: the source menu's entries, the destination menu's categories with
-// their sub-menu tags, and the flat destination table, each mapping a menu entry to the plug-in's source or
-// destination number (-1 marks a separator line).
+// The modulation menus' tables: the source menu's entries, the destination menu's categories with their
+// titles and sub-menu tags, and the flat destination table. Each entry holds the text the menu shows and the
+// plug-in's source or destination number ("-" and -1 mark a separator line).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,19 @@ namespace velto
 
 inline constexpr int32_t kSeparatorEntry = -1;
 inline constexpr int32_t kDestinationCategoryCount = 7; // categories 1 to 7 of the destination menus
+
+struct MenuEntry
+{
+    const char* text;
+    int32_t value;
+};
+
+/// The source menus' entries (23).
+std::span<const MenuEntry> sourceMenu();
+/// The entries of destination category 1 to 7; empty for any other category.
+std::span<const MenuEntry> destinationSubMenu(int32_t category);
+/// The top destination menu's text of category 0 ("None") to 7 (the sub-menus' titles); null otherwise.
+const char* destinationMenuTitle(int32_t category);
 
 /// The source menus' values by entry (23 entries).
 std::span<const int32_t> sourceTable();
@@ -23,10 +36,10 @@ int32_t destinationSubMenuTag(int32_t category);
 /// The category 1 to 7 of a destination sub-menu tag (482 to 488); 0 for any other tag.
 int32_t destinationCategoryOfTag(int32_t tag);
 
-/// The entry of a source number, 0 when no entry has it.
+/// The entry of a source number, 0 when no entry has it (separators have none).
 int32_t sourceEntry(int32_t source);
 /// Where a destination number is shown: category 0 entry 0 for 0, else the first category (in menu search
-/// order) and entry holding it; false when none does.
+/// order) and entry holding it; false when none does (separators hold none).
 bool destinationPosition(int32_t destination, int32_t& category, int32_t& entry);
 
 bool isDestinationMenuTag(int32_t tag);

@@ -30,8 +30,9 @@ TEST(ModulationMenus, DestinationsAreFoundInMenuOrder)
         bool found;
         int32_t category, entry;
     };
-    const Case cases[] = {{33, true, 7, 2}, {14, true, 1, 2},  {19, true, 1, 10}, {54, true, 3, 4},
-                          {0, true, 0, 0},  {22, false, 0, 0}, {47, true, 4, 16}};
+    const Case cases[] = {{33, true, 7, 2},  {14, true, 1, 2}, {19, true, 1, 10},
+                          {54, true, 3, 4},  {0, true, 0, 0},  {22, false, 0, 0},
+                          {47, true, 4, 16}, {-1, false, 0, 0}}; // a separator's mark is no destination
     for (const Case& c : cases)
     {
         int32_t category = -5;
@@ -49,6 +50,7 @@ TEST(ModulationMenus, SourcesAndSubMenuTagsMapBothWays)
 {
     EXPECT_EQ(sourceEntry(13), 10);
     EXPECT_EQ(sourceEntry(4), 0) << "a source in no entry selects none";
+    EXPECT_EQ(sourceEntry(-1), 0) << "never a separator line";
     for (int32_t c = 1; c <= 7; ++c)
         EXPECT_EQ(destinationCategoryOfTag(destinationSubMenuTag(c)), c);
     EXPECT_EQ(destinationSubMenuTag(3), 488) << "the mix levels are the third entry";
