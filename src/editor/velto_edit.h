@@ -200,6 +200,11 @@ private:
     void ConstructionEnvLFO();
     void ConstructionLeMasque();
     void ConstructionModulation();
+    /// A modulation destination menu bound to parameter tag at (x, y) of container, with its seven
+    /// category sub-menus (tags 482 to 488) carrying tag as their global tag.
+    CChoix* InitChoixDestination(int32_t x, int32_t y, int32_t tag, CViewContainer* container);
+    /// The extras of the mask-sequencer page's controls, each right after it is built.
+    void afterMaskControl(const layout::Control& control, CControl* built);
     void ConstructionKeyb();
     void ConstructionEffect();
     void ConstructionInfoPr();
@@ -286,6 +291,9 @@ private:
     char sequenceArp_[kSequenceCodeLimit + 1] = {};
     char voicesOrder_[kVoicesOrderTextSize] = {};
     int32_t midiIndex_ = -1;
+    int32_t midiOriginX_ = 0; // the MIDI settings panel's place in the window
+    int32_t midiOriginY_ = 0;
+    int32_t midiSecondOpen_ = 0;
     int32_t pendingNaming_ = 0;
     int32_t namingType_ = 1;
     std::array<int32_t, 7> pendingField_{}; // by field number; field 3 is never pending

@@ -24,7 +24,7 @@ constexpr int32_t kMidiFieldLimit = 64;
 constexpr int32_t kSequenceTag = 224;
 constexpr int32_t kHelpSwitch = 430;
 constexpr int32_t kMidiNumberField = 445;
-constexpr int32_t kMidiLearnSwitch = 447;
+constexpr int32_t kMidiStatusLabel = 447;
 constexpr int32_t kProgramLibrary = 1;
 constexpr int32_t kSequencerLibrary = 24;
 constexpr std::size_t kFileNameSize = 64; // a file name part: 63 characters and the zero
@@ -190,7 +190,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         OpenCloseFenetreMIDI(1, entry);
         MiseAjourComposantGraphique(kMidiNumberField, bridge_->getParameter(kMidiNumberField));
         bridge_->setMIDI_Index(entry);
-        MiseAjourComposantGraphique(kMidiLearnSwitch, 0.0f);
+        MiseAjourComposantGraphique(kMidiStatusLabel, 0.0f);
         return;
     default:
         bridge_->setParameterAutomated(tag, value);

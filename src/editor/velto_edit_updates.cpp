@@ -200,7 +200,9 @@ void VeltoEdit::hoverTick()
             inPanel = true;
             if (p == EditorPanel::LeMasque && grid_ && grid_->GetIndexVST(mx - originX_, my - originY_) < 0)
                 grid_->ReDrawAll();
-            current = GetViewIndexVST(panel(p)->getViewAt(mouse), mx, my);
+            // The container looks up its views in its own coordinates.
+            const CPoint local(mouse.x - originX_, mouse.y - originY_);
+            current = GetViewIndexVST(panel(p)->getViewAt(local), mx, my);
         }
         if (!inPanel)
             current = GetIndexVST(mx, my);
@@ -262,9 +264,8 @@ void VeltoEdit::dialogHoverTick()
 {
     if (!panelShown(EditorPanel::MIDI2))
         return;
-    const CRect& where = panel(EditorPanel::MIDI2)->getViewSize();
-    originX_ = static_cast<int32_t>(where.left);
-    originY_ = static_cast<int32_t>(where.top);
+    originX_ = midiOriginX_;
+    originY_ = midiOriginY_;
     const CPoint mouse = frame->getCurrentMouseLocation();
     const int32_t index =
         GetIndexVST(static_cast<int32_t>(mouse.x) - originX_, static_cast<int32_t>(mouse.y) - originY_);
