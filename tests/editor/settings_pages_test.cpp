@@ -5,6 +5,7 @@
 #include "controls/linear_fader.h"
 #include "controls/mask_grid.h"
 #include "controls/modulation_pad.h"
+#include "controls/multi_position_switch.h"
 #include "controls/push_button.h"
 #include "editor/editor_fixture.h"
 #include "editor/modulation_menus.h"
@@ -352,6 +353,46 @@ TEST_F(SettingsInHost, LocatorAndSelectChangesReachTheGridUnderItsOwnTag)
     }
     for (int32_t index : {249, 348, 444})
         editor_->skinTable()->removeParameterListener(index, &recorder);
+}
+
+TEST_F(SettingsInHost, TheThreeSelectionSwitchesExcludeOneAnother)
+{
+    openHeadless();
+    for (int32_t n = 0; n < 4; ++n)
+        plugin_->setParameter(239 + 5 * n, 1.0f); // locators 1 to 4 active
+    idle();
+    CViewContainer* mask = editor_->panel(EditorPanel::LeMasque);
+    auto* grid = findControl<CAffichageGrid>(mask, 444);
+    ASSERT_NE(grid, nullptr);
+    auto press = [&](int32_t tag)
+    {
+        auto* selector = findControl<CSwitchXPos>(mask, tag);
+        ASSERT_NE(selector, nullptr) << tag;
+        selector->setValue(1.0f);
+        editor_->valueChanged(selector);
+        idle();
+        for (int32_t other : {343, 344, 345})
+        {
+            const float expected = other == tag ? 1.0f : 0.0f;
+            EXPECT_EQ(plugin_->getParameter(other), expected) << tag << " then " << other;
+            EXPECT_EQ(findControl<CSwitchXPos>(mask, other)->getValue() > 0.5f, other == tag)
+                << tag << " shows " << other;
+        }
+    };
+    press(343);
+    int32_t selected = 0;
+    for (int32_t e = 0; e < grid->elementCount(); ++e)
+    {
+        EXPECT_EQ(grid->isSelected(e), grid->isActive(e)) << "all active locators, " << e;
+        selected += grid->isSelected(e) ? 1 : 0;
+    }
+    EXPECT_GE(selected, 4);
+    press(345);
+    int32_t half = 0;
+    for (int32_t e = 0; e < grid->elementCount(); ++e)
+        half += grid->isSelected(e) ? 1 : 0;
+    EXPECT_EQ(half, selected / 2) << "every other active locator";
+    press(344);
 }
 
 TEST_F(SettingsInHost, TheZoomSwitchesTheScrollFadersHandle)
