@@ -293,7 +293,6 @@ private:
     int32_t midiIndex_ = -1;
     int32_t midiOriginX_ = 0; // the MIDI settings panel's place in the window
     int32_t midiOriginY_ = 0;
-    int32_t midiSecondOpen_ = 0;
     int32_t pendingNaming_ = 0;
     int32_t namingType_ = 1;
     std::array<int32_t, 7> pendingField_{}; // by field number; field 3 is never pending

@@ -139,28 +139,26 @@ CChoix* VeltoEdit::InitChoixDestination(int32_t x, int32_t y, int32_t tag, CView
 
 void VeltoEdit::ConstructionMIDI2()
 {
+    CChoix* parameters = nullptr;
     CViewContainer* container = buildLayoutPanel(EditorPanel::MIDI2, "midi",
-                                                 [this](const layout::Control& c, CControl* built)
+                                                 [&parameters](const layout::Control& c, CControl* built)
                                                  {
-                                                     auto* menu = dynamic_cast<CChoix*>(built);
-                                                     if (!menu || c.tag != kMidiParameterMenu)
-                                                         return;
-                                                     // Item i stands for parameter i; a parameter without a
-                                                     // long name gives an empty item.
-                                                     for (int32_t i = 0; i < kMidiParameterCount; ++i)
-                                                     {
-                                                         char name[kParameterNameSize] = {};
-                                                         if (const char* text = bridge_->ParamName(i, 1))
-                                                             std::strncpy(name, text, sizeof name - 1);
-                                                         menu->AjoutMenu(name, 1);
-                                                     }
+                                                     if (c.tag == kMidiParameterMenu)
+                                                         parameters = dynamic_cast<CChoix*>(built);
                                                  });
+    // Item i stands for parameter i; a parameter without a long name gives an empty item.
+    for (int32_t i = 0; parameters && i < kMidiParameterCount; ++i)
+    {
+        char name[kParameterNameSize] = {};
+        if (const char* text = bridge_->ParamName(i, 1))
+            std::strncpy(name, text, sizeof name - 1);
+        parameters->AjoutMenu(name, 1);
+    }
     if (container)
     {
         midiOriginX_ = static_cast<int32_t>(container->getViewSize().left);
         midiOriginY_ = static_cast<int32_t>(container->getViewSize().top);
     }
-    midiSecondOpen_ = 0;
     midiIndex_ = 0;
     ChangementTypeComposant(kMidiParameterMenu, 0);
     hover448_ = 0;
