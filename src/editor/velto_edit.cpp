@@ -301,8 +301,8 @@ void VeltoEdit::SelectionFiltreSerie(float value)
 {
     if (static_cast<double>(value) < 0.5)
     {
-        showPanel(EditorPanel::FiltreSerie2);
         hidePanel(EditorPanel::FiltreSerie1);
+        showPanel(EditorPanel::FiltreSerie2);
     }
     else
     {

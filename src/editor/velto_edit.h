@@ -218,6 +218,7 @@ private:
     void ConstructionMIDI2();
     void ConstructionEditRename();
     void OpenWithFull();
+    void fillValueMenu(CChoix& menu, int32_t tag);
     void releaseWindow();
     /// Adds the panel to the frame when hidden; true when it was hidden.
     bool showPanel(EditorPanel p);
@@ -262,6 +263,17 @@ private:
     std::array<CChoix*, 6> menuInfo_{};
     CChoix* menuDisplay_ = nullptr;
     CChoix* menuMisc_ = nullptr;
+    /// The entry counts the preset menus were last built with; -1 until they are built after an open.
+    struct PresetMenuCounts
+    {
+        int32_t level8Groups = -1;
+        int32_t level7Groups = -1;
+        int32_t presets = -1;
+        int32_t sequencerGroups = -1;
+        int32_t visitedSubGroups = -1; // of the last group visited while building
+        int32_t visitedPresets = -1;
+    };
+    PresetMenuCounts presetMenuCounts_;
 
     int32_t built_ = 0;
     int32_t inWindowIdle_ = 0; // the kit's idle (events, redraw) is running

@@ -2,6 +2,7 @@
 #include "controls/choice_menu.h"
 #include "controls/file_dialog.h"
 #include "controls/text_controls.h"
+#include "platform/gui/option_menu.h"
 #include "editor/modulation_menus.h"
 #include "editor/text_checks.h"
 #include "editor/velto_edit.h"
@@ -11,7 +12,10 @@
 #include "platform/gui/view_container.h"
 #include "platform/system/url_opener.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace velto
 {
@@ -41,6 +45,21 @@ int32_t fieldOfTag(int32_t tag)
 bool isPushRelease(float value)
 {
     return value < 0.5f;
+}
+
+/// What a plain parameter edit may send: a menu's value is the number of one of its entries, every other
+/// control's a value from 0 to 1. A menu the plug-in set to a value beyond its list, or a NaN, sends nothing.
+std::optional<float> sendableValue(const CControl& control, float value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (const auto* menu = dynamic_cast<const COptionMenu*>(&control))
+    {
+        if (value < 0.0f || value >= static_cast<float>(menu->getNbEntries()))
+            return std::nullopt;
+        return static_cast<float>(static_cast<int32_t>(value));
+    }
+    return std::clamp(value, 0.0f, 1.0f);
 }
 
 } // namespace
@@ -193,7 +212,8 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         MiseAjourComposantGraphique(kMidiStatusLabel, 0.0f);
         return;
     default:
-        bridge_->setParameterAutomated(tag, value);
+        if (const std::optional<float> sent = sendableValue(*control, value))
+            bridge_->setParameterAutomated(tag, *sent);
         return;
     }
 }

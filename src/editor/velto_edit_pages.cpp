@@ -1,8 +1,15 @@
 // VeltoEdit: the main panel in the frame, the filter-series, envelope/LFO pages and the keyboard area's
 // keyboard, effect and arpeggio pages.
 #include "controls/choice_menu.h"
+#include "controls/multi_position_switch.h"
+#include "controls/text_controls.h"
+#include "controls/update_receiver.h"
 #include "editor/velto_edit.h"
+#include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
+
+#include <initializer_list>
+#include <string>
 
 namespace velto
 {
@@ -13,11 +20,73 @@ constexpr int32_t kOptionsTag = 413;
 constexpr int32_t kBankMenuTag = 336;
 constexpr int32_t kGroupMenuTag = 337;
 constexpr int32_t kPresetMenuTag = 338;
+constexpr int32_t kCopyButtonTag = 362;
+constexpr int32_t kShownProgramParam = 318; // A below 0.5, B from 0.5
+constexpr int32_t kSettingsSelectorTag = 225;
+constexpr int32_t kKeyboardSelectorTag = 226;
+constexpr int32_t kPolyphonyTag = 221;
+constexpr int32_t kVoiceCount = 16;
+constexpr int32_t kOctavesTag = 222;
+constexpr int32_t kArpeggioModeTag = 223;
+constexpr int32_t kFirstCommentTag = 451;
+constexpr int32_t kLastCommentTag = 455;
+
+constexpr std::initializer_list<const char*> kMixerDestinations = {"None", "EQ LP 12", "EQ HP 12", "EQ BP 6",
+                                                                   "FRMT FILTER"};
+constexpr std::initializer_list<const char*> kUnisonEntries = {"Unison Off",          "Unison On: 2 voices",
+                                                               "Unison On: 3 voices", "Unison On: 4 voices",
+                                                               "Unison On: 5 voices", "Unison On: 6 voices"};
+constexpr std::initializer_list<const char*> kPlayModes = {
+    "POLY Reset",         "POLY Circular1",      "POLY Circular2",     "POLY Assign",
+    "POLY Random",        "MONO Low priority",   "MONO High priority", "MONO Last priority",
+    "MONO Legato Low p.", "MONO Legato High p.", "MONO Legato Last p."};
+constexpr std::initializer_list<const char*> kSortEntries = {"Bank",  "Author",  "Project", "Type",
+                                                             "Style", "Feeling", "All"};
+constexpr std::initializer_list<const char*> kOctaveEntries = {"1", "2", "3"};
+constexpr std::initializer_list<const char*> kArpeggioModes = {"Free", "Changed by Note", "Changed by Cycle"};
+
+void appendEntries(CChoix& menu, std::initializer_list<const char*> entries)
+{
+    for (const char* text : entries)
+        menu.AjoutMenu(text, 1);
+}
 
 } // namespace
 
+/// The fixed entries of a value-list menu, then the entry of the plug-in's value made current.
+void VeltoEdit::fillValueMenu(CChoix& menu, int32_t tag)
+{
+    switch (tag)
+    {
+    case 204:
+        appendEntries(menu, kMixerDestinations);
+        break;
+    case kPolyphonyTag:
+        for (int32_t n = 1; n <= kVoiceCount; ++n)
+            menu.AjoutMenu(std::to_string(n).c_str(), 1);
+        break;
+    case 220:
+        appendEntries(menu, kUnisonEntries);
+        break;
+    case 219:
+        appendEntries(menu, kPlayModes);
+        break;
+    case 330:
+    case 331:
+        appendEntries(menu, kSortEntries);
+        break;
+    default:
+        return;
+    }
+    // setCurrent ignores a value that names no entry (negative, NaN or beyond the list).
+    const float value = bridge_->getParameter(tag);
+    if (value >= 0.0f && value < static_cast<float>(menu.getNbEntries()))
+        menu.setCurrent(static_cast<int32_t>(value));
+}
+
 void VeltoEdit::OpenWithFull()
 {
+    presetMenuCounts_ = PresetMenuCounts{};
     dialogOpen_ = 0;
     const layout::Page* page = layout::findPage("main");
     if (!page)
@@ -42,7 +111,20 @@ void VeltoEdit::OpenWithFull()
                       case kPresetMenuTag:
                           menuPresets_ = menu;
                           break;
+                      case kCopyButtonTag:
+                          // The look shows the direction of the copy: from A, or from B.
+                          if (auto* button = dynamic_cast<CReceptionMiseAJourComposant*>(built))
+                              button->ChangementTypeComposant(
+                                  kCopyButtonTag, bridge_->getParameter(kShownProgramParam) < 0.5f ? 0 : 1);
+                          break;
+                      case kSettingsSelectorTag:
+                      case kKeyboardSelectorTag:
+                          if (auto* selector = dynamic_cast<CSwitchXPos*>(built))
+                              selector->SetPatchBrevo(1);
+                          break;
                       default:
+                          if (menu)
+                              fillValueMenu(*menu, c.tag);
                           break;
                       }
                   });
@@ -75,7 +157,19 @@ void VeltoEdit::ConstructionEffect()
 
 void VeltoEdit::ConstructionInfoPr()
 {
-    buildLayoutPanel(EditorPanel::InfoPr, "arpeggio");
+    buildLayoutPanel(EditorPanel::InfoPr, "arpeggio",
+                     [](const layout::Control& c, CControl* built)
+                     {
+                         auto* menu = dynamic_cast<CChoix*>(built);
+                         if (menu && c.tag == kOctavesTag)
+                             appendEntries(*menu, kOctaveEntries);
+                         if (menu && c.tag == kArpeggioModeTag)
+                             appendEntries(*menu, kArpeggioModes);
+                         // The preset's comment lines read from the left.
+                         if (c.tag >= kFirstCommentTag && c.tag <= kLastCommentTag)
+                             if (auto* label = dynamic_cast<CAfficheTexte*>(built))
+                                 label->setHoriAlign(kLeftText);
+                     });
 }
 
 } // namespace velto

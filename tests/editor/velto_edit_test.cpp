@@ -204,7 +204,6 @@ TEST_F(EditorOnStandIn, EditsAreDispatchedByTagThenTheEditorIdles)
         {12, 0.4f, 12, 0.4f},   // a knob
         {207, 2.0f, 207, 1.0f}, // source entry 2: "Amp Env"
         {191, 0.0f, 191, 0.0f}, // destination "None"
-        {330, 3.0f, 330, 3.0f}, // a sort sub-menu is a plain parameter
     };
     for (const Case& c : cases)
     {
@@ -234,6 +233,18 @@ TEST_F(EditorOnStandIn, EditsAreDispatchedByTagThenTheEditorIdles)
     editor_->valueChanged(sub);
     EXPECT_EQ(plugin_.log.back(), "automated 196");
     EXPECT_EQ(plugin_.sent.back(), 32.0f) << "Phaser Rate";
+
+    // A sort sub-menu is a plain parameter: its entry number is sent.
+    const char* const sorts[] = {"Bank Name",  "Author Name",  "Project Name", "Type Name",
+                                 "Style Name", "Feeling Name", "All Presets"};
+    CChoix* sort = skins.InitChoix(0, 0, 330, 3, 7, sorts, editor_.get(), nullptr);
+    ASSERT_NE(sort, nullptr);
+    sort->setValue(3.0f);
+    plugin_.log.clear();
+    plugin_.sent.clear();
+    editor_->valueChanged(sort);
+    EXPECT_EQ(plugin_.log, std::vector<std::string>{"automated 330"});
+    EXPECT_EQ(plugin_.sent.back(), 3.0f);
 }
 
 TEST_F(EditorOnStandIn, TextFieldsReachThePlugInOnlyWhenTheirCheckPasses)
