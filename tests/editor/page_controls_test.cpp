@@ -32,6 +32,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <typeindex>
 #include <vector>
 
@@ -383,6 +384,307 @@ TEST_P(PageControls, EveryRowIsItsControlAndEveryEditReachesExactlyItsParameter)
 
 INSTANTIATE_TEST_SUITE_P(Layout, PageControls, ::testing::ValuesIn(kPanels),
                          [](const ::testing::TestParamInfo<PanelCase>& info) { return info.param.name; });
+
+/// The real editor, opened and filled by its first idle, with lookups of its controls by tag.
+class EditorPages : public EditorRig
+{
+protected:
+    void openAndFill()
+    {
+        openHeadless();
+        idle();
+    }
+    template <typename T> std::vector<T*> controlsOf(CViewContainer* holder, int32_t tag) const
+    {
+        std::vector<T*> found;
+        for (int32_t i = 0; holder && i < holder->getNbViews(); ++i)
+            if (auto* c = dynamic_cast<T*>(holder->getView(i));
+                c && c->CControl::getTag() == tag && !c->getViewSize().isEmpty())
+                found.push_back(c);
+        return found;
+    }
+    template <typename T> T* controlOf(CViewContainer* holder, int32_t tag) const
+    {
+        const std::vector<T*> found = controlsOf<T>(holder, tag);
+        return found.size() == 1 ? found.front() : nullptr;
+    }
+    CFrame* frame() const { return editor_->getFrame(); }
+};
+
+struct AreaCase
+{
+    int32_t tag;
+    std::vector<EditorPanel> pages; // in the order of the parameter's values
+};
+
+const AreaCase kAreas[] = {
+    {205, {EditorPanel::FiltreSerie2, EditorPanel::FiltreSerie1}},
+    {225, {EditorPanel::EnvLFO, EditorPanel::LeMasque, EditorPanel::Modulation}},
+    {226, {EditorPanel::Keyb, EditorPanel::Effect, EditorPanel::InfoPr}},
+};
+
+TEST_F(EditorPages, TheSelectorsShowOnePageOfEachAreaAtTheThresholds)
+{
+    openAndFill();
+    const float half = 0.5f;
+    const float third = 1.0f / 3.0f; // just above the real third
+    const float twoThirds = 2.0f / 3.0f;
+    const auto below = [](float v) { return std::nextafter(v, 0.0f); };
+    struct Case
+    {
+        int32_t tag;
+        float value;
+        int32_t page; // index into the area's pages
+    };
+    const Case cases[] = {
+        {205, 0.0f, 0},
+        {205, below(half), 0},
+        {205, half, 1},
+        {205, 1.0f, 1},
+        {205, 0.2f, 0},
+        {225, 0.0f, 0},
+        {225, below(third), 0},
+        {225, third, 1},
+        {225, below(twoThirds), 1},
+        {225, twoThirds, 2},
+        {225, 1.0f, 2},
+        {225, 0.1f, 0},
+        {226, 0.0f, 0},
+        {226, below(third), 0},
+        {226, third, 1},
+        {226, below(twoThirds), 1},
+        {226, twoThirds, 2},
+        {226, 1.0f, 2},
+        {226, 0.2f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("tag " + std::to_string(c.tag) + " value " + std::to_string(c.value));
+        plugin_->setParameterAutomated(c.tag, c.value);
+        const AreaCase& area = *std::find_if(std::begin(kAreas), std::end(kAreas),
+                                             [&](const AreaCase& a) { return a.tag == c.tag; });
+        for (std::size_t p = 0; p < area.pages.size(); ++p)
+        {
+            const bool wanted = static_cast<int32_t>(p) == c.page;
+            EXPECT_EQ(editor_->panelShown(area.pages[p]), wanted) << "page " << p;
+            EXPECT_EQ(frame()->isChild(editor_->panel(area.pages[p])), wanted) << "page " << p;
+        }
+        // The same choice again leaves the frame as it is.
+        const int32_t views = frame()->getNbViews();
+        plugin_->setParameterAutomated(c.tag, c.value);
+        EXPECT_EQ(frame()->getNbViews(), views);
+        EXPECT_TRUE(frame()->isChild(editor_->panel(area.pages[static_cast<std::size_t>(c.page)])));
+    }
+}
+
+TEST_F(EditorPages, PagesAreBuiltHiddenAndTheSelectorsActOnlyWhileTheWindowIsOpen)
+{
+    editor_->MiseAJourFiltreSerie(1.0f); // no window: nothing to do, nothing to break
+    editor_->MiseAJourSettings(1.0f);
+    editor_->MiseAJourKeyb(1.0f);
+    openHeadless();
+    for (const AreaCase& area : kAreas)
+        for (EditorPanel p : area.pages)
+        {
+            EXPECT_NE(editor_->panel(p), nullptr);
+            EXPECT_FALSE(editor_->panelShown(p)) << "until the plug-in pushes its values";
+        }
+    idle();
+    for (const AreaCase& area : kAreas)
+    {
+        int32_t shown = 0;
+        for (EditorPanel p : area.pages)
+            shown += editor_->panelShown(p) ? 1 : 0;
+        EXPECT_EQ(shown, 1) << "area of " << area.tag;
+    }
+    closeWindow();
+    editor_->MiseAJourSettings(0.0f);
+    editor_->MiseAJourKeyb(0.0f);
+    EXPECT_FALSE(editor_->panelShown(EditorPanel::EnvLFO));
+    EXPECT_FALSE(editor_->panelShown(EditorPanel::Keyb));
+}
+
+TEST_F(EditorPages, TheSeriesSwitchSwapsThePageAndTheOtherPagesSwitchShowsTheNewValue)
+{
+    openAndFill();
+    plugin_->setParameterAutomated(205, 1.0f);
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::FiltreSerie1));
+    for (const auto& [from, to, value] :
+         {std::tuple{EditorPanel::FiltreSerie1, EditorPanel::FiltreSerie2, 0.25f},
+          std::tuple{EditorPanel::FiltreSerie2, EditorPanel::FiltreSerie1, 0.75f}})
+    {
+        auto* shownSwitch = controlOf<CSwitchXPos>(editor_->panel(from), 205);
+        auto* otherSwitch = controlOf<CSwitchXPos>(editor_->panel(to), 205);
+        ASSERT_NE(shownSwitch, nullptr);
+        ASSERT_NE(otherSwitch, nullptr);
+        shownSwitch->setValue(value);
+        shownSwitch->valueChanged();
+        EXPECT_FALSE(editor_->panelShown(from));
+        EXPECT_TRUE(editor_->panelShown(to));
+        EXPECT_EQ(otherSwitch->getValue(), plugin_->getParameter(205));
+        EXPECT_EQ(plugin_->getParameter(205), value);
+    }
+}
+
+TEST_F(EditorPages, TheValueMenusHoldTheirEntriesAndShowThePlugInsValueAtOpen)
+{
+    struct Case
+    {
+        int32_t tag;
+        float value; // set in the plug-in before the window opens
+        std::vector<std::string> entries;
+    };
+    const std::vector<std::string> sorts = {"Bank", "Author", "Project", "Type", "Style", "Feeling", "All"};
+    std::vector<std::string> voices;
+    for (int n = 1; n <= 16; ++n)
+        voices.push_back(std::to_string(n));
+    const Case cases[] = {
+        {204, 3.0f, {"None", "EQ LP 12", "EQ HP 12", "EQ BP 6", "FRMT FILTER"}},
+        {221, 7.0f, voices},
+        {220,
+         5.0f,
+         {"Unison Off", "Unison On: 2 voices", "Unison On: 3 voices", "Unison On: 4 voices",
+          "Unison On: 5 voices", "Unison On: 6 voices"}},
+        {219,
+         10.0f,
+         {"POLY Reset", "POLY Circular1", "POLY Circular2", "POLY Assign", "POLY Random", "MONO Low priority",
+          "MONO High priority", "MONO Last priority", "MONO Legato Low p.", "MONO Legato High p.",
+          "MONO Legato Last p."}},
+        {331, 4.0f, sorts},
+        {330, 6.0f, sorts},
+    };
+    for (const Case& c : cases)
+        plugin_->setParameter(c.tag, c.value);
+    openHeadless(); // no idle: the menus show the values they were built with
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("menu " + std::to_string(c.tag));
+        auto* menu = controlOf<CChoix>(frame(), c.tag);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->getNbEntries(), static_cast<int32_t>(c.entries.size()));
+        for (std::size_t e = 0; e < c.entries.size(); ++e)
+        {
+            EXPECT_EQ(menu->getEntry(static_cast<int32_t>(e))->getTitle(), c.entries[e]);
+            EXPECT_TRUE(menu->getEntry(static_cast<int32_t>(e))->isEnabled());
+        }
+        EXPECT_EQ(menu->getCurrentIndex(), static_cast<int32_t>(plugin_->getParameter(c.tag)));
+    }
+    auto* polyphony = controlOf<CChoix>(frame(), 221);
+    ASSERT_NE(polyphony, nullptr);
+    EXPECT_EQ(polyphony->getCurrent()->getTitle(), "8") << "parameter 7.0 shows eight voices";
+}
+
+TEST_F(EditorPages, TheArpeggioPageHasItsMenusAndLeftAlignedCommentLines)
+{
+    openHeadless();
+    CViewContainer* page = editor_->panel(EditorPanel::InfoPr);
+    for (const auto& [tag, entries] :
+         {std::pair<int32_t, std::vector<std::string>>{222, {"1", "2", "3"}},
+          std::pair<int32_t, std::vector<std::string>>{223, {"Free", "Changed by Note", "Changed by Cycle"}}})
+    {
+        auto* menu = controlOf<CChoix>(page, tag);
+        ASSERT_NE(menu, nullptr) << tag;
+        ASSERT_EQ(menu->getNbEntries(), 3);
+        for (int32_t e = 0; e < 3; ++e)
+            EXPECT_EQ(menu->getEntry(e)->getTitle(), entries[static_cast<std::size_t>(e)]) << tag;
+    }
+    for (int32_t tag = 451; tag <= 455; ++tag)
+    {
+        auto* label = controlOf<CAfficheTexte>(page, tag);
+        ASSERT_NE(label, nullptr) << tag;
+        EXPECT_EQ(label->getHoriAlign(), kLeftText) << tag;
+    }
+}
+
+TEST_F(EditorPages, TheCopyButtonShowsTheDirectionOfTheShownProgram)
+{
+    CBitmap* looks[2] = {};
+    for (int32_t shown : {0, 1})
+    {
+        plugin_->setParameter(318, static_cast<float>(shown));
+        openHeadless();
+        auto* copy = controlOf<CKick>(frame(), 362);
+        ASSERT_NE(copy, nullptr);
+        looks[shown] = copy->getBackground();
+        closeWindow();
+    }
+    plugin_->setParameter(318, 0.0f);
+    EXPECT_NE(looks[0], nullptr);
+    EXPECT_NE(looks[1], nullptr);
+    EXPECT_NE(looks[0], looks[1]) << "program B shown gives the copy button its second look";
+}
+
+TEST_F(EditorPages, OneWaveformMovesAllThreeOfItsSwitches)
+{
+    openAndFill();
+    for (int32_t tag : {114, 111, 112, 113, 121, 118, 119, 120})
+    {
+        const std::vector<CSwitchXPos*> pieces = controlsOf<CSwitchXPos>(frame(), tag);
+        ASSERT_EQ(pieces.size(), 3u) << tag;
+        const float value = plugin_->getParameter(tag) < 0.5f ? 0.75f : 0.25f;
+        pieces[1]->setValue(value);
+        pieces[1]->valueChanged();
+        for (CSwitchXPos* piece : pieces)
+            EXPECT_EQ(piece->getValue(), value) << tag;
+    }
+    // The LFO's three-piece settings follow their parameter the same way.
+    editor_->MiseAjourComposantGraphique(146, 0.75f);
+    for (CSwitchXPos* piece : controlsOf<CSwitchXPos>(editor_->panel(EditorPanel::EnvLFO), 146))
+        EXPECT_EQ(piece->getValue(), 0.75f);
+}
+
+TEST_F(EditorPages, APlainEditSendsOnlyAValueItsParameterAccepts)
+{
+    openAndFill();
+    // A menu the plug-in set beyond its list (a damaged preset) sends nothing when reported.
+    auto* mixer = controlOf<CChoix>(frame(), 204);
+    ASSERT_NE(mixer, nullptr);
+    plugin_->setParameterAutomated(204, 2.0f);
+    for (float stray : {7.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        editor_->MiseAjourComposantGraphique(204, stray);
+        editor_->valueChanged(mixer);
+        EXPECT_EQ(plugin_->getParameter(204), 2.0f) << stray;
+    }
+    mixer->setValue(4.0f);
+    editor_->valueChanged(mixer);
+    EXPECT_EQ(plugin_->getParameter(204), 4.0f) << "an entry of the list goes through";
+
+    // A value control reports 0 to 1; anything else is brought into range, a NaN sends nothing.
+    struct Case
+    {
+        float reported;
+        float stored;
+    };
+    const Case cases[] = {{0.4f, 0.4f}, {1.5f, 1.0f}, {-3.0f, 0.0f}, {std::nanf(""), 0.0f}};
+    SharedPointer<CControl> knob = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_, 12);
+    for (const Case& c : cases)
+    {
+        plugin_->setParameterAutomated(12, 0.0f);
+        knob->setValue(c.reported);
+        editor_->valueChanged(knob.get());
+        EXPECT_EQ(plugin_->getParameter(12), c.stored) << c.reported;
+        EXPECT_FALSE(std::isnan(plugin_->getParameter(12)));
+    }
+}
+
+TEST_F(EditorPages, TheKeyboardPlaysTheNoteUnderThePointer)
+{
+    openAndFill();
+    plugin_->setParameterAutomated(226, 0.0f);
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::Keyb));
+    auto* keyboard = controlOf<CElementClavierNouveau>(editor_->panel(EditorPanel::Keyb), 431);
+    ASSERT_NE(keyboard, nullptr);
+    const CRect page = editor_->panel(EditorPanel::Keyb)->getViewSize();
+    const CRect keys = keyboard->getViewSize();
+    const CCoord x = page.left + keys.left + keys.getWidth() / 2;
+    const CCoord y = page.top + keys.top + keys.getHeight() - 4; // low on the keys: a white key
+    const double silent = rmsFrom(renderOutput(*plugin_, 8192), 0);
+    window_->mouseDown(x, y);
+    const double pressed = rmsFrom(renderOutput(*plugin_, 8192), 4096);
+    window_->mouseUp(x, y);
+    EXPECT_GT(pressed, 100.0 * silent + 1e-6) << silent << " then " << pressed;
+}
 
 } // namespace
 } // namespace velto::test
