@@ -17,6 +17,7 @@
 #include "editor/modulation_menus.h"
 #include "editor/page_layout.h"
 #include "editor/velto_interface_gui.h"
+#include "params/options_file.h"
 #include "plugin/plugin_audio.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/view_container.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -684,6 +687,45 @@ TEST_F(EditorPages, TheKeyboardPlaysTheNoteUnderThePointer)
     const double pressed = rmsFrom(renderOutput(*plugin_, 8192), 4096);
     window_->mouseUp(x, y);
     EXPECT_GT(pressed, 100.0 * silent + 1e-6) << silent << " then " << pressed;
+}
+
+TEST_F(EditorPages, EachPageTakesItsSkinsBackgroundAtItsOrigin)
+{
+    struct Case
+    {
+        EditorPanel page;
+        int32_t background; // skin 0's
+        CCoord x, y;
+    };
+    const Case cases[] = {
+        {EditorPanel::FiltreSerie1, 414, 157, 373}, {EditorPanel::FiltreSerie2, 415, 157, 373},
+        {EditorPanel::EnvLFO, 401, 374, 58},        {EditorPanel::Keyb, 408, 209, 507},
+        {EditorPanel::Effect, 409, 209, 507},       {EditorPanel::InfoPr, 410, 209, 507},
+    };
+    for (int32_t skin : {0, 1, 2})
+    {
+        plugin_.reset();
+        {
+            std::filesystem::create_directories(rig_.userFolder());
+            std::ofstream options(rig_.userFolder() + kOptionsFileName);
+            options << "!CHOIX_TAILLE_GUI#" << skin << "#\n";
+        }
+        plugin_ = rig_.make();
+        editor_ = plugin_->editor();
+        openHeadless();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE("skin " + std::to_string(skin) + " background " + std::to_string(c.background));
+            CViewContainer* page = editor_->panel(c.page);
+            ASSERT_NE(page, nullptr);
+            CBitmap* picture = CGestionBitMap::getBitmap(c.background + 10000 * skin, 0, 0, 1.0, nullptr, 1);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(page->getBackground(), picture);
+            EXPECT_EQ(page->getViewSize(),
+                      CRect(c.x, c.y, c.x + picture->getWidth(), c.y + picture->getHeight()));
+        }
+        closeWindow();
+    }
 }
 
 } // namespace
