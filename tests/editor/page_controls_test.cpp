@@ -728,5 +728,24 @@ TEST_F(EditorPages, EachPageTakesItsSkinsBackgroundAtItsOrigin)
     }
 }
 
+TEST_F(EditorPages, ClickingTheShownPageOfAnAreaSwitchKeepsIt)
+{
+    openAndFill();
+    for (int32_t tag : {225, 226})
+    {
+        auto* selector = controlOf<CSwitchXPos>(frame(), tag);
+        ASSERT_NE(selector, nullptr) << tag;
+        const CRect r = selector->getViewSize();
+        const CPoint centre(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
+        window_->mouseDown(centre.x, centre.y);
+        window_->mouseUp(centre.x, centre.y);
+        const float chosen = plugin_->getParameter(tag);
+        // A second click on the same place sends the same position: it does not step to the next page.
+        window_->mouseDown(centre.x, centre.y);
+        window_->mouseUp(centre.x, centre.y);
+        EXPECT_EQ(plugin_->getParameter(tag), chosen) << tag;
+    }
+}
+
 } // namespace
 } // namespace velto::test
