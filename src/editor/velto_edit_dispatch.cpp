@@ -107,7 +107,9 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
     {
         const auto table = destinationCategory(category);
         auto* menu = dynamic_cast<CChoix*>(control);
-        if (menu && entry >= 0 && static_cast<std::size_t>(entry) < table.size())
+        // Only a destination parameter takes a destination value.
+        if (menu && isDestinationMenuTag(menu->GetTagGlobal()) && entry >= 0 &&
+            static_cast<std::size_t>(entry) < table.size())
             bridge_->setParameterAutomated(menu->GetTagGlobal(),
                                            static_cast<float>(table[static_cast<std::size_t>(entry)]));
         return;

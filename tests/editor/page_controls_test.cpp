@@ -653,6 +653,21 @@ TEST_F(EditorPages, APlainEditSendsOnlyAValueItsParameterAccepts)
     editor_->valueChanged(mixer);
     EXPECT_EQ(plugin_->getParameter(204), 4.0f) << "an entry of the list goes through";
 
+    // A destination category sub-menu sends its value only to the destination menu that owns it.
+    const char* const effects[] = {"Delay LTime", "Delay RTime"};
+    CChoix* category = editor_->skinTable()->InitChoix(30, 10, 487, 3, 2, effects, editor_, nullptr);
+    ASSERT_NE(category, nullptr);
+    category->setValue(1.0f);
+    for (const auto& [owner, reaches] : {std::pair{12, false}, std::pair{487, false}, std::pair{196, true}})
+    {
+        plugin_->setParameterAutomated(12, 0.5f);
+        plugin_->setParameterAutomated(196, 0.0f);
+        category->SetTagGlobal(owner);
+        editor_->valueChanged(category);
+        EXPECT_EQ(plugin_->getParameter(12), 0.5f) << owner;
+        EXPECT_EQ(plugin_->getParameter(196) != 0.0f, reaches) << owner;
+    }
+
     // A value control reports 0 to 1; anything else is brought into range, a NaN sends nothing.
     struct Case
     {
