@@ -24,7 +24,12 @@ constexpr int32_t kCopyButtonTag = 362;
 constexpr int32_t kShownProgramParam = 318; // A below 0.5, B from 0.5
 constexpr int32_t kSettingsSelectorTag = 225;
 constexpr int32_t kKeyboardSelectorTag = 226;
+constexpr int32_t kMixerDestinationTag = 204;
+constexpr int32_t kPlayModeTag = 219;
+constexpr int32_t kUnisonTag = 220;
 constexpr int32_t kPolyphonyTag = 221;
+constexpr int32_t kGroupSortTag = 330;
+constexpr int32_t kBankSortTag = 331;
 constexpr int32_t kVoiceCount = 16;
 constexpr int32_t kOctavesTag = 222;
 constexpr int32_t kArpeggioModeTag = 223;
@@ -58,21 +63,21 @@ void VeltoEdit::fillValueMenu(CChoix& menu, int32_t tag)
 {
     switch (tag)
     {
-    case 204:
+    case kMixerDestinationTag:
         appendEntries(menu, kMixerDestinations);
         break;
     case kPolyphonyTag:
         for (int32_t n = 1; n <= kVoiceCount; ++n)
             menu.AjoutMenu(std::to_string(n).c_str(), 1);
         break;
-    case 220:
+    case kUnisonTag:
         appendEntries(menu, kUnisonEntries);
         break;
-    case 219:
+    case kPlayModeTag:
         appendEntries(menu, kPlayModes);
         break;
-    case 330:
-    case 331:
+    case kGroupSortTag:
+    case kBankSortTag:
         appendEntries(menu, kSortEntries);
         break;
     default:

@@ -632,7 +632,9 @@ TEST_F(EditorPages, OneWaveformMovesAllThreeOfItsSwitches)
     }
     // The LFO's three-piece settings follow their parameter the same way.
     editor_->MiseAjourComposantGraphique(146, 0.75f);
-    for (CSwitchXPos* piece : controlsOf<CSwitchXPos>(editor_->panel(EditorPanel::EnvLFO), 146))
+    const std::vector<CSwitchXPos*> sync = controlsOf<CSwitchXPos>(editor_->panel(EditorPanel::EnvLFO), 146);
+    ASSERT_EQ(sync.size(), 3u);
+    for (CSwitchXPos* piece : sync)
         EXPECT_EQ(piece->getValue(), 0.75f);
 }
 
