@@ -34,7 +34,8 @@ class CViewContainer;
 inline constexpr std::size_t kEditorTextSize = 512;     // the shared text buffer: 511 characters and the zero
 inline constexpr std::size_t kVoicesOrderTextSize = 64; // the voices-order text with its zero
 
-/// The switchable panels and dialogs, in the order open builds them.
+/// The switchable panels and dialogs, in the order open builds them; the two notices last (open builds
+/// neither).
 enum class EditorPanel : int32_t
 {
     FiltreSerie1,
@@ -54,6 +55,8 @@ enum class EditorPanel : int32_t
     ConfirmationDeleteBank,
     MIDI2,
     EditRename,
+    Relaunch,
+    ErreurFolder,
     Count,
 };
 
@@ -114,6 +117,19 @@ public:
     void LectureSequenceArpeggio(char* dst, std::size_t size) const;
     /// The same for the voices-order text, which no control edits: it stays empty.
     void LectureVoicesOrderTab(char* dst, std::size_t size) const;
+
+    // The dialog panels.
+    /// Sets the information dialog's menus and name field from the current preset; nothing while the
+    /// window is closed.
+    void MiseAJourInfoPresets();
+    /// The relaunch and preset-folder notices: open never builds them, and an unbuilt notice does not
+    /// open. Neither has a button: a shown notice stays until the window closes.
+    void ConstructionRelaunch();
+    void OuvrirRelaunch();
+    void ConstructionErreurFolder();
+    void OuvrirErreurFolder();
+    /// The information dialog's menu of tag 383 to 388; null for another tag or while the window is closed.
+    CChoix* informationMenu(int32_t tag) const;
 
     // The plug-in's updates; each does nothing until the window is built.
     void MiseAjourComposantGraphique(int32_t index, float value);

@@ -42,6 +42,13 @@ int32_t fieldOfTag(int32_t tag)
     return kFields[tag - 383];
 }
 
+/// The information dialog's menu tag of a field (0 bank, 1 author, 2 project, 4 feeling, 5 style, 6 type).
+int32_t informationTagOfField(int32_t field)
+{
+    constexpr int32_t kTags[] = {383, 384, 388, -1, 387, 385, 386};
+    return kTags[field];
+}
+
 bool isPushRelease(float value)
 {
     return value < 0.5f;
@@ -136,8 +143,11 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         }
         return;
     case 365:
-        if (value > 0.5f && showPanel(EditorPanel::SaisieInformation))
+        if (value > 0.5f && panel(EditorPanel::SaisieInformation) &&
+            !panelShown(EditorPanel::SaisieInformation))
         {
+            MiseAJourInfoPresets();
+            showPanel(EditorPanel::SaisieInformation);
             dialogOpen_ = 1;
             frame->setDirty(true);
         }
@@ -172,8 +182,6 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
                 dialogOpen_ = 0;
                 if (p == EditorPanel::Help)
                     skinTable_->MiseAjourComposantGraphique(kHelpSwitch, 0.0f);
-                if (p == EditorPanel::About)
-                    CheckMenuOption();
             }
         return;
     case 417:
@@ -243,7 +251,7 @@ void VeltoEdit::nameCommit(CControl* control)
     for (int32_t field : {1, 0, 6, 5, 4, 2})
         if (pendingField_[static_cast<std::size_t>(field)])
         {
-            ModifMenuInfo(nullptr, field, texte_);
+            ModifMenuInfo(informationMenu(informationTagOfField(field)), field, texte_);
             pendingField_[static_cast<std::size_t>(field)] = 0;
         }
     auto* edit = dynamic_cast<CTextEdit*>(control);

@@ -77,6 +77,7 @@ enum class Rule
     CurrentText,
     Description,
     ReadOnly,
+    Version,
 };
 
 using RuleTable = std::array<Rule, kLastParameterIndex + 1>;
@@ -154,6 +155,7 @@ constexpr RuleTable makeRules()
     setRange(r, 375, 381, Rule::CurrentText);
     setRange(r, 451, 456, Rule::Description);
     set(r, {479}, Rule::ReadOnly);
+    set(r, {427}, Rule::Version);
     return r;
 }
 
@@ -537,6 +539,9 @@ void ConvertParamToValue(int32_t index, float v, ParamTextSource& source, const 
         break;
     case Rule::ReadOnly:
         put(text, "Layer read only");
+        break;
+    case Rule::Version: // the about panel's label
+        put(text, VELTO_VERSION_TEXT);
         break;
     }
 }

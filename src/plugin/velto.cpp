@@ -117,6 +117,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         NoteOnOff(-1, 0, 0, -1, 0);
         curProgram = -1;
         setProgram(0);
+        // The editor's information dialog shows the loaded preset at its next idle.
+        DemandeEditeurSale.store(1, std::memory_order_release);
     };
 
     libraries_->LectureRepertoireInstall();

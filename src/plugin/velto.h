@@ -234,6 +234,12 @@ public:
     int32_t RetourneRaffraichissementVumetre();
     /// The plug-in's editor (null only for an object that ran out of memory). [control]
     VeltoEdit* editor() const { return Editeur; }
+    /// Shows the editor's preset-folder notice while its window is open; nothing calls it yet. [control]
+    void ErreurFolder()
+    {
+        if (Editeur)
+            Editeur->OuvrirErreurFolder();
+    }
     int RetourneUseFactory(int type, int which) override;
     int ChangementUsine(int type, int which) override;
     int RetourneTriCourant(int type, int level) override;

@@ -159,7 +159,10 @@ void CVelto::IdleFunction()
     if (Editeur && Editeur->MustUpdateComposants())
         ReprogrammationGUI();
     if (DemandeEditeurSale.exchange(0) != 0 && Editeur)
+    {
         Editeur->setDurty();
+        Editeur->MiseAJourInfoPresets(); // the current preset or its information changed
+    }
     if (BoutonSourisEnfonce == 0 && StickTenu != 0)
     {
         const float d = 2.0f * getParameter(kParamStickVertical) - 1.0f;
@@ -320,7 +323,9 @@ int CVelto::ChangeAllNomGroupe(int level, char* name)
 
 int CVelto::ChangeNomPreset(int type, char* name)
 {
-    return presetRequests_->ChangeNomPreset(type, name);
+    const int result = presetRequests_->ChangeNomPreset(type, name);
+    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
+    return result;
 }
 
 int CVelto::LecturePresetMaj(int type, int number)
@@ -355,32 +360,44 @@ int CVelto::InitImageDisqueRecherchePreset()
 
 int CVelto::ChangeNomBanque(int type, char* text)
 {
-    return presetRequests_->ChangeNomBanque(type, text);
+    const int result = presetRequests_->ChangeNomBanque(type, text);
+    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
+    return result;
 }
 
 int CVelto::ChangeNomAuteur(int type, char* text)
 {
-    return presetRequests_->ChangeNomAuteur(type, text);
+    const int result = presetRequests_->ChangeNomAuteur(type, text);
+    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
+    return result;
 }
 
 int CVelto::ChangeNomProjet(int type, char* text)
 {
-    return presetRequests_->ChangeNomProjet(type, text);
+    const int result = presetRequests_->ChangeNomProjet(type, text);
+    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
+    return result;
 }
 
 int CVelto::ChangeNomGenre(int type, char* text)
 {
-    return presetRequests_->ChangeNomGenre(type, text);
+    const int result = presetRequests_->ChangeNomGenre(type, text);
+    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
+    return result;
 }
 
 int CVelto::ChangeNomType(int type, char* text)
 {
-    return presetRequests_->ChangeNomType(type, text);
+    const int result = presetRequests_->ChangeNomType(type, text);
+    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
+    return result;
 }
 
 int CVelto::ChangeNomFeeling(int type, char* text)
 {
-    return presetRequests_->ChangeNomFeeling(type, text);
+    const int result = presetRequests_->ChangeNomFeeling(type, text);
+    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
+    return result;
 }
 
 int CVelto::ChangeGroupePresetSequencer(int group, int spare, int pattern)

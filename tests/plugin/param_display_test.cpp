@@ -95,7 +95,7 @@ TEST(ParamDisplay, NumbersSwitchesAndMenus)
         {131, 1.0f, ""},
         {132, 1.0f, ""},
         {492, 1.0f, ""},
-        {427, 0.5f, ""},
+        {427, 0.5f, VELTO_VERSION_TEXT}, // the about panel's version
         {521, 0.5f, ""},
         {-1, 0.5f, ""},
     };

@@ -1,0 +1,542 @@
+// The dialog panels: where each lies on the window, the two notices, the information dialog set from the
+// current preset, the name checks of the name dialogs and the confirmations carried out by the real
+// plug-in on a user preset folder.
+#include "controls/choice_menu.h"
+#include "controls/controls_fixture.h"
+#include "controls/text_controls.h"
+#include "editor/editor_fixture.h"
+#include "editor/velto_interface_gui.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/view_container.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kWindowWidth = 1000;
+
+/// The first control of tag inside panel; null when there is none.
+CControl* controlOf(const CViewContainer* panel, int32_t tag)
+{
+    for (int32_t i = 0; panel && i < panel->getNbViews(); ++i)
+        if (auto* control = dynamic_cast<CControl*>(panel->getView(i)); control && control->getTag() == tag)
+            return control;
+    return nullptr;
+}
+
+/// Records the updates that reach the registry, in order.
+class UpdateLog : public CReceptionMiseAJourComposant
+{
+public:
+    void MiseAJourComposant(int32_t index, float value) override { entries.emplace_back(index, value); }
+    std::vector<std::pair<int32_t, float>> entries;
+};
+
+/// A stand-in that logs the preset requests of the dialogs.
+class DialogPlugin : public test::RecordingPlugin
+{
+public:
+    int RetourneNbrListeChamp(int, int) override { return listCount; }
+    int RetourneGroupeCourant(int, int level) override { return level == 7 ? 2 : 3; }
+    int RetournePresetCourant(int) override { return 4; }
+    int ChangeNomPreset(int type, char* name) override { return note("name", type, name); }
+    int NouveauPreset(int type, int) override { return note("new preset", type, ""); }
+    int ChangeNomBanque(int type, char* text) override { return note("bank", type, text); }
+    int ChangeNomAuteur(int type, char* text) override { return note("author", type, text); }
+    int ChangeNomProjet(int type, char* text) override { return note("project", type, text); }
+    int ChangeNomGenre(int type, char* text) override { return note("style", type, text); }
+    int ChangeNomType(int type, char* text) override { return note("type", type, text); }
+    int ChangeNomFeeling(int type, char* text) override { return note("feeling", type, text); }
+    int ChangeAllNomGroupe(int level, char* name) override { return note("rename", level, name); }
+    int EffacePreset(int type, int, int, int) override { return note("delete preset", type, ""); }
+    int EffaceBanque(int level, int) override { return note("delete bank", level, ""); }
+
+    int listCount = 3;
+
+private:
+    int note(const std::string& what, int number, const std::string& text)
+    {
+        log.push_back(what + " " + std::to_string(number) + (text.empty() ? "" : " " + text));
+        return 0;
+    }
+};
+
+class DialogsOnStandIn : public ::testing::Test
+{
+protected:
+    void SetUp() override { gui::setResourceFolderOverride(test::blankPictureFolder()); }
+    void TearDown() override
+    {
+        window_.reset();
+        editor_.reset();
+        CGestionBitMap::forgetAll();
+        gui::setResourceFolderOverride("");
+    }
+    void open()
+    {
+        editor_ = std::make_unique<VeltoEdit>(nullptr, &plugin_, 0, 0);
+        ASSERT_TRUE(editor_->open(nullptr));
+        window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
+    }
+    /// A control of tag that is no view of the window, reporting value.
+    void edit(int32_t tag, float value)
+    {
+        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_.get(), tag);
+        control->setValue(value);
+        editor_->valueChanged(control.get());
+    }
+    /// A push button's press and release.
+    void push(int32_t tag)
+    {
+        edit(tag, 0.75f);
+        edit(tag, 0.25f);
+    }
+    void editText(int32_t tag, const std::string& text)
+    {
+        SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
+        field->setText(text);
+        editor_->valueChanged(field.get());
+    }
+    bool shown(EditorPanel p) const { return editor_->panelShown(p); }
+    bool attached(EditorPanel p) const
+    {
+        return editor_->panel(p) && editor_->getFrame()->isChild(editor_->panel(p));
+    }
+
+    DialogPlugin plugin_;
+    std::unique_ptr<VeltoEdit> editor_;
+    std::unique_ptr<gui::HeadlessFrame> window_;
+};
+
+TEST_F(DialogsOnStandIn, EveryDialogIsCentredOnTheWindowAtItsTop)
+{
+    open();
+    editor_->ConstructionRelaunch();
+    editor_->ConstructionErreurFolder();
+    std::string error;
+    const std::optional<skinart::Manifest> manifest = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+    ASSERT_TRUE(manifest) << error;
+    struct Case
+    {
+        EditorPanel panel;
+        int32_t picture;
+        int32_t top;
+    };
+    const Case cases[] = {
+        {EditorPanel::SaisieInformation, 8001, 100},
+        {EditorPanel::Help, 8009, 100},
+        {EditorPanel::About, 8007, 100},
+        {EditorPanel::ChoixInitNouveauPreset, 8002, 100},
+        {EditorPanel::EditNom, 8003, 300},
+        {EditorPanel::EditRename, 8003, 300},
+        {EditorPanel::ConfirmationDeletePreset, 8006, 100},
+        {EditorPanel::ConfirmationDeleteBank, 8006, 100},
+        {EditorPanel::Relaunch, 8019, 70},
+        {EditorPanel::ErreurFolder, 8004, 70},
+    };
+    for (const Case& c : cases)
+    {
+        const skinart::Picture* picture = manifest->find(c.picture);
+        ASSERT_NE(picture, nullptr) << c.picture;
+        const CViewContainer* panel = editor_->panel(c.panel);
+        ASSERT_NE(panel, nullptr) << c.picture;
+        const int32_t left = kWindowWidth / 2 - picture->width / 2;
+        EXPECT_EQ(panel->getViewSize(), CRect(left, c.top, left + picture->width, c.top + picture->height))
+            << c.picture;
+        EXPECT_FALSE(shown(c.panel)) << c.picture;
+        EXPECT_FALSE(attached(c.panel)) << c.picture << ": dialogs start detached";
+    }
+    EXPECT_EQ(editor_->panel(EditorPanel::EditNom)->getViewSize(),
+              editor_->panel(EditorPanel::EditRename)->getViewSize())
+        << "the name and rename dialogs lie in one place";
+}
+
+TEST_F(DialogsOnStandIn, AnOddWidthPanelIsCentredOnTheWholeHalfOfItsWidth)
+{
+    // 500 - floor(301 / 2) = 350; rounding the half width instead would give 349.
+    test::TempDir pictures;
+    std::filesystem::copy(test::blankPictureFolder(), pictures.path(),
+                          std::filesystem::copy_options::recursive);
+    CBitmap odd(301, 130);
+    ASSERT_TRUE(odd.getPlatformBitmap()->writePng(pictures.file(gui::bitmapFileName(8006))));
+    gui::setResourceFolderOverride(pictures.path());
+    open();
+    for (EditorPanel p : {EditorPanel::ConfirmationDeletePreset, EditorPanel::ConfirmationDeleteBank})
+    {
+        EXPECT_EQ(editor_->panel(p)->getViewSize().left, 350);
+        EXPECT_EQ(editor_->panel(p)->getViewSize().getWidth(), 301);
+    }
+    window_.reset();
+    editor_.reset();
+}
+
+TEST_F(DialogsOnStandIn, TheAboutPanelShowsTheVersionLabelAndTheInformationDialogItsControls)
+{
+    open();
+    auto* version = dynamic_cast<CAfficheTexte*>(controlOf(editor_->panel(EditorPanel::About), 427));
+    ASSERT_NE(version, nullptr);
+    plugin_.valueText = "9.8.7";
+    edit(413, 5.0f); // options menu: about
+    ASSERT_TRUE(shown(EditorPanel::About));
+    window_->idle();
+    EXPECT_STREQ(version->shownText(), "9.8.7");
+
+    // The information dialog keeps its six menus for the preset-menu code to fill.
+    const CViewContainer* information = editor_->panel(EditorPanel::SaisieInformation);
+    for (int32_t tag = 383; tag <= 388; ++tag)
+    {
+        ASSERT_NE(editor_->informationMenu(tag), nullptr) << tag;
+        EXPECT_EQ(editor_->informationMenu(tag), controlOf(information, tag)) << tag;
+        EXPECT_EQ(editor_->informationMenu(tag)->getNbEntries(), 0) << tag << ": built empty";
+    }
+    EXPECT_EQ(editor_->informationMenu(382), nullptr);
+    EXPECT_EQ(editor_->informationMenu(389), nullptr);
+}
+
+TEST_F(DialogsOnStandIn, TheInformationRefreshSelectsTheTruncatedEntryOfEachMenu)
+{
+    open();
+    UpdateLog updates;
+    CVeltoInterfaceGUI& skins = *editor_->skinTable();
+    for (int32_t tag : {375, 383, 384, 385, 386, 387, 388})
+        skins.addParameterListener(tag, &updates);
+    const float values[] = {2.7f, 0.0f, 1.2f, 3.99f, 1.0f, 0.5f}; // by tag 383 to 388
+    for (int32_t tag = 383; tag <= 388; ++tag)
+    {
+        plugin_.values[tag] = values[tag - 383];
+        for (const char* entry : {"a", "b", "c", "d", " New ..."})
+            editor_->informationMenu(tag)->AjoutMenu(entry, 1);
+    }
+    editor_->MiseAJourInfoPresets();
+    const int32_t selected[] = {2, 0, 1, 3, 1, 0};
+    for (int32_t tag = 383; tag <= 388; ++tag)
+        EXPECT_EQ(editor_->informationMenu(tag)->getCurrentIndex(), selected[tag - 383]) << tag;
+    // Bank, type, style, author, feeling, project, then the name field.
+    EXPECT_EQ(
+        updates.entries,
+        (std::vector<std::pair<int32_t, float>>{
+            {383, 2.0f}, {386, 3.0f}, {385, 1.0f}, {384, 0.0f}, {387, 1.0f}, {388, 0.0f}, {375, 0.0f}}));
+}
+
+TEST_F(DialogsOnStandIn, TheInformationRefreshAndTheNoticesDoNothingWithoutAWindow)
+{
+    editor_ = std::make_unique<VeltoEdit>(nullptr, &plugin_, 0, 0);
+    auto poke = [&]
+    {
+        editor_->MiseAJourInfoPresets();
+        editor_->ConstructionRelaunch();
+        editor_->ConstructionErreurFolder();
+        editor_->OuvrirRelaunch();
+        editor_->OuvrirErreurFolder();
+    };
+    poke(); // before the first open
+    EXPECT_EQ(editor_->panel(EditorPanel::Relaunch), nullptr);
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 0);
+    ASSERT_TRUE(editor_->open(nullptr));
+    editor_->close();
+    poke(); // after a close
+    EXPECT_EQ(editor_->panel(EditorPanel::ErreurFolder), nullptr);
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 0);
+}
+
+TEST_F(DialogsOnStandIn, NoticesOpenOnlyOnceBuiltAndStayUntilTheWindowCloses)
+{
+    open();
+    EXPECT_EQ(editor_->panel(EditorPanel::Relaunch), nullptr) << "open builds neither notice";
+    EXPECT_EQ(editor_->panel(EditorPanel::ErreurFolder), nullptr);
+    editor_->OuvrirRelaunch();
+    editor_->OuvrirErreurFolder();
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 0) << "an unbuilt notice does not open";
+
+    editor_->ConstructionRelaunch();
+    editor_->ConstructionErreurFolder();
+    for (EditorPanel p : {EditorPanel::Relaunch, EditorPanel::ErreurFolder})
+    {
+        p == EditorPanel::Relaunch ? editor_->OuvrirRelaunch() : editor_->OuvrirErreurFolder();
+        EXPECT_TRUE(shown(p));
+        EXPECT_TRUE(attached(p));
+        EXPECT_EQ(editor_->IsFenetreOuverte(), 1);
+    }
+    push(416);
+    push(419);
+    EXPECT_TRUE(attached(EditorPanel::Relaunch)) << "no button closes a notice";
+    EXPECT_TRUE(attached(EditorPanel::ErreurFolder));
+    editor_->close();
+    EXPECT_EQ(editor_->panel(EditorPanel::Relaunch), nullptr) << "released with the window";
+    EXPECT_EQ(editor_->panel(EditorPanel::ErreurFolder), nullptr);
+}
+
+TEST_F(DialogsOnStandIn, ButtonsCloseTheirDialogsOnTheReleaseOnly)
+{
+    open();
+    // The information button opens on its press; close, cancel and the start choice act on the release.
+    edit(365, 0.75f);
+    EXPECT_TRUE(shown(EditorPanel::SaisieInformation));
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 1);
+    edit(416, 0.75f);
+    EXPECT_TRUE(shown(EditorPanel::SaisieInformation));
+    edit(416, 0.25f);
+    EXPECT_FALSE(attached(EditorPanel::SaisieInformation));
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 0);
+
+    plugin_.log.clear();
+    editor_->askRenameGroup(8);
+    EXPECT_TRUE(shown(EditorPanel::EditRename));
+    edit(419, 0.75f);
+    EXPECT_TRUE(shown(EditorPanel::EditRename));
+    edit(419, 0.25f);
+    EXPECT_FALSE(shown(EditorPanel::EditRename));
+    push(425);
+    EXPECT_TRUE(plugin_.log.empty()) << "a cancelled rename is forgotten";
+}
+
+TEST_F(DialogsOnStandIn, ARenameToFactoryClosesTheDialogAndRenamesNothing)
+{
+    open();
+    struct Case
+    {
+        int32_t level;
+        const char* text;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {{8, "Factory", {}},
+                          {7, "Factory", {}},
+                          {8, "Pads", {"rename 8 Pads"}},
+                          {7, "Leads 2", {"rename 7 Leads 2"}}};
+    for (const Case& c : cases)
+    {
+        plugin_.log.clear();
+        editor_->askRenameGroup(c.level);
+        editText(382, c.text); // typed without Return: the OK button carries it out
+        EXPECT_TRUE(shown(EditorPanel::EditRename)) << c.text;
+        push(425);
+        EXPECT_EQ(plugin_.log, c.log) << c.level << " " << c.text;
+        EXPECT_FALSE(shown(EditorPanel::EditRename)) << c.text;
+    }
+}
+
+TEST_F(DialogsOnStandIn, ARefusedNameKeepsTheDialogOpenAndItsActionPending)
+{
+    open();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> ask;
+        std::vector<std::string> done; // what the accepted name "Night Pad 2" leads to
+    };
+    const Case cases[] = {
+        {"new preset", [&] { push(364); }, {"name 1 Night Pad 2", "new preset 1"}},
+        {"new bank", [&] { edit(383, 3.0f); }, {"bank 1 Night Pad 2"}},
+        {"new author", [&] { edit(384, 3.0f); }, {"author 1 Night Pad 2"}},
+        {"new style", [&] { edit(385, 5.0f); }, {"style 1 Night Pad 2"}},
+        {"new type", [&] { edit(386, 3.0f); }, {"type 1 Night Pad 2"}},
+        {"new feeling", [&] { edit(387, 3.0f); }, {"feeling 1 Night Pad 2"}},
+        {"new project", [&] { edit(388, 3.0f); }, {"project 1 Night Pad 2"}},
+    };
+    for (int32_t tag = 383; tag <= 388; ++tag)
+        for (const char* entry : {"a", "b", "c", " New ..."})
+            editor_->informationMenu(tag)->AjoutMenu(entry, 1);
+    for (const Case& c : cases)
+    {
+        plugin_.log.clear();
+        c.ask();
+        ASSERT_TRUE(shown(EditorPanel::EditNom)) << c.what;
+        for (const std::string& refused :
+             {std::string(), std::string(64, 'a'), std::string("Caf\xc3\xa9"), std::string("a#b")})
+        {
+            editText(382, refused);
+            EXPECT_TRUE(shown(EditorPanel::EditNom)) << c.what << ": " << refused;
+        }
+        EXPECT_TRUE(plugin_.log.empty()) << c.what;
+        editText(382, "Night Pad 2");
+        EXPECT_EQ(plugin_.log, c.done) << c.what;
+        EXPECT_FALSE(shown(EditorPanel::EditNom)) << c.what;
+    }
+    // A new text goes into its field's menu in the place the library gives it, and is chosen there.
+    CChoix* bank = editor_->informationMenu(383);
+    EXPECT_EQ(bank->getEntry(3)->getTitle(), "Night Pad 2");
+    EXPECT_EQ(bank->getCurrentIndex(), 3);
+    EXPECT_EQ(editor_->informationMenu(385)->getEntry(3)->getTitle(), "Night Pad 2");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The real plug-in on a user folder of three presets beside the factory fixture.
+
+struct UserPreset
+{
+    int number;
+    const char* name;
+    const char* bank;
+    const char* author;
+    const char* project;
+    const char* style;
+    const char* type;
+    const char* feeling;
+    const char* created;
+    const char* modified;
+};
+
+constexpr UserPreset kUserPresets[] = {
+    {1001, "Warm Pad", "Studio", "Anna", "Album", "Ambient", "Pad", "Calm", "01/02/2020", "03/04/2021"},
+    {1002, "Deep Bass", "Studio", "Ben", "Tour", "Techno", "Bass", "Dark", "05/06/2022", "07/08/2023"},
+    {1003, "Bright Lead", "Live", "Carla", "Demo", "Pop", "Lead", "Happy", "09/10/2024", "11/12/2025"},
+};
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DialogsInHost : public test::EditorRig
+{
+protected:
+    void SetUp() override
+    {
+        const std::string folder = rig_.userFolder();
+        std::filesystem::create_directories(folder);
+        for (const UserPreset& p : kUserPresets)
+        {
+            std::ofstream inf(file(p.number, ".inf"), std::ios::binary);
+            inf << "!NOM_PRESET#" << p.name << "#\n!NOM_BANQUE#" << p.bank << "#\n!NOM_AUTEUR#" << p.author
+                << "#\n!NOM_PROJET#" << p.project << "#\n!NOM_GENRE#" << p.style << "#\n!NOM_TYPE#" << p.type
+                << "#\n!NOM_FEELING#" << p.feeling << "#\n!DATE_CREATION# " << p.created
+                << "#\n!DATE_MODIFICATION# " << p.modified
+                << "#\n!STEREO#00#\n!FREQECH#44100#\n!NBRSAMPLETOTAL#0#\n!PITCH#2.616200e+02#\n"
+                   "!IDENTIFICATEUR#"
+                << p.number + 1000 << "#\n!USINE#00#\n!NUMERO_PRESET#" << p.number << "#\n";
+            std::filesystem::copy_file(VELTO_PLUGIN_TEST_DATA "/Factory/preset0000.prt",
+                                       file(p.number, ".prt"));
+        }
+        EditorRig::SetUp();
+    }
+
+    std::string file(int number, const char* extension) const
+    {
+        return rig_.userFolder() + "preset" + std::to_string(number) + extension;
+    }
+    bool alive(int number) const
+    {
+        return std::filesystem::exists(file(number, ".prt")) &&
+               readWhole(file(number, ".inf")).rfind("!NOM_PRESET#", 0) == 0;
+    }
+
+    /// Makes the named preset current as the preset menus do; false when the library has no such name.
+    bool select(const std::string& name)
+    {
+        CVelto& p = *plugin_;
+        for (int g8 = 0; g8 < p.RetourneNombreGroupe(1, 8, -1); ++g8)
+            for (int g7 = 0; g7 < p.RetourneNombreGroupe(1, 7, g8); ++g7)
+                for (int n = 0; n < p.RetourneNombrePreset(1, 7, g7, g8); ++n)
+                {
+                    char text7[64] = {};
+                    char text8[64] = {};
+                    char found[64] = {};
+                    p.RetourneNomPreset(1, text7, text8, found, g7, g8, n);
+                    if (name == found)
+                    {
+                        p.ChangeGroupePreset(g7, g8, n);
+                        return true;
+                    }
+                }
+        return false;
+    }
+
+    /// Fills the information menus with the library's texts of their fields, as the preset-menu code does.
+    void fillInformationMenus()
+    {
+        constexpr int32_t kFields[] = {0, 1, 5, 6, 4, 2}; // of tags 383 to 388
+        for (int32_t tag = 383; tag <= 388; ++tag)
+        {
+            CChoix* menu = editor_->informationMenu(tag);
+            ASSERT_NE(menu, nullptr);
+            menu->removeAllEntry();
+            const int field = kFields[tag - 383];
+            for (int i = 0; i < plugin_->RetourneNbrListeChamp(1, field); ++i)
+            {
+                char text[256] = {};
+                plugin_->RetourneNomListeChamp(1, field, text, i);
+                menu->AjoutMenu(text, 1);
+            }
+            menu->AjoutMenu(" New ...", 1);
+        }
+    }
+    std::string chosen(int32_t tag) const
+    {
+        const CMenuItem* item = editor_->informationMenu(tag)->getCurrent();
+        return item ? item->getTitle() : "(none)";
+    }
+    CControl* control(EditorPanel p, int32_t tag) const { return controlOf(editor_->panel(p), tag); }
+    /// A push button of a panel pressed and released.
+    void push(EditorPanel p, int32_t tag)
+    {
+        CControl* button = control(p, tag);
+        ASSERT_NE(button, nullptr) << tag;
+        button->setValue(0.75f);
+        editor_->valueChanged(button);
+        button->setValue(0.25f);
+        editor_->valueChanged(button);
+    }
+    /// Text typed into the name field of a name dialog and confirmed.
+    void enterName(EditorPanel p, const std::string& text)
+    {
+        auto* field = dynamic_cast<CTextEdit*>(control(p, 382));
+        ASSERT_NE(field, nullptr);
+        field->setText(text);
+        editor_->valueChanged(field);
+    }
+    bool shown(EditorPanel p) const { return editor_->panelShown(p); }
+};
+
+TEST_F(DialogsInHost, TheInformationDialogShowsTheCurrentPresetOfTheLibrary)
+{
+    openHeadless();
+    idle();
+    fillInformationMenus();
+    for (const UserPreset& p : kUserPresets)
+    {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(select(p.name));
+        idle(); // the plug-in's report of the load reaches the dialog at the editor's idle
+        auto* name = dynamic_cast<CTextEdit*>(control(EditorPanel::SaisieInformation, 375));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->getText(), p.name);
+        EXPECT_EQ(chosen(383), p.bank);
+        EXPECT_EQ(chosen(384), p.author);
+        EXPECT_EQ(chosen(385), p.style);
+        EXPECT_EQ(chosen(386), p.type);
+        EXPECT_EQ(chosen(387), p.feeling);
+        EXPECT_EQ(chosen(388), p.project);
+
+        SharedPointer<CControl> info = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_, 365);
+        info->setValue(1.0f);
+        editor_->valueChanged(info.get());
+        ASSERT_TRUE(shown(EditorPanel::SaisieInformation));
+        window_->idle();
+        auto* modified = dynamic_cast<CAfficheTexte*>(control(EditorPanel::SaisieInformation, 410));
+        auto* created = dynamic_cast<CAfficheTexte*>(control(EditorPanel::SaisieInformation, 411));
+        ASSERT_NE(modified, nullptr);
+        ASSERT_NE(created, nullptr);
+        EXPECT_NE(std::string(modified->shownText()).find(p.modified), std::string::npos)
+            << modified->shownText();
+        EXPECT_NE(std::string(created->shownText()).find(p.created), std::string::npos)
+            << created->shownText();
+        push(EditorPanel::SaisieInformation, 416);
+        EXPECT_FALSE(shown(EditorPanel::SaisieInformation));
+    }
+}
+
+} // namespace
+} // namespace velto
