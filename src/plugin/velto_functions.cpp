@@ -323,9 +323,7 @@ int CVelto::ChangeAllNomGroupe(int level, char* name)
 
 int CVelto::ChangeNomPreset(int type, char* name)
 {
-    const int result = presetRequests_->ChangeNomPreset(type, name);
-    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-    return result;
+    return presetRequests_->ChangeNomPreset(type, name);
 }
 
 int CVelto::LecturePresetMaj(int type, int number)
@@ -360,44 +358,32 @@ int CVelto::InitImageDisqueRecherchePreset()
 
 int CVelto::ChangeNomBanque(int type, char* text)
 {
-    const int result = presetRequests_->ChangeNomBanque(type, text);
-    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-    return result;
+    return presetRequests_->ChangeNomBanque(type, text);
 }
 
 int CVelto::ChangeNomAuteur(int type, char* text)
 {
-    const int result = presetRequests_->ChangeNomAuteur(type, text);
-    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-    return result;
+    return presetRequests_->ChangeNomAuteur(type, text);
 }
 
 int CVelto::ChangeNomProjet(int type, char* text)
 {
-    const int result = presetRequests_->ChangeNomProjet(type, text);
-    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-    return result;
+    return presetRequests_->ChangeNomProjet(type, text);
 }
 
 int CVelto::ChangeNomGenre(int type, char* text)
 {
-    const int result = presetRequests_->ChangeNomGenre(type, text);
-    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-    return result;
+    return presetRequests_->ChangeNomGenre(type, text);
 }
 
 int CVelto::ChangeNomType(int type, char* text)
 {
-    const int result = presetRequests_->ChangeNomType(type, text);
-    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-    return result;
+    return presetRequests_->ChangeNomType(type, text);
 }
 
 int CVelto::ChangeNomFeeling(int type, char* text)
 {
-    const int result = presetRequests_->ChangeNomFeeling(type, text);
-    DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-    return result;
+    return presetRequests_->ChangeNomFeeling(type, text);
 }
 
 int CVelto::ChangeGroupePresetSequencer(int group, int spare, int pattern)

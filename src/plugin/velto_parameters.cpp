@@ -307,11 +307,8 @@ void CVelto::storeLocked(int32_t index, float value)
         const int32_t choice = index - (sequencer ? kSequencerListChoices.first : kProgramListChoices.first);
         // A value that is no list position (negative, NaN, beyond int) selects nothing.
         if (value >= 0.0f && value < kLargestListPosition)
-        {
             presetRequests_->setListeChamp(sequencer ? kTypeSequencer : kTypeProgramme, kChoiceField[choice],
                                            static_cast<int>(value));
-            DemandeEditeurSale.store(1, std::memory_order_release); // the information dialog follows
-        }
         return;
     }
     if (kLfoRateShortcuts.contains(index))

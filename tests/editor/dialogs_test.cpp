@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -388,7 +389,7 @@ struct UserPreset
 
 constexpr UserPreset kUserPresets[] = {
     {1001, "Warm Pad", "Studio", "Anna", "Album", "Ambient", "Pad", "Calm", "01/02/2020", "03/04/2021"},
-    {1002, "Deep Bass", "Studio", "Ben", "Tour", "Techno", "Bass", "Dark", "05/06/2022", "07/08/2023"},
+    {1002, "Deep Bass", "Studio", "Ben", "Tour", "Techno", "Pad", "Dark", "05/06/2022", "07/08/2023"},
     {1003, "Bright Lead", "Live", "Carla", "Demo", "Pop", "Lead", "Happy", "09/10/2024", "11/12/2025"},
 };
 
@@ -536,6 +537,201 @@ TEST_F(DialogsInHost, TheInformationDialogShowsTheCurrentPresetOfTheLibrary)
         push(EditorPanel::SaisieInformation, 416);
         EXPECT_FALSE(shown(EditorPanel::SaisieInformation));
     }
+}
+
+enum class Ask
+{
+    DeletePreset,
+    DeleteGroup,
+    RenameGroup,
+};
+
+/// One confirmation dialog's outcome through the plug-in, with its sorts: programs grouped by type (level
+/// 8) and then by style (level 7); "Warm Pad" is current.
+struct Confirmation
+{
+    const char* what;
+    Ask ask;
+    int32_t argument;
+    EditorPanel dialog;
+    const char* typed; // the rename's name; null for the deletes
+    int32_t button;    // 425 OK or 419 Cancel
+    std::set<int> alive;
+    std::set<int> typeKeys; // presets whose type became "Keys"
+};
+
+const Confirmation kConfirmations[] = {
+    {"delete preset, cancel",
+     Ask::DeletePreset,
+     1,
+     EditorPanel::ConfirmationDeletePreset,
+     nullptr,
+     419,
+     {1001, 1002, 1003},
+     {}},
+    {"delete preset, OK",
+     Ask::DeletePreset,
+     1,
+     EditorPanel::ConfirmationDeletePreset,
+     nullptr,
+     425,
+     {1002, 1003},
+     {}},
+    {"delete type group, cancel",
+     Ask::DeleteGroup,
+     8,
+     EditorPanel::ConfirmationDeleteBank,
+     nullptr,
+     419,
+     {1001, 1002, 1003},
+     {}},
+    {"delete type group, OK",
+     Ask::DeleteGroup,
+     8,
+     EditorPanel::ConfirmationDeleteBank,
+     nullptr,
+     425,
+     {1003},
+     {}},
+    {"delete style group, OK",
+     Ask::DeleteGroup,
+     7,
+     EditorPanel::ConfirmationDeleteBank,
+     nullptr,
+     425,
+     {1002, 1003},
+     {}},
+    {"rename type group, OK",
+     Ask::RenameGroup,
+     8,
+     EditorPanel::EditRename,
+     "Keys",
+     425,
+     {1001, 1002, 1003},
+     {1001, 1002}},
+    {"rename type group to Factory, OK",
+     Ask::RenameGroup,
+     8,
+     EditorPanel::EditRename,
+     "Factory",
+     425,
+     {1001, 1002, 1003},
+     {}},
+    {"rename type group, cancel",
+     Ask::RenameGroup,
+     8,
+     EditorPanel::EditRename,
+     "Keys",
+     419,
+     {1001, 1002, 1003},
+     {}},
+};
+
+class ConfirmationsInHost : public DialogsInHost, public ::testing::WithParamInterface<Confirmation>
+{
+};
+
+TEST_P(ConfirmationsInHost, EndInTheFilesOfTheUserFolder)
+{
+    const Confirmation& c = GetParam();
+    openHeadless();
+    idle();
+    ASSERT_EQ(plugin_->RetourneTriCourant(1, 8), 6) << "level 8 sorted by type";
+    ASSERT_EQ(plugin_->RetourneTriCourant(1, 7), 5) << "level 7 sorted by style";
+    ASSERT_TRUE(select("Warm Pad"));
+    idle();
+    const bool rename = c.typed != nullptr;
+
+    switch (c.ask)
+    {
+    case Ask::DeletePreset:
+        editor_->askDeletePreset(c.argument);
+        break;
+    case Ask::DeleteGroup:
+        editor_->askDeleteBank(c.argument);
+        break;
+    case Ask::RenameGroup:
+        editor_->askRenameGroup(c.argument);
+        break;
+    }
+    ASSERT_TRUE(shown(c.dialog));
+    EXPECT_EQ(editor_->IsFenetreOuverte(), rename ? 0 : 1) << "the rename dialog leaves the flag alone";
+    if (rename)
+        enterName(c.dialog, c.typed);
+    push(c.dialog, c.button);
+    EXPECT_FALSE(shown(c.dialog));
+    EXPECT_FALSE(editor_->getFrame()->isChild(editor_->panel(c.dialog)));
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 0);
+
+    for (const UserPreset& p : kUserPresets)
+    {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(alive(p.number), c.alive.count(p.number) == 1);
+        if (alive(p.number))
+            EXPECT_EQ(readWhole(file(p.number, ".inf")).find("!NOM_TYPE#Keys#\n") != std::string::npos,
+                      c.typeKeys.count(p.number) == 1);
+    }
+    for (int number = 0; number <= 2; ++number)
+        EXPECT_TRUE(std::filesystem::exists(std::string(rig_.bundle()) + "/Factory/preset000" +
+                                            std::to_string(number) + ".prt"))
+            << "factory presets stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDialog, ConfirmationsInHost, ::testing::ValuesIn(kConfirmations),
+                         [](const ::testing::TestParamInfo<Confirmation>& info)
+                         {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+TEST_F(DialogsInHost, ANewPresetIsNamedInTheNameDialogAndSavedOnlyWithAValidName)
+{
+    openHeadless();
+    idle();
+    auto presetsNamed = [&](const std::string& name)
+    {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(rig_.userFolder()))
+            if (entry.path().extension() == ".inf" &&
+                readWhole(entry.path().string()).find("!NOM_PRESET#" + name + "#\n") != std::string::npos)
+                ++count;
+        return count;
+    };
+    push(EditorPanel::SaisieInformation, 364);
+    ASSERT_TRUE(shown(EditorPanel::EditNom));
+    for (const char* refused : {"", "Night#Pad", "Night.Pad"})
+    {
+        enterName(EditorPanel::EditNom, refused);
+        EXPECT_TRUE(shown(EditorPanel::EditNom)) << refused;
+    }
+    EXPECT_EQ(presetsNamed("Night#Pad"), 0);
+    EXPECT_EQ(presetsNamed("Night.Pad"), 0);
+    enterName(EditorPanel::EditNom, "Night Pad");
+    EXPECT_FALSE(shown(EditorPanel::EditNom));
+    EXPECT_EQ(presetsNamed("Night Pad"), 1);
+    enterName(EditorPanel::EditNom, "Night Pad");
+    EXPECT_EQ(presetsNamed("Night Pad"), 1) << "the naming was used once";
+}
+
+TEST_F(DialogsInHost, ANewFieldTextBecomesTheCurrentPresetsAndItsMenusChoice)
+{
+    openHeadless();
+    idle();
+    ASSERT_TRUE(select("Warm Pad"));
+    idle();
+    fillInformationMenus();
+    CChoix* bank = editor_->informationMenu(383);
+    const int32_t offer = bank->getNbEntries() - 1; // " New ..."
+    bank->setValue(static_cast<float>(offer));
+    editor_->valueChanged(bank);
+    ASSERT_TRUE(shown(EditorPanel::EditNom));
+    enterName(EditorPanel::EditNom, "Keys Bank");
+    EXPECT_FALSE(shown(EditorPanel::EditNom));
+    EXPECT_STREQ(plugin_->ParamToValue(376), "Keys Bank");
+    EXPECT_EQ(chosen(383), "Keys Bank");
 }
 
 } // namespace
