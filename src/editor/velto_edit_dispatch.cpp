@@ -376,7 +376,9 @@ void VeltoEdit::confirm()
     for (int32_t level : {7, 8})
     {
         int32_t& pending = level == 7 ? pendingRename7_ : pendingRename8_;
-        if (!pending)
+        // The buffer keeps the last text of any field, a refused one too: a name the check refuses leaves
+        // the rename waiting with its dialog open, as the name field does.
+        if (!pending || !checkName(texte_, kNameLimit))
             continue;
         if (std::strcmp(texte_, "Factory") != 0)
             bridge_->ChangeAllNomGroupe(level, texte_);

@@ -301,28 +301,42 @@ TEST_F(DialogsOnStandIn, ButtonsCloseTheirDialogsOnTheReleaseOnly)
     EXPECT_TRUE(plugin_.log.empty()) << "a cancelled rename is forgotten";
 }
 
-TEST_F(DialogsOnStandIn, ARenameToFactoryClosesTheDialogAndRenamesNothing)
+TEST_F(DialogsOnStandIn, TheRenameOkRenamesUnlessTheNameIsFactoryOrRefused)
 {
     open();
     struct Case
     {
         int32_t level;
-        const char* text;
+        std::string text;
         std::vector<std::string> log;
+        bool stays; // the dialog stays open with the rename waiting
     };
-    const Case cases[] = {{8, "Factory", {}},
-                          {7, "Factory", {}},
-                          {8, "Pads", {"rename 8 Pads"}},
-                          {7, "Leads 2", {"rename 7 Leads 2"}}};
+    const Case cases[] = {
+        {8, "Factory", {}, false},
+        {7, "Factory", {}, false},
+        {8, "Pads", {"rename 8 Pads"}, false},
+        {7, "Leads 2", {"rename 7 Leads 2"}, false},
+        {8, "", {}, true},
+        {8, std::string(64, 'a'), {}, true},
+        {7, "Pads.old", {}, true},
+    };
     for (const Case& c : cases)
     {
         plugin_.log.clear();
+        editor_->FermetureDialogueOuverts();
         editor_->askRenameGroup(c.level);
         editText(382, c.text); // typed without Return: the OK button carries it out
         EXPECT_TRUE(shown(EditorPanel::EditRename)) << c.text;
         push(425);
         EXPECT_EQ(plugin_.log, c.log) << c.level << " " << c.text;
-        EXPECT_FALSE(shown(EditorPanel::EditRename)) << c.text;
+        EXPECT_EQ(shown(EditorPanel::EditRename), c.stays) << c.text;
+        if (c.stays)
+        {
+            editText(382, "Pads");
+            push(425);
+            EXPECT_EQ(plugin_.log, std::vector<std::string>{"rename " + std::to_string(c.level) + " Pads"})
+                << c.text << ": the rename waited";
+        }
     }
 }
 
@@ -686,6 +700,32 @@ INSTANTIATE_TEST_SUITE_P(EachDialog, ConfirmationsInHost, ::testing::ValuesIn(kC
                                      name += *c;
                              return name;
                          });
+
+TEST_F(DialogsInHost, TheAboutPanelShowsTheVersionAndTheFolderNoticeOpensOnceBuilt)
+{
+    openHeadless();
+    idle();
+    SharedPointer<CControl> options = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_, 413);
+    options->setValue(5.0f); // "Velto About"
+    editor_->valueChanged(options.get());
+    ASSERT_TRUE(shown(EditorPanel::About));
+    window_->idle();
+    auto* version = dynamic_cast<CAfficheTexte*>(control(EditorPanel::About, 427));
+    ASSERT_NE(version, nullptr);
+    EXPECT_STREQ(version->shownText(), VELTO_VERSION_TEXT);
+    push(EditorPanel::About, 416);
+    EXPECT_FALSE(shown(EditorPanel::About));
+
+    plugin_->ErreurFolder();
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 0) << "open does not build the notice";
+    editor_->ConstructionErreurFolder();
+    plugin_->ErreurFolder();
+    EXPECT_TRUE(shown(EditorPanel::ErreurFolder));
+    EXPECT_EQ(editor_->IsFenetreOuverte(), 1);
+    closeWindow();
+    plugin_->ErreurFolder(); // no window: nothing
+    EXPECT_EQ(editor_->panel(EditorPanel::ErreurFolder), nullptr);
+}
 
 TEST_F(DialogsInHost, ANewPresetIsNamedInTheNameDialogAndSavedOnlyWithAValidName)
 {
