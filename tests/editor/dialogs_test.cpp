@@ -435,7 +435,45 @@ protected:
             std::filesystem::copy_file(VELTO_PLUGIN_TEST_DATA "/Factory/preset0000.prt",
                                        file(p.number, ".prt"));
         }
+        // Two user patterns of the mask sequencer's library.
+        std::filesystem::create_directories(folder + "Sequencer");
+        for (int number : {1001, 1002})
+        {
+            std::ofstream inf(pattern(number, ".inf"), std::ios::binary);
+            inf << "!NOM_PRESET#Pulse " << number << "#\n!NOM_BANQUE#Beats#\n!USINE#00#\n!IDENTIFICATEUR#"
+                << number + 2000 << "#\n!NUMERO_PRESET#" << number << "#\n";
+            std::filesystem::copy_file(VELTO_PLUGIN_TEST_DATA "/Factory/preset0000.prt",
+                                       pattern(number, ".prt"));
+        }
         EditorRig::SetUp();
+    }
+    std::string pattern(int number, const char* extension) const
+    {
+        return rig_.userFolder() + "Sequencer/preset" + std::to_string(number) + extension;
+    }
+    bool patternAlive(int number) const
+    {
+        return std::filesystem::exists(pattern(number, ".prt")) &&
+               readWhole(pattern(number, ".inf")).rfind("!NOM_PRESET#", 0) == 0;
+    }
+    /// Makes the named pattern current as the pattern menu does.
+    bool selectPattern(const std::string& name)
+    {
+        CVelto& p = *plugin_;
+        for (int g = 0; g < p.RetourneNombreGroupe(24, 7, 0); ++g)
+            for (int n = 0; n < p.RetourneNombrePreset(24, 7, g, 0); ++n)
+            {
+                char text7[64] = {};
+                char text8[64] = {};
+                char found[64] = {};
+                p.RetourneNomPreset(24, text7, text8, found, g, 0, n);
+                if (name == found)
+                {
+                    p.ChangeGroupePresetSequencer(g, 0, n);
+                    return true;
+                }
+            }
+        return false;
     }
 
     std::string file(int number, const char* extension) const
@@ -556,6 +594,7 @@ TEST_F(DialogsInHost, TheInformationDialogShowsTheCurrentPresetOfTheLibrary)
 enum class Ask
 {
     DeletePreset,
+    DeletePattern,
     DeleteGroup,
     RenameGroup,
 };
@@ -571,7 +610,8 @@ struct Confirmation
     const char* typed; // the rename's name; null for the deletes
     int32_t button;    // 425 OK or 419 Cancel
     std::set<int> alive;
-    std::set<int> typeKeys; // presets whose type became "Keys"
+    std::set<int> typeKeys;             // presets whose type became "Keys"
+    std::set<int> patterns{1001, 1002}; // the user patterns left
 };
 
 const Confirmation kConfirmations[] = {
@@ -591,6 +631,24 @@ const Confirmation kConfirmations[] = {
      425,
      {1002, 1003},
      {}},
+    {"delete pattern, cancel",
+     Ask::DeletePattern,
+     24,
+     EditorPanel::ConfirmationDeletePreset,
+     nullptr,
+     419,
+     {1001, 1002, 1003},
+     {},
+     {1001, 1002}},
+    {"delete pattern, OK",
+     Ask::DeletePattern,
+     24,
+     EditorPanel::ConfirmationDeletePreset,
+     nullptr,
+     425,
+     {1001, 1002, 1003},
+     {},
+     {1002}},
     {"delete type group, cancel",
      Ask::DeleteGroup,
      8,
@@ -661,6 +719,10 @@ TEST_P(ConfirmationsInHost, EndInTheFilesOfTheUserFolder)
     case Ask::DeletePreset:
         editor_->askDeletePreset(c.argument);
         break;
+    case Ask::DeletePattern:
+        ASSERT_TRUE(selectPattern("Pulse 1001"));
+        editor_->askDeletePreset(c.argument);
+        break;
     case Ask::DeleteGroup:
         editor_->askDeleteBank(c.argument);
         break;
@@ -685,6 +747,8 @@ TEST_P(ConfirmationsInHost, EndInTheFilesOfTheUserFolder)
             EXPECT_EQ(readWhole(file(p.number, ".inf")).find("!NOM_TYPE#Keys#\n") != std::string::npos,
                       c.typeKeys.count(p.number) == 1);
     }
+    for (int number : {1001, 1002})
+        EXPECT_EQ(patternAlive(number), c.patterns.count(number) == 1) << "pattern " << number;
     for (int number = 0; number <= 2; ++number)
         EXPECT_TRUE(std::filesystem::exists(std::string(rig_.bundle()) + "/Factory/preset000" +
                                             std::to_string(number) + ".prt"))
