@@ -744,8 +744,10 @@ TEST_P(ConfirmationsInHost, EndInTheFilesOfTheUserFolder)
         SCOPED_TRACE(p.name);
         EXPECT_EQ(alive(p.number), c.alive.count(p.number) == 1);
         if (alive(p.number))
+        {
             EXPECT_EQ(readWhole(file(p.number, ".inf")).find("!NOM_TYPE#Keys#\n") != std::string::npos,
                       c.typeKeys.count(p.number) == 1);
+        }
     }
     for (int number : {1001, 1002})
         EXPECT_EQ(patternAlive(number), c.patterns.count(number) == 1) << "pattern " << number;
