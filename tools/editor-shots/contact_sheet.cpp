@@ -1,0 +1,85 @@
+#include "editor-shots/contact_sheet.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace velto::shots
+{
+namespace
+{
+
+constexpr double kScale = 0.32;
+constexpr int kColumns = 5;
+constexpr int kCaptionHeight = 20;
+constexpr int kGap = 10;
+
+struct SurfaceDeleter
+{
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+} // namespace
+
+bool writeContactSheet(const std::vector<Shot>& shots, const std::string& path, std::string& error)
+{
+    if (shots.empty())
+    {
+        error = "no pictures for " + path;
+        return false;
+    }
+    std::vector<Surface> pictures;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    for (const Shot& shot : shots)
+    {
+        Surface picture(cairo_image_surface_create_from_png(shot.file.c_str()));
+        if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+        {
+            error = "cannot read " + shot.file;
+            return false;
+        }
+        cellWidth =
+            std::max(cellWidth, static_cast<int>(cairo_image_surface_get_width(picture.get()) * kScale));
+        cellHeight =
+            std::max(cellHeight, static_cast<int>(cairo_image_surface_get_height(picture.get()) * kScale));
+        pictures.push_back(std::move(picture));
+    }
+    const int count = static_cast<int>(pictures.size());
+    const int columns = std::min(kColumns, count);
+    const int rows = (count + columns - 1) / columns;
+    const int width = kGap + columns * (cellWidth + kGap);
+    const int height = kGap + rows * (cellHeight + kCaptionHeight + kGap);
+    Surface sheet(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    cairo_t* cr = cairo_create(sheet.get());
+    cairo_set_source_rgb(cr, 0.16, 0.16, 0.17);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12.0);
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = kGap + (i % columns) * (cellWidth + kGap);
+        const double y = kGap + (i / columns) * (cellHeight + kCaptionHeight + kGap);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, kScale, kScale);
+        cairo_set_source_surface(cr, pictures[static_cast<std::size_t>(i)].get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+        cairo_move_to(cr, x, y + cellHeight + 14);
+        cairo_show_text(cr, shots[static_cast<std::size_t>(i)].name.c_str());
+    }
+    cairo_destroy(cr);
+    if (cairo_surface_write_to_png(sheet.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace velto::shots
