@@ -135,7 +135,7 @@ constexpr Control kEnvelopes[] = {
     {Knob, 150, 26, 0, 18, "DECAY", A},
     {Knob, 220, 26, 0, 19, "SUSTAIN", A},
     {Knob, 290, 26, 0, 20, "RELEASE", A},
-    {Knob, 10, 129, 0, 21, "", N},
+    {Knob, 10, 129, 0, 21, "DELAY", A},
     {Knob, 80, 129, 0, 22, "ATTACK", A},
     {Knob, 150, 129, 0, 23, "DECAY", A},
     {Knob, 220, 129, 0, 24, "SUSTAIN", A},
@@ -152,7 +152,7 @@ constexpr Control kEnvelopes[] = {
     {Selector, 290, 106, 56, 131, "", N},
     {Selector, 290, 207, 56, 132, "", N},
     // LFO 1
-    {Knob, 400, 16, 2, 33, "", N},
+    {Knob, 400, 16, 2, 33, "RATE", B},
     {Dual, 509, 18, 2, 35, "DELAY / FADE", B, 36},
     {Selector, 520, 1, 31, 148, "", N},
     {Selector, 491, 54, 24, 146, "", N},
@@ -168,7 +168,7 @@ constexpr Control kEnvelopes[] = {
     {Selector, 454, 53, 19, 142, "", N},
     {Selector, 413, 82, 23, 145, "", N},
     // LFO 2
-    {Knob, 400, 122, 2, 37, "", N},
+    {Knob, 400, 122, 2, 37, "RATE", B},
     {Dual, 510, 121, 2, 39, "DELAY / FADE", B, 40},
     {Selector, 521, 104, 31, 157, "", N},
     {Selector, 492, 157, 24, 155, "", N},
@@ -184,7 +184,7 @@ constexpr Control kEnvelopes[] = {
     {Selector, 454, 159, 19, 151, "", N},
     {Selector, 413, 188, 23, 154, "", N},
     // LFO 3
-    {Knob, 400, 228, 2, 41, "", N},
+    {Knob, 400, 228, 2, 41, "RATE", B},
     {Dual, 510, 229, 2, 43, "DELAY / FADE", B, 44},
     {Selector, 521, 212, 31, 166, "", N},
     {Selector, 492, 265, 24, 164, "", N},
@@ -207,8 +207,19 @@ constexpr Section kEnvelopeSections[] = {
 };
 
 constexpr Legend kEnvelopeLegends[] = {
-    {180, 9, "AMP ENVELOPE", T}, {180, 112, "FILTER ENVELOPE", T}, {180, 218, "AUX ENVELOPE", T},
-    {491, 8, "LFO 1", T},        {492, 114, "LFO 2", T},           {492, 220, "LFO 3", T},
+    {180, 9, "AMP ENVELOPE", T},
+    {180, 112, "FILTER ENVELOPE", T},
+    {180, 218, "AUX ENVELOPE", T},
+    {491, 8, "LFO 1", T},
+    {492, 114, "LFO 2", T},
+    {492, 220, "LFO 3", T},
+    // The MIDI sync and reset lamps beside each LFO's delay knob.
+    {497, 43, "SYNC"},
+    {585, 43, "RESET"},
+    {498, 146, "SYNC"},
+    {586, 146, "RESET"},
+    {498, 254, "SYNC"},
+    {586, 254, "RESET"},
 };
 
 // The mask-sequencer page.
@@ -241,8 +252,8 @@ constexpr Control kMask[] = {
 constexpr Section kMaskSections[] = {{2, 2, 618, 316}};
 
 constexpr Legend kMaskLegends[] = {
-    {38, 22, "SELECT"}, {46, 226, "ZOOM"},        {254, 170, "MASK 1", T}, {429, 170, "MASK 2", T},
-    {222, 285, "BARS"}, {364, 285, "GRID VALUE"}, {553, 254, "MANUAL"},
+    {38, 22, "SELECT"}, {46, 226, "ZOOM"},        {273, 238, "MASK 1", T}, {448, 238, "MASK 2", T},
+    {222, 285, "BARS"}, {364, 285, "GRID VALUE"}, {553, 254, "MANUAL"},    {464, 254, "START MODE"},
 };
 
 // The modulation page.
@@ -355,7 +366,7 @@ constexpr Control kArpeggio[] = {
 constexpr Section kArpeggioSections[] = {{2, 2, 200, 198}, {204, 2, 758, 198}};
 constexpr Legend kArpeggioLegends[] = {{100, 14, "ARPEGGIO", T}, {480, 26, "PRESET NOTES", T}};
 constexpr Legend kEffectLegends[] = {
-    {40, 12, "CHORUS", T}, {220, 112, "DELAY", T}, {740, 12, "PHASER", T}, {740, 112, "EQ", T}};
+    {40, 12, "CHORUS", T}, {220, 112, "DELAY", T}, {712, 81, "PHASER", T}, {712, 181, "EQ", T}};
 
 constexpr Control kMidi[] = {
     {Field, 175, 75, 5, 445, "", N}, {Label, 175, 100, 4, 447, "", N}, {Selector, 323, 110, 2, 446, "", N},

@@ -162,6 +162,22 @@ double text(cairo_t* cr, std::string_view s, double x, double y, double size, Fa
     return width;
 }
 
+double fittedText(cairo_t* cr, std::string_view s, double x, double y, double size, Face f, Rgb colour,
+                  double maxWidth, Align align, double alpha)
+{
+    constexpr double kSmallest = 7.0;
+    if (textWidth(cr, s, size, f) > maxWidth)
+    {
+        if (f == Face::Sans)
+            f = Face::Narrow;
+        else if (f == Face::SansBold)
+            f = Face::NarrowBold;
+        while (size > kSmallest && textWidth(cr, s, size, f) > maxWidth)
+            size -= 0.5;
+    }
+    return text(cr, s, x, y, size, f, colour, align, alpha);
+}
+
 void led(cairo_t* cr, double cx, double cy, double r, bool lit, const Look& lk)
 {
     const double pi2 = 2 * std::numbers::pi;

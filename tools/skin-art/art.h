@@ -68,6 +68,10 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 double text(cairo_t* cr, std::string_view s, double x, double y, double size, Face face, Rgb colour,
             Align align = Align::Centre, double alpha = 1.0);
 double textWidth(cairo_t* cr, std::string_view s, double size, Face face);
+/// As text, but a text wider than maxWidth is drawn in the narrow face of the same weight and, when still
+/// too wide, smaller (down to 7 px), so that it is never cut by the picture's edge.
+double fittedText(cairo_t* cr, std::string_view s, double x, double y, double size, Face face, Rgb colour,
+                  double maxWidth, Align align = Align::Centre, double alpha = 1.0);
 void led(cairo_t* cr, double cx, double cy, double r, bool lit, const Look& look);
 /// A waveform or arrow symbol in the box.
 void symbol(cairo_t* cr, std::string_view shape, double x, double y, double w, double h, Rgb colour,

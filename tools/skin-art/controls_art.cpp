@@ -259,7 +259,8 @@ void drawCells(cairo_t* cr, const Picture& p, const Look& lk, bool tabs)
     const int fh = p.frameHeight();
     const double cellW = horizontal ? static_cast<double>(p.width) / n : p.width;
     const double cellH = horizontal ? fh : static_cast<double>(fh) / n;
-    const double size = std::min(9.0, cellH - 3);
+    // Short stacked cells give their text all of their height, so that it stays legible.
+    const double size = std::min(9.0, horizontal ? cellH - 3 : cellH - 1);
     for (int f = 0; f < p.frames; ++f)
     {
         const int litCell = litOrder[f] - '0';
@@ -426,8 +427,8 @@ void drawButton(cairo_t* cr, const Picture& p, const Look& lk)
             setColour(cr, on ? lk.lit : hex(0x161719));
             cairo_fill(cr);
         }
-        text(cr, parts[0], p.width / 2.0, top + fh / 2.0 - (toggle ? 2 : 0) + shift, size, Face::SansBold,
-             on || pressed ? lk.lit : hex(0xe4e2dc));
+        fittedText(cr, parts[0], p.width / 2.0, top + fh / 2.0 - (toggle ? 2 : 0) + shift, size,
+                   Face::SansBold, on || pressed ? lk.lit : hex(0xe4e2dc), p.width - 8);
     }
 }
 
@@ -436,8 +437,8 @@ void drawMenuButton(cairo_t* cr, const Picture& p, const Look& lk)
     const std::vector<std::string> parts = split(p.args, '|');
     const bool open = parts.size() > 1 && parts[1] == "open";
     raisedButton(cr, 0, 0, p.width, p.height, 4, lk, open);
-    text(cr, parts[0], p.width / 2.0 - 5, p.height / 2.0, p.height >= 22 ? 10 : 9, Face::SansBold,
-         open ? lk.lit : hex(0xe4e2dc));
+    fittedText(cr, parts[0], p.width / 2.0 - 5, p.height / 2.0, p.height >= 22 ? 10 : 9, Face::SansBold,
+               open ? lk.lit : hex(0xe4e2dc), p.width - 16);
     symbol(cr, "down", p.width - 12, p.height / 2.0 - 1.5, 6, 3.5, open ? lk.lit : lk.text, 1);
 }
 

@@ -102,29 +102,91 @@ void knobScale(cairo_t* cr, double cx, double cy, double r, Rgb colour)
     cairo_stroke(cr);
 }
 
-void controlLabel(cairo_t* cr, const Control& c, Size size, Rgb colour, bool dialog)
+struct Box
+{
+    double left, top, right, bottom;
+    bool overlaps(const Box& o) const
+    {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+constexpr double kLabelSize = 9;
+constexpr double kDialogLabelSize = 11;
+
+// Where a label's text sits for a place: the anchor of its text and the box it covers.
+struct LabelSpot
+{
+    double x, y;
+    Align align;
+    Box box;
+};
+
+LabelSpot labelSpot(const Control& c, Size size, Place place, double width, double fontSize)
+{
+    const double half = fontSize * 0.45;
+    double x = c.x + size.width / 2.0, y = c.y + size.height / 2.0;
+    Align align = Align::Centre;
+    switch (place)
+    {
+    case Place::Below:
+        y = c.y + size.height + 6;
+        break;
+    case Place::Above:
+        y = c.y - 8; // clear of a knob's top scale mark
+        break;
+    case Place::Left:
+        x = c.x - 6;
+        align = Align::Right;
+        break;
+    case Place::Right:
+    case Place::None:
+        x = c.x + size.width + 4;
+        align = Align::Left;
+        break;
+    }
+    const double left = align == Align::Centre ? x - width / 2 : align == Align::Right ? x - width : x;
+    return {x, y, align, {left, y - half, left + width, y + half}};
+}
+
+// A label goes where its layout row puts it unless another control covers that spot or it would leave the
+// picture; then it takes the first free side, in the order below, right, above, left.
+void controlLabel(cairo_t* cr, const Manifest& manifest, const Page& page, const Control& c, Size size,
+                  Rgb colour, bool dialog, int width, int height)
 {
     if (c.label.empty() || c.place == Place::None)
         return;
-    const double fontSize = dialog ? 11 : 9;
+    const double fontSize = dialog ? kDialogLabelSize : kLabelSize;
     const Face face = dialog ? Face::Sans : Face::NarrowBold;
-    switch (c.place)
+    const double textW = textWidth(cr, c.label, fontSize, face);
+    auto fits = [&](const LabelSpot& spot)
     {
-    case Place::Below:
-        text(cr, c.label, c.x + size.width / 2.0, c.y + size.height + 6, fontSize, face, colour);
-        break;
-    case Place::Above:
-        text(cr, c.label, c.x + size.width / 2.0, c.y - 7, fontSize, face, colour);
-        break;
-    case Place::Left:
-        text(cr, c.label, c.x - 6, c.y + size.height / 2.0, fontSize, face, colour, Align::Right);
-        break;
-    case Place::Right:
-        text(cr, c.label, c.x + size.width + 4, c.y + size.height / 2.0, fontSize, face, colour, Align::Left);
-        break;
-    case Place::None:
-        break;
-    }
+        if (spot.box.left < 2 || spot.box.top < 1 || spot.box.right > width - 2 ||
+            spot.box.bottom > height - 1)
+            return false;
+        for (const Control& other : page.controls)
+        {
+            if (&other == &c)
+                continue;
+            const Size o = controlSize(manifest, other);
+            if (spot.box.overlaps({double(other.x), double(other.y), double(other.x + o.width),
+                                   double(other.y + o.height)}))
+                return false;
+        }
+        return true;
+    };
+    LabelSpot spot = labelSpot(c, size, c.place, textW, fontSize);
+    if (!fits(spot))
+        for (Place other : {Place::Below, Place::Right, Place::Above, Place::Left})
+        {
+            const LabelSpot candidate = labelSpot(c, size, other, textW, fontSize);
+            if (other != c.place && fits(candidate))
+            {
+                spot = candidate;
+                break;
+            }
+        }
+    text(cr, c.label, spot.x, spot.y, fontSize, face, colour, spot.align);
 }
 
 void legends(cairo_t* cr, const Page& page, const Scheme& sc)
@@ -158,7 +220,7 @@ void pageBackground(cairo_t* cr, const Manifest& manifest, const Page& page, int
         if (c.kind == Kind::Knob)
             knobScale(cr, c.x + size.width / 2.0, c.y + size.height / 2.0,
                       std::min(size.width, size.height) / 2.0, sc.caption);
-        controlLabel(cr, c, size, sc.caption, false);
+        controlLabel(cr, manifest, page, c, size, sc.caption, false, width, height);
     }
     legends(cr, page, sc);
 }
@@ -307,7 +369,7 @@ void dialogBackground(cairo_t* cr, const Manifest& manifest, const Page& page, i
     setColour(cr, hex(0x000000), 0.5);
     cairo_stroke(cr);
     for (const Control& c : page.controls)
-        controlLabel(cr, c, controlSize(manifest, c), hex(0xc4c7cc), true);
+        controlLabel(cr, manifest, page, c, controlSize(manifest, c), hex(0xc4c7cc), true, width, height);
     dialogText(cr, page.name, width, height);
 }
 
