@@ -14,8 +14,8 @@ constexpr Place B = Place::Below, A = Place::Above, L = Place::Left, R = Place::
 // The main window: top bar, oscillators, mixer, filters, voice and output, arpeggiator.
 constexpr Control kMain[] = {
     {Menu, 887, 0, 4, 413, "", N},
-    {Dual, 39, 80, 0, 110, "", N, 0},
-    {Dual, 223, 80, 0, 117, "", N, 4},
+    {Dual, 39, 80, 0, 110, "RANGE / TUNE", B, 0},
+    {Dual, 223, 80, 0, 117, "RANGE / TUNE", B, 4},
     {Knob, 160, 153, 0, 56, "DRIFT", B},
     {Dual, 27, 185, 2, 70, "", N, 1},
     {Dual, 269, 185, 2, 71, "", N, 5},
@@ -349,8 +349,8 @@ constexpr Control kEffects[] = {
     {Selector, 508, 90, 39, 180, "EQUALISER", L},
 };
 
-constexpr Section kEffectSections[] = {
-    {2, 2, 378, 98}, {2, 102, 378, 198}, {382, 2, 758, 98}, {382, 102, 758, 198}};
+// Chorus over delay and phaser over equaliser share a panel each: their on switches sit between the two.
+constexpr Section kEffectSections[] = {{2, 2, 378, 198}, {382, 2, 758, 198}};
 
 constexpr Control kArpeggio[] = {
     {Menu, 83, 61, 10, 222, "OCTAVES", A},

@@ -290,7 +290,7 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
              "#Default values",
              "Double-click a control, or Ctrl-click it, to bring back its stored default.",
              "Ctrl-click with the right button (or Ctrl+Shift-click) stores the current value as default.",
-             "Options > Init settings from current settings stores the whole sound as the start point.",
+             "Options > Misc > Init settings from current settings makes the current values the defaults.",
              "",
              "#Presets",
              "Choose a bank, a group and a preset in the top bar; the arrow buttons (or the Up and Down "
@@ -304,17 +304,22 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
              "Rest the mouse on a control to see its name and value.",
              "",
              "#Mouse and keys on Linux",
-             "Ctrl plays the role of the Command key; Alt is Option; a Ctrl-click is still a left click.",
-             "Skin and knob set changes (Options menu) take effect when the plug-in is loaded again."},
+             "Ctrl is the modifier named above; a Ctrl-click stays a left click. Alt-click a knob to bring "
+             "back",
+             "its default. Ctrl+Super-click is kept for MIDI learn and changes no value.",
+             "Options > Display sets the pop-ups, update speed, skin and knob set (a new skin or knob set",
+             "shows when the plug-in is loaded again); Options > Misc sets the wheel step and sustain "
+             "pedal."},
             40, 60, 17, body);
     }
     else if (name == "about")
     {
-        text(cr, "VELTO", width / 2.0, 58, 34, Face::SansBold, hex(0xffffff));
+        // The logo sits left of the version label that the editor places at (340, 61).
+        text(cr, "VELTO", 200, 60, 34, Face::SansBold, hex(0xffffff));
         text(cr, "Polyphonic analogue-modelled synthesizer", width / 2.0, 92, 12, Face::Sans, body);
         text(cr, "Version", 332, 69, 10, Face::Sans, hex(0x9a9da3), Align::Right);
         paragraph(cr,
-                  {"#Dorn-lab",
+                  {"#Velto " + aboutVersion() + " by Dorn-lab",
                    "Two oscillators with ring modulation and sync, noise, a chip-modelled voice filter",
                    "and a vowel equaliser, three envelopes, three LFOs, the rhythmic mask sequencer,",
                    "an arpeggiator, chorus, delay, phaser and a two-band equaliser.", "",
