@@ -1,5 +1,5 @@
 // velto-skin-art — draws every picture of the manifest into a bundle's Resources folder, and on request a
-// contact sheet and previews of the window in each skin.
+// contact sheet of every picture.
 #include "tools/skin-art/art.h"
 #include "tools/skin-art/manifest.h"
 #include "tools/skin-art/sheet.h"
@@ -17,7 +17,7 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "usage: velto-skin-art --manifest FILE --fonts DIR --out DIR [--version TEXT]\n"
-                         "                      [--sheet FILE] [--previews DIR]\n");
+                         "                      [--sheet FILE]\n");
     return 2;
 }
 
@@ -32,7 +32,7 @@ std::string fileName(int number)
 
 int main(int argc, char** argv)
 {
-    std::string manifestPath, fonts, out, sheet, previews, version = "0.0.0";
+    std::string manifestPath, fonts, out, sheet, version = "0.0.0";
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string key = argv[i];
@@ -47,8 +47,6 @@ int main(int argc, char** argv)
             version = value;
         else if (key == "--sheet")
             sheet = value;
-        else if (key == "--previews")
-            previews = value;
         else
             return usage();
     }
@@ -79,20 +77,6 @@ int main(int argc, char** argv)
         }
     if (!sheet.empty() && !writeContactSheet(*manifest, out, sheet))
         ++failures;
-    if (!previews.empty())
-    {
-        std::filesystem::create_directories(previews);
-        static const char* const kSkins[3] = {"orange", "rust", "ice"};
-        for (int skin = 0; skin < 3; ++skin)
-        {
-            const std::string base = previews + "/" + kSkins[skin];
-            if (!writePreview(*manifest, out, skin, 0, "envelopes", "keyboard", base + ".png") ||
-                !writePreview(*manifest, out, skin, 1, "modulation", "effects", base + "-modulation.png") ||
-                !writePreview(*manifest, out, skin, skin == 2 ? 1 : 0, "mask", "arpeggio",
-                              base + "-mask.png"))
-                ++failures;
-        }
-    }
     releaseFonts();
     return failures == 0 ? 0 : 1;
 }
