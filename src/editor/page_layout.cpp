@@ -215,11 +215,11 @@ constexpr Legend kEnvelopeLegends[] = {
     {492, 220, "LFO 3", T},
     // The MIDI sync and reset lamps beside each LFO's delay knob.
     {497, 43, "SYNC"},
-    {585, 43, "RESET"},
+    {593, 43, "RESET"},
     {498, 146, "SYNC"},
-    {586, 146, "RESET"},
+    {594, 146, "RESET"},
     {498, 254, "SYNC"},
-    {586, 254, "RESET"},
+    {594, 254, "RESET"},
 };
 
 // The mask-sequencer page.
@@ -323,8 +323,8 @@ constexpr Control kEffects[] = {
     {Knob, 191, 10, 0, 90, "DEPTH", B},
     {Knob, 247, 10, 0, 92, "STEREO", B},
     {Knob, 29, 109, 0, 88, "MIX", B},
-    {Dual, 87, 118, 2, 83, "FEEDB. / TIME L", B, 81},
-    {Dual, 158, 118, 2, 84, "FEEDB. / TIME R", B, 82},
+    {Dual, 87, 118, 2, 83, "FDBK / TIME L", B, 81},
+    {Dual, 158, 118, 2, 84, "FDBK / TIME R", B, 82},
     {Dual, 227, 118, 2, 86, "CROSS L / R", B, 87},
     {Knob, 304, 109, 0, 85, "DAMP", B},
     {Knob, 409, 10, 0, 98, "MIX", B},

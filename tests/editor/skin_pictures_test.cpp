@@ -195,5 +195,67 @@ TEST_F(SkinArt, SkinsDifferInTheirBackgroundsAndControlLooks)
     EXPECT_NE(bytes(*knob, 0), bytes(*knob, 1)) << "the two knob sets look different";
 }
 
+// A page's texts measured as its background draws them.
+class PageTexts : public SkinArt
+{
+protected:
+    void SetUp() override
+    {
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cr_ = cairo_create(surface_);
+    }
+    void TearDown() override
+    {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
+
+TEST_F(PageTexts, EveryControlLabelFindsASideNoOtherControlCovers)
+{
+    for (const Page& page : pages())
+    {
+        const Picture* back = manifest().find(page.background);
+        ASSERT_NE(back, nullptr) << page.name;
+        for (const Control& c : page.controls)
+            if (!c.label.empty() && c.place != Place::None)
+                EXPECT_TRUE(labelBox(cr_, manifest(), page, c, back->width, back->height))
+                    << page.name << ": the label \"" << c.label << "\" of tag " << c.tag
+                    << " has no free side";
+    }
+}
+
+TEST_F(PageTexts, EveryLegendLiesOnItsPictureClearOfTheControlsAndTheLabels)
+{
+    for (const Page& page : pages())
+    {
+        const Picture* back = manifest().find(page.background);
+        ASSERT_NE(back, nullptr) << page.name;
+        std::vector<TextBox> taken;
+        for (const Control& c : page.controls)
+        {
+            if (const std::optional<TextBox> box = controlBox(manifest(), c))
+                taken.push_back(*box);
+            if (const std::optional<TextBox> box =
+                    labelBox(cr_, manifest(), page, c, back->width, back->height))
+                taken.push_back(*box);
+        }
+        for (const Legend& legend : page.legends)
+        {
+            const TextBox box = legendBox(cr_, legend);
+            const std::string where = std::string(page.name) + ": \"" + std::string(legend.text) + "\"";
+            EXPECT_GE(box.left, 0) << where;
+            EXPECT_GE(box.top, 0) << where;
+            EXPECT_LE(box.right, back->width) << where;
+            EXPECT_LE(box.bottom, back->height) << where;
+            for (const TextBox& other : taken)
+                EXPECT_FALSE(box.overlaps(other))
+                    << where << " covers something at (" << other.left << ", " << other.top << ")";
+        }
+    }
+}
+
 } // namespace
 } // namespace velto::skinart

@@ -2,10 +2,12 @@
 // every picture is made of. Everything is drawn with fixed cairo settings so the output never varies.
 #pragma once
 
+#include "tools/skin-art/layout.h"
 #include "tools/skin-art/manifest.h"
 
 #include <cairo.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +90,28 @@ cairo_surface_t* drawPicture(const Manifest& manifest, const Picture& picture, i
 void drawControl(cairo_t* cr, const Picture& picture, int variant);
 void drawPanel(cairo_t* cr, const Manifest& manifest, const Picture& picture, int variant);
 bool isPanel(const Picture& picture);
+
+/// The box a text covers on a picture, in its pixels (a text's box spans its capitals).
+struct TextBox
+{
+    double left, top, right, bottom;
+    /// Whether the two share more than a pixel each way; boxes that merely touch do not.
+    bool overlaps(const TextBox& o) const
+    {
+        return left < o.right - 1 && o.left < right - 1 && top < o.bottom - 1 && o.top < bottom - 1;
+    }
+};
+
+/// Where a page's background of that size draws the control's label: on the side its layout row names or,
+/// when another control covers that spot or it would leave the picture, on the first free side (below,
+/// right, above, left). Nothing when the control has no label or no side is free (the background then draws
+/// it on its own side all the same).
+std::optional<TextBox> labelBox(cairo_t* cr, const Manifest& manifest, const Page& page,
+                                const Control& control, int width, int height);
+/// The box of a legend (a title, a caption of its own or the logo) on its page's background.
+TextBox legendBox(cairo_t* cr, const Legend& legend);
+/// The box a control covers on its page: its picture's frame, or nothing without a picture.
+std::optional<TextBox> controlBox(const Manifest& manifest, const Control& control);
 
 /// Program version and vendor shown on the about panel.
 void setAboutText(std::string version);

@@ -102,16 +102,9 @@ void knobScale(cairo_t* cr, double cx, double cy, double r, Rgb colour)
     cairo_stroke(cr);
 }
 
-struct Box
-{
-    double left, top, right, bottom;
-    bool overlaps(const Box& o) const
-    {
-        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-    }
-};
-
 constexpr double kLabelSize = 9;
+// Half the capital height of the Liberation faces, in em: text() centres capitals on its y.
+constexpr double kCapHalf = 0.37;
 constexpr double kDialogLabelSize = 11;
 
 // Where a label's text sits for a place: the anchor of its text and the box it covers.
@@ -119,12 +112,12 @@ struct LabelSpot
 {
     double x, y;
     Align align;
-    Box box;
+    TextBox box;
 };
 
 LabelSpot labelSpot(const Control& c, Size size, Place place, double width, double fontSize)
 {
-    const double half = fontSize * 0.45;
+    const double half = fontSize * kCapHalf;
     double x = c.x + size.width / 2.0, y = c.y + size.height / 2.0;
     Align align = Align::Centre;
     switch (place)
@@ -149,16 +142,24 @@ LabelSpot labelSpot(const Control& c, Size size, Place place, double width, doub
     return {x, y, align, {left, y - half, left + width, y + half}};
 }
 
-// A label goes where its layout row puts it unless another control covers that spot or it would leave the
-// picture; then it takes the first free side, in the order below, right, above, left.
-void controlLabel(cairo_t* cr, const Manifest& manifest, const Page& page, const Control& c, Size size,
-                  Rgb colour, bool dialog, int width, int height)
+struct LabelStyle
 {
-    if (c.label.empty() || c.place == Place::None)
-        return;
-    const double fontSize = dialog ? kDialogLabelSize : kLabelSize;
-    const Face face = dialog ? Face::Sans : Face::NarrowBold;
-    const double textW = textWidth(cr, c.label, fontSize, face);
+    double size;
+    Face face;
+};
+
+LabelStyle labelStyle(const Page& page)
+{
+    return page.dialog ? LabelStyle{kDialogLabelSize, Face::Sans} : LabelStyle{kLabelSize, Face::NarrowBold};
+}
+
+// The spot of a control's label, and whether it is free of the other controls and inside the picture.
+std::pair<LabelSpot, bool> placeLabel(cairo_t* cr, const Manifest& manifest, const Page& page,
+                                      const Control& c, int width, int height)
+{
+    const LabelStyle style = labelStyle(page);
+    const double textW = textWidth(cr, c.label, style.size, style.face);
+    const Size size = controlSize(manifest, c);
     auto fits = [&](const LabelSpot& spot)
     {
         if (spot.box.left < 2 || spot.box.top < 1 || spot.box.right > width - 2 ||
@@ -166,44 +167,71 @@ void controlLabel(cairo_t* cr, const Manifest& manifest, const Page& page, const
             return false;
         for (const Control& other : page.controls)
         {
-            if (&other == &c)
-                continue;
-            const Size o = controlSize(manifest, other);
-            if (spot.box.overlaps({double(other.x), double(other.y), double(other.x + o.width),
-                                   double(other.y + o.height)}))
+            const std::optional<TextBox> box = &other == &c ? std::nullopt : controlBox(manifest, other);
+            if (box && spot.box.overlaps(*box))
                 return false;
         }
         return true;
     };
-    LabelSpot spot = labelSpot(c, size, c.place, textW, fontSize);
-    if (!fits(spot))
-        for (Place other : {Place::Below, Place::Right, Place::Above, Place::Left})
-        {
-            const LabelSpot candidate = labelSpot(c, size, other, textW, fontSize);
-            if (other != c.place && fits(candidate))
-            {
-                spot = candidate;
-                break;
-            }
-        }
-    text(cr, c.label, spot.x, spot.y, fontSize, face, colour, spot.align);
+    const LabelSpot own = labelSpot(c, size, c.place, textW, style.size);
+    if (fits(own))
+        return {own, true};
+    for (Place other : {Place::Below, Place::Right, Place::Above, Place::Left})
+    {
+        const LabelSpot candidate = labelSpot(c, size, other, textW, style.size);
+        if (other != c.place && fits(candidate))
+            return {candidate, true};
+    }
+    return {own, false};
+}
+
+void controlLabel(cairo_t* cr, const Manifest& manifest, const Page& page, const Control& c, Rgb colour,
+                  int width, int height)
+{
+    if (c.label.empty() || c.place == Place::None)
+        return;
+    const LabelStyle style = labelStyle(page);
+    const LabelSpot spot = placeLabel(cr, manifest, page, c, width, height).first;
+    text(cr, c.label, spot.x, spot.y, style.size, style.face, colour, spot.align);
+}
+
+struct LegendStyle
+{
+    double size;
+    Face face;
+};
+
+LegendStyle legendStyle(Style style)
+{
+    switch (style)
+    {
+    case Style::Title:
+        return {10, Face::SansBold};
+    case Style::Logo:
+        return {20, Face::SansBold};
+    case Style::Caption:
+        break;
+    }
+    return {9, Face::NarrowBold};
 }
 
 void legends(cairo_t* cr, const Page& page, const Scheme& sc)
 {
     for (const Legend& legend : page.legends)
     {
+        const LegendStyle style = legendStyle(legend.style);
         if (legend.style == Style::Title)
-            text(cr, legend.text, legend.x, legend.y, 10, Face::SansBold, sc.title);
+            text(cr, legend.text, legend.x, legend.y, style.size, style.face, sc.title);
         else if (legend.style == Style::Logo)
         {
-            text(cr, legend.text, legend.x, legend.y, 20, Face::SansBold, sc.logo);
+            text(cr, legend.text, legend.x, legend.y, style.size, style.face, sc.logo);
             cairo_rectangle(cr, legend.x - 34, legend.y + 11, 68, 1.5);
             setColour(cr, sc.accent);
             cairo_fill(cr);
         }
         else
-            text(cr, legend.text, legend.x, legend.y, 9, Face::NarrowBold, sc.caption, Align::Centre, 0.85);
+            text(cr, legend.text, legend.x, legend.y, style.size, style.face, sc.caption, Align::Centre,
+                 0.85);
     }
 }
 
@@ -220,7 +248,7 @@ void pageBackground(cairo_t* cr, const Manifest& manifest, const Page& page, int
         if (c.kind == Kind::Knob)
             knobScale(cr, c.x + size.width / 2.0, c.y + size.height / 2.0,
                       std::min(size.width, size.height) / 2.0, sc.caption);
-        controlLabel(cr, manifest, page, c, size, sc.caption, false, width, height);
+        controlLabel(cr, manifest, page, c, sc.caption, width, height);
     }
     legends(cr, page, sc);
 }
@@ -374,11 +402,37 @@ void dialogBackground(cairo_t* cr, const Manifest& manifest, const Page& page, i
     setColour(cr, hex(0x000000), 0.5);
     cairo_stroke(cr);
     for (const Control& c : page.controls)
-        controlLabel(cr, manifest, page, c, controlSize(manifest, c), hex(0xc4c7cc), true, width, height);
+        controlLabel(cr, manifest, page, c, hex(0xc4c7cc), width, height);
     dialogText(cr, page.name, width, height);
 }
 
 } // namespace
+
+std::optional<TextBox> controlBox(const Manifest& manifest, const Control& control)
+{
+    const Size size = controlSize(manifest, control);
+    if (size.width == 0)
+        return std::nullopt;
+    return TextBox{double(control.x), double(control.y), double(control.x + size.width),
+                   double(control.y + size.height)};
+}
+
+std::optional<TextBox> labelBox(cairo_t* cr, const Manifest& manifest, const Page& page,
+                                const Control& control, int width, int height)
+{
+    if (control.label.empty() || control.place == Place::None)
+        return std::nullopt;
+    const auto [spot, free] = placeLabel(cr, manifest, page, control, width, height);
+    return free ? std::optional<TextBox>(spot.box) : std::nullopt;
+}
+
+TextBox legendBox(cairo_t* cr, const Legend& legend)
+{
+    const LegendStyle style = legendStyle(legend.style);
+    const double width = textWidth(cr, legend.text, style.size, style.face);
+    const double half = style.size * kCapHalf;
+    return {legend.x - width / 2, legend.y - half, legend.x + width / 2, legend.y + half};
+}
 
 bool isPanel(const Picture& picture)
 {
