@@ -1,6 +1,9 @@
 #include "editor-shots/contact_sheet.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <memory>
@@ -21,13 +24,53 @@ struct SurfaceDeleter
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+// A font file opened with FreeType for cairo (the system's font set is never asked).
+class FontFile
+{
+public:
+    explicit FontFile(const std::string& path)
+    {
+        if (FT_Init_FreeType(&library_) != 0)
+            return;
+        if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0)
+            face_ = nullptr;
+        else
+            cairoFace_ = cairo_ft_font_face_create_for_ft_face(face_, 0);
+    }
+    ~FontFile()
+    {
+        if (cairoFace_)
+            cairo_font_face_destroy(cairoFace_);
+        if (face_)
+            FT_Done_Face(face_);
+        if (library_)
+            FT_Done_FreeType(library_);
+    }
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+
+    cairo_font_face_t* face() const { return cairoFace_; }
+
+private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+    cairo_font_face_t* cairoFace_ = nullptr;
+};
+
 } // namespace
 
-bool writeContactSheet(const std::vector<Shot>& shots, const std::string& path, std::string& error)
+bool writeContactSheet(const std::vector<Shot>& shots, const std::string& fontFile, const std::string& path,
+                       std::string& error)
 {
     if (shots.empty())
     {
         error = "no pictures for " + path;
+        return false;
+    }
+    const FontFile font(fontFile);
+    if (!font.face())
+    {
+        error = "cannot read the font " + fontFile;
         return false;
     }
     std::vector<Surface> pictures;
@@ -56,7 +99,7 @@ bool writeContactSheet(const std::vector<Shot>& shots, const std::string& path, 
     cairo_t* cr = cairo_create(sheet.get());
     cairo_set_source_rgb(cr, 0.16, 0.16, 0.17);
     cairo_paint(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_face(cr, font.face());
     cairo_set_font_size(cr, 12.0);
     for (int i = 0; i < count; ++i)
     {

@@ -9,7 +9,9 @@
 namespace velto::shots
 {
 
-/// Writes the sheet to path; false with a reason when a picture cannot be read or the sheet written.
-bool writeContactSheet(const std::vector<Shot>& shots, const std::string& path, std::string& error);
+/// Writes the sheet to path, the names in the font of fontFile; false with a reason when a picture or the
+/// font cannot be read or the sheet written.
+bool writeContactSheet(const std::vector<Shot>& shots, const std::string& fontFile, const std::string& path,
+                       std::string& error);
 
 } // namespace velto::shots

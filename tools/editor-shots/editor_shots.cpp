@@ -74,9 +74,9 @@ private:
 class OpenEditor
 {
 public:
-    explicit OpenEditor(const std::string& bundle) : plugin_(std::make_unique<CVelto>(&drivingHost))
+    /// The plug-in finds its bundle and user folder where the process points them at construction.
+    OpenEditor() : plugin_(std::make_unique<CVelto>(&drivingHost))
     {
-        platform::setBundleFolderOverride(bundle);
         if (!plugin_->isReady() || !plugin_->editor() || request(vst2::effEditOpen) != 1 ||
             !plugin_->editor()->getFrame())
             return;
@@ -201,7 +201,7 @@ bool shootEditor(const std::string& bundle, int skin, int knob, const std::strin
     std::error_code ec;
     fs::create_directories(outDir, ec);
 
-    OpenEditor open(bundle);
+    OpenEditor open;
     if (!open.editor())
         return fail(error, "the editor did not open (is " + bundle + " a built bundle?)");
     const std::string prefix =

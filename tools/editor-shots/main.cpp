@@ -67,7 +67,9 @@ int main(int argc, char** argv)
         const std::string sheet =
             (std::filesystem::path(out) / (std::string(velto::shots::skinName(skin)) + "-contact-sheet.png"))
                 .string();
-        if (!velto::shots::writeContactSheet(shots, sheet, error))
+        const std::string font =
+            (std::filesystem::path(bundle) / "Resources" / "fonts" / "LiberationSans-Regular.ttf").string();
+        if (!velto::shots::writeContactSheet(shots, font, sheet, error))
         {
             std::fprintf(stderr, "velto-editor-shots: %s\n", error.c_str());
             return 1;
