@@ -252,7 +252,9 @@ TEST_F(PageTexts, EveryLegendLiesOnItsPictureClearOfTheControlsAndTheLabels)
             EXPECT_LE(box.bottom, back->height) << where;
             for (const TextBox& other : taken)
                 EXPECT_FALSE(box.overlaps(other))
-                    << where << " covers something at (" << other.left << ", " << other.top << ")";
+                    << where << " (" << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom
+                    << ") covers the box (" << other.left << ", " << other.top << ", " << other.right << ", "
+                    << other.bottom << ")";
         }
     }
 }
