@@ -313,7 +313,11 @@ constexpr Control kFilterSeries1[] = {
     {Selector, 3, 100, 43, 206, "", N}, {Fader, 10, 22, 1, 15, "", N}, {Selector, 3, 3, 42, 205, "", N}};
 constexpr Control kFilterSeries2[] = {
     {Selector, 3, 100, 44, 206, "", N}, {Fader, 10, 22, 1, 15, "", N}, {Selector, 3, 3, 42, 205, "", N}};
-constexpr Legend kFilterSeriesLegends[] = {{46, 58, "FILTER"}, {46, 70, "MIX"}};
+// Each page names its order of the voice filter and the vowel equaliser.
+constexpr Legend kFilterSeries1Legends[] = {
+    {46, 27, "VCF"}, {46, 36, "\u25bc"}, {46, 45, "EQ"}, {46, 66, "FILTER"}, {46, 76, "MIX"}};
+constexpr Legend kFilterSeries2Legends[] = {
+    {46, 27, "EQ"}, {46, 36, "\u25bc"}, {46, 45, "VCF"}, {46, 66, "FILTER"}, {46, 76, "MIX"}};
 
 constexpr Control kKeyboard[] = {{Keyboard, 14, 4, 0, 431, "", N}};
 
@@ -413,8 +417,8 @@ const std::array kPages = {
     Page{"envelopes", 401, 374, 58, false, kEnvelopes, kEnvelopeSections, kEnvelopeLegends},
     Page{"mask", 400, 374, 58, false, kMask, kMaskSections, kMaskLegends},
     Page{"modulation", 402, 374, 58, false, kModulation, kModulationSections, kModulationLegends},
-    Page{"series1", 414, 157, 373, false, kFilterSeries1, kNoSections, kFilterSeriesLegends},
-    Page{"series2", 415, 157, 373, false, kFilterSeries2, kNoSections, kFilterSeriesLegends},
+    Page{"series1", 414, 157, 373, false, kFilterSeries1, kNoSections, kFilterSeries1Legends},
+    Page{"series2", 415, 157, 373, false, kFilterSeries2, kNoSections, kFilterSeries2Legends},
     Page{"keyboard", 408, 209, 507, false, kKeyboard, kNoSections, kNoLegends},
     Page{"effects", 409, 209, 507, false, kEffects, kEffectSections, kEffectLegends},
     Page{"arpeggio", 410, 209, 507, false, kArpeggio, kArpeggioSections, kArpeggioLegends},
