@@ -265,14 +265,14 @@ constexpr Control kModulation[] = {
     {Selector, 38, 11, 3, 199, "", N},
     {Selector, 126, 11, 3, 200, "", N},
     {Selector, 215, 11, 3, 201, "", N},
-    {Knob, 31, 139, 1, 60, "BEND -", A},
-    {Knob, 121, 139, 1, 59, "BEND +", A},
-    {Knob, 210, 139, 1, 65, "WHEEL 1", A},
-    {Knob, 301, 139, 1, 66, "WHEEL 2", A},
-    {Knob, 31, 229, 1, 61, "VELO 1", A},
-    {Knob, 121, 229, 1, 62, "VELO 2", A},
-    {Knob, 210, 229, 1, 63, "EXPR 1", A},
-    {Knob, 301, 229, 1, 64, "EXPR 2", A},
+    {Knob, 31, 139, 1, 60, "BEND -", B},
+    {Knob, 121, 139, 1, 59, "BEND +", B},
+    {Knob, 210, 139, 1, 65, "WHEEL 1", B},
+    {Knob, 301, 139, 1, 66, "WHEEL 2", B},
+    {Knob, 31, 229, 1, 61, "VELO 1", B},
+    {Knob, 121, 229, 1, 62, "VELO 2", B},
+    {Knob, 210, 229, 1, 63, "EXPR 1", B},
+    {Knob, 301, 229, 1, 64, "EXPR 2", B},
     {Menu, 16, 193, 9, 191, "", N},
     {Menu, 107, 193, 9, 192, "", N},
     {Menu, 196, 193, 9, 197, "", N},
@@ -305,8 +305,10 @@ constexpr Section kModulationSections[] = {{2, 2, 384, 316}, {388, 2, 618, 316}}
 
 constexpr Legend kModulationLegends[] = {
     {341, 39, "JOYSTICK", T},
-    {433, 15, "SOURCE"},
-    {576, 15, "DESTINATION"},
+    // The matrix's column names sit under it: its first amount knob leaves no room above.
+    {433, 310, "SOURCE"},
+    {497, 310, "AMOUNT"},
+    {576, 310, "DESTINATION"},
 };
 
 constexpr Control kFilterSeries1[] = {
