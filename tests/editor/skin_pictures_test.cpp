@@ -220,10 +220,14 @@ TEST_F(PageTexts, EveryControlLabelFindsASideNoOtherControlCovers)
         const Picture* back = manifest().find(page.background);
         ASSERT_NE(back, nullptr) << page.name;
         for (const Control& c : page.controls)
+        {
             if (!c.label.empty() && c.place != Place::None)
+            {
                 EXPECT_TRUE(labelBox(cr_, manifest(), page, c, back->width, back->height))
                     << page.name << ": the label \"" << c.label << "\" of tag " << c.tag
                     << " has no free side";
+            }
+        }
     }
 }
 
