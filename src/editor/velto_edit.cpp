@@ -175,6 +175,13 @@ void VeltoEdit::releaseWindow()
     menuPresets_ = nullptr;
     menuPresetsSequencer_ = nullptr;
     menuInfo_ = {};
+    // The sub-menus go with their containers.
+    subMenusGroupe2_.clear();
+    subMenusGroupe1_.clear();
+    subMenusSequencer_.clear();
+    countGroupe2_ = 0;
+    countGroupe1_ = 0;
+    countPresets_ = 0;
     menuDisplay_ = nullptr;
     menuMisc_ = nullptr;
     skinTable_.reset();
@@ -215,13 +222,7 @@ void VeltoEdit::idle()
     }
     else
         dialogHoverTick();
-    // The preset menus are rebuilt by the preset-menu code; the flags are consumed here.
-    if (rebuildGroupMenu_)
-        rebuildGroupMenu_ = 0;
-    if (rebuildPresetMenu_)
-        rebuildPresetMenu_ = 0;
-    if (rebuildSequencerMenu_)
-        rebuildSequencerMenu_ = 0;
+    runDeferredRebuilds();
 }
 
 bool VeltoEdit::onKeyDown(vst2::VstKeyCode& key)

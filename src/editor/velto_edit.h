@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace velto
 {
@@ -159,6 +160,31 @@ public:
     CChoix* displayMenu() const { return menuDisplay_; }
     CChoix* miscMenu() const { return menuMisc_; }
 
+    // The preset menus: bank (336), group (337), program presets (338) and patterns (450).
+    void ConstructionMenuGroupe2();
+    void ConstructionMenuGroupe1();
+    void ConstructionMenuPresets();
+    void ConstructionMenuPresetsSequencer();
+    void RemoveAllMenuGroupe2();
+    void EffacementMenuPresets();
+    void EffacementMenuPresetsSequencer();
+    /// The plug-in's report of a program-library change: nonzero rebuilds the program menus at the next
+    /// idle, 0 updates the program preset menu at once.
+    void MiseAjourMenuPreset(int32_t deferred);
+    /// The same for the pattern library's menu; nothing while the window is closed.
+    void MiseAjourMenuPresetSequencer(int32_t deferred);
+    void CheckMenuGroupe2();
+    void CheckMenuSequencer();
+    /// Shows the preset browser for a library type (1 programs, 24 patterns); the window hosts no browser
+    /// panel, so only the library switches follow and the dialogs close.
+    void OpenViewPreset(int32_t type);
+    CChoix* bankMenu() const { return menuGroupe2_; }
+    CChoix* groupMenu() const { return menuGroupe1_; }
+    CChoix* presetMenu() const { return menuPresets_; }
+    CChoix* sequencerMenu() const { return menuPresetsSequencer_; }
+    /// The sub-menus the preset-menu builders made for the open window, in building order.
+    std::size_t presetSubMenuCount() const;
+
     bool panelShown(EditorPanel panel) const { return panelState(panel).shown != 0; }
     CViewContainer* panel(EditorPanel panel) const { return panelState(panel).container.get(); }
     CBitmap* background() const { return background_; }
@@ -259,7 +285,23 @@ private:
     void toggleOption(int32_t index);
     void setOption(int32_t index, float value);
     void ModifMenuInfo(CChoix* menu, int32_t field, char* text);
-    void CheckMenuGroupe2() {}
+    /// Runs the preset menus' choices (tags 338, 450, 467 and from 491); false for another tag.
+    bool presetMenuChoice(CControl* control, int32_t tag, float value);
+    void programPresetChoice(int32_t entry);
+    void sequencerPresetChoice(int32_t entry);
+    /// An empty invisible sub-menu of the preset menus, kept in list so a rebuild can drop it.
+    struct SubMenu
+    {
+        CChoix* menu = nullptr;
+        CViewContainer* container = nullptr;
+        int32_t tag = 0;
+    };
+    CChoix* makeSubMenu(std::vector<SubMenu>& list, int32_t tag, int32_t x, int32_t y,
+                        CViewContainer* container, int32_t count = 0, const char* const* texts = nullptr);
+    /// Takes the sub-menus out of their container and the registry; they go after the running event.
+    void dropSubMenus(std::vector<SubMenu>& list);
+    void fillFieldMenus();
+    void runDeferredRebuilds();
 
     CVeltoFonctions* plugin_;
     int32_t skin_;
@@ -300,6 +342,13 @@ private:
     int32_t rebuildGroupMenu_ = 0;
     int32_t rebuildPresetMenu_ = 0;
     int32_t rebuildSequencerMenu_ = 0;
+    // Counts as the preset menus were last built.
+    int32_t countGroupe2_ = 0;
+    int32_t countGroupe1_ = 0;
+    int32_t countPresets_ = 0;
+    std::vector<SubMenu> subMenusGroupe2_;
+    std::vector<SubMenu> subMenusGroupe1_;
+    std::vector<SubMenu> subMenusSequencer_;
 
     // Hover pop-up.
     SharedPointer<CPopUp> popUp_;

@@ -22,7 +22,6 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kFirstPresetMenuTag = 491;
 constexpr int32_t kNameLimit = 64;
 constexpr int32_t kMidiFieldLimit = 64;
 constexpr int32_t kSequenceTag = 224;
@@ -93,8 +92,8 @@ void VeltoEdit::valueChanged(CControl* control)
 
 void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
 {
-    if (tag >= kFirstPresetMenuTag)
-        return; // the preset menus' entries: the preset-menu code acts on them
+    if (presetMenuChoice(control, tag, value))
+        return;
     const int32_t entry = static_cast<int32_t>(value);
     if (isDestinationMenuTag(tag))
     {
@@ -129,10 +128,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         return;
     case 336:
     case 337:
-    case 338:
-    case 450:
-    case 467:
-        return; // the preset menus
+        return; // every entry of these two that can be chosen lies in a sub-menu
     case 363:
         return;
     case 364:

@@ -200,6 +200,11 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program)
 void CVelto::ChangementTriGroupe(int32_t kind, int32_t level, int32_t choice)
 {
     libraries_->ChangementTriGroupe(kind, level, choice);
+    // The regrouped library is shown again.
+    if (kind == kTypeProgramme)
+        presetView_->MiseAJourAffichePreset(1);
+    else if (kind == kTypeSequencer)
+        presetView_->MiseAJourAffichePresetSequencer(1);
 }
 
 } // namespace velto

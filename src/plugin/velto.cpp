@@ -37,18 +37,33 @@ constexpr const char* kVendorName = "Dorn-lab";
 constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "2in2out", "1in1out",
                                          "1in2out"};
 
-/// Until the editor exists, a refresh of its preset display marks it dirty for its next idle.
-class EditorDirtyView final : public PresetView
+/// The preset requests' reports to the editor. A request may run on any control thread (the timer's
+/// program changes among them), so each report waits for the editor's idle; a rebuild covers an update.
+class EditorPresetView final : public PresetView
 {
 public:
-    explicit EditorDirtyView(std::atomic<int32_t>& dirty) : dirty_(dirty) {}
-    void MiseAJourAffichePreset(int) override { dirty_.store(1); }
-    void MiseAJourAffichePresetSequencer(int) override { dirty_.store(1); }
-    void MiseAjourMenuPresetSequencer(int) override {}
-    void MiseAjourTableViewPreset(int) override {}
+    EditorPresetView(std::atomic<int32_t>& dirty, std::array<std::atomic<int32_t>, 2>& reports)
+        : dirty_(dirty), reports_(reports)
+    {
+    }
+    void MiseAJourAffichePreset(int differe) override { report(0, differe); }
+    void MiseAJourAffichePresetSequencer(int differe) override { report(1, differe); }
+    void MiseAjourMenuPresetSequencer(int differe) override { report(1, differe); }
+    void MiseAjourTableViewPreset(int) override {} // the editor hosts no preset table
 
 private:
+    void report(std::size_t library, int differe)
+    {
+        const int32_t wanted = differe != 0 ? 2 : 1;
+        int32_t now = reports_[library].load();
+        while (now < wanted && !reports_[library].compare_exchange_weak(now, wanted))
+        {
+        }
+        dirty_.store(1);
+    }
+
     std::atomic<int32_t>& dirty_;
+    std::array<std::atomic<int32_t>, 2>& reports_;
 };
 
 constexpr int32_t kGroupLevelLow = 7;  // BanqueMidiLSB: the library's level-7 group
@@ -83,6 +98,7 @@ constexpr int32_t kStickMinusSlot = 1;
 constexpr int32_t kStickPlusSlot = 2;
 constexpr int32_t kSustainSlot = 3;
 constexpr std::size_t kSustainControl = 173; // the editor's sustain-pedal switch
+constexpr std::size_t kPresetNameControl = 375;
 constexpr std::size_t kFirstDescriptionLine = 451;
 constexpr std::size_t kLastDescriptionLine = 455;
 
@@ -103,7 +119,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         ZoneChunk = std::make_unique<ZoneChunk_2_0>();
         libraries_ = std::make_unique<PresetLibraries>(static_cast<CClassePresetCallback*>(this), *ZoneChunk,
                                                        ValeursDefaut, Contexte);
-        presetView_ = std::make_unique<EditorDirtyView>(DemandeEditeurSale);
+        presetView_ = std::make_unique<EditorPresetView>(DemandeEditeurSale, presetReports_);
         presetRequests_ =
             std::make_unique<PresetRequests>(*libraries_, *ZoneChunk, storeLock_, presetView_.get());
     }
@@ -117,8 +133,13 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         NoteOnOff(-1, 0, 0, -1, 0);
         curProgram = -1;
         setProgram(0);
-        // The editor's information dialog shows the loaded preset at its next idle.
-        DemandeEditeurSale.store(1, std::memory_order_release);
+        // The editor shows the new preset's name and factory look and its menus follow.
+        if (TableMajGUIParametre)
+        {
+            (*TableMajGUIParametre)[kPresetNameControl].store(1, std::memory_order_release);
+            MajGUIEnAttente.store(1, std::memory_order_release);
+        }
+        presetView_->MiseAJourAffichePreset(1);
     };
 
     libraries_->LectureRepertoireInstall();

@@ -384,6 +384,8 @@ private:
     void initProcess();
     /// The editor idle's keyboard lights, performance pushes, redraw of marked controls and tempo grid.
     void editorIdleWork();
+    /// Hands the preset libraries' reports to the editor's preset menus. [control] editor idle
+    void deliverPresetReports();
     void setTimerIdle();
     void removeTimerIdle();
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -471,6 +473,9 @@ private:
     int32_t NomPopUpActive = 1;
     std::atomic<int32_t> ReprogrammationEnCours{0};
     std::atomic<int32_t> DemandeEditeurSale{0};
+    // The preset libraries' reports waiting for the editor's idle: 0 none, 1 an update at once, 2 a
+    // rebuild (programs, patterns).
+    std::array<std::atomic<int32_t>, 2> presetReports_{};
     std::string RepertoireUtilisateur; // ends with "/"; empty without a user folder
     std::string RepertoireInstall;     // the factory folder
     std::unique_ptr<platform::PeriodicTimer> TimerIdle;

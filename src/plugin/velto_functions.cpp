@@ -163,6 +163,8 @@ void CVelto::IdleFunction()
         Editeur->setDurty();
         Editeur->MiseAJourInfoPresets(); // the current preset or its information changed
     }
+    if (Editeur)
+        deliverPresetReports();
     if (BoutonSourisEnfonce == 0 && StickTenu != 0)
     {
         const float d = 2.0f * getParameter(kParamStickVertical) - 1.0f;
@@ -174,6 +176,26 @@ void CVelto::IdleFunction()
             StickTenu = 0;
     }
     editorIdleWork();
+}
+
+void CVelto::deliverPresetReports()
+{
+    constexpr int32_t kRebuild = 2;
+    constexpr int32_t kPresetDisplayControls[] = {336, 337, 338, 366, 367, 402};
+    if (const int32_t program = presetReports_[0].exchange(0); program != 0)
+    {
+        Editeur->MiseAjourMenuPreset(program == kRebuild ? 1 : 0);
+        Editeur->MiseAJourInfoPresets();
+        if (TableMajGUIParametre)
+        {
+            for (int32_t index : kPresetDisplayControls)
+                (*TableMajGUIParametre)[static_cast<std::size_t>(index)].store(1, std::memory_order_release);
+            MajGUIEnAttente.store(1, std::memory_order_release);
+        }
+        Editeur->ChangementTypeComposant(kParamFactoryLook, GetTypeComposantGraphique(kParamFactoryLook));
+    }
+    if (const int32_t patterns = presetReports_[1].exchange(0); patterns != 0)
+        Editeur->MiseAjourMenuPresetSequencer(patterns == kRebuild ? 1 : 0);
 }
 
 // Preset requests: the preset library answers for its type.

@@ -198,7 +198,8 @@ TEST_F(DialogsOnStandIn, TheAboutPanelShowsTheVersionLabelAndTheInformationDialo
     {
         ASSERT_NE(editor_->informationMenu(tag), nullptr) << tag;
         EXPECT_EQ(editor_->informationMenu(tag), controlOf(information, tag)) << tag;
-        EXPECT_EQ(editor_->informationMenu(tag)->getNbEntries(), 0) << tag << ": built empty";
+        EXPECT_GT(editor_->informationMenu(tag)->getNbEntries(), 0)
+            << tag << ": filled by the preset menus at open";
     }
     EXPECT_EQ(editor_->informationMenu(382), nullptr);
     EXPECT_EQ(editor_->informationMenu(389), nullptr);
@@ -508,24 +509,6 @@ protected:
     }
 
     /// Fills the information menus with the library's texts of their fields, as the preset-menu code does.
-    void fillInformationMenus()
-    {
-        constexpr int32_t kFields[] = {0, 1, 5, 6, 4, 2}; // of tags 383 to 388
-        for (int32_t tag = 383; tag <= 388; ++tag)
-        {
-            CChoix* menu = editor_->informationMenu(tag);
-            ASSERT_NE(menu, nullptr);
-            menu->removeAllEntry();
-            const int field = kFields[tag - 383];
-            for (int i = 0; i < plugin_->RetourneNbrListeChamp(1, field); ++i)
-            {
-                char text[256] = {};
-                plugin_->RetourneNomListeChamp(1, field, text, i);
-                menu->AjoutMenu(text, 1);
-            }
-            menu->AjoutMenu(" New ...", 1);
-        }
-    }
     std::string chosen(int32_t tag) const
     {
         const CMenuItem* item = editor_->informationMenu(tag)->getCurrent();
@@ -557,7 +540,6 @@ TEST_F(DialogsInHost, TheInformationDialogShowsTheCurrentPresetOfTheLibrary)
 {
     openHeadless();
     idle();
-    fillInformationMenus();
     for (const UserPreset& p : kUserPresets)
     {
         SCOPED_TRACE(p.name);
@@ -566,12 +548,12 @@ TEST_F(DialogsInHost, TheInformationDialogShowsTheCurrentPresetOfTheLibrary)
         auto* name = dynamic_cast<CTextEdit*>(control(EditorPanel::SaisieInformation, 375));
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->getText(), p.name);
-        EXPECT_EQ(chosen(383), p.bank);
-        EXPECT_EQ(chosen(384), p.author);
-        EXPECT_EQ(chosen(385), p.style);
-        EXPECT_EQ(chosen(386), p.type);
-        EXPECT_EQ(chosen(387), p.feeling);
-        EXPECT_EQ(chosen(388), p.project);
+        EXPECT_EQ(chosen(383), std::string(" ") + p.bank) << "the menus list each value after a blank";
+        EXPECT_EQ(chosen(384), std::string(" ") + p.author);
+        EXPECT_EQ(chosen(385), std::string(" ") + p.style);
+        EXPECT_EQ(chosen(386), std::string(" ") + p.type);
+        EXPECT_EQ(chosen(387), std::string(" ") + p.feeling);
+        EXPECT_EQ(chosen(388), std::string(" ") + p.project);
 
         SharedPointer<CControl> info = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_, 365);
         info->setValue(1.0f);
@@ -828,9 +810,8 @@ TEST_F(DialogsInHost, ANewFieldTextBecomesTheCurrentPresetsAndItsMenusChoice)
     idle();
     ASSERT_TRUE(select("Warm Pad"));
     idle();
-    fillInformationMenus();
     CChoix* bank = editor_->informationMenu(383);
-    const int32_t offer = bank->getNbEntries() - 1; // " New ..."
+    const int32_t offer = bank->getNbEntries() - 1; // " New Bank ..."
     bank->setValue(static_cast<float>(offer));
     editor_->valueChanged(bank);
     ASSERT_TRUE(shown(EditorPanel::EditNom));
