@@ -525,6 +525,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SequencerCase>& info)
     { return info.param.groups == 0 ? std::string("NoGroups") : std::string("TwoGroups"); });
 
+/// A stand-in program library with more groups on each level than the menus' tags can name.
+class CrowdedPlugin : public RecordingPlugin
+{
+public:
+    int RetourneNombreGroupe(int type, int, int) override { return type == kProgramType ? 600 : -1; }
+    // Only the last banks that can be listed are crowded, to keep the menus small.
+    int RetourneNombreSousGroupe(int type, int, int group) override
+    {
+        return type != kProgramType ? -1 : group >= kMaxListedGroups8 - 1 ? 600 : 1;
+    }
+    int RetourneNombrePreset(int, int, int, int) override { return 0; }
+};
+
+TEST(PresetMenuLimits, AtMost491GroupsAnd489BanksAreListed)
+{
+    gui::setResourceFolderOverride(blankPictureFolder());
+    CrowdedPlugin plugin;
+    {
+        VeltoEdit editor(nullptr, &plugin, 0, 0);
+        ASSERT_TRUE(editor.open(nullptr));
+        gui::HeadlessFrame window(editor.getFrame());
+        editor.idle();
+        struct Case
+        {
+            CChoix* menu;
+            int32_t listed;
+            int32_t lastTag;
+        };
+        for (const Case& c : {Case{editor.groupMenu(), kMaxListedGroups7, 981},
+                              Case{editor.bankMenu(), kMaxListedGroups8, 982 + 491 * 488}})
+        {
+            ASSERT_NE(c.menu, nullptr);
+            EXPECT_EQ(c.menu->getEntry(c.listed)->getTitle(), "-");
+            EXPECT_EQ(c.menu->getSubMenu(c.listed - 1)->getTag(), c.lastTag);
+            EXPECT_EQ(c.menu->getEntry(c.listed + kRenameOffset)->getTitle(), "Rename ...");
+        }
+        COptionMenu* lastBank = editor.bankMenu()->getSubMenu(kMaxListedGroups8 - 1);
+        ASSERT_EQ(lastBank->getNbEntries(), kMaxListedGroups7);
+        EXPECT_EQ(lastBank->getSubMenu(kMaxListedGroups7 - 1)->getTag(), kBankTagLimit - 1);
+        editor.close();
+    }
+    CGestionBitMap::forgetAll();
+    gui::setResourceFolderOverride("");
+}
+
 TEST_F(PresetMenus, APatternChoiceLoadsItAndMarksItAtOnce)
 {
     start(kThreeBanks, {},
