@@ -587,6 +587,35 @@ TEST_F(PresetMenus, APatternChoiceLoadsItAndMarksItAtOnce)
     EXPECT_STREQ(menu->shownTitle(), " Walk");
 }
 
+TEST_F(PresetMenus, SavingAPatternFromTheMenuWritesNoFile)
+{
+    start(kThreeBanks, {}, {{0, "Pulse", "Drums", "Ann"}});
+    const std::string patterns = rig_->userFolder() + "Sequencer";
+    writePreset(patterns, {1001, "Mine", "Drums", "Me"});
+    // The new user pattern is found by the rescan that each open asks for.
+    request(vst2::effEditClose);
+    ASSERT_EQ(request(vst2::effEditOpen), 1);
+    window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
+    idle();
+    CChoix* menu = editor_->sequencerMenu();
+    ASSERT_TRUE(pick(menu, {0, 0})); // Mine, before Pulse
+    ASSERT_EQ(menu->getEntry(2)->getTitle(), "Save : Mine");
+    ASSERT_TRUE(menu->getEntry(2)->isEnabled());
+    const auto userFiles = [&]
+    {
+        std::vector<std::string> files;
+        for (const auto& f : fs::recursive_directory_iterator(rig_->userFolder()))
+            files.push_back(f.path().string() + " " + (f.is_regular_file() ? readFile(f.path()) : ""));
+        return files;
+    };
+    const std::vector<std::string> files = userFiles();
+    ASSERT_TRUE(pick(menu, {2}));
+    ASSERT_TRUE(pick(menu, {3}));
+    idle();
+    EXPECT_EQ(userFiles(), files);
+    EXPECT_EQ(bridge().RetournePresetCourant(kSequencerType), 0);
+}
+
 TEST_F(PresetMenus, TheFieldMenusListTheLibrarysValuesWithFactoryOutOfReach)
 {
     start({{0, "Pad A", "Factory", "Ann"}, {1, "Pad B", "Alpha", "Bob"}});
