@@ -28,7 +28,7 @@ namespace
 namespace fs = std::filesystem;
 using namespace presetmenu;
 
-struct PresetSpec
+struct PresetFile
 {
     int number; // 1000 and up are user presets
     const char* name;
@@ -36,7 +36,7 @@ struct PresetSpec
     const char* author;
 };
 
-void writePreset(const std::string& folder, const PresetSpec& p)
+void writePreset(const std::string& folder, const PresetFile& p)
 {
     fs::create_directories(folder);
     char base[16];
@@ -73,15 +73,15 @@ protected:
         gui::setResourceFolderOverride("");
     }
 
-    void start(const std::vector<PresetSpec>& factory, const std::vector<PresetSpec>& user = {},
-               const std::vector<PresetSpec>& patterns = {})
+    void start(const std::vector<PresetFile>& factory, const std::vector<PresetFile>& user = {},
+               const std::vector<PresetFile>& patterns = {})
     {
-        for (const PresetSpec& p : factory)
+        for (const PresetFile& p : factory)
             writePreset(library_.file("Factory"), p);
-        for (const PresetSpec& p : patterns)
+        for (const PresetFile& p : patterns)
             writePreset(library_.file("Factory/Sequencer"), p);
         rig_ = std::make_unique<PluginRig>(library_.file("Factory"));
-        for (const PresetSpec& p : user)
+        for (const PresetFile& p : user)
             writePreset(rig_->userFolder(), p);
         gui::setResourceFolderOverride(blankPictureFolder());
         plugin_ = rig_->make();
@@ -134,7 +134,7 @@ protected:
     std::unique_ptr<gui::HeadlessFrame> window_;
 };
 
-const std::vector<PresetSpec> kThreeBanks = {
+const std::vector<PresetFile> kThreeBanks = {
     {0, "Pad A", "Alpha", "Ann"}, {1, "Pad B", "Alpha", "Bob"},  {2, "Lead A", "Beta", "Ann"},
     {3, "Bass A", "Gamma", "Cy"}, {4, "Bass B", "Gamma", "Ann"}, {5, "Bass C", "Gamma", "Bob"},
 };
