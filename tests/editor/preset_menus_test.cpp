@@ -374,6 +374,20 @@ TEST_F(PresetMenus, DeletingAUserPresetThroughTheMenuMarksItsFileRemoved)
                                         "Delete Preset : Mine A"}));
 }
 
+TEST_F(PresetMenus, TheQuickUpdateRetitlesTheDeleteEntryAndKeepsItChoosable)
+{
+    start(kThreeBanks, {{1001, "Mine A", "Mine", "Me"}, {1002, "Mine B", "Mine", "Me"}});
+    ASSERT_TRUE(pick(editor_->bankMenu(), {3, 0, 1}));
+    CChoix* presets = editor_->presetMenu();
+    // The library moves on without a rebuild of the menu; the quick update follows it.
+    bridge().ChangePreset(0);
+    editor_->MiseAjourMenuPreset(0);
+    EXPECT_EQ(presets->getEntry(7)->getTitle(), "Delete : Mine A");
+    EXPECT_TRUE(presets->isSelectable(7));
+    EXPECT_EQ(checked(presets), std::vector<int32_t>{0});
+    EXPECT_EQ(presets->getCurrentIndex(), 0);
+}
+
 TEST_F(PresetMenus, OpenPresetInformationShowsTheDialog)
 {
     start(kThreeBanks);
