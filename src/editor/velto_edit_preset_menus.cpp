@@ -434,6 +434,8 @@ void VeltoEdit::runDeferredRebuilds()
     {
         rebuildPresetMenu_ = 0;
         ConstructionMenuPresets();
+        // A rebuilt menu has lost its marks; without them the menu showed no preset after every open.
+        CheckMenuGroupe2();
     }
     if (rebuildSequencerMenu_)
     {

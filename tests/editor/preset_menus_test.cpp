@@ -211,6 +211,22 @@ TEST_F(PresetMenus, TheBankMenuListsEveryBankWithItsGroupsPresetsAndCommands)
     EXPECT_FALSE(editor_->presetMenu()->getEntry(7)->isEnabled()) << "a factory preset cannot be deleted";
 }
 
+TEST_F(PresetMenus, TheOpenedWindowShowsTheCurrentPresetInItsMenu)
+{
+    start(kThreeBanks);
+    ASSERT_TRUE(pick(editor_->presetMenu(), {1}));
+    request(vst2::effEditClose);
+    window_.reset();
+    ASSERT_EQ(request(vst2::effEditOpen), 1);
+    window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
+    idle(); // the first idle rebuilds every preset menu, the program preset menu a second time
+    CChoix* presets = editor_->presetMenu();
+    EXPECT_EQ(presets->getCurrentIndex(), 1);
+    EXPECT_EQ(checked(presets), std::vector<int32_t>{1});
+    ASSERT_NE(presets->shownTitle(), nullptr);
+    EXPECT_STREQ(presets->shownTitle(), " Pad B");
+}
+
 TEST_F(PresetMenus, AChoiceInAnyMenuLoadsThatPresetAndMovesTheMarks)
 {
     start(kThreeBanks);
