@@ -45,7 +45,7 @@ bool programsNothing(int32_t index)
 
 } // namespace
 
-void CVelto::ProgLibrairieParametre(int32_t index, float value)
+void CVelto::ProgLibrairieParametre(int32_t index, float value, bool fromEditor)
 {
     if (index < 0 || index > kLastProgrammedIndex || programsNothing(index) || !ZoneChunk)
         return;
@@ -53,11 +53,11 @@ void CVelto::ProgLibrairieParametre(int32_t index, float value)
     ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
     // Every other index belongs to exactly one group. The groups read the stored values, which the store
     // has just written; only the tap-tempo button reads the value passed.
-    if (programOscillators(index, program) || programFilters(index, program) ||
+    if (programOscillators(index, program, fromEditor) || programFilters(index, program) ||
         programEnvelopes(index, program) || programModulation(index, program) ||
-        programKeyboard(index, value, program))
+        programKeyboard(index, value, program, fromEditor))
         return;
-    programEffects(index, program);
+    programEffects(index, program, fromEditor);
 }
 
 } // namespace velto

@@ -33,6 +33,12 @@ inline float passedOn(float v) noexcept
     return std::isnan(v) ? 0.0f : v;
 }
 
+/// The conversions' rounding switch: only an editor change snaps a rate or a tuning (by the modifier keys).
+inline int noRounding(bool fromEditor) noexcept
+{
+    return fromEditor ? 0 : 1;
+}
+
 /// 2 v - 1: a stored 0..1 amount as the bipolar amount the engine takes.
 inline float bipolarOf(float v) noexcept
 {

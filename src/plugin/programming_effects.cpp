@@ -58,7 +58,7 @@ float& at(ParamProgramme_2_0& program, int32_t position)
 
 } // namespace
 
-bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program)
+bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fromEditor)
 {
     const ConversionState state = conversionState();
     switch (index)
@@ -69,7 +69,7 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program)
     case 76:
         // The global tuning takes the low table of the tuning conversion; a snapped value is stored back.
         Algo.SetGeneralTune(ParamVersTuneOsc(1, &at(program, kGlobalTuneFloat), TexteParametre,
-                                             ProgramEnCours.load(), 0, 1, state));
+                                             noRounding(fromEditor), 0, 1, state));
         return true;
     case 77:
         Algo.VariationReglage(passedOn(at(program, kDetuneFloat)));

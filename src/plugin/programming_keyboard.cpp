@@ -59,7 +59,7 @@ float at(const ParamProgramme_2_0& program, int32_t position)
 
 } // namespace
 
-bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& program)
+bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& program, bool fromEditor)
 {
     const int32_t block = isValidKeyboardBlock(IndexClavier) ? IndexClavier : 0;
     KeyboardBlock& K = program.keyboard[block];
@@ -85,14 +85,14 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
         Algo.SelectModeJeux(mode.type, IndexClavier, notesPerKeyOf(K.Entrees[kKeyboardNbrUnisson]));
         Algo.SetLegato(mode.legato);
         // The tuning spread follows the new number of voices per note.
-        ProgLibrairieParametre(55, getParameter(55));
+        ProgLibrairieParametre(55, getParameter(55), fromEditor);
         return true;
     }
     case 221:
         Algo.SetNbrPolyphonie(voiceCountOf(K.Entrees[kKeyboardNbrVoicePolyphony]));
         // The panorama and modulation spreads follow the new voice count.
-        ProgLibrairieParametre(53, getParameter(53));
-        ProgLibrairieParametre(54, getParameter(54));
+        ProgLibrairieParametre(53, getParameter(53), fromEditor);
+        ProgLibrairieParametre(54, getParameter(54), fromEditor);
         return true;
     case 173:
         Algo.SetFootSwitch(switchOf(K.Entrees[kKeyboardKeybHold]), kAnyChannel, IndexClavier);
@@ -149,7 +149,7 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     {
         // The rate may snap to a whole BPM first; the tempo factor reads the stored rate afterwards.
         const float rate =
-            ParamVersClkRate(&K.Entrees[kArpRate], ProgramEnCours.load(), TexteParametre, state);
+            ParamVersClkRate(&K.Entrees[kArpRate], noRounding(fromEditor), TexteParametre, state);
         const double factor = ParamToDecompositionTempoClk(TexteParametre, K.Entrees[kArpRate]);
         Algo.SetArpeggiatorRate(IndexClavier, rate, factor, tempo, switchOf(K.Entrees[kArpSync]),
                                 passedOn(K.Entrees[kArpSwing]), passedOn(K.Entrees[kArpGate]));
@@ -160,10 +160,10 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     {
         // The texts go to the engine as bounded copies, terminated even when the stored bytes are not.
         // An editor change first brings the editor's text into the field.
-        const bool fromEditor = ProgramEnCours.load() == 0 && Editeur;
+        const bool editorText = fromEditor && Editeur;
         if (index == 224)
         {
-            if (fromEditor)
+            if (editorText)
                 Editeur->LectureSequenceArpeggio(K.chordSequence(), kChordSequenceSize);
             char text[kChordSequenceSize];
             copyTextField(text, K.chordSequence());
@@ -171,7 +171,7 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
         }
         else
         {
-            if (fromEditor)
+            if (editorText)
                 Editeur->LectureVoicesOrderTab(K.voicesOrder(), kVoicesOrderSize);
             char text[kVoicesOrderSize];
             copyTextField(text, K.voicesOrder());
@@ -193,7 +193,7 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     case 232:
     {
         float* rateField = floatAt(program, kMaskRate);
-        const float rate = ParamVersClkRate(rateField, ProgramEnCours.load(), TexteParametre, state);
+        const float rate = ParamVersClkRate(rateField, noRounding(fromEditor), TexteParametre, state);
         const double factor = ParamToDecompositionTempoClk(TexteParametre, *rateField);
         Algo.SetMasqueRate(rate, factor, tempo, switchOf(at(program, kMaskSync)));
         return true;

@@ -28,7 +28,7 @@ float field(const Layer_1_0& layer, int32_t osc, int32_t f)
 
 } // namespace
 
-bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program)
+bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool fromEditor)
 {
     int32_t osc = 0;
     switch (index)
@@ -50,7 +50,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program)
                                                Algo.SetOscillateurCoarseTune(
                                                    v, osc,
                                                    ParamVersTuneOsc(0, coarse, TexteParametre,
-                                                                    ProgramEnCours.load(), 0, 1, state));
+                                                                    noRounding(fromEditor), 0, 1, state));
                                            });
                         });
         return true;

@@ -497,7 +497,7 @@ void CVelto::setProgram(int32_t program)
 
 bool CVelto::setBypass(bool on)
 {
-    setParameter(kParamGeneralOn, on ? 0.0f : 1.0f);
+    changeParameter(kParamGeneralOn, on ? 0.0f : 1.0f, false);
     return true;
 }
 
@@ -733,7 +733,7 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     ProgramEnCours.store(1);
     setProgram(0);
     for (int32_t i = kReappliedGlobals.first; i <= kReappliedGlobals.last; ++i)
-        setParameter(i, getParameter(i));
+        changeParameter(i, getParameter(i), false);
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     updateDisplay();
@@ -780,7 +780,7 @@ void CVelto::ReprogrammationSynchrone()
     // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
     // selected one.
     for (int32_t i : {kSelectAllParam, kSelectAllParam + 1, kSelectAllParam + 2})
-        setParameter(i, 0.0f);
+        changeParameter(i, 0.0f, false);
     ReprogrammationEnCours.store(1);
     std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
     Locators.rebuildMirrors(currentProgram(*ZoneChunk));
@@ -788,7 +788,7 @@ void CVelto::ReprogrammationSynchrone()
     const auto replay = [this](IndexRange range)
     {
         for (int32_t i = range.first; i <= range.last; ++i)
-            setParameter(i, getParameter(i));
+            changeParameter(i, getParameter(i), false);
     };
     IndexClavier = 0;
     replay(kArpeggiatorKnobs);

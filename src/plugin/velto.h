@@ -26,8 +26,16 @@
 // start and stop requests is read under the same try_lock (the last value read serves while it is busy), and
 // so is the inverted-pedal option.
 //
-// The engine programming holds storeLock_ while it calls the engine: the lock order is the store lock, then
-// the engine lock, and nothing takes the store lock while holding the engine lock.
+// Editor changes: setParameterAutomated passes "from the editor" down the change (editor-side action, the
+// rounding of rates and tunings by the modifier keys, the editor's texts, the immediate editor update). The
+// options menu instead raises ProgramEnCours to 0 around plain setParameter calls; that mark belongs to
+// the thread that raised it, so a host's setParameter arriving meanwhile on its own thread (often its audio
+// thread) stays a host change and never runs editor-side actions (file writes, preset loads). The editor's
+// modifier and mouse states are atomics, written by the editor's thread and read by the store on any.
+//
+// Lock order: the control lock (effect base: host requests, timer, editor), then storeLock_, then the
+// engine lock. The engine programming holds storeLock_ while it calls the engine, and nothing takes the
+// store lock while holding the engine lock, nor the control lock while holding either.
 #pragma once
 
 #include "controls/fonctions_vst.h"
@@ -57,6 +65,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velto
@@ -114,10 +123,11 @@ public:
     bool setBypass(bool on) override;
 
     // The parameter store.
-    /// Stores one change, runs the editor-side action of an editor change, programs the engine and
-    /// updates or marks the editor. [any]
+    /// Stores one change, programs the engine and marks the editor. An editor change only on the thread
+    /// that holds the editor's mark (SetProgramEnCours(0)): a host's call from another thread meanwhile
+    /// stays a host change. [any]
     void setParameter(int32_t index, float value) override;
-    /// The editor's way in: setParameter as an editor change; the host is not told. [control]
+    /// The editor's way in: the change as an editor change; the host is not told. [control]
     void setParameterAutomated(int32_t index, float value) override;
     /// The stored value of index (0 for an index without storage). [any]
     float getParameter(int32_t index) override;
@@ -128,8 +138,9 @@ public:
     /// A bipolar amount of a 12- or 48-semitone range snapped to whole semitones while alt or command is
     /// held without a right click (or when force is set); other ranges unchanged. [any]
     float ParamVersTuneModulation(float value, float range, int32_t force) const;
-    /// ProgramEnCours := value (the editor passes 0 before an edit of its own). [any]
-    void SetProgramEnCours(int32_t value) override { ProgramEnCours.store(value); }
+    /// ProgramEnCours := value; 0 (the editor, before edits of its own) also makes the calling thread the
+    /// one whose setParameter calls are editor changes. [any]
+    void SetProgramEnCours(int32_t value) override;
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
@@ -381,6 +392,11 @@ public:
     void setEtatClicDroit(int32_t state) { EtatClicDroit = state; }
 
 private:
+    /// Stores one change and programs the engine; an editor change (fromEditor) also runs its editor-side
+    /// action and updates the editor at once, any other marks the editor for its next idle. [any]
+    void changeParameter(int32_t index, float value, bool fromEditor);
+    /// The editor's mark is up and belongs to the calling thread. [any]
+    bool editorMarkHere() const;
     void initProcess();
     /// The editor idle's keyboard lights, performance pushes, redraw of marked controls and tempo grid.
     void editorIdleWork();
@@ -404,16 +420,18 @@ private:
     void rescaleLocators();
     void stepPreset(int32_t direction);
     /// Engine programming of one stored index: reads the stored fields under the store lock and calls the
-    /// engine's setters. [control] (the audio thread calls it only once its try_lock of the store succeeded)
-    void ProgLibrairieParametre(int32_t index, float value);
+    /// engine's setters. An editor change (fromEditor) snaps rates and tunings by the modifier keys and
+    /// first takes the editor's texts. [control] (the audio thread calls it only once its try_lock of the
+    /// store succeeded, never as an editor change)
+    void ProgLibrairieParametre(int32_t index, float value, bool fromEditor);
     // The programming groups (programming_*.cpp), under the store lock: each programs index from the
     // current program and answers whether index belongs to it.
-    bool programOscillators(int32_t index, ParamProgramme_2_0& program);
+    bool programOscillators(int32_t index, ParamProgramme_2_0& program, bool fromEditor);
     bool programFilters(int32_t index, ParamProgramme_2_0& program);
     bool programEnvelopes(int32_t index, ParamProgramme_2_0& program);
     bool programModulation(int32_t index, ParamProgramme_2_0& program);
-    bool programKeyboard(int32_t index, float value, ParamProgramme_2_0& program);
-    bool programEffects(int32_t index, ParamProgramme_2_0& program);
+    bool programKeyboard(int32_t index, float value, ParamProgramme_2_0& program, bool fromEditor);
+    bool programEffects(int32_t index, ParamProgramme_2_0& program, bool fromEditor);
     void programStartMode(float mode);
     /// Reprograms the engine from the stored values of index, which it leaves as they are (host tempo
     /// changes). [control], or [audio] with the store lock already held, so that it never waits.
@@ -454,6 +472,7 @@ private:
     std::unique_ptr<PresetRequests> presetRequests_;
 
     std::atomic<int32_t> ProgramEnCours{1};
+    std::atomic<std::thread::id> editorMarkThread_{}; // the thread that last set ProgramEnCours to 0
     ProgramFade Fondu;
     std::unique_ptr<std::array<std::atomic<int32_t>, kGuiParameterCount>> TableMajGUIParametre;
     std::atomic<int32_t> MajGUIEnAttente{0};
@@ -491,8 +510,8 @@ private:
     int32_t EditionLayerSauvee[kEditLayerCount] = {1, 1, 1, 1, 1, 1, 1, 1};
     int32_t IndexClavier = 0;
     int32_t LayerCourant = 0; // the layer that per-layer reads come from
-    int32_t IndexEnCours = -1;
-    int32_t IndexApprentissageMidi = -1;
+    std::atomic<int32_t> IndexEnCours{-1};
+    std::atomic<int32_t> IndexApprentissageMidi{-1};
     double RapportDemiTon = 0.0;
     int32_t CompteurTimer = 0;
     VeltoEdit* Editeur = nullptr;                    // owned by the effect base
@@ -503,15 +522,16 @@ private:
     char TexteParametre[kTexteParametreSize] = {};
     ProgramDescription Commentaire; // the description lines the editor shows (LignesCommentaire)
 
-    // Editor mouse state, cleared by initProcess.
-    int32_t EtatClicDroit = 0;
-    int32_t BoutonSourisEnfonce = 0;
-    int32_t EtatAltCommande = 0;
-    int32_t ClicAltCommande = 0;
-    int32_t EtatShift = 0;
-    int32_t EtatControle = 0;
-    int32_t StickTenu = 0;       // the stick control was clicked; idles bring it back to the centre
-    int32_t EditionsEnCours = 0; // the editor's edits in progress
+    // Editor mouse state, cleared by initProcess: written by the editor's thread, read by the store and
+    // the conversions on whatever thread a change arrives.
+    std::atomic<int32_t> EtatClicDroit{0};
+    std::atomic<int32_t> BoutonSourisEnfonce{0};
+    std::atomic<int32_t> EtatAltCommande{0};
+    std::atomic<int32_t> ClicAltCommande{0};
+    std::atomic<int32_t> EtatShift{0};
+    std::atomic<int32_t> EtatControle{0};
+    std::atomic<int32_t> StickTenu{0}; // the stick control was clicked; idles bring it back to the centre
+    std::atomic<int32_t> EditionsEnCours{0}; // the editor's edits in progress
 
     std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
 

@@ -171,7 +171,7 @@ void CVelto::IdleFunction()
         float value = kStickCentre * (1.0f + d / 2.0f);
         if (std::fabs(value - kStickCentre) < kStickSnap)
             value = kStickCentre;
-        setParameter(kParamStickVertical, value);
+        changeParameter(kParamStickVertical, value, false);
         if (value == kStickCentre)
             StickTenu = 0;
     }

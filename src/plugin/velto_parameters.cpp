@@ -128,17 +128,22 @@ int32_t performanceSlot(int32_t index)
 
 void CVelto::setParameter(int32_t index, float value)
 {
+    changeParameter(index, value, editorMarkHere());
+}
+
+void CVelto::changeParameter(int32_t index, float value, bool fromEditor)
+{
     if (!ZoneChunk || !TableMajGUIParametre) // an object whose construction ran out of memory
         return;
     ProgrammationMoteur.store(1, std::memory_order_release);
     CompteurSetParameter.fetch_add(1, std::memory_order_acq_rel);
     MemorisationParametre(index, value);
-    if (ProgramEnCours.load(std::memory_order_acquire) == 0)
+    if (fromEditor)
         ActionParticuliereGUIParametre(index, value);
     if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-        ProgLibrairieParametre(index, value);
+        ProgLibrairieParametre(index, value, fromEditor);
     // Read again: switching programs A and B from the editor turns the change into a program change.
-    if (ProgramEnCours.load(std::memory_order_acquire) == 0)
+    if (fromEditor && ProgramEnCours.load(std::memory_order_acquire) == 0)
     {
         // The editor's own change: its controls of the index follow at once.
         if (Editeur)
@@ -157,9 +162,24 @@ void CVelto::setParameter(int32_t index, float value)
 void CVelto::setParameterAutomated(int32_t index, float value)
 {
     // The host is not told: it sees no parameters.
-    ProgramEnCours.store(0, std::memory_order_release);
-    setParameter(index, value);
+    SetProgramEnCours(0);
+    changeParameter(index, value, true);
     ProgramEnCours.store(1, std::memory_order_release);
+}
+
+void CVelto::SetProgramEnCours(int32_t value)
+{
+    // The mark's thread is written first, so that a thread that sees the mark never takes it for another
+    // thread's.
+    if (value == 0)
+        editorMarkThread_.store(std::this_thread::get_id(), std::memory_order_release);
+    ProgramEnCours.store(value, std::memory_order_release);
+}
+
+bool CVelto::editorMarkHere() const
+{
+    return ProgramEnCours.load(std::memory_order_acquire) == 0 &&
+           editorMarkThread_.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 bool CVelto::redrawMarked(int32_t index) const
@@ -541,7 +561,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
             source = currentProgram(*ZoneChunk).layers[0].Valeurs[lfoSourceField(index)];
         }
         const int32_t rate = lfoRateIndex(source);
-        ProgLibrairieParametre(rate, getParameter(rate));
+        ProgLibrairieParametre(rate, getParameter(rate), true);
     }
 }
 
@@ -569,7 +589,7 @@ void CVelto::rescaleLocators()
             program.global[kGlobalLocatorOn + i] = start;
         }
         // The start moves while the end still holds its old value.
-        setParameter(kFirstLocatorParam + kLocatorParamStride * i, start);
+        changeParameter(kFirstLocatorParam + kLocatorParamStride * i, start, true);
         float end = 0.0f;
         {
             const std::lock_guard<std::recursive_mutex> lock(storeLock_);
@@ -577,7 +597,7 @@ void CVelto::rescaleLocators()
             end = static_cast<float>(program.global[kGlobalLocatorOff + i] * m);
             program.global[kGlobalLocatorOff + i] = end;
         }
-        setParameter(kFirstLocatorParam + kLocatorParamStride * i + 1, end);
+        changeParameter(kFirstLocatorParam + kLocatorParamStride * i + 1, end, true);
     }
 }
 
@@ -601,7 +621,7 @@ void CVelto::ReProgramationParameter(int32_t index)
     // copy it over every other edited layer.
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-        ProgLibrairieParametre(index, readLocked(index));
+        ProgLibrairieParametre(index, readLocked(index), false);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -639,7 +659,7 @@ void CVelto::storeParkedPerformance() noexcept
     {
         const int32_t index = kParamStickVertical + slot;
         if ((mask & programBit(slot)) != 0 && ProgrammationMoteur.load(std::memory_order_acquire) != 0)
-            ProgLibrairieParametre(index, readLocked(index));
+            ProgLibrairieParametre(index, readLocked(index), false);
     }
     storeLock_.unlock();
 }

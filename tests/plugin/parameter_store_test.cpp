@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -478,6 +480,74 @@ TEST_F(Store, OptionsChangedFromTheEditorAreWrittenToTheOptionsFile)
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_NE(text.str().find("INCR_WHEEL#1"), std::string::npos) << text.str();
+}
+
+// The editor's mark (ProgramEnCours at 0) belongs to the editor's thread: a host's setParameter landing
+// in its window, on the host's own thread, is stored and marked for the next idle but runs no editor-side
+// action. Both windows are held open deterministically: the options menu's, and setParameterAutomated's
+// (its thread waits inside the change for the store lock, which this thread holds).
+TEST_F(Store, AHostChangeInsideTheEditorsWindowRunsNoEditorAction)
+{
+    constexpr int32_t kWheelOption = 321; // the editor's change writes the options file
+    constexpr int32_t kCopyButton = 362;  // the editor's change copies the shown program over the other
+    const std::string options = rig.userFolder() + "options";
+    const auto hostChanges = [&]
+    {
+        plugin->clearRedrawMarks();
+        plugin->setParameter(8, 0.11f);
+        plugin->setParameter(kCopyButton, 1.0f);
+        plugin->setParameter(kWheelOption, 1.0f);
+        EXPECT_FALSE(std::ifstream(options).good());
+        EXPECT_NE(plugin->zone().programs[kProgramB].layers[2].Valeurs[29], 0.11f);
+        EXPECT_TRUE(plugin->redrawMarked(kWheelOption));
+        EXPECT_TRUE(plugin->redrawMarked(kCopyButton));
+        plugin->setParameter(kCopyButton, 0.0f);
+    };
+
+    // The options menu's window: the mark stays up between its own changes.
+    plugin->SetProgramEnCours(0);
+    std::thread(hostChanges).join();
+    plugin->setParameter(kWheelOption, 1.0f); // the mark's own thread: an editor change
+    EXPECT_TRUE(std::ifstream(options).good());
+    plugin->SetProgramEnCours(1);
+    std::filesystem::remove(options);
+
+    // setParameterAutomated's window.
+    {
+        std::unique_lock<std::recursive_mutex> store(plugin->storeLock());
+        std::thread editor([&] { plugin->setParameterAutomated(6, 0.4f); });
+        while (plugin->setParameterDepth() == 0)
+            std::this_thread::yield();
+        hostChanges();
+        store.unlock();
+        editor.join();
+    }
+    EXPECT_EQ(layer(0, 26), 0.4f);
+    EXPECT_FALSE(plugin->redrawMarked(6)); // the editor's change still reached the editor at once
+}
+
+// The editor's thread latches modifier keys while a host stores from its own thread.
+TEST_F(Store, ModifierKeysAndHostChangesRunSideBySide)
+{
+    constexpr int32_t kAltAndLeft = 0xc0 | 0x02;
+    std::atomic<bool> done{false};
+    std::thread editor(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                plugin->IndiqueBoutons(kAltAndLeft, 5);
+                plugin->IndiqueBoutons(0, 5);
+            }
+            done = true;
+        });
+    while (!done)
+    {
+        plugin->setParameter(6, 0.5f);
+        (void)plugin->ParamToValue(44);
+    }
+    editor.join();
+    EXPECT_EQ(plugin->RetourneIndexEnCours(), 5);
 }
 
 TEST_F(Store, PreviousAndNextPresetStepThroughTheGroupAndWrap)
