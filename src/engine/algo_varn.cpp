@@ -33,6 +33,63 @@ CAlgoVarn::CAlgoVarn() : parts_(std::make_unique<EngineParts>())
 
 CAlgoVarn::~CAlgoVarn() = default;
 
+CAlgoVarn::AudioSession::AudioSession(CAlgoVarn& engine) noexcept : engine_(engine)
+{
+    if (!engine.engineLock_.try_lock())
+        return;
+    held_ = true;
+    engine.processing_.store(true, std::memory_order_release);
+    engine.enterHold();
+}
+
+CAlgoVarn::AudioSession::~AudioSession()
+{
+    if (!held_)
+        return;
+    engine_.leaveHold();
+    engine_.engineLock_.unlock();
+}
+
+void CAlgoVarn::enterHold() noexcept
+{
+    if (holdDepth_++ != 0)
+        return;
+    holder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    applyCommands();
+}
+
+void CAlgoVarn::leaveHold() noexcept
+{
+    if (--holdDepth_ != 0)
+        return;
+    publishReads();
+    holder_.store(std::thread::id{}, std::memory_order_relaxed);
+}
+
+void CAlgoVarn::applyCommands() noexcept
+{
+    if (!commands_.empty())
+        commands_.apply(*this);
+}
+
+void CAlgoVarn::publishReads() noexcept
+{
+    std::array<uint32_t, kMidiNoteCount / 32> held{};
+    if (pret)
+        for (int32_t note = 0; note < kMidiNoteCount; ++note)
+            if (parts_->claviers.IsNoteMIDIActive(note, 0) != 0)
+                held[static_cast<size_t>(note / 32)] |= 1u << (note % 32);
+    for (size_t word = 0; word < held.size(); ++word)
+        notesHeld_[word].store(held[word], std::memory_order_release);
+    tempsCourant_.store(pret ? parts_->masque.GetTempsCourant() : 0.0f, std::memory_order_release);
+}
+
+void CAlgoVarn::EndProcessing()
+{
+    const EngineHold hold(*this); // applies the queue
+    processing_.store(false, std::memory_order_release);
+}
+
 CSem& CAlgoVarn::voiceAt(int32_t voice) noexcept
 {
     return parts_->voices[static_cast<size_t>(voice)];
@@ -40,7 +97,7 @@ CSem& CAlgoVarn::voiceAt(int32_t voice) noexcept
 
 void CAlgoVarn::Init(float fs)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
     initLocked(fs);
 }
 
@@ -56,7 +113,7 @@ void CAlgoVarn::initLocked(float fs)
     }
     chgtFreqLocked(fs);
 
-    clavierGUIChange = 0;
+    clavierGUIChange.store(0, std::memory_order_release);
     indexEcritureNote = 0;
     indexLectureNote = 0;
     std::fill(std::begin(numeroNote), std::end(numeroNote), -1);
@@ -211,7 +268,7 @@ void CAlgoVarn::initLocked(float fs)
 
 void CAlgoVarn::Fin()
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
     finLocked();
 }
 
@@ -243,7 +300,7 @@ void CAlgoVarn::finLocked()
 
 void CAlgoVarn::ChgtFreq(float fs)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
     chgtFreqLocked(fs);
 }
 
@@ -295,7 +352,9 @@ stNote CAlgoVarn::decodeNote(int32_t code, int32_t velocity, int32_t channel) no
 
 void CAlgoVarn::TraitementNoteMidi(int32_t note, int32_t on, int32_t velocity, int32_t channel) noexcept
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::TraitementNoteMidi, note, on, velocity, channel))
+        return;
+    const EngineHold hold(*this);
     const int32_t code = codeNote(note, on);
     const int32_t pending = (indexEcritureNote - indexLectureNote + kNoteRingSize) % kNoteRingSize;
     const bool endsNotes = code <= 0;
@@ -318,7 +377,8 @@ void CAlgoVarn::TraitementNoteMidi(int32_t note, int32_t on, int32_t velocity, i
 int32_t CAlgoVarn::Replace(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
                            int32_t nIn, int32_t nOut) noexcept
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
+    applyCommands(); // calls queued during the previous sub-block
     if (!pret)
     {
         clear(outL, n);
@@ -367,7 +427,7 @@ void CAlgoVarn::drainNotes() noexcept
         const stNote event = decodeNote(numeroNote[indexLectureNote], velociteNote[indexLectureNote],
                                         canalNote[indexLectureNote]);
         parts_->claviers.TraitementNote(event);
-        clavierGUIChange = 1;
+        clavierGUIChange.store(1, std::memory_order_release);
         indexLectureNote = (indexLectureNote + 1) % kNoteRingSize;
     }
 }
@@ -498,31 +558,39 @@ void CAlgoVarn::runEqualiser(float* L, float* R) noexcept
 
 float CAlgoVarn::GetDelay() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return static_cast<float>(longueurTrame) / frequenceMs;
 }
 
 void CAlgoVarn::SetGainOut(float gain, float, float)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetGainOut, gain, {}, {}))
+        return;
+    const EngineHold hold(*this);
     sortie_.gainCible = gain;
 }
 
 void CAlgoVarn::SetByPass(int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetByPass, on))
+        return;
+    const EngineHold hold(*this);
     byPass = on;
 }
 
 void CAlgoVarn::DemandeRestart()
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::DemandeRestart))
+        return;
+    const EngineHold hold(*this);
     demandeRestart = 1;
 }
 
 void CAlgoVarn::Restart()
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::Restart))
+        return;
+    const EngineHold hold(*this);
     restartLocked();
 }
 
@@ -546,35 +614,32 @@ void CAlgoVarn::restartLocked() noexcept
     demandeRestart = 0;
 }
 
-int32_t CAlgoVarn::IsGUIClavierChanged()
+int32_t CAlgoVarn::IsGUIClavierChanged() noexcept
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
-    const int32_t changed = clavierGUIChange;
-    clavierGUIChange = 0;
-    return changed;
+    return clavierGUIChange.exchange(0, std::memory_order_acq_rel);
 }
 
 bool CAlgoVarn::isReady() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return pret != 0;
 }
 
 int32_t CAlgoVarn::pendingNotes() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return (indexEcritureNote - indexLectureNote + kNoteRingSize) % kNoteRingSize;
 }
 
 float CAlgoVarn::sampleRate() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return frequenceEchantillonnage;
 }
 
 float CAlgoVarn::outputGain() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return sortie_.gainCourant;
 }
 

@@ -4,24 +4,43 @@
 // patch bay in engine_patch_bay.cpp, the setters in engine_parameters.cpp, engine_routing.cpp and
 // engine_forwarders.cpp.
 //
-// Threads: the engine is the one boundary between the audio thread and the control threads. Every public
-// operation takes the engine lock for its own duration: Replace holds it for one sub-block on the audio
-// thread, TraitementNoteMidi for one ring write, and every control call (Init, Fin, ChgtFreq, setters,
-// Restart) for that call alone. So the audio thread never sees a half-made change and never reads memory
-// that another thread is freeing; no operation holds the lock while calling out of the engine.
+// Threads: the engine is the one boundary between the audio thread and the control threads, and the audio
+// thread never waits at it.
+// - The audio thread holds the engine for each processing call through an AudioSession, taken with a
+//   try_lock of the engine lock, and makes its engine calls inside it. From its first session on, the
+//   engine counts as processing.
+// - While the engine is processing, a control thread's call of a void setter (numbers and texts only) is
+//   not run: a copy of it goes to a fixed ring that the consumer reads without waiting (producers take the
+//   queue lock among themselves), and the thread that holds the engine next applies the queued calls in
+//   order, at the start of its hold and of every sub-block (Replace). So the audio thread never sees a
+//   half-made change, and control threads never touch what it renders.
+// - Every other call (Init, Fin, ChgtFreq, the patch-bay calls that hand back pointers, the test reads,
+//   EndProcessing) and every call before processing starts takes the engine lock for its own duration; a
+//   thread that holds the engine already calls on without taking it again. A session that finds the lock
+//   held by such a call fails, and the plug-in renders that block silent; hosts make none of these calls
+//   while they process.
+// - When the queue is full (a burst of several whole reprogrammings within one block), the posting thread
+//   takes the engine lock and applies the queue itself.
+// - What the editor reads while processing runs (held notes, the keyboard's change flag, the mask
+//   sequencer's time) is published in atomics when a hold ends.
+// Lock order: the queue lock, then the engine lock; the audio thread only tries the latter.
 #pragma once
 
 #include "dsp/constants.h"
 #include "dsp/exchange.h"
+#include "engine/engine_commands.h"
 #include "engine/frame_fifo.h"
 #include "engine/note.h"
 #include "engine/output_stage.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace velto
@@ -30,6 +49,7 @@ namespace velto
 // The note ring holds every event a host can hand over before the next frame renders: at most one frame of
 // one-sample blocks, each bringing a full MIDI queue, plus the on-screen keyboard's notes.
 inline constexpr int32_t kMidiEventsPerBlock = 128; // the plug-in's MIDI queue
+inline constexpr int32_t kMidiNoteCount = 128;
 inline constexpr int32_t kNoteRingSize = 8192;
 // Slots kept for events that end notes: note-ons are refused once only these are free.
 inline constexpr int32_t kNoteEndReserve = 2 * kMidiEventsPerBlock;
@@ -46,6 +66,37 @@ public:
     ~CAlgoVarn();
     CAlgoVarn(const CAlgoVarn&) = delete;
     CAlgoVarn& operator=(const CAlgoVarn&) = delete;
+
+    class EngineHold;
+    /// The audio thread's hold on the engine for one processing call, taken without waiting: false when
+    /// another thread holds the engine (the call then renders nothing). Applies the queued calls first and
+    /// makes the engine count as processing. [audio]
+    class AudioSession
+    {
+    public:
+        explicit AudioSession(CAlgoVarn& engine) noexcept;
+        ~AudioSession();
+        AudioSession(const AudioSession&) = delete;
+        AudioSession& operator=(const AudioSession&) = delete;
+        explicit operator bool() const noexcept { return held_; }
+
+    private:
+        CAlgoVarn& engine_;
+        bool held_ = false;
+    };
+    /// Applies the queued calls; control calls run at once again until the next session (a host's
+    /// suspend). [control]
+    void EndProcessing();
+    /// true while the calling thread holds the engine. [any]
+    bool heldHere() const noexcept
+    {
+        return holder_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    /// Control calls waiting in the queue. [any]
+    uint32_t queuedCalls() const noexcept { return commands_.size(); }
+    // The engine lock and the queue's producer lock, for tests that hold them. [control]
+    std::recursive_mutex& engineLock() noexcept { return engineLock_; }
+    std::mutex& queueLock() noexcept { return postLock_; }
 
     /// Allocates and clears everything for sample rate fs; ready afterwards. [control]
     void Init(float fs);
@@ -77,8 +128,8 @@ public:
     void Restart();
     /// The engine's share of the editor idle: nothing to do. [control]
     void IdleFonction() {}
-    /// 1 when a note event reached the keyboards since the last call; clears it. [control]
-    int32_t IsGUIClavierChanged();
+    /// 1 when a note event reached the keyboards since the last call; clears it. [any]
+    int32_t IsGUIClavierChanged() noexcept;
 
     // Patch bay: engine ids are resolved here, every other id by the voice addressed. [control]
     stEchangeAudio* RechercheStructureEchange(int32_t source, int32_t voice, int32_t spare);
@@ -238,15 +289,16 @@ public:
     /// Copies n floats from src to dst. [any]
     static void Mixage(float* dst, const float* src, int32_t n) noexcept;
 
-    float GetTempsCourant();
+    /// The mask sequencer's time as the last hold of the engine left it. [any]
+    float GetTempsCourant() const noexcept;
     float GetCurrentTempo();
     /// 1 while the keyboard's gate of the voice is up.
     int32_t IsSEMTrigg(int32_t voice);
     /// 1 when the voice is assigned to the keyboard, or bound to the second note controller by channel or
     /// as a signal-driven voice.
     int32_t IsSEMAffected(int32_t voice);
-    /// 1 when the note is held on the keyboard. [control]
-    int32_t IsNoteActive(int32_t note);
+    /// 1 when the note is held on the keyboard, as the last hold of the engine left it. [any]
+    int32_t IsNoteActive(int32_t note) const noexcept;
 
     // Read access for tests. [control]
     int32_t polyphony() const;
@@ -263,7 +315,7 @@ public:
     /// Runs f with the voice under the engine lock (tests inspect the patch through it).
     template <typename F> void withVoice(int32_t voice, F&& f)
     {
-        std::lock_guard<std::mutex> guard(engineLock_);
+        const EngineHold hold(*this);
         f(voiceAt(voice));
     }
     // The setter states the plug-in's programming leaves, and the engine's parts under the engine lock
@@ -282,7 +334,7 @@ public:
     }
     template <typename Parts = EngineParts, typename F> void withParts(F&& f)
     {
-        std::lock_guard<std::mutex> guard(engineLock_);
+        const EngineHold hold(*this);
         f(static_cast<Parts&>(*parts_));
     }
 
@@ -300,6 +352,36 @@ public:
     float outputGain() const;
 
 private:
+    /// Queues the call when the engine is processing and the calling thread does not hold it; false when
+    /// the caller should run it itself. [control]
+    template <typename... P> bool defer(void (CAlgoVarn::*setter)(P...), std::type_identity_t<P>... args)
+    {
+        return deferCall<P...>(setter, args...);
+    }
+    template <typename... P>
+    bool defer(void (CAlgoVarn::*setter)(P...) noexcept, std::type_identity_t<P>... args) noexcept
+    {
+        return deferCall<P...>(setter, args...);
+    }
+    template <typename... P, typename Setter> bool deferCall(Setter setter, std::type_identity_t<P>... args)
+    {
+        if (!processing_.load(std::memory_order_acquire) || heldHere())
+            return false;
+        const std::lock_guard<std::mutex> producer(postLock_);
+        while (!commands_.template post<P...>(setter, args...))
+        {
+            const EngineHold drain(*this); // the queue is full: apply it here
+        }
+        return true;
+    }
+    // The first hold of the holding thread applies the queued calls; its end publishes the reads.
+    void enterHold() noexcept;
+    void leaveHold() noexcept;
+    /// Runs the queued calls; the caller holds the engine. [any]
+    void applyCommands() noexcept;
+    /// Publishes what the editor reads without a lock; the caller holds the engine. [any]
+    void publishReads() noexcept;
+
     void initLocked(float fs);
     void finLocked();
     void chgtFreqLocked(float fs);
@@ -355,7 +437,16 @@ private:
     void resetVoiceSetterStates() noexcept;
     void progNbrPolyphonie() noexcept;
 
-    mutable std::mutex engineLock_;
+    mutable std::recursive_mutex engineLock_;
+    std::mutex postLock_; // serialises the producers of the queue; never taken by the audio thread
+    EngineCommandQueue<CAlgoVarn> commands_;
+    std::atomic<bool> processing_{false};
+    int32_t holdDepth_ = 0; // nested holds of the thread that holds the engine
+    // The thread that holds the engine; only that thread writes it, so only it can find its own id there.
+    // (No thread_local: in a module a host loads, its first use on a thread may allocate.)
+    std::atomic<std::thread::id> holder_{};
+    std::array<std::atomic<uint32_t>, kMidiNoteCount / 32> notesHeld_{};
+    std::atomic<float> tempsCourant_{0.0f};
 
     // Note ring: channel, signed note code and velocity of each pending event.
     int32_t canalNote[kNoteRingSize] = {};
@@ -363,7 +454,7 @@ private:
     int32_t velociteNote[kNoteRingSize] = {};
     int32_t indexEcritureNote = 0;
     int32_t indexLectureNote = 0;
-    int32_t clavierGUIChange = 0;
+    std::atomic<int32_t> clavierGUIChange{0};
 
     float frequenceEchantillonnage = 44100.0f;
     float frequenceMs = 44.1f;
@@ -461,6 +552,27 @@ private:
     std::array<std::array<float, kSlots>, kVoiceCount> amountMatrice{};
     std::array<std::array<int32_t, kSlots>, kVoiceCount> matriceDemandee{};
     std::array<std::array<int32_t, kSlots>, kVoiceCount> matriceConnectee{};
+};
+
+/// A thread's hold on the engine for one call: takes the engine lock unless the thread holds the engine
+/// already; the outermost hold of a thread applies the queued calls on entry and publishes the editor's
+/// reads on exit. [any]
+class CAlgoVarn::EngineHold
+{
+public:
+    explicit EngineHold(CAlgoVarn& engine) : engine_(engine), lock_(engine.engineLock_, std::defer_lock)
+    {
+        if (!engine.heldHere())
+            lock_.lock();
+        engine_.enterHold();
+    }
+    ~EngineHold() { engine_.leaveHold(); }
+    EngineHold(const EngineHold&) = delete;
+    EngineHold& operator=(const EngineHold&) = delete;
+
+private:
+    CAlgoVarn& engine_;
+    std::unique_lock<std::recursive_mutex> lock_;
 };
 
 } // namespace velto

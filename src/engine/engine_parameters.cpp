@@ -52,7 +52,9 @@ void CAlgoVarn::progNbrPolyphonie() noexcept
 
 void CAlgoVarn::SetNbrPolyphonie(int32_t n)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetNbrPolyphonie, n))
+        return;
+    const EngineHold hold(*this);
     allNotesOff();
     // A count above the sixteen voices enables them all; below 0, none.
     polyphonieDemandee = std::clamp(n, 0, kVoiceCount);
@@ -61,7 +63,9 @@ void CAlgoVarn::SetNbrPolyphonie(int32_t n)
 
 void CAlgoVarn::SelectModeJeux(int32_t type, int32_t keyboard, int32_t count)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SelectModeJeux, type, keyboard, count))
+        return;
+    const EngineHold hold(*this);
     if (type == typeJeux && keyboard == clavierJeux && count == nbrJeux)
         return;
     typeJeux = type;
@@ -76,27 +80,35 @@ void CAlgoVarn::SelectModeJeux(int32_t type, int32_t keyboard, int32_t count)
 
 void CAlgoVarn::ActivationVoie(int32_t voice, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::ActivationVoie, voice, on))
+        return;
+    const EngineHold hold(*this);
     if (voice >= 0 && voice < kVoiceCount)
         actifVoie[static_cast<size_t>(voice)] = on;
 }
 
 void CAlgoVarn::SetLfoMono(int32_t lfo, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetLfoMono, lfo, on))
+        return;
+    const EngineHold hold(*this);
     if (lfo >= 0 && lfo < 3)
         lfoMono[static_cast<size_t>(lfo)] = on;
 }
 
 void CAlgoVarn::SetEQ(int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetEQ, on))
+        return;
+    const EngineHold hold(*this);
     eqOn = on;
 }
 
 void CAlgoVarn::SetFiltre(int32_t which, float p, float q, float r, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetFiltre, which, p, q, r, on))
+        return;
+    const EngineHold hold(*this);
     const size_t stage = which != 0 ? 1 : 0;
     etageOn[stage] = on;
     for (CFiltrage12dB& f : parts_->eq[stage])
@@ -108,7 +120,9 @@ void CAlgoVarn::SetFiltre(int32_t which, float p, float q, float r, int32_t on)
 
 void CAlgoVarn::SetPhaser(int32_t on, float dryWet, float p1v, float p2v, float p3v, float p4v, float p5v)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetPhaser, on, dryWet, p1v, p2v, p3v, p4v, p5v))
+        return;
+    const EngineHold hold(*this);
     phaserOn = on;
     parts_->phaser.setParametre(p1v, p2v, p3v, p4v, p5v);
     parts_->phaser.SetDryWet(dryWet);
@@ -116,7 +130,9 @@ void CAlgoVarn::SetPhaser(int32_t on, float dryWet, float p1v, float p2v, float 
 
 void CAlgoVarn::SetDryWetDelai(float mix, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetDryWetDelai, mix, on))
+        return;
+    const EngineHold hold(*this);
     parts_->delai.SetDryWet(mix);
     delaiOn = on;
     if (on == 0)
@@ -126,7 +142,9 @@ void CAlgoVarn::SetDryWetDelai(float mix, int32_t on)
 void CAlgoVarn::SetChorus(float rate, float a, float b, float mix, float c, int32_t i1, int32_t i2,
                           int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetChorus, rate, a, b, mix, c, i1, i2, on))
+        return;
+    const EngineHold hold(*this);
     chorusOn = on;
     if (on == 0)
         parts_->chorus.Restart();
@@ -137,117 +155,135 @@ void CAlgoVarn::SetChorus(float rate, float a, float b, float mix, float c, int3
 
 void CAlgoVarn::SetEnveloppeAttaque(int32_t voice, int32_t env, float value)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetEnveloppeAttaque, voice, env, value))
+        return;
+    const EngineHold hold(*this);
     voiceAt(voice).AdsrTempsAttaque(env, value);
 }
 
 void CAlgoVarn::SetEnveloppeDecay(int32_t voice, int32_t env, float value)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetEnveloppeDecay, voice, env, value))
+        return;
+    const EngineHold hold(*this);
     voiceAt(voice).AdsrTempsDecay(env, value);
 }
 
 void CAlgoVarn::SetEnveloppeSustain(int32_t voice, int32_t env, float value)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetEnveloppeSustain, voice, env, value))
+        return;
+    const EngineHold hold(*this);
     voiceAt(voice).AdsrNiveauSustain(env, value);
 }
 
 void CAlgoVarn::SetEnveloppeRelease(int32_t voice, int32_t env, float value)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetEnveloppeRelease, voice, env, value))
+        return;
+    const EngineHold hold(*this);
     voiceAt(voice).AdsrTempsRelease(env, value);
 }
 
 void CAlgoVarn::SetOscillateurRange(int32_t voice, int32_t osc, int32_t range)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetOscillateurRange, voice, osc, range))
+        return;
+    const EngineHold hold(*this);
     voiceAt(voice).OscillateurRange(osc, range);
 }
 
 void CAlgoVarn::SetOscillateurCoarseTune(int32_t voice, int32_t osc, float coarse)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetOscillateurCoarseTune, voice, osc, coarse))
+        return;
+    const EngineHold hold(*this);
     voiceAt(voice).OscillateurCoarseTune(osc, coarse);
 }
 
 void CAlgoVarn::SetOscillateurWave(int32_t voice, int32_t osc, int32_t w1, int32_t w2, int32_t w3, int32_t w4)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetOscillateurWave, voice, osc, w1, w2, w3, w4))
+        return;
+    const EngineHold hold(*this);
     // Intended: the voice takes the four wave switches in the order 2, 4, 3, 1.
     voiceAt(voice).OscillateurFormeOnde(osc, w2, w4, w3, w1, 0, 0);
 }
 
 void CAlgoVarn::SetFootSwitch(int32_t a, int32_t b, int32_t c)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetFootSwitch, a, b, c))
+        return;
+    const EngineHold hold(*this);
     parts_->claviers.SetFootSwitch(a, b, c);
-    clavierGUIChange = 1;
+    clavierGUIChange.store(1, std::memory_order_release);
 }
 
-int32_t CAlgoVarn::IsNoteActive(int32_t note)
+int32_t CAlgoVarn::IsNoteActive(int32_t note) const noexcept
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
-    return parts_->claviers.IsNoteMIDIActive(note, 0);
+    if (note < 0 || note >= kMidiNoteCount)
+        return 0;
+    const uint32_t word = notesHeld_[static_cast<size_t>(note / 32)].load(std::memory_order_acquire);
+    return (word >> (note % 32)) & 1u;
 }
 
 int32_t CAlgoVarn::polyphony() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return polyphonie;
 }
 
 int32_t CAlgoVarn::voiceEnabled(int32_t voice) const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return actifVoie[static_cast<size_t>(voice)];
 }
 
 int32_t CAlgoVarn::activeVoices() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return actifsTrame;
 }
 
 float CAlgoVarn::driveTarget() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return driveCible;
 }
 
 float CAlgoVarn::makeupTarget() const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return makeupCible;
 }
 
 float CAlgoVarn::panCurrent(int32_t voice) const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return panCourant[static_cast<size_t>(voice)];
 }
 
 const float* CAlgoVarn::stickOutput(int32_t output) const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return sortieStick[static_cast<size_t>(output)].signal;
 }
 
 int32_t CAlgoVarn::matrixConnected(int32_t voice, int32_t slot) const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return matriceConnectee[static_cast<size_t>(voice)][static_cast<size_t>(slot)];
 }
 
 int32_t CAlgoVarn::panConnections(int32_t voice) const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return nbrEntreesPan[static_cast<size_t>(voice)];
 }
 
 float CAlgoVarn::panAmount(int32_t voice, int32_t id) const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     const auto& list = entreesPan[static_cast<size_t>(voice)];
     for (int32_t e = 0; e < nbrEntreesPan[static_cast<size_t>(voice)]; ++e)
         if (list[static_cast<size_t>(e)].idSource == id)

@@ -134,7 +134,7 @@ bool reservedSource(int32_t source) noexcept
 
 stEchangeAudio* CAlgoVarn::RechercheStructureEchange(int32_t source, int32_t voice, int32_t)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
     return findSource(source, voice);
 }
 
@@ -162,7 +162,9 @@ stEchangeAudio* CAlgoVarn::findSource(int32_t source, int32_t voice) noexcept
 
 void CAlgoVarn::LibereStructureEchangeSortie(int32_t source, int32_t voice, int32_t)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::LibereStructureEchangeSortie, source, voice, {}))
+        return;
+    const EngineHold hold(*this);
     releaseSource(source, voice);
 }
 
@@ -318,7 +320,7 @@ void CAlgoVarn::disconnectOne(int32_t destination, int32_t id, int32_t voice) no
 void CAlgoVarn::InitStructureEchange(int32_t destination, int32_t connectionId, stEchangeAudio* record,
                                      int32_t voice, int32_t, int32_t bipolaire, int32_t additif)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
     connectDest(destination, connectionId, record, voice, bipolaire, additif);
 }
 
@@ -339,7 +341,9 @@ void CAlgoVarn::connectDest(int32_t destination, int32_t connectionId, stEchange
 void CAlgoVarn::InitAmountStructureEchange(int32_t destination, int32_t source, int32_t code, float amount,
                                            int32_t, int32_t, int32_t voice, int32_t)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::InitAmountStructureEchange, destination, source, code, amount, {}, {}, voice, {}))
+        return;
+    const EngineHold hold(*this);
     amountDest(destination, source, code, amount, voice);
 }
 
@@ -364,7 +368,9 @@ void CAlgoVarn::amountDest(int32_t destination, int32_t source, int32_t code, fl
 void CAlgoVarn::LibereStructureEchangeEntree(int32_t destination, int32_t connectionId, int32_t voice,
                                              int32_t)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::LibereStructureEchangeEntree, destination, connectionId, voice, {}))
+        return;
+    const EngineHold hold(*this);
     disconnectDest(destination, connectionId, voice);
 }
 
@@ -384,7 +390,7 @@ void CAlgoVarn::disconnectDest(int32_t destination, int32_t connectionId, int32_
 int32_t CAlgoVarn::ConnectionModule(int32_t destination, int32_t source, int32_t code, int32_t voice, int32_t,
                                     int32_t, int32_t bipolaire, int32_t additif)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
     connectLocked(destination, source, code, voice, bipolaire, additif);
     return 0;
 }
@@ -401,7 +407,9 @@ void CAlgoVarn::connectLocked(int32_t destination, int32_t source, int32_t code,
 void CAlgoVarn::DeconnectionModule(int32_t destination, int32_t source, int32_t code, int32_t voice, int32_t,
                                    int32_t)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::DeconnectionModule, destination, source, code, voice, {}, {}))
+        return;
+    const EngineHold hold(*this);
     disconnectLocked(destination, source, code, voice);
 }
 
@@ -416,7 +424,10 @@ void CAlgoVarn::disconnectLocked(int32_t destination, int32_t source, int32_t co
 void CAlgoVarn::GestionConnection(int32_t action, int32_t source, int32_t destination, float amount,
                                   int32_t code, int32_t, int32_t voice, int32_t bipolaire, int32_t additif)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::GestionConnection, action, source, destination, amount, code, {}, voice, bipolaire,
+              additif))
+        return;
+    const EngineHold hold(*this);
     gestionLocked(action, source, destination, amount, code, voice, bipolaire, additif);
 }
 
@@ -525,21 +536,27 @@ void CAlgoVarn::modulationMenuLocked(int32_t voice, int32_t slot, int32_t source
 void CAlgoVarn::SetModulationMenu(int32_t voice, int32_t slot, int32_t sourceEntry, int32_t destEntry,
                                   float amount, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetModulationMenu, voice, slot, sourceEntry, destEntry, amount, on))
+        return;
+    const EngineHold hold(*this);
     modulationMenuLocked(voice, slot, sourceEntry, destEntry, amount, on, false);
 }
 
 void CAlgoVarn::SetModulationMenu2(int32_t voice, int32_t slot, int32_t sourceEntry, int32_t destEntry,
                                    float amount, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetModulationMenu2, voice, slot, sourceEntry, destEntry, amount, on))
+        return;
+    const EngineHold hold(*this);
     modulationMenuLocked(voice, slot, sourceEntry, destEntry, amount, on, false);
 }
 
 void CAlgoVarn::SetModulationAmount(int32_t voice, int32_t slot, int32_t sourceEntry, int32_t destEntry,
                                     float amount)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetModulationAmount, voice, slot, sourceEntry, destEntry, amount))
+        return;
+    const EngineHold hold(*this);
     modulationMenuLocked(voice, slot, sourceEntry, destEntry, amount, 0, true);
 }
 
@@ -582,13 +599,15 @@ void CAlgoVarn::defaultPatch(int32_t v)
 
 stEchangeAudio* CAlgoVarn::GetStructureSortie(int32_t output, int32_t)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const EngineHold hold(*this);
     return takeStick(output);
 }
 
 void CAlgoVarn::LibereStructureSortie(int32_t output, int32_t)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::LibereStructureSortie, output, {}))
+        return;
+    const EngineHold hold(*this);
     releaseStick(output);
 }
 

@@ -231,27 +231,35 @@ void CAlgoVarn::OverDrive(float* buffer, int32_t voice, int32_t n) noexcept
 
 void CAlgoVarn::SetPanSynthese(int32_t mode, float pan, int32_t voice)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetPanSynthese, mode, pan, voice))
+        return;
+    const EngineHold hold(*this);
     modePan[static_cast<size_t>(voice)] = mode;
     panCible[static_cast<size_t>(voice)] = pan;
 }
 
 void CAlgoVarn::SetStickVert(float value)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetStickVert, value))
+        return;
+    const EngineHold hold(*this);
     stickCibleVert = value;
 }
 
 void CAlgoVarn::SetStick(int32_t, float h, float, float v)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetStick, {}, h, {}, v))
+        return;
+    const EngineHold hold(*this);
     stickCibleHor = h;
     stickCibleVert = v;
 }
 
 void CAlgoVarn::SetOverDrive(int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetOverDrive, on))
+        return;
+    const EngineHold hold(*this);
     overDriveOn = on;
 }
 

@@ -42,7 +42,10 @@ void CAlgoVarn::switchLink(int32_t& flag, int32_t on, int32_t v, std::initialize
 void CAlgoVarn::SetFiltreDynamique(int32_t voice, int32_t type, float freq, float res, float envAmount,
                                    float kbdAmount, float driveAmount, int32_t driveOn)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetFiltreDynamique, voice, type, freq, res, envAmount, kbdAmount, driveAmount,
+              driveOn))
+        return;
+    const EngineHold hold(*this);
     voiceAt(voice).SetFiltreDynamique(0, freq, res, 0.0f, type, 1.0f, driveAmount, driveOn);
     const float f = facteurVoie[static_cast<size_t>(voice)];
     amountDest(273, 65, 0, 96.0f * envAmount * f, voice);
@@ -53,7 +56,9 @@ void CAlgoVarn::SetFiltreDynamique(int32_t voice, int32_t type, float freq, floa
 
 void CAlgoVarn::SetFiltreDynamique12(int32_t voice, float freq, float res)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetFiltreDynamique12, voice, freq, res))
+        return;
+    const EngineHold hold(*this);
     freqFiltre12 = freq;
     resoFiltre12 = res;
     voiceAt(voice).SetFiltreDynamique12(0, freq, res, 0.0f, modeFiltre12);
@@ -61,14 +66,18 @@ void CAlgoVarn::SetFiltreDynamique12(int32_t voice, float freq, float res)
 
 void CAlgoVarn::SetEnveloppe2ToFilter2(int32_t voice, int32_t on, float amount)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetEnveloppe2ToFilter2, voice, on, amount))
+        return;
+    const EngineHold hold(*this);
     switchLink(env2VersFiltre2[static_cast<size_t>(voice)], on, voice,
                {Link{65, 281, 48.0f * amount}, Link{65, 284, amount}});
 }
 
 void CAlgoVarn::SetTypeNoise(int32_t voice, int32_t which, int32_t type)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetTypeNoise, voice, which, type))
+        return;
+    const EngineHold hold(*this);
     const size_t w = which != 0 ? 1 : 0;
     const int32_t destination = which != 0 ? 111 : 104;
     const int32_t source = type == 5 ? 150 : 149;
@@ -86,7 +95,9 @@ void CAlgoVarn::SetOscillateurPwm(int32_t voice, int32_t osc, int32_t on)
 {
     if (osc != 0 && osc != 1)
         return;
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetOscillateurPwm, voice, osc, on))
+        return;
+    const EngineHold hold(*this);
     const Link link = osc == 0 ? Link{6, 1, 0.45f} : Link{0, 9, 0.45f};
     switchLink(pwmOsc[static_cast<size_t>(voice)][static_cast<size_t>(osc)], on, voice, {link});
 }
@@ -95,20 +106,26 @@ void CAlgoVarn::SetOscillateurRingMod(int32_t voice, int32_t osc, int32_t on)
 {
     if (osc != 0 && osc != 1)
         return;
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetOscillateurRingMod, voice, osc, on))
+        return;
+    const EngineHold hold(*this);
     const Link link = osc == 0 ? Link{6, 7, 1.0f} : Link{0, 15, 1.0f};
     switchLink(ringModOsc[static_cast<size_t>(voice)][static_cast<size_t>(osc)], on, voice, {link});
 }
 
 void CAlgoVarn::SetKeybOscillateur1(int32_t voice, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetKeybOscillateur1, voice, on))
+        return;
+    const EngineHold hold(*this);
     switchLink(clavierOsc[static_cast<size_t>(voice)][0], on, voice, {Link{97, 0, 48.0f}});
 }
 
 void CAlgoVarn::SetKeybOscillateur2(int32_t voice, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetKeybOscillateur2, voice, on))
+        return;
+    const EngineHold hold(*this);
     switchLink(clavierOsc[static_cast<size_t>(voice)][1], on, voice, {Link{98, 8, 48.0f}});
 }
 
@@ -116,20 +133,26 @@ void CAlgoVarn::SetTriggLFO(int32_t voice, int32_t lfo, int32_t on)
 {
     if (lfo < 0 || lfo > 2)
         return;
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetTriggLFO, voice, lfo, on))
+        return;
+    const EngineHold hold(*this);
     switchLink(triggLfo[static_cast<size_t>(voice)][static_cast<size_t>(lfo)], on, voice,
                {Link{93, 240 + 5 * lfo, -1.0f}});
 }
 
 void CAlgoVarn::SetTriggRythmLfo(int32_t voice, int32_t, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetTriggRythmLfo, voice, {}, on))
+        return;
+    const EngineHold hold(*this);
     switchLink(triggRythmLfo[static_cast<size_t>(voice)], on, voice, {Link{93, 264, -1.0f}});
 }
 
 void CAlgoVarn::SetMaskTrigEnvelope(int32_t which, int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetMaskTrigEnvelope, which, on))
+        return;
+    const EngineHold hold(*this);
     const size_t w = which != 0 ? 1 : 0;
     if (on == masqueVersEnveloppe[w])
         return;
@@ -151,7 +174,9 @@ void CAlgoVarn::SetMaskTrigEnvelope(int32_t which, int32_t on)
 
 void CAlgoVarn::SetMasqueStartNote(int32_t on)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetMasqueStartNote, on))
+        return;
+    const EngineHold hold(*this);
     if (on == masqueStartNote)
         return;
     if (on != 0)
@@ -163,7 +188,9 @@ void CAlgoVarn::SetMasqueStartNote(int32_t on)
 
 void CAlgoVarn::SetLfoMonoToOscFilt(int32_t mode, int32_t voice, float amount)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetLfoMonoToOscFilt, mode, voice, amount))
+        return;
+    const EngineHold hold(*this);
     if (mode != 0)
     {
         amountDest(273, 44, 0, 24.0f * amount, voice);
@@ -175,21 +202,27 @@ void CAlgoVarn::SetLfoMonoToOscFilt(int32_t mode, int32_t voice, float amount)
 
 void CAlgoVarn::SetGeneralTune(float tune)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetGeneralTune, tune))
+        return;
+    const EngineHold hold(*this);
     for (CSem& voice : parts_->voices)
         voice.TuneGeneral(tune, 0.0f);
 }
 
 void CAlgoVarn::SetDetune(float value)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetDetune, value))
+        return;
+    const EngineHold hold(*this);
     for (CSem& voice : parts_->voices)
         voice.DetuneVoie(value);
 }
 
 void CAlgoVarn::VariationReglage(float amount)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::VariationReglage, amount))
+        return;
+    const EngineHold hold(*this);
     for (int32_t v = 0; v < kVoiceCount; ++v)
     {
         const double r = sValeurAleat.advance(
@@ -211,13 +244,15 @@ void CAlgoVarn::VariationReglage(float amount)
 
 float CAlgoVarn::voiceFactor(int32_t voice) const
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const std::lock_guard<std::recursive_mutex> guard(engineLock_);
     return facteurVoie[static_cast<size_t>(voice)];
 }
 
 void CAlgoVarn::SetDestinationMixer(int32_t voice, int32_t type, int32_t order, int32_t mute, float amount)
 {
-    std::lock_guard<std::mutex> guard(engineLock_);
+    if (defer(&CAlgoVarn::SetDestinationMixer, voice, type, order, mute, amount))
+        return;
+    const EngineHold hold(*this);
     int32_t output = -1;
     int32_t input = -1;
     if (type >= 1 && type <= 3)

@@ -469,6 +469,12 @@ void CVelto::resume()
     vst2::AudioEffectX::resume();
 }
 
+void CVelto::suspend()
+{
+    vst2::AudioEffectX::suspend();
+    Algo.EndProcessing();
+}
+
 void CVelto::setSampleRate(float fs)
 {
     ChangementFrequence.store(1, std::memory_order_release);
@@ -536,6 +542,15 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     NbrVoiesEntree.store(nIn, std::memory_order_relaxed);
     NbrVoiesSortie.store(nOut, std::memory_order_relaxed);
 
+    // The engine is this thread's for the whole call, taken without waiting. Only a control call that
+    // hosts make while suspended (a sample-rate change, start-up, shutdown) can hold it: the block is
+    // then silent, and its MIDI and editor events wait for the next one.
+    const CAlgoVarn::AudioSession session(Algo);
+    if (!session)
+    {
+        writeSilence(outputs, n);
+        return;
+    }
     storeParkedPerformance();
     replayTempoParameters();
     const int32_t frame = Algo.RetourneLongueurTrame();
@@ -565,6 +580,8 @@ int32_t CVelto::processEvents(vst2::EventList* events)
     const DenormalScope flushDenormals;
     if (!events)
         return 1;
+    // MIDI values program the engine only while this thread holds it (see processReplacing).
+    const CAlgoVarn::AudioSession session(Algo);
     storeParkedPerformance();
     // The host allocates the list to fit its events, beyond the two slots the record declares.
     vst2::Event* const* list = events->events;

@@ -3,7 +3,12 @@
 //
 // Threads: host requests arrive under the control lock (taken by the effect base), the timer ticks under the
 // same lock, and processing runs on the audio thread without it. Every flag and counter that both sides
-// touch is an atomic; the engine guards itself (see engine/algo_varn.h).
+// touch is an atomic; the engine guards itself (see engine/algo_varn.h). Each processing call holds the
+// engine through an audio session taken without waiting; the engine programming of control threads is
+// queued meanwhile and reaches the engine at the start of the next processing call or sub-block. A
+// suspend hands the queued calls over at once. So the audio thread never waits for another thread: it
+// only tries the store and the engine, and a block that finds the engine held (only by a start-up, a
+// sample-rate change or a shutdown, which hosts make while suspended) is silent.
 //
 // The parameter store: every read and write of a stored value (MemorisationParametre, getParameter, the
 // names and display texts) and every whole-zone operation of the plug-in (the chunk image, setChunk's
@@ -34,8 +39,10 @@
 // modifier and mouse states are atomics, written by the editor's thread and read by the store on any.
 //
 // Lock order: the control lock (effect base: host requests, timer, editor), then storeLock_, then the
-// engine lock. The engine programming holds storeLock_ while it calls the engine, and nothing takes the
-// store lock while holding the engine lock, nor the control lock while holding either.
+// engine's queue lock, then the engine lock. The engine programming holds storeLock_ while it calls the
+// engine, and nothing takes the store lock while holding an engine lock, nor the control lock while
+// holding any of the others. The audio thread takes none of them by waiting: it only tries the store and
+// the engine lock (and its tries may come in any order, since a try never waits).
 #pragma once
 
 #include "controls/fonctions_vst.h"
@@ -108,6 +115,8 @@ public:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                         float opt) override; // [any]
     void resume() override;
+    /// Processing stops: the engine calls still queued reach the engine, and later ones go to it at once.
+    void suspend() override;
     void setSampleRate(float fs) override;
     void setBlockSize(int32_t n) override;
     void processReplacing(float** inputs, float** outputs, int32_t n) override; // [audio]

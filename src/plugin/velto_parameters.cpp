@@ -640,7 +640,8 @@ void CVelto::storePerformance(int32_t slot, float value) noexcept
 
 void CVelto::storeParkedPerformance() noexcept
 {
-    if (parkedMask_.load(std::memory_order_acquire) == 0 || !storeLock_.try_lock())
+    // Both the engine (the audio session) and the store are needed; without either the values stay parked.
+    if (parkedMask_.load(std::memory_order_acquire) == 0 || !Algo.heldHere() || !storeLock_.try_lock())
         return;
     const uint32_t mask = parkedMask_.exchange(0, std::memory_order_acq_rel);
     for (int32_t slot = 0; slot < kPerformanceSlots; ++slot)

@@ -1,11 +1,15 @@
 #include "engine/algo_varn.h"
+#include "engine/engine_parts.h"
 
 #include "support/case_names.h"
 #include "support/allocation_counter.h"
+#include "support/lock_wait_counter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -274,6 +278,139 @@ TEST(CAlgoVarn, RendersWhileAnotherThreadReprograms)
     }
     control.join();
     EXPECT_TRUE(engine.isReady());
+}
+
+// While the engine processes, a control thread's setter is queued and reaches the engine at the next hold
+// (an audio session); after EndProcessing the calls run at once again.
+TEST(CAlgoVarn, ControlCallsWhileProcessingReachTheEngineAtItsNextHold)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    {
+        const CAlgoVarn::AudioSession session(engine); // processing from now on
+        ASSERT_TRUE(session);
+    }
+    std::thread([&] { engine.SetByPass(1); }).join();
+    EXPECT_EQ(engine.queuedCalls(), 1u);
+    EXPECT_EQ(engine.outputSwitches()[5], 0);
+    {
+        const CAlgoVarn::AudioSession session(engine);
+        ASSERT_TRUE(session);
+        EXPECT_EQ(engine.queuedCalls(), 0u);
+        EXPECT_EQ(engine.outputSwitches()[5], 1);
+        engine.SetByPass(0); // the holder's own call runs at once
+        EXPECT_EQ(engine.outputSwitches()[5], 0);
+    }
+    std::thread([&] { engine.SetByPass(1); }).join();
+    engine.EndProcessing();
+    EXPECT_EQ(engine.queuedCalls(), 0u);
+    EXPECT_EQ(engine.outputSwitches()[5], 1);
+    std::thread([&] { engine.SetByPass(0); }).join();
+    EXPECT_EQ(engine.queuedCalls(), 0u);
+    EXPECT_EQ(engine.outputSwitches()[5], 0);
+}
+
+// A burst beyond the queue's capacity between two blocks is applied by the posting thread itself, in
+// order, and nothing is lost.
+TEST(CAlgoVarn, AFullQueueIsAppliedByThePostingThread)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    {
+        const CAlgoVarn::AudioSession session(engine);
+    }
+    constexpr uint32_t kBeyond = 10;
+    for (uint32_t i = 0; i < kEngineCommandSlots + kBeyond; ++i)
+        engine.SetByPass(static_cast<int32_t>(i % 2));
+    EXPECT_EQ(engine.queuedCalls(), kBeyond);
+    EXPECT_EQ(engine.outputSwitches()[5], 1); // the last call before the ring filled up
+    const CAlgoVarn::AudioSession session(engine);
+    EXPECT_EQ(engine.queuedCalls(), 0u);
+    EXPECT_EQ(engine.outputSwitches()[5], static_cast<int32_t>((kEngineCommandSlots + kBeyond - 1) % 2));
+}
+
+// A queued text travels as a copy: the caller's buffer may change before the call is applied.
+TEST(CAlgoVarn, AQueuedTextIsACopy)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    const auto length = [&]
+    {
+        int32_t n = 0;
+        engine.withParts([&](EngineParts& p) { n = p.claviers.keyboard().chordSequenceLength(); });
+        return n;
+    };
+    engine.SetArpeggiatorChordSequence(0, "1 3 5 8 10 12 15");
+    const int32_t longer = length();
+    engine.SetArpeggiatorChordSequence(0, "1 3");
+    const int32_t shorter = length();
+    ASSERT_NE(longer, shorter);
+    {
+        const CAlgoVarn::AudioSession session(engine);
+    }
+    char text[] = "1 3 5 8 10 12 15";
+    engine.SetArpeggiatorChordSequence(0, text);
+    std::fill(std::begin(text), std::end(text) - 1, '1');
+    const CAlgoVarn::AudioSession session(engine);
+    EXPECT_EQ(length(), longer);
+}
+
+// Rendering in audio sessions while another thread reprograms and reads: no session ever finds the engine
+// held, the audio thread neither waits nor allocates, and ThreadSanitizer sees no race.
+TEST(CAlgoVarn, RendersWithoutWaitingWhileAnotherThreadReprograms)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    {
+        const CAlgoVarn::AudioSession session(engine);
+    }
+    std::atomic<bool> done{false};
+    std::thread control(
+        [&]
+        {
+            for (int i = 0; i < 300; ++i)
+            {
+                engine.SetGainOut(static_cast<float>(i % 3) * 0.5f, 0.0f, 0.0f);
+                engine.SetByPass(i % 7 == 0 ? 1 : 0);
+                engine.DemandeRestart();
+                engine.Restart();
+                engine.SetChaox(i % 16, 0, i % 4, 0.5f, 10.0f, 1.0f);
+                engine.SetRythmLfoFreq(i % 16, 0, 0.25f, 2.0f, 1.0, 120.0f, i % 2);
+                engine.SetNbrPolyphonie(1 + i % 16);
+                engine.SetFiltreDynamique(i % 16, i % 5, 0.5f, 0.3f, 0.2f, 0.1f, 0.0f, 0);
+                engine.SetModulationMenu(i % 16, i % 6, 1 + i % 5, 2 + i % 7, 0.5f, i % 2);
+                engine.SetArpeggiatorChordSequence(0, i % 2 ? "1 3 5" : "1 4");
+                engine.TraitementNoteMidi(-1, 0, 0, 0);
+                (void)engine.IsNoteActive(i % 128);
+                (void)engine.IsGUIClavierChanged();
+                (void)engine.GetTempsCourant();
+            }
+            done = true;
+        });
+    std::vector<float> left(44), right(44);
+    int blocks = 0;
+    int refused = 0;
+    std::size_t allocations = 0;
+    std::size_t waits = 0;
+    while (!done || blocks < 100)
+    {
+        test::AllocationCounter allocationGuard;
+        test::LockWaitCounter waitGuard;
+        {
+            const CAlgoVarn::AudioSession session(engine);
+            if (!session)
+                ++refused;
+            engine.TraitementNoteMidi(blocks % 128, blocks % 2, 90, 0);
+            engine.Replace(nullptr, nullptr, left.data(), right.data(), 1 + blocks % 44, 0, 2);
+        }
+        allocations += allocationGuard.count();
+        waits += waitGuard.count();
+        ++blocks;
+    }
+    control.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(waits, 0u);
 }
 
 } // namespace

@@ -59,7 +59,12 @@ protected:
         ASSERT_TRUE(plugin->isReady());
     }
 
-    CAlgoVarn& engine() { return plugin->engine(); }
+    /// The engine once the calls queued while processing runs have reached it: any hold applies them.
+    CAlgoVarn& engine()
+    {
+        plugin->engine().withVoice(0, [](CSem&) {});
+        return plugin->engine();
+    }
     ParamProgramme_2_0& program() { return currentProgram(plugin->zone()); }
 
     float oscillatorHz(int32_t voice, int32_t osc)

@@ -1,0 +1,114 @@
+// EngineCommandQueue — the engine calls that control threads make while the audio thread processes, on
+// their way to the thread that holds the engine next: a fixed ring of calls with copies of their arguments.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace velto
+{
+
+inline constexpr std::size_t kEngineTextSize = 64;        // the longest text a setter takes, with its zero
+inline constexpr std::size_t kEngineCommandPayload = 112; // the setter and its arguments
+inline constexpr uint32_t kEngineCommandSlots = 16384;    // several whole reprogrammings
+
+/// How a setter argument travels: by value, and a text as a terminated bounded copy.
+template <typename T> struct CarriedArgument
+{
+    static_assert(std::is_arithmetic_v<T>, "setter arguments are numbers or texts");
+    using Stored = T;
+    static Stored store(T value) noexcept { return value; }
+    static T pass(const Stored& value) noexcept { return value; }
+};
+
+template <> struct CarriedArgument<const char*>
+{
+    using Stored = std::array<char, kEngineTextSize>;
+    static Stored store(const char* text) noexcept
+    {
+        Stored copy{};
+        if (text)
+            for (std::size_t i = 0; i + 1 < copy.size() && text[i] != '\0'; ++i)
+                copy[i] = text[i];
+        return copy;
+    }
+    static const char* pass(const Stored& text) noexcept { return text.data(); }
+};
+
+/// One queued call of a member function of Target.
+template <typename Target> struct EngineCommand
+{
+    void (*invoke)(Target&, const EngineCommand&) noexcept;
+    alignas(std::max_align_t) unsigned char payload[kEngineCommandPayload];
+};
+
+/// A single-consumer ring: producers post under a lock of their own, and the consumer is whichever thread
+/// holds the engine. Neither side allocates after construction; the consumer never waits.
+template <typename Target> class EngineCommandQueue
+{
+public:
+    using Command = EngineCommand<Target>;
+
+    // The slots stay untouched pages until calls are queued.
+    EngineCommandQueue() : slots_(std::make_unique_for_overwrite<Command[]>(kEngineCommandSlots)) {}
+
+    /// Queues (target.*setter)(args...) for a setter taking P...; false when the ring is full. [producer]
+    template <typename... P, typename Setter> bool post(Setter setter, std::type_identity_t<P>... args)
+    {
+        const uint32_t head = head_.load(std::memory_order_relaxed);
+        if (head - tail_.load(std::memory_order_acquire) >= kEngineCommandSlots)
+            return false;
+        Command& slot = slots_[head % kEngineCommandSlots];
+        using Payload = std::pair<Setter, std::tuple<typename CarriedArgument<P>::Stored...>>;
+        static_assert(sizeof(Payload) <= kEngineCommandPayload &&
+                      alignof(Payload) <= alignof(std::max_align_t));
+        static_assert(std::is_trivially_destructible_v<Payload>);
+        ::new (static_cast<void*>(slot.payload)) Payload(
+            setter, std::tuple<typename CarriedArgument<P>::Stored...>(CarriedArgument<P>::store(args)...));
+        slot.invoke = [](Target& target, const Command& command) noexcept
+        {
+            const Payload& call = *std::launder(reinterpret_cast<const Payload*>(command.payload));
+            std::apply([&](const auto&... stored)
+                       { (target.*call.first)(CarriedArgument<P>::pass(stored)...); },
+                       call.second);
+        };
+        head_.store(head + 1, std::memory_order_release);
+        return true;
+    }
+
+    /// Runs every queued call, oldest first, on target. [consumer]
+    void apply(Target& target) noexcept
+    {
+        const uint32_t head = head_.load(std::memory_order_acquire);
+        for (uint32_t tail = tail_.load(std::memory_order_relaxed); tail != head; ++tail)
+        {
+            const Command& command = slots_[tail % kEngineCommandSlots];
+            command.invoke(target, command);
+            tail_.store(tail + 1, std::memory_order_release);
+        }
+    }
+
+    bool empty() const noexcept
+    {
+        return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
+    }
+    uint32_t size() const noexcept
+    {
+        return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire);
+    }
+
+private:
+    std::unique_ptr<Command[]> slots_;
+    std::atomic<uint32_t> head_{0}; // next slot to write; written by producers only
+    std::atomic<uint32_t> tail_{0}; // next slot to run; written by the consumer only
+};
+
+} // namespace velto
