@@ -74,11 +74,10 @@ void CAlgoVarn::applyCommands() noexcept
 
 void CAlgoVarn::publishReads() noexcept
 {
-    std::array<uint32_t, kMidiNoteCount / 32> held{};
+    static_assert(kKeyCount == kMidiNoteCount);
+    std::array<uint32_t, kKeyCount / 32> held{};
     if (pret)
-        for (int32_t note = 0; note < kMidiNoteCount; ++note)
-            if (parts_->claviers.IsNoteMIDIActive(note, 0) != 0)
-                held[static_cast<size_t>(note / 32)] |= 1u << (note % 32);
+        parts_->claviers.keyboard().heldKeys(held);
     for (size_t word = 0; word < held.size(); ++word)
         notesHeld_[word].store(held[word], std::memory_order_release);
     tempsCourant_.store(pret ? parts_->masque.GetTempsCourant() : 0.0f, std::memory_order_release);

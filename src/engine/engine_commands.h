@@ -7,11 +7,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace velto
 {
@@ -43,7 +44,7 @@ template <> struct CarriedArgument<const char*>
     static const char* pass(const Stored& text) noexcept { return text.data(); }
 };
 
-/// One queued call of a member function of Target.
+/// One queued call of a member function of Target; trivial, so that mapped pages hold it as they are.
 template <typename Target> struct EngineCommand
 {
     void (*invoke)(Target&, const EngineCommand&) noexcept;
@@ -56,9 +57,21 @@ template <typename Target> class EngineCommandQueue
 {
 public:
     using Command = EngineCommand<Target>;
+    static_assert(std::is_trivial_v<Command>);
 
-    // The slots stay untouched pages until calls are queued.
-    EngineCommandQueue() : slots_(std::make_unique_for_overwrite<Command[]>(kEngineCommandSlots)) {}
+    // The slots are mapped pages of their own, untouched until calls are queued. (A block this large from
+    // malloc would, once freed, raise the allocator's mapping threshold, and the next instance's buffers
+    // would then come from reused heap memory that calloc must clear.)
+    EngineCommandQueue()
+    {
+        void* pages = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        slots_ = static_cast<Command*>(pages);
+    }
+    ~EngineCommandQueue() { ::munmap(slots_, kBytes); }
+    EngineCommandQueue(const EngineCommandQueue&) = delete;
+    EngineCommandQueue& operator=(const EngineCommandQueue&) = delete;
 
     /// Queues (target.*setter)(args...) for a setter taking P...; false when the ring is full. [producer]
     template <typename... P, typename Setter> bool post(Setter setter, std::type_identity_t<P>... args)
@@ -106,7 +119,8 @@ public:
     }
 
 private:
-    std::unique_ptr<Command[]> slots_;
+    static constexpr std::size_t kBytes = sizeof(Command) * kEngineCommandSlots;
+    Command* slots_ = nullptr; // kEngineCommandSlots commands; trivial, so the pages need no construction
     std::atomic<uint32_t> head_{0}; // next slot to write; written by producers only
     std::atomic<uint32_t> tail_{0}; // next slot to run; written by the consumer only
 };

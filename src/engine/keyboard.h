@@ -94,6 +94,8 @@ public:
     void SetFootSwitch(int32_t on, int32_t channel) noexcept;
     void ConnectFootSwitchHold(int32_t on) noexcept { pedaleConnectee = on; }
     bool IsNoteMIDIActive(int32_t key) const noexcept;
+    /// Bit k % 32 of words[k / 32]: key k is held (IsNoteMIDIActive of every key at once).
+    void heldKeys(std::array<uint32_t, kKeyCount / 32>& words) const noexcept;
     int32_t NumNoteTrig(int32_t voice) const noexcept;
     float GetModuleNoteBasse() const noexcept { return suiviReference; }
     void ReInitTrigg() noexcept;

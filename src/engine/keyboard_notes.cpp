@@ -276,6 +276,14 @@ bool CClavier::IsNoteMIDIActive(int32_t key) const noexcept
     return key >= 0 && key < kKeyCount && ageTouche[static_cast<size_t>(key)] >= 0;
 }
 
+void CClavier::heldKeys(std::array<uint32_t, kKeyCount / 32>& words) const noexcept
+{
+    words.fill(0);
+    for (int32_t key = 0; key < kKeyCount; ++key)
+        if (ageTouche[static_cast<size_t>(key)] >= 0)
+            words[static_cast<size_t>(key / 32)] |= 1u << (key % 32);
+}
+
 int32_t CClavier::NumNoteTrig(int32_t voice) const noexcept
 {
     return voice >= 0 && voice < kVoiceCount ? noteVoix[static_cast<size_t>(voice)] : 0;
