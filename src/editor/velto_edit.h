@@ -8,6 +8,7 @@
 #include "controls/fonctions_vst.h"
 #include "editor/page_layout.h"
 #include "editor/text_checks.h"
+#include "extra-controls/preset_browser_callback.h"
 #include "platform/gui/base_object.h"
 #include "platform/gui/control.h"
 #include "platform/gui/gui_editor.h"
@@ -26,17 +27,20 @@ namespace velto
 class CAffichageGrid;
 class CBitmap;
 class CChoix;
+class CEditTexte;
+class CKick;
 class CPopUp;
 class CVeltoInterface;
 class CVeltoInterfaceGUI;
 class CView;
 class CViewContainer;
+class CViewPreset;
 
 inline constexpr std::size_t kEditorTextSize = 512;     // the shared text buffer: 511 characters and the zero
 inline constexpr std::size_t kVoicesOrderTextSize = 64; // the voices-order text with its zero
 
-/// The switchable panels and dialogs, in the order open builds them; the two notices last (open builds
-/// neither).
+/// The switchable panels and dialogs, in the order open builds them; the two notices and the preset
+/// browser panel last (open builds none of them).
 enum class EditorPanel : int32_t
 {
     FiltreSerie1,
@@ -58,10 +62,11 @@ enum class EditorPanel : int32_t
     EditRename,
     Relaunch,
     ErreurFolder,
+    PresetView,
     Count,
 };
 
-class VeltoEdit : public AEffGUIEditor, public IControlListener
+class VeltoEdit : public AEffGUIEditor, public IControlListener, public CViewPresetCallback
 {
 public:
     /// effect and plugin are the same plug-in object; skin 0, 1 or 2 (any other is 0), knob set 0 or 1.
@@ -106,10 +111,15 @@ public:
     void OpenCloseFenetreMIDI(int32_t open, int32_t midiIndex);
     /// The file dialog into the text buffer: 1 with a chosen path, -1 otherwise (a path too long for the
     /// buffer counts as cancelled).
-    int OpenDialogBox(char* name, bool open, int a, int b);
+    int OpenDialogBox(char* name, bool open, int a, int b) override;
     /// The part of path after its last "/" (searched from the second character) into output, at most 63
     /// characters and the zero; a path without such a "/" is copied whole within the same bound.
     void CheckNomFichier(const char* path, char* output);
+    /// The preset browser's face of the same check.
+    void CheckNomFichier(char* path, char* output) override
+    {
+        CheckNomFichier(static_cast<const char*>(path), output);
+    }
     /// Opens an http or https address in the user's browser; 3 for none, -4960 for any other address.
     int OuvrirWebPage(const char* address);
     const char* textBuffer() const { return texte_; }
@@ -175,8 +185,8 @@ public:
     void MiseAjourMenuPresetSequencer(int32_t deferred);
     void CheckMenuGroupe2();
     void CheckMenuSequencer();
-    /// Shows the preset browser for a library type (1 programs, 24 patterns); the window hosts no browser
-    /// panel, so only the library switches follow and the dialogs close.
+    /// Shows the preset browser for a library type (1 programs, 24 patterns): the library switches follow,
+    /// the dialogs close, and a built browser panel opens on that library.
     void OpenViewPreset(int32_t type);
     CChoix* bankMenu() const { return menuGroupe2_; }
     CChoix* groupMenu() const { return menuGroupe1_; }
@@ -190,6 +200,33 @@ public:
     CBitmap* background() const { return background_; }
     CVeltoInterface* bridge() const { return bridge_.get(); }
     CVeltoInterfaceGUI* skinTable() const { return skinTable_.get(); }
+
+    // The preset browser panel. Open never builds it; while it is missing these do nothing.
+    void ConstructionPresetView();
+    /// The plug-in's report that a library switched between factory and user presets.
+    void MiseAjourTableViewPreset(int32_t type);
+    /// Brings the name field, the field menus and the command buttons in line with the browser's selection
+    /// of library type (negative: the browser's own).
+    void UpdateMenuField(int32_t type);
+    /// Shows or hides the command buttons: pair A and pair C (their second buttons with second set) and B.
+    void MiseAJourBoutonSave(int32_t pairA, int32_t buttonB, int32_t pairC, int32_t second);
+    CViewPreset* presetBrowser() const { return viewPreset_; }
+    bool presetBrowserOpen() const { return browserOpen_ != 0; }
+    /// The browser panel's field menu of tag 390 to 395; null for another tag or without the panel.
+    CChoix* browserFieldMenu(int32_t tag) const;
+    CEditTexte* browserNameField() const { return browserName_; }
+    /// The command buttons in building order: A1, C1, A2, C2, B.
+    enum BrowserButton : int32_t
+    {
+        kButtonA1,
+        kButtonC1,
+        kButtonA2,
+        kButtonC2,
+        kButtonB,
+        kBrowserButtons,
+    };
+    CKick* browserButton(int32_t button) const;
+    bool browserButtonShown(int32_t button) const;
 
     // Pending dialog actions (a delete confirmed later acts on the preset recorded here).
     /// Asks to delete the current preset of library type (1 programs, 24 patterns) once confirmed.
@@ -379,6 +416,16 @@ private:
     PendingDelete deleteSequencer_;
     PendingDelete deleteBank7_;
     PendingDelete deleteBank8_;
+
+    // The preset browser panel (owned by its container) and its state.
+    CViewPreset* viewPreset_ = nullptr;
+    std::array<CChoix*, 6> browserMenus_{}; // tags 390 to 395
+    CEditTexte* browserName_ = nullptr;
+    // Held so that a hidden button, which its container no longer owns, goes with the window too.
+    std::array<SharedPointer<CKick>, kBrowserButtons> browserButtons_;
+    std::array<int32_t, kBrowserButtons> buttonShown_{};
+    int32_t browserOpen_ = 0;
+    int32_t fieldMenusBuilt_ = 0;
 };
 
 } // namespace velto

@@ -5,6 +5,7 @@
 #include "editor/velto_edit.h"
 #include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
+#include "extra-controls/preset_browser.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/view_container.h"
 
@@ -16,6 +17,7 @@ namespace
 constexpr int32_t kFirstInformationMenu = 383;
 constexpr int32_t kLastInformationMenu = 388;
 constexpr int32_t kPresetNameField = 375;
+constexpr int32_t kProgramType = 1;
 // The information menus in the order the refresh sets them: bank, type, style, author, feeling, project.
 constexpr int32_t kRefreshOrder[] = {383, 386, 385, 384, 387, 388};
 
@@ -55,8 +57,12 @@ void VeltoEdit::MiseAJourInfoPresets()
         skinTable_->MiseAjourComposantGraphique(tag, static_cast<float>(item));
     }
     skinTable_->MiseAjourComposantGraphique(kPresetNameField, 0.0f); // the field reads the name again
-    // The preset browser, once the editor hosts it, follows here while it shows program presets: it marks
-    // the new current preset and refreshes its field menus.
+    // An open browser showing program presets marks the new current preset and refreshes its fields.
+    if (browserOpen_ && viewPreset_ && viewPreset_->getPresetType() == kProgramType)
+    {
+        viewPreset_->ChargeNewPreset(kProgramType);
+        UpdateMenuField(kProgramType);
+    }
     frame->setDirty(true);
     for (CChoix* menu : {menuPresets_, menuGroupe1_, menuGroupe2_})
         if (menu)

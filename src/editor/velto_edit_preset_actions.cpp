@@ -1,5 +1,5 @@
 // VeltoEdit: what a choice in the preset menus does — load a preset or pattern, ask to delete, open the
-// information dialog, save a pattern — and the preset browser's library switches.
+// information dialog, save a pattern or open the preset browser.
 #include "controls/choice_menu.h"
 #include "editor/preset_menu_tags.h"
 #include "editor/velto_edit.h"
@@ -17,8 +17,6 @@ constexpr int32_t kProgramPresetMenuTag = 338;
 constexpr int32_t kPatternSaveParam = 370;
 constexpr int32_t kBrowserSaveParam = 368;
 constexpr int32_t kBrowserViewParam = 369;
-constexpr int32_t kBrowserProgramsSwitch = 465;
-constexpr int32_t kBrowserPatternsSwitch = 466;
 
 /// A library's count as the choices read it: a library that reports no group still lets group 0 through.
 int32_t atLeastOne(int32_t count)
@@ -122,21 +120,6 @@ void VeltoEdit::sequencerPresetChoice(int32_t entry)
         OpenViewPreset(kSequencerType);
         bridge_->setParameterAutomated(kBrowserViewParam, 1.0f);
     }
-}
-
-void VeltoEdit::OpenViewPreset(int32_t type)
-{
-    if (type == kProgramType)
-    {
-        MiseAjourComposantGraphique(kBrowserProgramsSwitch, 1.0f);
-        MiseAjourComposantGraphique(kBrowserPatternsSwitch, 0.0f);
-    }
-    else if (type == kSequencerType)
-    {
-        MiseAjourComposantGraphique(kBrowserProgramsSwitch, 0.0f);
-        MiseAjourComposantGraphique(kBrowserPatternsSwitch, 1.0f);
-    }
-    FermetureDialogueOuverts();
 }
 
 } // namespace velto

@@ -6,6 +6,7 @@
 #include "editor/velto_edit.h"
 #include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
+#include "extra-controls/preset_browser.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/view_container.h"
 
@@ -552,6 +553,12 @@ void VeltoEdit::CheckMenuSequencer()
     const int32_t sort = static_cast<int32_t>(bridge_->getParameter(kSequencerSortTag));
     if (COptionMenu* sortMenu = menu->getSubMenu(base + kSequencerSortOffset))
         sortMenu->checkEntry(sort, true);
+    // An open browser showing patterns marks the current pattern and refreshes its fields.
+    if (browserOpen_ && viewPreset_ && viewPreset_->getPresetType() == kSequencerType)
+    {
+        viewPreset_->ChargeNewPreset(kSequencerType);
+        UpdateMenuField(kSequencerType);
+    }
 }
 
 } // namespace velto

@@ -42,14 +42,22 @@ constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEven
 class EditorPresetView final : public PresetView
 {
 public:
-    EditorPresetView(std::atomic<int32_t>& dirty, std::array<std::atomic<int32_t>, 2>& reports)
-        : dirty_(dirty), reports_(reports)
+    EditorPresetView(std::atomic<int32_t>& dirty, std::array<std::atomic<int32_t>, 2>& reports,
+                     std::atomic<int32_t>& tables)
+        : dirty_(dirty), reports_(reports), tables_(tables)
     {
     }
     void MiseAJourAffichePreset(int differe) override { report(0, differe); }
     void MiseAJourAffichePresetSequencer(int differe) override { report(1, differe); }
     void MiseAjourMenuPresetSequencer(int differe) override { report(1, differe); }
-    void MiseAjourTableViewPreset(int) override {} // the editor hosts no preset table
+    /// One bit per library: the browser's table of that library is rebuilt at the editor's idle.
+    void MiseAjourTableViewPreset(int type) override
+    {
+        if (type == 1)
+            tables_.fetch_or(1);
+        else if (type == 24)
+            tables_.fetch_or(2);
+    }
 
 private:
     void report(std::size_t library, int differe)
@@ -64,6 +72,7 @@ private:
 
     std::atomic<int32_t>& dirty_;
     std::array<std::atomic<int32_t>, 2>& reports_;
+    std::atomic<int32_t>& tables_;
 };
 
 constexpr int32_t kGroupLevelLow = 7;  // BanqueMidiLSB: the library's level-7 group
@@ -119,7 +128,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         ZoneChunk = std::make_unique<ZoneChunk_2_0>();
         libraries_ = std::make_unique<PresetLibraries>(static_cast<CClassePresetCallback*>(this), *ZoneChunk,
                                                        ValeursDefaut, Contexte);
-        presetView_ = std::make_unique<EditorPresetView>(DemandeEditeurSale, presetReports_);
+        presetView_ = std::make_unique<EditorPresetView>(DemandeEditeurSale, presetReports_, tableReports_);
         presetRequests_ =
             std::make_unique<PresetRequests>(*libraries_, *ZoneChunk, storeLock_, presetView_.get());
     }

@@ -504,6 +504,8 @@ private:
     // The preset libraries' reports waiting for the editor's idle: 0 none, 1 an update at once, 2 a
     // rebuild (programs, patterns).
     std::array<std::atomic<int32_t>, 2> presetReports_{};
+    // The preset browser's table rebuilds waiting for the editor's idle: bit 0 programs, bit 1 patterns.
+    std::atomic<int32_t> tableReports_{0};
     std::string RepertoireUtilisateur; // ends with "/"; empty without a user folder
     std::string RepertoireInstall;     // the factory folder
     std::unique_ptr<platform::PeriodicTimer> TimerIdle;

@@ -182,6 +182,12 @@ void CVelto::deliverPresetReports()
 {
     constexpr int32_t kRebuild = 2;
     constexpr int32_t kPresetDisplayControls[] = {336, 337, 338, 366, 367, 402};
+    // A library's factory switch rebuilds the browser's table before its menus follow.
+    const int32_t tables = tableReports_.exchange(0);
+    if ((tables & 1) != 0)
+        Editeur->MiseAjourTableViewPreset(1);
+    if ((tables & 2) != 0)
+        Editeur->MiseAjourTableViewPreset(24);
     if (const int32_t program = presetReports_[0].exchange(0); program != 0)
     {
         Editeur->MiseAjourMenuPreset(program == kRebuild ? 1 : 0);
