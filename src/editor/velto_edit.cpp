@@ -5,7 +5,6 @@
 #include "controls/file_dialog.h"
 #include "controls/mask_grid.h"
 #include "controls/parameter_popup.h"
-#include "controls/push_button.h"
 #include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
 #include "platform/gui/frame.h"
@@ -156,6 +155,7 @@ void VeltoEdit::buildPanels()
 
 void VeltoEdit::releaseWindow()
 {
+    releasePresetView();
     // The pop-up and every detached panel and dialog go with the window; a shown one goes with the frame.
     for (PanelState& state : panels_)
     {
@@ -176,13 +176,6 @@ void VeltoEdit::releaseWindow()
     menuPresets_ = nullptr;
     menuPresetsSequencer_ = nullptr;
     menuInfo_ = {};
-    viewPreset_ = nullptr;
-    browserMenus_ = {};
-    browserName_ = nullptr;
-    browserButtons_ = {};
-    buttonShown_ = {};
-    browserOpen_ = 0;
-    fieldMenusBuilt_ = 0;
     // The sub-menus go with their containers.
     subMenusGroupe2_.clear();
     subMenusGroupe1_.clear();

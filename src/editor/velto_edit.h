@@ -299,6 +299,9 @@ private:
     void OpenWithFull();
     void fillValueMenu(CChoix& menu, int32_t tag);
     void releaseWindow();
+    /// Gives the hidden command buttons back to the browser panel, so that they go with it, and forgets
+    /// the panel's parts.
+    void releasePresetView();
     /// Adds the panel to the frame when hidden; true when it was hidden.
     bool showPanel(EditorPanel p);
     /// Takes the panel out of the frame when shown; true when it was shown.
@@ -421,8 +424,7 @@ private:
     CViewPreset* viewPreset_ = nullptr;
     std::array<CChoix*, 6> browserMenus_{}; // tags 390 to 395
     CEditTexte* browserName_ = nullptr;
-    // Held so that a hidden button, which its container no longer owns, goes with the window too.
-    std::array<SharedPointer<CKick>, kBrowserButtons> browserButtons_;
+    std::array<CKick*, kBrowserButtons> browserButtons_{};
     std::array<int32_t, kBrowserButtons> buttonShown_{};
     int32_t browserOpen_ = 0;
     int32_t fieldMenusBuilt_ = 0;

@@ -82,7 +82,7 @@ CKick* VeltoEdit::browserButton(int32_t button) const
 {
     if (button < 0 || button >= kBrowserButtons)
         return nullptr;
-    return browserButtons_[static_cast<std::size_t>(button)].get();
+    return browserButtons_[static_cast<std::size_t>(button)];
 }
 
 bool VeltoEdit::browserButtonShown(int32_t button) const
@@ -130,12 +130,27 @@ void VeltoEdit::ConstructionPresetView()
                       else if (c.tag == kNameField)
                           browserName_ = dynamic_cast<CEditTexte*>(built);
                       else if ((c.tag == kPairATag || c.tag == kPairCTag) && button < browserButtons_.size())
-                          browserButtons_[button++] = SharedPointer<CKick>(dynamic_cast<CKick*>(built));
+                          browserButtons_[button++] = dynamic_cast<CKick*>(built);
                   });
     state.shown = 0;
     browserOpen_ = 0;
     fieldMenusBuilt_ = 0;
     buttonShown_.fill(1);
+}
+
+void VeltoEdit::releasePresetView()
+{
+    // A hidden button holds the reference its container gave up; back in the container, it goes with it.
+    for (std::size_t b = 0; b < browserButtons_.size(); ++b)
+        if (browserButtons_[b] && buttonShown_[b] == 0)
+            browserButtons_[b]->AddRemoveComposant(browserButtons_[b]->getTag(), 1);
+    viewPreset_ = nullptr;
+    browserMenus_ = {};
+    browserName_ = nullptr;
+    browserButtons_ = {};
+    buttonShown_ = {};
+    browserOpen_ = 0;
+    fieldMenusBuilt_ = 0;
 }
 
 void VeltoEdit::OpenViewPreset(int32_t type)
