@@ -48,6 +48,13 @@ int32_t informationTagOfField(int32_t field)
     return kTags[field];
 }
 
+/// The preset browser panel's menu of an information field; -1 for field 3, which has none.
+int32_t browserTagOfField(int32_t field)
+{
+    constexpr int32_t kTags[] = {390, 391, 395, -1, 394, 392, 393};
+    return kTags[field];
+}
+
 bool isPushRelease(float value)
 {
     return value < 0.5f;
@@ -247,7 +254,10 @@ void VeltoEdit::nameCommit(CControl* control)
     for (int32_t field : {1, 0, 6, 5, 4, 2})
         if (pendingField_[static_cast<std::size_t>(field)])
         {
-            ModifMenuInfo(informationMenu(informationTagOfField(field)), field, texte_);
+            // An open browser panel takes the new value into its own field menu.
+            CChoix* menu = browserOpen_ ? browserFieldMenu(browserTagOfField(field))
+                                        : informationMenu(informationTagOfField(field));
+            ModifMenuInfo(menu, field, texte_);
             pendingField_[static_cast<std::size_t>(field)] = 0;
         }
     auto* edit = dynamic_cast<CTextEdit*>(control);

@@ -431,6 +431,18 @@ protected:
         return shown;
     }
     int32_t current(int32_t tag) { return editor_->browserFieldMenu(tag)->getCurrentIndex(); }
+    void edit(int32_t tag, float value)
+    {
+        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_.get(), tag);
+        control->setValue(value);
+        editor_->valueChanged(control.get());
+    }
+    void editText(int32_t tag, const std::string& text)
+    {
+        SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
+        field->setText(text);
+        editor_->valueChanged(field.get());
+    }
 
     BrowserPlugin plugin_;
     std::unique_ptr<VeltoEdit> editor_;
@@ -561,6 +573,22 @@ TEST_F(BrowserOnStandIn, TheBrowserFollowsTheCurrentPresetOfItsOwnLibrary)
     editor_->CheckMenuSequencer();
     EXPECT_EQ(nameField(), "Pad B");
     EXPECT_EQ(browser().getSelectedIndex(), 1);
+}
+
+TEST_F(BrowserOnStandIn, ANewFieldValueGoesIntoTheOpenBrowsersMenu)
+{
+    open(kProgramType);
+    const std::vector<std::string> information = stateOf(editor_->informationMenu(383)).titles;
+    edit(383, 2.0f); // the information dialog's " New Bank ..." entry asks for a name
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
+
+    editText(382, "Gamma");
+
+    const MenuState bank = stateOf(editor_->browserFieldMenu(390));
+    ASSERT_EQ(bank.titles.size(), 3u);
+    EXPECT_EQ(bank.titles[2], "Gamma");
+    EXPECT_EQ(bank.current, 2);
+    EXPECT_EQ(stateOf(editor_->informationMenu(383)).titles, information) << "the hidden dialog's menu stays";
 }
 
 } // namespace
