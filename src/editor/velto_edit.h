@@ -110,7 +110,7 @@ public:
     void FermetureDialogueOuverts();
     void OpenCloseFenetreMIDI(int32_t open, int32_t midiIndex);
     /// The file dialog into the text buffer: 1 with a chosen path, -1 otherwise (a path too long for the
-    /// buffer counts as cancelled).
+    /// buffer counts as cancelled). A chosen path is also copied into name (512 bytes) when it is given.
     int OpenDialogBox(char* name, bool open, int a, int b) override;
     /// The part of path after its last "/" (searched from the second character) into output, at most 63
     /// characters and the zero; a path without such a "/" is copied whole within the same bound.

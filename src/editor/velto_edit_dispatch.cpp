@@ -467,7 +467,6 @@ int32_t VeltoEdit::GetViewIndexVST(CView* view, int32_t x, int32_t y)
 
 int VeltoEdit::OpenDialogBox(char* name, bool open, int a, int b)
 {
-    (void)name;
     (void)a;
     (void)b;
     if (!frame || !bridge_)
@@ -475,7 +474,15 @@ int VeltoEdit::OpenDialogBox(char* name, bool open, int a, int b)
     (void)bridge_->GetPtInstall();
     MBox dialog;
     dialog.setFrame(frame);
-    return dialog.FichierDialogue(texte_, open, nullptr, nullptr, nullptr, nullptr);
+    const int result = dialog.FichierDialogue(texte_, open, nullptr, nullptr, nullptr, nullptr);
+    // The preset browser reads the chosen path from its own buffer (of the text buffer's size).
+    if (result == 1 && name && name != texte_)
+    {
+        const std::size_t length = strnlen(texte_, kEditorTextSize - 1);
+        std::memcpy(name, texte_, length);
+        name[length] = '\0';
+    }
+    return result;
 }
 
 void VeltoEdit::CheckNomFichier(const char* path, char* output)

@@ -16,11 +16,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace velto::test
 {
@@ -589,6 +593,36 @@ TEST_F(BrowserOnStandIn, ANewFieldValueGoesIntoTheOpenBrowsersMenu)
     EXPECT_EQ(bank.titles[2], "Gamma");
     EXPECT_EQ(bank.current, 2);
     EXPECT_EQ(stateOf(editor_->informationMenu(383)).titles, information) << "the hidden dialog's menu stays";
+}
+
+TEST_F(BrowserOnStandIn, TheBrowsersFileDialogHandsBackTheChosenPath)
+{
+    // A chooser of the test's own on the PATH answers the dialog.
+    TempDir bin;
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.path().c_str(), 1);
+    auto answer = [&](const std::string& text, int status)
+    {
+        const std::string script = bin.file("zenity");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' '" << text << "'\nexit " << status << "\n";
+        chmod(script.c_str(), 0755);
+    };
+    CViewPresetCallback& owner = *editor_;
+    char path[512] = "unchanged";
+    char name[512] = {};
+
+    answer("/home/me/out/Pads.vlb\n", 0);
+    EXPECT_EQ(owner.OpenDialogBox(path, false, 0, kProgramType), 1);
+    EXPECT_STREQ(path, "/home/me/out/Pads.vlb");
+    EXPECT_STREQ(editor_->textBuffer(), "/home/me/out/Pads.vlb");
+    owner.CheckNomFichier(path, name);
+    EXPECT_STREQ(name, "Pads.vlb");
+
+    answer("", 1);
+    std::strcpy(path, "unchanged");
+    EXPECT_EQ(owner.OpenDialogBox(path, false, 0, kProgramType), -1);
+    EXPECT_STREQ(path, "unchanged") << "a cancelled dialog leaves the browser's path alone";
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 } // namespace
