@@ -313,11 +313,7 @@ public:
     int32_t panConnections(int32_t voice) const;
     float panAmount(int32_t voice, int32_t id) const;
     /// Runs f with the voice under the engine lock (tests inspect the patch through it).
-    template <typename F> void withVoice(int32_t voice, F&& f)
-    {
-        const EngineHold hold(*this);
-        f(voiceAt(voice));
-    }
+    template <typename F> void withVoice(int32_t voice, F&& f);
     // The setter states the plug-in's programming leaves, and the engine's parts under the engine lock
     // (a test that uses withParts includes engine/engine_parts.h).
     int32_t playType() const { return typeJeux; }
@@ -332,11 +328,7 @@ public:
     {
         return {chorusOn, phaserOn, delaiOn, eqOn, overDriveOn, byPass};
     }
-    template <typename Parts = EngineParts, typename F> void withParts(F&& f)
-    {
-        const EngineHold hold(*this);
-        f(static_cast<Parts&>(*parts_));
-    }
+    template <typename Parts = EngineParts, typename F> void withParts(F&& f);
 
     /// The ring code of a note event: on exactly 1 stores the note clamped to 0..127, otherwise -note, with
     /// -1 kept as -1 (every note). [any]
@@ -363,17 +355,7 @@ private:
     {
         return deferCall<P...>(setter, args...);
     }
-    template <typename... P, typename Setter> bool deferCall(Setter setter, std::type_identity_t<P>... args)
-    {
-        if (!processing_.load(std::memory_order_acquire) || heldHere())
-            return false;
-        const std::lock_guard<std::mutex> producer(postLock_);
-        while (!commands_.template post<P...>(setter, args...))
-        {
-            const EngineHold drain(*this); // the queue is full: apply it here
-        }
-        return true;
-    }
+    template <typename... P, typename Setter> bool deferCall(Setter setter, std::type_identity_t<P>... args);
     // The first hold of the holding thread applies the queued calls; its end publishes the reads.
     void enterHold() noexcept;
     void leaveHold() noexcept;
@@ -574,5 +556,32 @@ private:
     CAlgoVarn& engine_;
     std::unique_lock<std::recursive_mutex> lock_;
 };
+
+// The members that take a hold are defined once the hold is a complete type.
+
+template <typename F> void CAlgoVarn::withVoice(int32_t voice, F&& f)
+{
+    const EngineHold hold(*this);
+    f(voiceAt(voice));
+}
+
+template <typename Parts, typename F> void CAlgoVarn::withParts(F&& f)
+{
+    const EngineHold hold(*this);
+    f(static_cast<Parts&>(*parts_));
+}
+
+template <typename... P, typename Setter>
+bool CAlgoVarn::deferCall(Setter setter, std::type_identity_t<P>... args)
+{
+    if (!processing_.load(std::memory_order_acquire) || heldHere())
+        return false;
+    const std::lock_guard<std::mutex> producer(postLock_);
+    while (!commands_.template post<P...>(setter, args...))
+    {
+        const EngineHold drain(*this); // the queue is full: apply it here
+    }
+    return true;
+}
 
 } // namespace velto
