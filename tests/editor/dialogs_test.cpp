@@ -72,51 +72,20 @@ private:
     }
 };
 
-class DialogsOnStandIn : public ::testing::Test
+class DialogsOnStandIn : public test::StandInEditor<DialogPlugin>
 {
 protected:
-    void SetUp() override { gui::setResourceFolderOverride(test::blankPictureFolder()); }
-    void TearDown() override
-    {
-        window_.reset();
-        editor_.reset();
-        CGestionBitMap::forgetAll();
-        gui::setResourceFolderOverride("");
-    }
-    void open()
-    {
-        editor_ = std::make_unique<VeltoEdit>(nullptr, &plugin_, 0, 0);
-        ASSERT_TRUE(editor_->open(nullptr));
-        window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
-    }
-    /// A control of tag that is no view of the window, reporting value.
-    void edit(int32_t tag, float value)
-    {
-        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_.get(), tag);
-        control->setValue(value);
-        editor_->valueChanged(control.get());
-    }
     /// A push button's press and release.
     void push(int32_t tag)
     {
         edit(tag, 0.75f);
         edit(tag, 0.25f);
     }
-    void editText(int32_t tag, const std::string& text)
-    {
-        SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
-        field->setText(text);
-        editor_->valueChanged(field.get());
-    }
     bool shown(EditorPanel p) const { return editor_->panelShown(p); }
     bool attached(EditorPanel p) const
     {
         return editor_->panel(p) && editor_->getFrame()->isChild(editor_->panel(p));
     }
-
-    DialogPlugin plugin_;
-    std::unique_ptr<VeltoEdit> editor_;
-    std::unique_ptr<gui::HeadlessFrame> window_;
 };
 
 TEST_F(DialogsOnStandIn, EveryDialogIsCentredOnTheWindowAtItsTop)

@@ -6,6 +6,7 @@
 #include "editor/velto_edit.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/headless_frame.h"
+#include "platform/gui/param_display.h"
 #include "platform/gui/resources.h"
 #include "plugin/plugin_rig.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,48 @@ protected:
     PluginRig rig_{VELTO_PLUGIN_TEST_DATA "/Factory"};
     std::unique_ptr<CVelto> plugin_;
     VeltoEdit* editor_ = nullptr;
+    std::unique_ptr<gui::HeadlessFrame> window_;
+};
+
+/// The editor of a stand-in plug-in of type Plugin (values and requests the test scripts), opened headless on
+/// blank pictures.
+template <typename Plugin> class StandInEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override { gui::setResourceFolderOverride(blankPictureFolder()); }
+    void TearDown() override
+    {
+        window_.reset();
+        editor_.reset();
+        CGestionBitMap::forgetAll();
+        gui::setResourceFolderOverride("");
+    }
+    /// A fresh editor of that skin, opened; an editor already open is dropped first.
+    void open(int32_t skin = 0)
+    {
+        window_.reset();
+        editor_.reset();
+        editor_ = std::make_unique<VeltoEdit>(nullptr, &plugin_, skin, 0);
+        ASSERT_TRUE(editor_->open(nullptr));
+        window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
+    }
+    /// A control of tag that is no view of the window, reporting value.
+    void edit(int32_t tag, float value)
+    {
+        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_.get(), tag);
+        control->setValue(value);
+        editor_->valueChanged(control.get());
+    }
+    /// A text field of tag that is no view of the window, confirming text.
+    void editText(int32_t tag, const std::string& text)
+    {
+        SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
+        field->setText(text);
+        editor_->valueChanged(field.get());
+    }
+
+    Plugin plugin_;
+    std::unique_ptr<VeltoEdit> editor_;
     std::unique_ptr<gui::HeadlessFrame> window_;
 };
 

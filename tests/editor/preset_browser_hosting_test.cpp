@@ -386,15 +386,13 @@ private:
 };
 
 /// The editor on the stand-in library, its browser panel built.
-class BrowserOnStandIn : public ::testing::Test
+class BrowserOnStandIn : public test::StandInEditor<BrowserPlugin>
 {
 protected:
     void SetUp() override
     {
-        gui::setResourceFolderOverride(blankPictureFolder());
-        editor_ = std::make_unique<VeltoEdit>(nullptr, &plugin_, 0, 0);
-        ASSERT_TRUE(editor_->open(nullptr));
-        window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
+        StandInEditor::SetUp();
+        StandInEditor::open();
         editor_->idle();
         editor_->ConstructionPresetView();
         ASSERT_NE(editor_->presetBrowser(), nullptr);
@@ -402,10 +400,7 @@ protected:
     void TearDown() override
     {
         editor_->close();
-        window_.reset();
-        editor_.reset();
-        CGestionBitMap::forgetAll();
-        gui::setResourceFolderOverride("");
+        StandInEditor::TearDown();
     }
     void open(int32_t type)
     {
@@ -435,22 +430,6 @@ protected:
         return shown;
     }
     int32_t current(int32_t tag) { return editor_->browserFieldMenu(tag)->getCurrentIndex(); }
-    void edit(int32_t tag, float value)
-    {
-        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_.get(), tag);
-        control->setValue(value);
-        editor_->valueChanged(control.get());
-    }
-    void editText(int32_t tag, const std::string& text)
-    {
-        SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
-        field->setText(text);
-        editor_->valueChanged(field.get());
-    }
-
-    BrowserPlugin plugin_;
-    std::unique_ptr<VeltoEdit> editor_;
-    std::unique_ptr<gui::HeadlessFrame> window_;
 };
 
 struct SelectionCase

@@ -49,36 +49,10 @@ public:
 };
 
 /// The editor on a stand-in plug-in whose parameter values the test sets before opening.
-class SettingsOnStandIn : public ::testing::Test
+class SettingsOnStandIn : public test::StandInEditor<RecordingPlugin>
 {
 protected:
-    void SetUp() override { gui::setResourceFolderOverride(blankPictureFolder()); }
-    void TearDown() override
-    {
-        window_.reset();
-        editor_.reset();
-        CGestionBitMap::forgetAll();
-        gui::setResourceFolderOverride("");
-    }
-    void open(int32_t skin = 0)
-    {
-        window_.reset();
-        editor_.reset();
-        editor_ = std::make_unique<VeltoEdit>(nullptr, &plugin_, skin, 0);
-        ASSERT_TRUE(editor_->open(nullptr));
-        window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
-    }
-    void edit(int32_t tag, float value)
-    {
-        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_.get(), tag);
-        control->setValue(value);
-        editor_->valueChanged(control.get());
-    }
     CViewContainer* page(EditorPanel p) { return editor_->panel(p); }
-
-    RecordingPlugin plugin_;
-    std::unique_ptr<VeltoEdit> editor_;
-    std::unique_ptr<gui::HeadlessFrame> window_;
 };
 
 TEST_F(SettingsOnStandIn, SourceMenusShowTheSourceOfTheirValueNeverASeparator)

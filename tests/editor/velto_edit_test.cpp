@@ -63,41 +63,7 @@ public:
     int idles = 0;
 };
 
-class EditorOnStandIn : public ::testing::Test
-{
-protected:
-    void SetUp() override { gui::setResourceFolderOverride(test::blankPictureFolder()); }
-    void TearDown() override
-    {
-        window_.reset();
-        editor_.reset();
-        CGestionBitMap::forgetAll();
-        gui::setResourceFolderOverride("");
-    }
-    void open(int32_t skin = 0)
-    {
-        editor_ = std::make_unique<VeltoEdit>(nullptr, &plugin_, skin, 0);
-        ASSERT_TRUE(editor_->open(nullptr));
-        window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
-    }
-    /// A control of tag whose value the dispatch reads; it is no view of the window.
-    void edit(int32_t tag, float value)
-    {
-        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_.get(), tag);
-        control->setValue(value);
-        editor_->valueChanged(control.get());
-    }
-    void editText(int32_t tag, const std::string& text)
-    {
-        SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
-        field->setText(text);
-        editor_->valueChanged(field.get());
-    }
-
-    LibraryPlugin plugin_;
-    std::unique_ptr<VeltoEdit> editor_;
-    std::unique_ptr<gui::HeadlessFrame> window_;
-};
+using EditorOnStandIn = test::StandInEditor<LibraryPlugin>;
 
 TEST_F(EditorOnStandIn, TheWindowIsTheSkinsBackgroundFromConstruction)
 {
