@@ -259,8 +259,10 @@ void CAlgoVarn::SetArpeggiatorRate(int32_t kbd, float rate, double tempo, float 
     if (defer(&CAlgoVarn::SetArpeggiatorRate, kbd, rate, tempo, factor, sync, x, y))
         return;
     const EngineHold hold(*this);
-    parts_->claviers.SetArpeggiatorRate(kbd, sync, static_cast<double>(rate), static_cast<double>(factor),
-                                        tempo, x, y);
+    // Intended: the plug-in hands the clock factor in the tempo slot and the host tempo in the factor slot;
+    // passing them on in this order gives the keyboard (rate, factor, tempo).
+    parts_->claviers.SetArpeggiatorRate(kbd, sync, static_cast<double>(rate), tempo,
+                                        static_cast<double>(factor), x, y);
 }
 
 void CAlgoVarn::SetArpeggiatorChordSequence(int32_t kbd, const char* text)
