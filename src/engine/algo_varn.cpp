@@ -78,8 +78,13 @@ void CAlgoVarn::publishReads() noexcept
     std::array<uint32_t, kKeyCount / 32> held{};
     if (pret)
         parts_->claviers.keyboard().heldKeys(held);
+    bool changed = false;
     for (size_t word = 0; word < held.size(); ++word)
-        notesHeld_[word].store(held[word], std::memory_order_release);
+        changed |= notesHeld_[word].exchange(held[word], std::memory_order_acq_rel) != held[word];
+    // The editor may have taken the signal of a note while its frame rendered, and read the notes of
+    // before: tell it again now that they can be read.
+    if (changed)
+        clavierGUIChange.store(1, std::memory_order_release);
     tempsCourant_.store(pret ? parts_->masque.GetTempsCourant() : 0.0f, std::memory_order_release);
 }
 

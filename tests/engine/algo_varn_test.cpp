@@ -228,6 +228,60 @@ TEST(CAlgoVarn, EventsThatEndNotesAreNeverLost)
     }
 }
 
+// The editor reads the held notes when the engine says they changed. A reader on another thread that takes
+// the signal while a frame is still rendering reads the notes of before the frame: the engine signals again
+// once the frame's notes can be read, so the reader never keeps a stale key.
+TEST(CAlgoVarn, AChangeOfTheHeldNotesIsSignalledOnceItCanBeRead)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    engine.SetNbrPolyphonie(16);
+    enum Phase : int
+    {
+        Reading,
+        PauseAsked,
+        Paused,
+    };
+    std::atomic<int> phase{Reading};
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> shown{0}; // the key as the reader shows it
+    std::thread reader(
+        [&]
+        {
+            while (!stop.load())
+            {
+                if (phase.load() == PauseAsked)
+                {
+                    phase.store(Paused);
+                    while (phase.load() == Paused && !stop.load())
+                        std::this_thread::yield();
+                }
+                if (engine.IsGUIClavierChanged() != 0)
+                    shown.store(engine.IsNoteActive(60));
+            }
+        });
+    std::vector<float> left(44), right(44);
+    int stale = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        engine.TraitementNoteMidi(60, i % 2 == 0 ? 1 : 0, 100, 0);
+        engine.Replace(nullptr, nullptr, left.data(), right.data(), 44, 0, 2);
+        // The reader stops between two reads; a signal it left is read here as it would read it.
+        phase.store(PauseAsked);
+        while (phase.load() != Paused)
+            std::this_thread::yield();
+        if (engine.IsGUIClavierChanged() != 0)
+            shown.store(engine.IsNoteActive(60));
+        ASSERT_EQ(engine.IsNoteActive(60), i % 2 == 0 ? 1 : 0);
+        if (shown.load() != engine.IsNoteActive(60))
+            ++stale;
+        phase.store(Reading);
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(stale, 0);
+}
+
 TEST(CAlgoVarn, ReplaceAllocatesNothing)
 {
     CAlgoVarn engine;

@@ -1,6 +1,7 @@
 // EditorSession — `velto-host editor`: a plug-in's editor in a top-level X11 window of its own, idled about
-// 30 times a second, with mouse and key events replayed from a file (through XTest, so the plug-in receives
-// real X events) and a PNG of the window at the end.
+// 30 times a second, with the plug-in's timer ticked and its audio processed (and dropped) at the pace of the
+// wall clock, mouse and key events replayed from a file (through XTest, so the plug-in receives real X
+// events) and a PNG of the window, with any pop-up menu open on it, at the end.
 #pragma once
 
 #include "velto-host/host_context.h"
@@ -32,7 +33,9 @@ struct EditorSettings
     int idleMs = -1;                 // how long to keep the editor open; -1 until the window is closed
 };
 
-/// Opens the editor of an opened plug-in on $DISPLAY and runs it as settings say. [control]
-bool runEditor(LoadedPlugin& plugin, const EditorSettings& settings, std::string& error);
+/// Opens the editor of a loaded plug-in on $DISPLAY and runs it as settings say. The events are replayed from
+/// a thread of their own, so that they go on while the editor runs a pop-up menu inside its idle. [control]
+bool runEditor(LoadedPlugin& plugin, HostContext& context, const EditorSettings& settings,
+               std::string& error);
 
 } // namespace velto::host

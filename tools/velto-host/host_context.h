@@ -16,6 +16,9 @@ namespace velto::host
 inline constexpr const char* kHostVendor = "Velto";
 inline constexpr const char* kHostProduct = "velto-host";
 inline constexpr int32_t kHostVendorVersion = 1;
+/// Interval of the plug-in timer that velto-host drives: in seconds of rendered audio for a render, of the
+/// wall clock while an editor is open.
+inline constexpr double kTimerTickSeconds = 0.2;
 
 /// One call a plug-in made of the host (kept while recording, for tests).
 struct HostCall

@@ -235,7 +235,7 @@ int runEditorCommand(int argc, char** argv)
     auto plugin = LoadedPlugin::load(argv[2], context, error);
     if (!plugin)
         return failure(error);
-    const bool ok = runEditor(*plugin, settings, error);
+    const bool ok = runEditor(*plugin, context, settings, error);
     plugin->close();
     if (!ok)
         return failure(error);

@@ -16,8 +16,6 @@
 namespace velto::host
 {
 
-/// Interval of the plug-in timer that the render drives, in seconds of rendered audio.
-inline constexpr double kTimerTickSeconds = 0.2;
 /// Longest render accepted: a damaged file cannot make the host render for hours.
 inline constexpr double kMaxRenderSeconds = 3600.0;
 

@@ -203,7 +203,9 @@ bool COptionMenu::isShownChecked(int32_t index) const
 bool COptionMenu::isSelectable(int32_t index) const
 {
     CMenuItem* item = getEntry(index);
-    return item && item->isEnabled() && !item->isTitle() && !item->isSeparator() && !item->getSubmenu();
+    // An entry without a title holds a place and offers nothing to pick.
+    return item && item->isEnabled() && !item->isTitle() && !item->isSeparator() && !item->getSubmenu() &&
+           !item->getTitle().empty();
 }
 
 COptionMenu* COptionMenu::getLastItemMenu(int32_t& index) const

@@ -91,7 +91,8 @@ public:
     bool isCheckEntry(int32_t index) const;
     /// Whether the open menu shows entry index with a check mark (by the check styles).
     bool isShownChecked(int32_t index) const;
-    /// Whether the open menu lets the user pick entry index: enabled, no title, no separator, no sub-menu.
+    /// Whether the open menu lets the user pick entry index: enabled, no title mark, no separator, no
+    /// sub-menu, and a text to show.
     bool isSelectable(int32_t index) const;
 
     int32_t getMenuStyle() const { return style_; }

@@ -1,7 +1,10 @@
 #include "platform/gui/x11_menu.h"
 
+#include "platform/gui/bitmap.h"
 #include "platform/gui/draw_context.h"
+#include "platform/gui/menu_panel.h"
 #include "platform/gui/option_menu.h"
+#include "platform/gui/x11_input.h"
 
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
@@ -10,7 +13,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cmath>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 namespace velto::gui
@@ -19,34 +23,29 @@ namespace velto::gui
 namespace
 {
 
-constexpr int kRowHeight = 20;
-constexpr int kSeparatorHeight = 7;
-constexpr int kTextLeft = 22;  // room for the check mark
-constexpr int kTextRight = 24; // room for the sub-menu arrow
 constexpr int kMinWidth = 80;
 constexpr unsigned long kOpeningClickMs =
-    300; // a release this soon after opening belongs to the opening click
-constexpr CColor kMenuBack{248, 248, 248, 255};
-constexpr CColor kMenuText{20, 20, 20, 255};
-constexpr CColor kMenuDisabled{150, 150, 150, 255};
-constexpr CColor kMenuHighlight{52, 101, 164, 255};
-constexpr CColor kMenuBorder{90, 90, 90, 255};
+    300;                              // a release this soon after opening belongs to the opening click
+constexpr int kIdleWaitMs = 100;      // how long the loop sleeps with nothing to do
+constexpr int kAutoScrollMs = 40;     // the pointer resting on an arrow scrolls this often...
+constexpr int kAutoScrollPixels = 10; // ...by this much
+constexpr int kArrowClickPixels = 20; // a click on an arrow scrolls a row
+
+using Clock = std::chrono::steady_clock;
 
 struct Level
 {
-    COptionMenu* menu = nullptr;
+    std::unique_ptr<MenuPanel> panel;
     Window window = 0;
     cairo_surface_t* surface = nullptr;
-    int x = 0, y = 0, width = 0, height = 0;
-    std::vector<int> rowTop; // one per entry, plus the bottom
-    int highlight = -1;
 };
 
 class MenuSession
 {
 public:
     MenuSession(Display* display, const std::function<void(const XEvent&)>& other)
-        : display_(display), other_(other)
+        : display_(display), other_(other), screen_(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                                                    DisplayHeight(display, DefaultScreen(display)))
     {
     }
 
@@ -61,8 +60,10 @@ public:
 
     bool run(COptionMenu* menu, int rootX, int rootY, MenuChoice& choice)
     {
-        openLevel(menu, rootX, rootY,
-                  std::max<int>(kMinWidth, static_cast<int>(menu->getViewSize().getWidth())));
+        auto panel = std::make_unique<MenuPanel>(
+            menu, std::max<int>(kMinWidth, static_cast<int>(menu->getViewSize().getWidth())));
+        panel->placeAt(CPoint(rootX, rootY), screen_);
+        openLevel(std::move(panel));
         Window first = levels_.front().window;
         if (XGrabPointer(display_, first, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
@@ -74,8 +75,11 @@ public:
         {
             if (XPending(display_) == 0)
             {
+                // With the pointer on an arrow the loop wakes to scroll.
+                const bool scrolling = arrowUnderPointer() != 0;
                 pollfd entry{ConnectionNumber(display_), POLLIN, 0};
-                poll(&entry, 1, 100);
+                poll(&entry, 1, scrolling ? kAutoScrollMs : kIdleWaitMs);
+                autoScroll();
                 continue;
             }
             XEvent event;
@@ -90,26 +94,47 @@ public:
                 break;
             case MotionNotify:
                 track(event.xmotion.x_root, event.xmotion.y_root);
+                autoScroll();
                 break;
             case ButtonPress:
+            {
+                const XButtonEvent& press = event.xbutton;
                 if (opened == CurrentTime)
-                    opened = event.xbutton.time;
-                if (!hit(event.xbutton.x_root, event.xbutton.y_root))
+                    opened = press.time;
+                CMouseWheelAxis axis;
+                float distance = 0;
+                if (wheelStep(press.button, axis, distance))
+                {
+                    // The wheel scrolls the menu under the pointer; it never picks or closes.
+                    if (axis == kMouseWheelAxisY)
+                        wheel(press.x_root, press.y_root, distance);
+                    break;
+                }
+                if (!hit(press.x_root, press.y_root))
                     return false; // a click outside closes the menu
                 openingRelease = false;
-                track(event.xbutton.x_root, event.xbutton.y_root);
+                if (Level* level = levelAt(press.x_root, press.y_root))
+                    if (const int arrow = level->panel->arrowAt(CPoint(press.x_root, press.y_root)))
+                        scroll(*level, arrow * kArrowClickPixels);
+                track(press.x_root, press.y_root);
                 break;
+            }
             case ButtonRelease:
             {
+                const XButtonEvent& release = event.xbutton;
+                CMouseWheelAxis axis;
+                float distance = 0;
+                if (wheelStep(release.button, axis, distance))
+                    break;
                 if (opened == CurrentTime)
-                    opened = event.xbutton.time;
-                if (openingRelease && event.xbutton.time - opened < kOpeningClickMs)
+                    opened = release.time;
+                if (openingRelease && release.time - opened < kOpeningClickMs)
                 {
                     openingRelease = false;
                     break;
                 }
                 openingRelease = false;
-                track(event.xbutton.x_root, event.xbutton.y_root);
+                track(release.x_root, release.y_root);
                 if (pick(choice))
                     return true;
                 break;
@@ -149,62 +174,44 @@ private:
         return nullptr;
     }
 
-    bool hit(int x, int y) const
+    /// The deepest level under the screen point, or null.
+    Level* levelAt(int x, int y)
     {
-        for (const Level& level : levels_)
-            if (x >= level.x && x < level.x + level.width && y >= level.y && y < level.y + level.height)
-                return true;
-        return false;
+        for (size_t depth = levels_.size(); depth-- > 0;)
+            if (levels_[depth].panel->bounds().pointInside(CPoint(x, y)))
+                return &levels_[depth];
+        return nullptr;
     }
 
-    static bool usable(COptionMenu* menu, int index)
+    bool hit(int x, int y) { return levelAt(x, y) != nullptr; }
+
+    int arrowUnderPointer()
     {
-        CMenuItem* item = menu->getEntry(index);
-        return item && item->isEnabled() && !item->isTitle() && !item->isSeparator();
+        Level* level = levelAt(pointerX_, pointerY_);
+        return level ? level->panel->arrowAt(CPoint(pointerX_, pointerY_)) : 0;
     }
 
-    void openLevel(COptionMenu* menu, int x, int y, int minWidth)
+    void openLevel(std::unique_ptr<MenuPanel> panel)
     {
-        menu->remember();
         Level level;
-        level.menu = menu;
-        // Width from the longest title, measured with the kit's font.
-        auto scratch = CPlatformBitmap::create(1, 1);
-        CDrawContext measure(scratch->surface());
-        measure.setFont(menu->getFont());
-        int textWidth = 0;
-        int top = 1;
-        for (int i = 0; i < menu->getNbEntries(); ++i)
-        {
-            CMenuItem* item = menu->getEntry(i);
-            level.rowTop.push_back(top);
-            top += item->isSeparator() ? kSeparatorHeight : kRowHeight;
-            textWidth =
-                std::max(textWidth, static_cast<int>(std::ceil(measure.getStringWidth(item->getTitle()))));
-        }
-        level.rowTop.push_back(top);
-        level.width = std::max(minWidth, textWidth + kTextLeft + kTextRight);
-        level.height = top + 1;
-        // Keep the menu on the screen.
-        const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
-        const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
-        level.x = std::max(0, std::min(x, screenWidth - level.width));
-        level.y = std::max(0, std::min(y, screenHeight - level.height));
-
+        const CRect bounds = panel->bounds();
+        const auto width = static_cast<unsigned>(bounds.getWidth());
+        const auto height = static_cast<unsigned>(bounds.getHeight());
+        level.panel = std::move(panel);
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.event_mask =
             ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
-        level.window = XCreateWindow(display_, DefaultRootWindow(display_), level.x, level.y,
-                                     static_cast<unsigned>(level.width), static_cast<unsigned>(level.height),
-                                     0, CopyFromParent, InputOutput, CopyFromParent,
-                                     CWOverrideRedirect | CWEventMask, &attributes);
+        level.window =
+            XCreateWindow(display_, DefaultRootWindow(display_), static_cast<int>(bounds.left),
+                          static_cast<int>(bounds.top), width, height, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
         level.surface = cairo_xlib_surface_create(display_, level.window,
                                                   DefaultVisual(display_, DefaultScreen(display_)),
-                                                  level.width, level.height);
+                                                  static_cast<int>(width), static_cast<int>(height));
         XMapRaised(display_, level.window);
         XFlush(display_);
-        levels_.push_back(level);
+        levels_.push_back(std::move(level));
     }
 
     void closeLevel()
@@ -212,64 +219,28 @@ private:
         Level& level = levels_.back();
         cairo_surface_destroy(level.surface);
         XDestroyWindow(display_, level.window);
-        level.menu->forget();
         levels_.pop_back();
         if (!levels_.empty())
             paint(levels_.back());
     }
 
+    /// Closes the levels below depth.
+    void closeBelow(size_t depth)
+    {
+        while (levels_.size() > depth + 1)
+            closeLevel();
+    }
+
     void paint(Level& level)
     {
-        auto picture = CPlatformBitmap::create(level.width, level.height);
+        const CRect bounds = level.panel->bounds();
+        auto picture = CPlatformBitmap::create(static_cast<int32_t>(bounds.getWidth()),
+                                               static_cast<int32_t>(bounds.getHeight()));
         if (!picture)
             return;
         {
             CDrawContext context(picture->surface());
-            COptionMenu* menu = level.menu;
-            context.setFillColor(kMenuBack);
-            context.drawRect(CRect(0, 0, level.width, level.height), kDrawFilled);
-            context.setFrameColor(kMenuBorder);
-            context.drawRect(CRect(0, 0, level.width, level.height), kDrawStroked);
-            context.setFont(menu->getFont());
-            for (int i = 0; i < menu->getNbEntries(); ++i)
-            {
-                CMenuItem* item = menu->getEntry(i);
-                const CRect row(1, level.rowTop[static_cast<size_t>(i)], level.width - 1,
-                                level.rowTop[static_cast<size_t>(i) + 1]);
-                if (item->isSeparator())
-                {
-                    context.setFrameColor(kMenuDisabled);
-                    const CCoord y = std::floor(row.getCenter().y);
-                    context.drawLine(CPoint(row.left + 4, y), CPoint(row.right - 4, y));
-                    continue;
-                }
-                const bool lit = i == level.highlight && (usable(menu, i) || item->getSubmenu());
-                if (lit)
-                {
-                    context.setFillColor(kMenuHighlight);
-                    context.drawRect(row, kDrawFilled);
-                }
-                const CColor ink = lit ? kWhiteCColor : (usable(menu, i) ? kMenuText : kMenuDisabled);
-                context.setFontColor(ink);
-                context.drawString(item->getTitle(),
-                                   CRect(row.left + kTextLeft, row.top, row.right - kTextRight, row.bottom),
-                                   kLeftText);
-                context.setFrameColor(ink);
-                context.setLineWidth(2);
-                if (menu->isShownChecked(i))
-                {
-                    const CCoord y = row.getCenter().y;
-                    context.drawLine(CPoint(7, y), CPoint(10, y + 3));
-                    context.drawLine(CPoint(10, y + 3), CPoint(16, y - 4));
-                }
-                if (item->getSubmenu())
-                {
-                    const CCoord y = row.getCenter().y;
-                    context.drawLine(CPoint(row.right - 12, y - 4), CPoint(row.right - 8, y));
-                    context.drawLine(CPoint(row.right - 8, y), CPoint(row.right - 12, y + 4));
-                }
-                context.setLineWidth(1);
-            }
+            level.panel->draw(context);
         }
         cairo_t* cr = cairo_create(level.surface);
         cairo_set_source_surface(cr, picture->surface(), 0, 0);
@@ -279,90 +250,118 @@ private:
         XFlush(display_);
     }
 
-    int rowAt(const Level& level, int y) const
-    {
-        const int local = y - level.y;
-        for (size_t i = 0; i + 1 < level.rowTop.size(); ++i)
-            if (local >= level.rowTop[i] && local < level.rowTop[i + 1])
-                return static_cast<int>(i);
-        return -1;
-    }
-
     void track(int x, int y)
     {
+        pointerX_ = x;
+        pointerY_ = y;
+        const CPoint where(x, y);
         for (size_t depth = levels_.size(); depth-- > 0;)
         {
-            Level& level = levels_[depth];
-            if (x < level.x || x >= level.x + level.width || y < level.y || y >= level.y + level.height)
+            MenuPanel& panel = *levels_[depth].panel;
+            if (!panel.bounds().pointInside(where))
                 continue;
-            while (levels_.size() > depth + 1 &&
-                   levels_[depth + 1].menu != level.menu->getSubMenu(rowAt(level, y)))
-                closeLevel();
-            Level& current = levels_[depth];
-            const int row = rowAt(current, y);
-            if (row != current.highlight)
+            const int row = panel.entryAt(where);
+            if (levels_.size() > depth + 1 &&
+                levels_[depth + 1].panel->menu() != panel.menu()->getSubMenu(row))
+                closeBelow(depth);
+            if (panel.setHighlight(row))
             {
-                current.highlight = row;
-                paint(current);
-                if (COptionMenu* sub = current.menu->getSubMenu(row); sub && levels_.size() == depth + 1)
-                    openSubmenu(depth, row);
+                paint(levels_[depth]);
+                if (panel.menu()->getSubMenu(panel.highlight()) && levels_.size() == depth + 1)
+                    openSubmenu(depth);
             }
             return;
         }
     }
 
-    void openSubmenu(size_t depth, int row)
+    /// Scrolls level; the sub-menus beside it close, as their rows moved away.
+    void scroll(Level& level, int pixels)
     {
-        Level& level = levels_[depth];
-        COptionMenu* sub = level.menu->getSubMenu(row);
-        CMenuItem* item = level.menu->getEntry(row);
-        if (!sub || !item || !item->isEnabled() || sub->getNbEntries() == 0)
+        if (!level.panel->scrollBy(pixels))
             return;
-        openLevel(sub, level.x + level.width - 2, level.y + level.rowTop[static_cast<size_t>(row)] - 1,
-                  kMinWidth);
+        const size_t depth = static_cast<size_t>(&level - levels_.data());
+        closeBelow(depth);
+        paint(levels_[depth]);
+    }
+
+    void wheel(int x, int y, float distance)
+    {
+        Level* level = levelAt(x, y);
+        if (!level)
+            return;
+        const size_t depth = static_cast<size_t>(level - levels_.data());
+        if (!level->panel->wheel(distance))
+            return;
+        closeBelow(depth);
+        // The highlight follows the row that came under the pointer.
+        levels_[depth].panel->setHighlight(levels_[depth].panel->entryAt(CPoint(x, y)));
+        paint(levels_[depth]);
+    }
+
+    void autoScroll()
+    {
+        const int arrow = arrowUnderPointer();
+        const Clock::time_point now = Clock::now();
+        if (arrow == 0)
+        {
+            lastAutoScroll_ = now;
+            return;
+        }
+        if (now - lastAutoScroll_ < std::chrono::milliseconds(kAutoScrollMs))
+            return;
+        lastAutoScroll_ = now;
+        scroll(*levelAt(pointerX_, pointerY_), arrow * kAutoScrollPixels);
+    }
+
+    void openSubmenu(size_t depth)
+    {
+        const MenuPanel& parent = *levels_[depth].panel;
+        const int row = parent.highlight();
+        COptionMenu* sub = parent.menu()->getSubMenu(row);
+        CMenuItem* item = parent.menu()->getEntry(row);
+        if (!sub || !item || !item->isEnabled() || sub->getNbEntries() == 0 || !parent.isInView(row))
+            return;
+        auto panel = std::make_unique<MenuPanel>(sub, kMinWidth);
+        panel->placeBeside(parent, row, screen_);
+        openLevel(std::move(panel));
     }
 
     void step(int direction)
     {
         Level& level = levels_.back();
-        const int count = level.menu->getNbEntries();
-        for (int tries = 0, row = level.highlight; tries < count; ++tries)
-        {
-            row = (row + direction + count) % count;
-            if (usable(level.menu, row) || level.menu->getSubMenu(row))
-            {
-                level.highlight = row;
-                paint(level);
-                return;
-            }
-        }
+        if (level.panel->step(direction))
+            paint(level);
     }
 
     void enterSubmenu()
     {
         const size_t depth = levels_.size() - 1;
-        const int row = levels_[depth].highlight;
-        if (!levels_[depth].menu->getSubMenu(row))
+        const MenuPanel& panel = *levels_[depth].panel;
+        if (!panel.menu()->getSubMenu(panel.highlight()))
             return;
-        openSubmenu(depth, row);
+        openSubmenu(depth);
         if (levels_.size() > depth + 1)
             step(1);
     }
 
     bool pick(MenuChoice& choice)
     {
-        const Level& deepest = levels_.back();
-        if (deepest.highlight < 0 || !deepest.menu->isSelectable(deepest.highlight))
+        const MenuPanel& deepest = *levels_.back().panel;
+        if (deepest.highlight() < 0 || !deepest.menu()->isSelectable(deepest.highlight()))
             return false;
         choice.path.clear();
         for (const Level& level : levels_)
-            choice.path.push_back(level.highlight);
+            choice.path.push_back(level.panel->highlight());
         return true;
     }
 
     Display* display_;
     const std::function<void(const XEvent&)>& other_;
+    const CRect screen_;
     std::vector<Level> levels_;
+    int pointerX_ = -1;
+    int pointerY_ = -1;
+    Clock::time_point lastAutoScroll_ = Clock::now();
 };
 
 } // namespace

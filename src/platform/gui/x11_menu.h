@@ -1,5 +1,6 @@
 // Option menus on X11: override-redirect pop-up windows that grab the pointer and the keyboard while open,
-// with sub-menus beside their entry, driven by the mouse or by Up, Down, Right, Left, Return and Escape.
+// with sub-menus beside their entry, driven by the mouse or by Up, Down, Right, Left, Return and Escape. A
+// menu taller than the screen scrolls with the wheel, the arrows at its ends and the keys.
 #pragma once
 
 #include "platform/gui/platform_frame.h"

@@ -29,6 +29,7 @@ struct MenuFixture : ::testing::Test
         root->addEntry("title", -1, CMenuItem::kTitle);
         root->addEntry(sub, "more");
         root->addEntry("five");
+        root->addEntry(""); // holds a place, as a parameter without a name does
         sub->addEntry("a");
         sub->addEntry("b");
     }
@@ -78,7 +79,7 @@ TEST_P(MenuRefusal, RefusedEntriesReportNothingAndOpenNoEdit)
 INSTANTIATE_TEST_SUITE_P(COptionMenu, MenuRefusal,
                          ::testing::Values(RefusalCase{"separator", {1}}, RefusalCase{"disabled", {2}},
                                            RefusalCase{"title", {3}}, RefusalCase{"submenu_opener", {4}},
-                                           RefusalCase{"missing", {9}},
+                                           RefusalCase{"empty_title", {6}}, RefusalCase{"missing", {9}},
                                            RefusalCase{"missing_in_submenu", {4, 5}},
                                            RefusalCase{"not_a_submenu", {0, 1}}),
                          test::kCaseName);
@@ -108,7 +109,7 @@ TEST_F(MenuFixture, SetValueMakesAnEntryCurrentAndIgnoresValuesOutsideTheEntries
 {
     root->setValue(5.7f);
     EXPECT_EQ(root->getCurrentIndex(), 5);
-    for (float outside : {6.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+    for (float outside : {7.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
     {
         root->setValue(outside);
         EXPECT_EQ(root->getCurrentIndex(), 5);

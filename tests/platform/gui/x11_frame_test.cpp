@@ -12,9 +12,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace velto::test
@@ -62,6 +65,14 @@ public:
         XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
         XSync(display_, False);
     }
+    void key(KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XSync(display_, False);
+    }
+    int screenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
     // Pixel (x, y) of the parent window as 0xRRGGBB.
     unsigned long pixel(int x, int y)
     {
@@ -170,6 +181,93 @@ TEST_F(X11Frame, AnOptionMenuPopsUpAndTakesAClickOnAnEntry)
     EXPECT_EQ(log.values, (std::vector<float>{2.0f}));
     EXPECT_EQ(menu->getCurrentIndex(), 2);
     frame->close();
+}
+
+// A menu of 200 entries, taller than any screen here: it fits the screen and scrolls.
+class X11LongMenu : public X11Frame
+{
+protected:
+    void SetUp() override
+    {
+        X11Frame::SetUp();
+        if (IsSkipped())
+            return;
+        frame = makeOwned<CFrame>(CRect(0, 0, 300, 180), &log);
+        menu = new COptionMenu(CRect(20, 20, 120, 40), &log, 3);
+        for (int i = 0; i < 200; ++i)
+            menu->addEntry("entry " + std::to_string(i));
+        frame->addView(menu);
+        ASSERT_TRUE(frame->open(host.parentHandle()));
+        idleFor(frame.get(), 100);
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->close();
+    }
+
+    /// Opens the menu and lets script act on it from a thread of its own while the frame idles.
+    void openAndRun(const std::function<void()>& script)
+    {
+        host.moveTo(30, 30);
+        host.button(1, true);
+        host.button(1, false);
+        std::thread player(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                script();
+            });
+        idleFor(frame.get(), 2500);
+        player.join();
+    }
+
+    // Points of the screen given in the parent window's coordinates (the parent lies 300 pixels down).
+    static constexpr int kParentTop = 300;
+    static constexpr int kMenuX = 60;
+
+    EditLog log;
+    SharedPointer<CFrame> frame;
+    COptionMenu* menu = nullptr;
+};
+
+TEST_F(X11LongMenu, TheWheelScrollsToTheLastEntryWithoutClosingTheMenu)
+{
+    openAndRun(
+        [this]
+        {
+            host.moveTo(kMenuX, host.screenHeight() / 2 - kParentTop);
+            for (int notch = 0; notch < 100; ++notch) // more than the rows need: the view stops at the end
+            {
+                host.button(5, true);
+                host.button(5, false);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The last row lies just above the lower arrow (16 pixels) and the border.
+            host.moveTo(kMenuX, host.screenHeight() - 1 - 16 - 10 - kParentTop);
+            host.button(1, true);
+            host.button(1, false);
+        });
+    EXPECT_EQ(log.values, (std::vector<float>{199.0f}));
+    EXPECT_EQ(menu->getCurrentIndex(), 199);
+}
+
+TEST_F(X11LongMenu, KeysReachTheLastEntryAndBringItIntoView)
+{
+    openAndRun(
+        [this]
+        {
+            host.moveTo(kMenuX + 200, 100); // off the menu: the keys alone move the highlight
+            // Down to entry 2, then Up past the first entry round to the last...
+            for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Up, XK_Up, XK_Up})
+                host.key(key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // ...which the menu scrolled into its lowest row.
+            host.moveTo(kMenuX, host.screenHeight() - 1 - 16 - 10 - kParentTop);
+            host.button(1, true);
+            host.button(1, false);
+        });
+    EXPECT_EQ(log.values, (std::vector<float>{199.0f}));
 }
 
 } // namespace
