@@ -28,8 +28,11 @@ for target in "${TSAN_TARGETS[@]}"; do
     TSAN_OPTIONS="halt_on_error=1" "$exe" --gtest_brief=1 >"$TSAN/$target.log" 2>&1 || { cat "$TSAN/$target.log"; exit 1; }
 done
 
+# The benchmarks join this tree, built but not run, so that they keep compiling against the code they measure;
+# they reuse its libraries, which costs a handful of small files.
 BUILD=build/asan
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BUILD_TESTS=ON \
+    -DVELTO_BUILD_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 
 # The suites that drive real X11 windows run against an X server of their own on a free display; every

@@ -15,8 +15,6 @@ namespace velto
 namespace
 {
 
-constexpr double kPi = std::numbers::pi;
-
 /// Clockwise from straight below the centre, in radians; dy grows upwards.
 double clickAngle(double dx, double dy)
 {
@@ -25,16 +23,16 @@ double clickAngle(double dx, double dy)
         if (dy < 0)
             return std::atan(dx / dy);
         if (dy == 0)
-            return kPi / 2;
-        return kPi / 2 + std::atan(-dy / dx);
+            return std::numbers::pi / 2;
+        return std::numbers::pi / 2 + std::atan(-dy / dx);
     }
     if (dx == 0)
-        return dy < 0 ? 0.0 : kPi;
+        return dy < 0 ? 0.0 : std::numbers::pi;
     if (dy < 0)
-        return 3 * kPi / 2 + std::atan(-dy / dx);
+        return 3 * std::numbers::pi / 2 + std::atan(-dy / dx);
     if (dy == 0)
-        return 3 * kPi / 2;
-    return 3 * kPi / 2 - std::atan(dy / dx);
+        return 3 * std::numbers::pi / 2;
+    return 3 * std::numbers::pi / 2 - std::atan(dy / dx);
 }
 
 bool rightAlone(const CButtonState& buttons)
@@ -221,7 +219,7 @@ CMouseEventResult CBoutonRotatifDouble::onMouseUp(CPoint&, const CButtonState&)
 {
     if (pressed_ && moved_ == 0 && !(lastButtons_ & kControl) && current_ == parameterB_ && recalled_ == 0)
     {
-        value_ = clickAngle_ / static_cast<float>(2 * kPi);
+        value_ = clickAngle_ / static_cast<float>(2 * std::numbers::pi);
         valueB_ = ringInversion_ ? 1.0f - value_ : value_;
         send(parameterB_, valueB_);
         setDirty(true);

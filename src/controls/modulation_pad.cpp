@@ -4,10 +4,10 @@
 #include "controls/plugin_proxy.h"
 #include "platform/gui/draw_context.h"
 #include "platform/gui/frame.h"
+#include "platform/system/number_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace velto
 {
@@ -202,6 +202,11 @@ bool CComposant2D::isRightOrShiftButton(const CButtonState& buttons)
     return pressed == kRButton || pressed == kShift;
 }
 
+std::string CComposant2D::coordinatesText(int32_t number, float x, float yDown)
+{
+    return platform::formatC("%d [%.2f %.2f]", number, static_cast<double>(x), static_cast<double>(yDown));
+}
+
 // Drawing.
 
 void CComposant2D::draw(CDrawContext* context)
@@ -285,9 +290,7 @@ void CComposant2D::draw(CDrawContext* context)
             context->drawString(std::to_string(i - firstNumbered_ + 1), box, kCenterText, true);
             if (const int32_t j = IsElementSelected(i); j >= 0)
             {
-                char text[64];
-                std::snprintf(text, sizeof(text), "%d [%.2f %.2f]", i - firstNumbered_ + 1,
-                              static_cast<double>(x), static_cast<double>(yDown));
+                const std::string text = coordinatesText(i - firstNumbered_ + 1, x, yDown);
                 const double top = T + kCoordinatesTop + 2.0 * j * largestHalfWidth_;
                 context->drawString(text,
                                     CRect(L + kCoordinatesLeft, top, L + kCoordinatesLeft + kCoordinatesWidth,

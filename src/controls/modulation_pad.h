@@ -10,6 +10,7 @@
 #include "platform/gui/control.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velto
@@ -80,6 +81,9 @@ public:
     void SelectElementSquare(const CRect& square);
     int32_t IsElementSelected(int32_t element) const;
     static bool isRightOrShiftButton(const CButtonState& buttons);
+    /// The coordinates written for a selected element: its number, then x and y (downwards) with two
+    /// decimals.
+    static std::string coordinatesText(int32_t number, float x, float yDown);
 
     // What the tests look at.
     int32_t elementCount() const { return count_; }

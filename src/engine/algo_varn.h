@@ -107,7 +107,8 @@ public:
 
     /// Writes one note event into the ring; on exactly 1 is a note on, note -1 means every note. A ring that
     /// is nearly full refuses note ons first; when it is full an ending event turns the newest pending event
-    /// into an every-note off, so no note is left hanging. [audio]
+    /// into an every-note off, so no note is left hanging. A control thread's call (every note off at a
+    /// program load or state restore) is queued like a setter's while processing runs. [any]
     void TraitementNoteMidi(int32_t note, int32_t on, int32_t velocity, int32_t channel) noexcept;
 
     /// Renders min(n, frame length) samples into outL (and outR when nOut is 2) and returns that count;

@@ -9,10 +9,6 @@
 namespace velto
 {
 
-namespace
-{
-} // namespace
-
 void CAlgoVarn::SetEnveloppeDelay(int32_t voice, int32_t env, float time, double tempo, float factor,
                                   int32_t sync)
 {

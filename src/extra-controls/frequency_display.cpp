@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace velto
 {
@@ -24,7 +25,6 @@ const float sTablePseudodB2[kDisplayTableSize] = {0.01f,    0.01778f, 0.0316f,  
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kCutoff = 1.0 / 32.0; // of the column rate
 constexpr double kQ = 0.707;
 constexpr float kSilentFilter = 0.0001f; // filtered rows below it are 0
@@ -54,7 +54,7 @@ CAffichageDisplay::CAffichageDisplay(const CRect& size, IControlListener* listen
     colours_.fill(kColorSpectre0);
     colours_[0] = kColorSpectre1;
     // A second-order low-pass at 1/32 of the column rate, bilinear transform without prewarping.
-    const double w = 2.0 * kPi * kCutoff;
+    const double w = 2.0 * std::numbers::pi * kCutoff;
     const double a0 = 4.0 / (w * w) + 2.0 / (kQ * w) + 1.0;
     filter_ = {static_cast<float>(1.0 / a0), static_cast<float>(2.0 / a0), static_cast<float>(1.0 / a0),
                static_cast<float>((2.0 - 8.0 / (w * w)) / a0),

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 namespace velto
 {
@@ -162,23 +161,6 @@ void CViewPreset::MiseAJourComposant(int32_t, float)
 
 // --- Tables -----------------------------------------------------------------------------------------------
 
-void CViewPreset::waitForDraw()
-{
-    // The draw and the rebuilds share the lists through these two flags; a draw that never ends delays
-    // a rebuild by the time-out only.
-    const time_t t0 = time(nullptr);
-    auto wait = [&]
-    {
-        while (drawing_ != 0 && difftime(time(nullptr), t0) <= 1.0)
-        {
-        }
-    };
-    wait();
-    tableReady_ = 0;
-    wait();
-    tableReady_ = 0;
-}
-
 void CViewPreset::setTitles()
 {
     const char* const* titles = sTableNameGen;
@@ -230,7 +212,9 @@ void CViewPreset::InitTablePreset(int type)
 {
     if (type != type_ || type_ < 0)
         return;
-    waitForDraw();
+    // No draw reads the lists while they are rebuilt. Draws and rebuilds both run on the editor's thread
+    // under the plug-in's control lock, so a rebuild never meets a draw in progress and waits for none.
+    tableReady_ = 0;
     for (int field : {0, 6, 1, 5, 4, 2})
     {
         FieldColumn& column = fields_[columnOfField(field)];
@@ -265,7 +249,7 @@ void CViewPreset::InitListePreset()
 {
     if (type_ < 0)
         return;
-    waitForDraw();
+    tableReady_ = 0;
     std::array<int*, 6> f = filterArrays();
     const int n = proxy_->RetourneNbrListePresetSelect(type_, f[0], f[1], f[2], f[3], f[4], f[5]);
     scroll_[kPresetColumn] = 0;

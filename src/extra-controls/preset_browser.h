@@ -186,7 +186,6 @@ private:
     void SetColorElement();
     void placeOptionButtons();
     void setTitles();
-    void waitForDraw();
     int entryCount(int column) const;
     int columnLeft(int column) const;
     int columnRight(int column) const;
@@ -212,7 +211,6 @@ private:
     double factor_;
     int type_ = -1;
     int multiple_ = 0;
-    int drawing_ = 0;
     int tableReady_ = 0;
     int arrowHold_ = 0;
     CPoint lastPointer_;

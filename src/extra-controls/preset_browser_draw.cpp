@@ -131,7 +131,6 @@ void CViewPreset::draw(CDrawContext* context)
     const CColor savedText = context->getFontColor();
     if (tableReady_ != 0)
     {
-        drawing_ = 1;
         if (CBitmap* background = getBackground())
         {
             context->saveGlobalState();
@@ -186,7 +185,6 @@ void CViewPreset::draw(CDrawContext* context)
         }
     }
     context->setFontColor(savedText);
-    drawing_ = 0;
     setDirty(false);
 }
 

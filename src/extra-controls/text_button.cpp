@@ -4,10 +4,10 @@
 #include "controls/plugin_proxy.h"
 #include "platform/gui/draw_context.h"
 #include "platform/gui/view_container.h"
+#include "platform/system/number_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace velto
 {
@@ -45,9 +45,7 @@ std::string CBoutonText::valueText(float value)
     if (value == 1.0f)
         return "100";
     const int32_t n = static_cast<int32_t>(1000.0f * value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(n) * 0.1);
-    return text;
+    return platform::formatC("%.1f", static_cast<double>(n) * 0.1);
 }
 
 void CBoutonText::DrawStringCross(CDrawContext* context, const char* text, const CRect& rect)

@@ -3,6 +3,7 @@
 #include "controls/modulation_pad.h"
 
 #include "controls_fixture.h"
+#include "support/scoped_locale.h"
 
 #include <cmath>
 
@@ -335,6 +336,20 @@ TEST_F(Pad, DecorationsDrawWithoutHarm)
     pad->ActifElement(kStickX1, kStickY, 0);
     idle();
     EXPECT_EQ(pad->elementCount(), 2);
+}
+
+// A host running under a comma-decimal locale still shows decimal points.
+TEST(CComposant2DText, SelectedCoordinatesShowTwoDecimals)
+{
+    for (const char* locale : {"C", kCommaLocale})
+    {
+        const ScopedLocale scope(locale);
+        if (!scope.active())
+            GTEST_SKIP() << "locale " << locale << " is not installed";
+        EXPECT_EQ(CComposant2D::coordinatesText(1, 0.5f, 0.25f), "1 [0.50 0.25]") << locale;
+        EXPECT_EQ(CComposant2D::coordinatesText(12, 1.0f, 0.0f), "12 [1.00 0.00]") << locale;
+        EXPECT_EQ(CComposant2D::coordinatesText(3, 0.126f, 0.994f), "3 [0.13 0.99]") << locale;
+    }
 }
 
 TEST_F(Pad, ACopyOwnsItsTablesAndTheSpareSlotIsNeverCounted)

@@ -565,6 +565,11 @@ struct Confirmation
     std::set<int> patterns{1001, 1002}; // the user patterns left
 };
 
+void PrintTo(const Confirmation& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 const Confirmation kConfirmations[] = {
     {"delete preset, cancel",
      Ask::DeletePreset,

@@ -21,6 +21,7 @@
 #include "plugin/plugin_audio.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/view_container.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,11 @@ struct PanelCase
     const char* layout;
     std::optional<EditorPanel> panel; // none: the frame (main panel)
 };
+
+void PrintTo(const PanelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const PanelCase kPanels[] = {
     {"main", "main", std::nullopt},
@@ -385,8 +391,7 @@ TEST_P(PageControls, EveryRowIsItsControlAndEveryEditReachesExactlyItsParameter)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, PageControls, ::testing::ValuesIn(kPanels),
-                         [](const ::testing::TestParamInfo<PanelCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Layout, PageControls, ::testing::ValuesIn(kPanels), kCaseName);
 
 /// The real editor, opened and filled by its first idle, with lookups of its controls by tag.
 class EditorPages : public EditorRig

@@ -444,6 +444,11 @@ struct SelectionCase
     const char* other;
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class BrowserSelection : public BrowserOnStandIn, public ::testing::WithParamInterface<SelectionCase>
 {
 };

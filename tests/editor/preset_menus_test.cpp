@@ -9,6 +9,7 @@
 #include "editor/velto_interface_gui.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/platform_frame.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -449,9 +450,15 @@ public:
 
 struct SequencerCase
 {
+    const char* name;
     int groups;
     std::vector<std::string> titles;
 };
+
+void PrintTo(const SequencerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SequencerMenu : public ::testing::TestWithParam<SequencerCase>
 {
@@ -545,15 +552,16 @@ TEST_P(SequencerMenu, APatternOfAGroupReachesThePlugInWithItsGroup)
 
 INSTANTIATE_TEST_SUITE_P(
     PresetMenus, SequencerMenu,
-    ::testing::Values(SequencerCase{0,
+    ::testing::Values(SequencerCase{"NoGroups",
+                                    0,
                                     {" No Preset", "-", "Save : -", "Save as ...", "-", "Delete : -", "-",
                                      "Import Sequence", "-", " View Preset", " Sort by :"}},
-                      SequencerCase{2,
+                      SequencerCase{"TwoGroups",
+                                    2,
                                     {" Group 0", " Group 1", "-", "Save : Pattern 0.1", "Save as ...", "-",
                                      "Delete : Pattern 0.1", "-", "Import Sequence", "-", " View Preset",
                                      " Sort by :"}}),
-    [](const ::testing::TestParamInfo<SequencerCase>& info)
-    { return info.param.groups == 0 ? std::string("NoGroups") : std::string("TwoGroups"); });
+    kCaseName);
 
 /// A stand-in program library with more groups on each level than the menus' tags can name.
 class CrowdedPlugin : public RecordingPlugin

@@ -2,6 +2,7 @@
 #include "extra-controls/text_button.h"
 
 #include "extra_controls_fixture.h"
+#include "support/scoped_locale.h"
 
 namespace velto::test
 {
@@ -20,13 +21,20 @@ protected:
     }
 };
 
+// A host running under a comma-decimal locale still shows a decimal point.
 TEST(CBoutonTextText, ShowsTheValueTimesAHundredWithOneDecimal)
 {
     const std::pair<float, const char*> cases[] = {
         {0.5f, "50.0"}, {0.12345f, "12.3"}, {0.9999f, "99.9"}, {1.0f, "100"}, {0.001f, "0.1"}, {0.0f, "0.0"},
     };
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(CBoutonText::valueText(value), text) << value;
+    for (const char* locale : {"C", kCommaLocale})
+    {
+        const ScopedLocale scope(locale);
+        if (!scope.active())
+            GTEST_SKIP() << "locale " << locale << " is not installed";
+        for (const auto& [value, text] : cases)
+            EXPECT_EQ(CBoutonText::valueText(value), text) << value << " under " << locale;
+    }
 }
 
 TEST_F(TextButton, DragsMoveTheValueAtTheirRate)

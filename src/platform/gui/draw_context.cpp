@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace velto
 {
@@ -125,7 +126,7 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style)
         cairo_save(cr_);
         cairo_translate(cr_, rect.left + width / 2, rect.top + height / 2);
         cairo_scale(cr_, std::max(width / 2 - inset, 0.01), std::max(height / 2 - inset, 0.01));
-        cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+        cairo_arc(cr_, 0, 0, 1, 0, 2 * std::numbers::pi);
         cairo_restore(cr_);
     };
     if (style != kDrawStroked)

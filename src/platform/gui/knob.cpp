@@ -4,6 +4,7 @@
 #include "platform/gui/frame.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace velto
 {
@@ -11,10 +12,10 @@ namespace velto
 namespace
 {
 
-constexpr float kDragRange = 200.0f;        // pixels for the whole range in linear mode
-constexpr float kStep = 0.1f;               // wheel notch or arrow key
-constexpr double kStartAngle = 1.25 * M_PI; // value 0, measured counter-clockwise from 3 o'clock
-constexpr double kSweep = 1.5 * M_PI;       // angle of the whole range, clockwise
+constexpr float kDragRange = 200.0f;                    // pixels for the whole range in linear mode
+constexpr float kStep = 0.1f;                           // wheel notch or arrow key
+constexpr double kStartAngle = 1.25 * std::numbers::pi; // value 0, measured counter-clockwise from 3 o'clock
+constexpr double kSweep = 1.5 * std::numbers::pi;       // angle of the whole range, clockwise
 
 } // namespace
 
@@ -29,11 +30,11 @@ float CKnobBase::valueFromPoint(const CPoint& where) const
     double angle = std::atan2(centre.y - where.y, where.x - centre.x); // counter-clockwise
     double travelled = kStartAngle - angle;                            // clockwise from the start
     while (travelled < 0)
-        travelled += 2 * M_PI;
-    while (travelled >= 2 * M_PI)
-        travelled -= 2 * M_PI;
+        travelled += 2 * std::numbers::pi;
+    while (travelled >= 2 * std::numbers::pi)
+        travelled -= 2 * std::numbers::pi;
     if (travelled > kSweep)
-        return travelled - kSweep < (2 * M_PI - kSweep) / 2 ? 1.0f : 0.0f;
+        return travelled - kSweep < (2 * std::numbers::pi - kSweep) / 2 ? 1.0f : 0.0f;
     return static_cast<float>(travelled / kSweep);
 }
 

@@ -9,13 +9,14 @@
 namespace velto
 {
 
-/// Capacity must be a power of two; the queue holds at most Capacity - 1 values.
+/// Capacity must be a power of two; the queue holds at most Capacity - 1 values. The thread tags name the
+/// queue's two sides: [producer] is the one thread that pushes, [consumer] the one thread that pops.
 template <typename T, std::size_t Capacity> class SpscQueue
 {
     static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity must be a power of two");
 
 public:
-    /// Appends value; false (and nothing queued) when the queue is full. Producer thread only. [any]
+    /// Appends value; false (and nothing queued) when the queue is full. [producer]
     bool push(const T& value) noexcept
     {
         const std::size_t tail = tail_.load(std::memory_order_relaxed);
@@ -27,7 +28,7 @@ public:
         return true;
     }
 
-    /// Takes the oldest value into value; false when the queue is empty. Consumer thread only. [any]
+    /// Takes the oldest value into value; false when the queue is empty. [consumer]
     bool pop(T& value) noexcept
     {
         const std::size_t head = head_.load(std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/case_names.h"
+#include "support/scoped_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ using velto::platform::formatC;
 using velto::platform::parseDoubleC;
 using velto::platform::parseFiniteC;
 using velto::platform::parseIntC;
+using velto::test::ScopedLocale;
 
 struct FormatCase
 {
@@ -72,22 +74,6 @@ const ReadCase kReadCases[] = {
     {".5", 0.5, 0},
     {"-", 0.0, 0},
     {"abc", 0.0, 0},
-};
-
-// Sets a process locale for one test and puts the previous one back.
-class ScopedLocale
-{
-public:
-    explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr))
-    {
-        active_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ScopedLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-    bool active() const { return active_; }
-
-private:
-    std::string saved_;
-    bool active_ = false;
 };
 
 TEST(NumberText, FormatsLikeTheCLocaleUnderEveryProcessLocale)
