@@ -36,14 +36,14 @@ void VeltoEdit::MiseAjourComposantGraphique(int32_t index, float value)
     {
         int32_t category = 0;
         int32_t entry = 0;
-        if (destinationPosition(static_cast<int32_t>(value), category, entry))
+        if (destinationPosition(storedMenuNumber(value, kDestinationNumbers), category, entry))
             skinTable_->MiseAJourMenuSousMenu(index, static_cast<float>(category), static_cast<float>(entry));
         return;
     }
     if (isSourceMenuTag(index))
     {
-        skinTable_->MiseAjourComposantGraphique(index,
-                                                static_cast<float>(sourceEntry(static_cast<int32_t>(value))));
+        skinTable_->MiseAjourComposantGraphique(
+            index, static_cast<float>(sourceEntry(storedMenuNumber(value, kSourceNumbers))));
         return;
     }
     if (index == kModulationPad && dialogOpen_)

@@ -67,7 +67,8 @@ TEST_F(SettingsOnStandIn, SourceMenusShowTheSourceOfTheirValueNeverASeparator)
         {13.0f, 10, "Osc1"}, {1.0f, 2, "Amp Env"}, {20.0f, 22, "MsqEnv2"},
         {8.0f, 12, "Noise"}, {-1.0f, 0, "none"}, // a separator's mark is no source
         {4.0f, 0, "none"},                       // a number no entry has
-        {0.0f, 0, "none"},
+        {0.0f, 0, "none"},   {1e30f, 0, "none"}, // any float a host or a state chunk stores
+        {-1e30f, 0, "none"},
     };
     const int32_t tags[] = {207, 209, 211, 213, 215, 217};
     for (const Case& c : cases)
