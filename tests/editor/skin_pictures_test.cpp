@@ -135,6 +135,39 @@ std::vector<unsigned char> pngBytes(cairo_surface_t* surface)
     return bytes;
 }
 
+TEST(SkinFonts, EachFaceMeasuresTheSameWhenTheFontsAreLoadedAgain)
+{
+    // cairo keeps a face after it is let go and hands it back for a new FreeType face at the same address:
+    // after a release and a new load each face must still be the one its file holds, and a face a drawing
+    // still uses must still draw.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    const auto widths = [cr]
+    {
+        std::vector<double> w;
+        for (Face f : {Face::Sans, Face::SansBold, Face::Narrow, Face::NarrowBold})
+            w.push_back(textWidth(cr, "Cutoff Resonance 0123", 12.0, f));
+        return w;
+    };
+    std::string error;
+    ASSERT_TRUE(loadFonts(VELTO_FONT_DIR, error)) << error;
+    const std::vector<double> first = widths();
+    for (int load = 1; load <= 8; ++load)
+    {
+        releaseFonts();
+        ASSERT_TRUE(loadFonts(VELTO_FONT_DIR, error)) << error;
+        EXPECT_EQ(widths(), first) << "load " << load;
+    }
+    releaseFonts();
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, "Wavy jumps, 4567 quick glyphs",
+                       &extents); // new glyphs of the face cr still holds
+    EXPECT_GT(extents.x_advance, 0.0);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 class SkinArt : public ::testing::Test
 {
 protected:
