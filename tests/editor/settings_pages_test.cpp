@@ -424,6 +424,25 @@ TEST_F(SettingsInHost, PushButtonsOfTheSettingsPagesNeverOpenAHoverPopUp)
     EXPECT_TRUE(editor_->popUpShown());
 }
 
+TEST_F(SettingsInHost, TheSequencerPresetMenuTakesItsHoverLookWhileThePointerRestsOnIt)
+{
+    openHeadless();
+    plugin_->setParameter(225, 0.5f); // the mask-sequencer page
+    idle();
+    CViewContainer* mask = editor_->panel(EditorPanel::LeMasque);
+    auto* menu = findControl<CChoix>(mask, 450);
+    ASSERT_NE(menu, nullptr);
+    Recorder looks;
+    editor_->skinTable()->addParameterListener(450, &looks);
+    const CRect hover = menu->hoverRect();
+    window_->mouseMove(mask->getViewSize().left + hover.left + 2, mask->getViewSize().top + hover.top + 2);
+    idle();
+    window_->mouseMove(5, 5);
+    idle();
+    editor_->skinTable()->removeParameterListener(450, &looks);
+    EXPECT_EQ(looks.types, (std::vector<std::pair<int32_t, long>>{{450, 1}, {450, 0}}));
+}
+
 TEST_F(SettingsInHost, TheMidiPanelsMenuListsTheFirst191ParameterNames)
 {
     openHeadless();
