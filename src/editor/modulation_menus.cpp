@@ -227,6 +227,15 @@ int32_t destinationCategoryOfTag(int32_t tag)
     return 0;
 }
 
+int32_t storedMenuNumber(float value, int32_t count)
+{
+    if (!(value >= 0.0f)) // NaN and negatives
+        return 0;
+    if (value >= static_cast<float>(count - 1))
+        return count - 1;
+    return static_cast<int32_t>(value);
+}
+
 int32_t sourceEntry(int32_t source)
 {
     if (source == kSeparatorEntry)

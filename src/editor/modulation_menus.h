@@ -36,6 +36,14 @@ int32_t destinationSubMenuTag(int32_t category);
 /// The category 1 to 7 of a destination sub-menu tag (482 to 488); 0 for any other tag.
 int32_t destinationCategoryOfTag(int32_t tag);
 
+inline constexpr int32_t kSourceNumbers = 24;      // a stored source is one of the numbers 0 to 23
+inline constexpr int32_t kDestinationNumbers = 60; // a stored destination is one of the numbers 0 to 59
+
+/// The source or destination number a stored menu value stands for: truncated and held inside 0 .. count - 1
+/// (a NaN gives 0), as the plug-in reads it when it programs the engine. A host or a state chunk may store
+/// any float there.
+int32_t storedMenuNumber(float value, int32_t count);
+
 /// The entry of a source number, 0 when no entry has it (separators have none).
 int32_t sourceEntry(int32_t source);
 /// Where a destination number is shown: category 0 entry 0 for 0, else the first category (in menu search

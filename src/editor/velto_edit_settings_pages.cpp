@@ -110,7 +110,7 @@ void VeltoEdit::ConstructionModulation()
             for (const MenuEntry& entry : sourceMenu())
                 menu->AjoutMenu(entry.text, 1);
             // The same value-to-entry mapping as the plug-in's updates: never a separator.
-            const auto source = static_cast<int32_t>(bridge_->getParameter(c.tag));
+            const int32_t source = storedMenuNumber(bridge_->getParameter(c.tag), kSourceNumbers);
             menu->MiseAJourComposant(c.tag, static_cast<float>(sourceEntry(source)));
         }
     }

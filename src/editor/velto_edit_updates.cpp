@@ -1,4 +1,5 @@
 // VeltoEdit: the plug-in's updates of controls and panels, and the hover pop-up.
+#include "controls/choice_menu.h"
 #include "controls/mask_grid.h"
 #include "controls/parameter_popup.h"
 #include "editor/modulation_menus.h"
@@ -36,14 +37,14 @@ void VeltoEdit::MiseAjourComposantGraphique(int32_t index, float value)
     {
         int32_t category = 0;
         int32_t entry = 0;
-        if (destinationPosition(static_cast<int32_t>(value), category, entry))
+        if (destinationPosition(storedMenuNumber(value, kDestinationNumbers), category, entry))
             skinTable_->MiseAJourMenuSousMenu(index, static_cast<float>(category), static_cast<float>(entry));
         return;
     }
     if (isSourceMenuTag(index))
     {
-        skinTable_->MiseAjourComposantGraphique(index,
-                                                static_cast<float>(sourceEntry(static_cast<int32_t>(value))));
+        skinTable_->MiseAjourComposantGraphique(
+            index, static_cast<float>(sourceEntry(storedMenuNumber(value, kSourceNumbers))));
         return;
     }
     if (index == kModulationPad && dialogOpen_)
@@ -179,6 +180,7 @@ void VeltoEdit::hoverTick()
     originY_ = 0;
     int32_t current = -1;
     bool inPanel = false;
+    bool overSequencerMenu = false;
     const CPoint mouse = frame->getCurrentMouseLocation();
     const int32_t mx = static_cast<int32_t>(mouse.x);
     const int32_t my = static_cast<int32_t>(mouse.y);
@@ -202,7 +204,10 @@ void VeltoEdit::hoverTick()
                 grid_->ReDrawAll();
             // The container looks up its views in its own coordinates.
             const CPoint local(mouse.x - originX_, mouse.y - originY_);
-            current = GetViewIndexVST(panel(p)->getViewAt(local), mx, my);
+            CView* under = panel(p)->getViewAt(local);
+            current = GetViewIndexVST(under, mx, my);
+            // Menus are no controls the view lookup answers: the sequencer preset menu is recognised itself.
+            overSequencerMenu = under && under == menuPresetsSequencer_;
         }
         if (!inPanel)
             current = GetIndexVST(mx, my);
@@ -248,7 +253,7 @@ void VeltoEdit::hoverTick()
             SetPositionPopUp(lastIndex_, withName, -1);
     }
 
-    if (current == kSequencerPresetMenu)
+    if (current == kSequencerPresetMenu || overSequencerMenu)
     {
         ChangementTypeComposant(kSequencerPresetMenu, 1);
         hover450_ = 1;

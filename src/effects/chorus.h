@@ -116,7 +116,14 @@ private:
     void dispatch(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                   float* extraLeft, float* extraRight, int32_t n) noexcept;
     float biquad(Filter set, int32_t state, float x, bool flush = false) noexcept;
-    void smooth(float* value, float target) const noexcept { *value -= smoothing_ * (*value - target); }
+    /// One smoothing step towards target. A step too small to move the value any more lands on the target:
+    /// otherwise the glide stalls short of it (the width stops 1e-4 above one half, so a dry chorus would
+    /// tilt its channels).
+    void smooth(float* value, float target) const noexcept
+    {
+        const float next = *value - smoothing_ * (*value - target);
+        *value = next == *value ? target : next;
+    }
     void smoothWidth() noexcept { smooth(&width_, 0.5f * stereoTarget_); }
     void endBlockWithWidth() noexcept;
     void endBlockPlain() noexcept;

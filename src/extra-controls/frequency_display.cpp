@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
 
 namespace velto
 {
@@ -207,14 +208,17 @@ void CAffichageDisplay::SetIndexParametre(int32_t index, int32_t withName)
 {
     if (index == -1)
         return;
-    auto safe = [](const char* s) { return s ? s : ""; };
+    // The plug-in answers every text request in one shared text: each answer is copied before the next
+    // request.
+    auto copied = [](const char* s) { return std::string(s ? s : ""); };
+    const std::string name = withName ? copied(proxy_->ParamName(index, 0)) : std::string();
+    const std::string value = copied(proxy_->ParamToValue(index));
+    const std::string unit = copied(proxy_->ParamToUnit(index));
     char text[kDisplayTextSize];
     if (withName)
-        std::snprintf(text, sizeof text, "%s : %s %s", safe(proxy_->ParamName(index, 0)),
-                      safe(proxy_->ParamToValue(index)), safe(proxy_->ParamToUnit(index)));
+        std::snprintf(text, sizeof text, "%s : %s %s", name.c_str(), value.c_str(), unit.c_str());
     else
-        std::snprintf(text, sizeof text, "%s %s", safe(proxy_->ParamToValue(index)),
-                      safe(proxy_->ParamToUnit(index)));
+        std::snprintf(text, sizeof text, "%s %s", value.c_str(), unit.c_str());
     text_ = text;
 }
 

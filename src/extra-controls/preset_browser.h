@@ -191,6 +191,8 @@ private:
     int columnRight(int column) const;
     CPoint relative(const CPoint& where) const;
     void scrollBy(int column, int step);
+    /// Where the preset the menu opened on is listed now; -1 when no entry holds its number and name.
+    int menuPresetEntry() const;
     void limitScroll(int column, int wanted);
     bool validPreset(int entry) const { return entry >= 0 && entry < presetCount_; }
     /// The six filter arrays in the bridge's order bank, author, type, genre, feeling, project.
@@ -248,6 +250,7 @@ private:
     std::string newName_;
     int menuColumn_ = -1;
     int menuRow_ = -1;
+    int menuNumber_ = -1; // the number of the preset the menu opened on; -1 for a field column
     int selected_ = -1;
     int singleSelection_ = -1;
     int arrowColumn_ = -1;

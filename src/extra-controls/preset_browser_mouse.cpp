@@ -35,7 +35,20 @@ int CViewPreset::GetLigneClick(const CPoint& where, int rows) const
 
 void CViewPreset::scrollBy(int column, int step)
 {
+    // The list holds still while a confirmation or the name field names an entry of it.
+    if (confirmDelete_ != 0 || confirmExport_ != 0 || nameFieldOpen_ != 0 || nameFieldPending_ != 0)
+        return;
     limitScroll(column, scroll_[column] + step);
+}
+
+int CViewPreset::menuPresetEntry() const
+{
+    if (menuNumber_ < 0)
+        return -1;
+    for (int entry = 0; entry < presetCount_; ++entry)
+        if (numbers_[entry] == menuNumber_ && presetNames_[entry] == editName_)
+            return entry;
+    return -1;
 }
 
 void CViewPreset::PressFlecheKb(int direction)
@@ -78,6 +91,7 @@ void CViewPreset::gestionClickDroit(int row, int column, int isPresetColumn)
             CRect(xL, top_ + (row + k) * rowHeight_ - h, xR, top_ + (row + k + 1) * rowHeight_ - h);
     menuColumn_ = column;
     menuRow_ = row;
+    menuNumber_ = isPresetColumn != 0 && validPreset(entry) ? numbers_[entry] : -1;
     if (isPresetColumn != 0)
         editName_ = validPreset(entry) ? presetNames_[entry] : std::string();
     else
@@ -93,9 +107,10 @@ void CViewPreset::pressConfirmation(const CPoint& p)
     if (yesRect_.pointInside(p) && confirmDelete_ != 0)
     {
         confirmDelete_ = 0;
-        const int entry = menuRow_ + scroll_[kPresetColumn];
         const bool presetMenu = menuColumn_ == kPresetColumn;
-        // A box whose menu position was lost closes without asking the library anything.
+        const int entry = presetMenu ? menuPresetEntry() : -1;
+        // A box whose menu position was lost, or whose preset is no longer listed under the name it showed,
+        // closes without asking the library anything.
         if (validColumn && (!presetMenu || validPreset(entry)))
         {
             const int number = presetMenu ? numbers_[entry] : -1;
@@ -506,7 +521,7 @@ void CViewPreset::SuiviValueChanged()
         std::array<int*, 6> f = filterArrays();
         if (menuColumn_ == kPresetColumn)
         {
-            const int entry = menuRow_ + scroll_[kPresetColumn];
+            const int entry = menuPresetEntry();
             if (validPreset(entry))
             {
                 proxy_->RenameChamp(type_, 9, f[0], f[1], f[2], f[3], f[4], f[5], oldName, newName,

@@ -3,7 +3,8 @@
 // the value, the tempo-synchronisation factors with their texts, and a frequency shown as a note name.
 //
 // Nothing here keeps state: the plug-in members that some conversions read come in a ConversionState, and
-// texts go into the caller's buffer (the plug-in passes its shared TexteParametre). No allocation. [any]
+// texts go into the caller's buffer (the plug-in's text requests pass its shared TexteParametre, its engine
+// programming a buffer of its own). No allocation. [any]
 #pragma once
 
 #include <cstddef>

@@ -64,11 +64,11 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     switch (index)
     {
     case 75:
-        Algo.SetGainOut(ParamVersNiv05(at(program, kOutputLevelFloat), TexteParametre), 0.0f, 0.0f);
+        Algo.SetGainOut(ParamVersNiv05(at(program, kOutputLevelFloat), programmingText_), 0.0f, 0.0f);
         return true;
     case 76:
         // The global tuning takes the low table of the tuning conversion; a snapped value is stored back.
-        Algo.SetGeneralTune(ParamVersTuneOsc(1, &at(program, kGlobalTuneFloat), TexteParametre,
+        Algo.SetGeneralTune(ParamVersTuneOsc(1, &at(program, kGlobalTuneFloat), programmingText_,
                                              noRounding(fromEditor), 0, 1, state));
         return true;
     case 77:
@@ -105,13 +105,13 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
         if (at(program, kDelaySync) >= kSwitchOnFrom)
             // Synchronised times take the row of one minus the value, as a division of the beat.
             Algo.SetTempsDelai(ParamVersTempsGlide(left), ParamVersTempsGlide(right),
-                               -ParamToDecompositionTempoDelay(TexteParametre, 1.0f - left),
-                               -ParamToDecompositionTempoDelay(TexteParametre, 1.0f - right),
+                               -ParamToDecompositionTempoDelay(programmingText_, 1.0f - left),
+                               -ParamToDecompositionTempoDelay(programmingText_, 1.0f - right),
                                static_cast<float>(TempoHote.load()), 1);
         else
             Algo.SetTempsDelai(ParamVersTempsGlide(left), ParamVersTempsGlide(right),
-                               ParamToDecompositionTempoDelay(TexteParametre, left),
-                               ParamToDecompositionTempoDelay(TexteParametre, right),
+                               ParamToDecompositionTempoDelay(programmingText_, left),
+                               ParamToDecompositionTempoDelay(programmingText_, right),
                                static_cast<float>(TempoHote.load()), 0);
         Algo.SetLevelDelai(passedOn(ClipValue(at(program, kDelayFeedbackLeft))),
                            passedOn(ClipValue(at(program, kDelayFeedbackRight))),
@@ -128,10 +128,11 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 176:
     case 177:
     case 178:
-        Algo.SetChorus(ParamVersFreqLfo(&at(program, kChorusSpeed), 0, TexteParametre, state), kChorusCentre,
-                       passedOn(at(program, kChorusAmount)), passedOn(at(program, kChorusDryWet)),
-                       passedOn(at(program, kChorusStereo)), chorusTypeOf(at(program, kChorusType)),
-                       kChorusAlgorithm, switchOf(at(program, kChorusOn)));
+        Algo.SetChorus(ParamVersFreqLfo(&at(program, kChorusSpeed), 0, programmingText_, state),
+                       kChorusCentre, passedOn(at(program, kChorusAmount)),
+                       passedOn(at(program, kChorusDryWet)), passedOn(at(program, kChorusStereo)),
+                       chorusTypeOf(at(program, kChorusType)), kChorusAlgorithm,
+                       switchOf(at(program, kChorusOn)));
         return true;
     case 93:
     case 94:
@@ -142,7 +143,7 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 179:
     {
         const float sweep = ParamVersFreqPhaser(at(program, kPhaserSweep));
-        const float speed = ParamVersFreqLfo(&at(program, kPhaserSpeed), 0, TexteParametre, state);
+        const float speed = ParamVersFreqLfo(&at(program, kPhaserSpeed), 0, programmingText_, state);
         Algo.SetPhaser(switchOf(at(program, kPhaserOn)), passedOn(at(program, kPhaserDryWet)), sweep,
                        passedOn(at(program, kPhaserAmount)), passedOn(at(program, kPhaserResonance)), speed,
                        passedOn(at(program, kPhaserOffset)));

@@ -84,7 +84,7 @@ bool CVelto::programEnvelopes(int32_t index, ParamProgramme_2_0& program)
                                                // the value, negated: a longer delay divides the beat further.
                                                Algo.SetEnveloppeDelay(v, e, ParamVersTempsDelayLFO(env[0]),
                                                                       -ParamToDecompositionTempoDelay(
-                                                                          TexteParametre, 1.0f - env[0]),
+                                                                          programmingText_, 1.0f - env[0]),
                                                                       tempo, switchOf(env[1]));
                                                Algo.SetEnveloppeAttaque(v, e, ParamVersTempsAttack(env[2]));
                                                // Intended: the decay time uses the attack conversion.
@@ -124,9 +124,9 @@ bool CVelto::programEnvelopes(int32_t index, ParamProgramme_2_0& program)
                                            // The rate may snap to a whole BPM first; the tempo factor reads
                                            // the stored rate afterwards, unnegated.
                                            const float rate =
-                                               ParamVersFreqLfo(&lfo[kRate], 0, TexteParametre, state);
+                                               ParamVersFreqLfo(&lfo[kRate], 0, programmingText_, state);
                                            const double factor =
-                                               ParamToDecompositionTempoDelay(TexteParametre, lfo[kRate]);
+                                               ParamToDecompositionTempoDelay(programmingText_, lfo[kRate]);
                                            Algo.SetLfoFreq(v, k, rate, factor, tempo, switchOf(lfo[kSync]));
                                        });
                         forLayerVoices(i,

@@ -149,8 +149,8 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     {
         // The rate may snap to a whole BPM first; the tempo factor reads the stored rate afterwards.
         const float rate =
-            ParamVersClkRate(&K.Entrees[kArpRate], noRounding(fromEditor), TexteParametre, state);
-        const double factor = ParamToDecompositionTempoClk(TexteParametre, K.Entrees[kArpRate]);
+            ParamVersClkRate(&K.Entrees[kArpRate], noRounding(fromEditor), programmingText_, state);
+        const double factor = ParamToDecompositionTempoClk(programmingText_, K.Entrees[kArpRate]);
         Algo.SetArpeggiatorRate(IndexClavier, rate, factor, tempo, switchOf(K.Entrees[kArpSync]),
                                 passedOn(K.Entrees[kArpSwing]), passedOn(K.Entrees[kArpGate]));
         return true;
@@ -193,8 +193,8 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     case 232:
     {
         float* rateField = floatAt(program, kMaskRate);
-        const float rate = ParamVersClkRate(rateField, noRounding(fromEditor), TexteParametre, state);
-        const double factor = ParamToDecompositionTempoClk(TexteParametre, *rateField);
+        const float rate = ParamVersClkRate(rateField, noRounding(fromEditor), programmingText_, state);
+        const double factor = ParamToDecompositionTempoClk(programmingText_, *rateField);
         Algo.SetMasqueRate(rate, factor, tempo, switchOf(at(program, kMaskSync)));
         return true;
     }

@@ -49,7 +49,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
                                            {
                                                Algo.SetOscillateurCoarseTune(
                                                    v, osc,
-                                                   ParamVersTuneOsc(0, coarse, TexteParametre,
+                                                   ParamVersTuneOsc(0, coarse, programmingText_,
                                                                     noRounding(fromEditor), 0, 1, state));
                                            });
                         });

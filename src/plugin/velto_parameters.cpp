@@ -145,9 +145,10 @@ void CVelto::changeParameter(int32_t index, float value, bool fromEditor)
     // Read again: switching programs A and B from the editor turns the change into a program change.
     if (fromEditor && ProgramEnCours.load(std::memory_order_acquire) == 0)
     {
-        // The editor's own change: its controls of the index follow at once.
+        // The editor's own change: its controls of the index follow at once, with the value sent (an index
+        // without storage reads back 0).
         if (Editeur)
-            MajGUIParametre(index, getParameter(index));
+            MajGUIParametre(index, value);
     }
     else
     {

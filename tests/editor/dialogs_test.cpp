@@ -260,6 +260,15 @@ TEST_F(DialogsOnStandIn, ButtonsCloseTheirDialogsOnTheReleaseOnly)
     EXPECT_FALSE(attached(EditorPanel::SaisieInformation));
     EXPECT_EQ(editor_->IsFenetreOuverte(), 0);
 
+    // Help closed by its close button releases the help switch that opened it.
+    edit(430, 1.0f);
+    ASSERT_TRUE(shown(EditorPanel::Help));
+    UpdateLog helpSwitch;
+    editor_->skinTable()->addParameterListener(430, &helpSwitch);
+    push(416);
+    editor_->skinTable()->removeParameterListener(430, &helpSwitch);
+    EXPECT_EQ(helpSwitch.entries, (std::vector<std::pair<int32_t, float>>{{430, 0.0f}}));
+
     plugin_.log.clear();
     editor_->askRenameGroup(8);
     EXPECT_TRUE(shown(EditorPanel::EditRename));

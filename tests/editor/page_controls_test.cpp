@@ -622,6 +622,26 @@ TEST_F(EditorPages, TheCopyButtonShowsTheDirectionOfTheShownProgram)
     EXPECT_NE(looks[0], looks[1]) << "program B shown gives the copy button its second look";
 }
 
+TEST_F(EditorPages, AnEditRefreshesItsControlWithTheValueItSent)
+{
+    // The copy button stores nothing: its press must come back to it pressed, not as the stored 0.
+    class ValueLog : public CReceptionMiseAJourComposant
+    {
+    public:
+        void MiseAJourComposant(int32_t, float value) override { values.push_back(value); }
+        std::vector<float> values;
+    } log;
+    openAndFill();
+    auto* copy = controlOf<CKick>(frame(), 362);
+    ASSERT_NE(copy, nullptr);
+    editor_->skinTable()->addParameterListener(362, &log);
+    const CPoint inside = copy->getViewSize().getTopLeft() + CPoint(2, 2);
+    window_->mouseDown(inside.x, inside.y);
+    window_->mouseUp(inside.x, inside.y);
+    editor_->skinTable()->removeParameterListener(362, &log);
+    EXPECT_EQ(log.values, (std::vector<float>{0.75f, 0.25f})) << "pressed, then released";
+}
+
 TEST_F(EditorPages, OneWaveformMovesAllThreeOfItsSwitches)
 {
     openAndFill();

@@ -67,7 +67,8 @@ TEST_F(SettingsOnStandIn, SourceMenusShowTheSourceOfTheirValueNeverASeparator)
         {13.0f, 10, "Osc1"}, {1.0f, 2, "Amp Env"}, {20.0f, 22, "MsqEnv2"},
         {8.0f, 12, "Noise"}, {-1.0f, 0, "none"}, // a separator's mark is no source
         {4.0f, 0, "none"},                       // a number no entry has
-        {0.0f, 0, "none"},
+        {0.0f, 0, "none"},   {1e30f, 0, "none"}, // any float a host or a state chunk stores
+        {-1e30f, 0, "none"},
     };
     const int32_t tags[] = {207, 209, 211, 213, 215, 217};
     for (const Case& c : cases)
@@ -421,6 +422,25 @@ TEST_F(SettingsInHost, PushButtonsOfTheSettingsPagesNeverOpenAHoverPopUp)
     window_->mouseMove(knob.x, knob.y);
     idle(10);
     EXPECT_TRUE(editor_->popUpShown());
+}
+
+TEST_F(SettingsInHost, TheSequencerPresetMenuTakesItsHoverLookWhileThePointerRestsOnIt)
+{
+    openHeadless();
+    plugin_->setParameter(225, 0.5f); // the mask-sequencer page
+    idle();
+    CViewContainer* mask = editor_->panel(EditorPanel::LeMasque);
+    auto* menu = findControl<CChoix>(mask, 450);
+    ASSERT_NE(menu, nullptr);
+    Recorder looks;
+    editor_->skinTable()->addParameterListener(450, &looks);
+    const CRect hover = menu->hoverRect();
+    window_->mouseMove(mask->getViewSize().left + hover.left + 2, mask->getViewSize().top + hover.top + 2);
+    idle();
+    window_->mouseMove(5, 5);
+    idle();
+    editor_->skinTable()->removeParameterListener(450, &looks);
+    EXPECT_EQ(looks.types, (std::vector<std::pair<int32_t, long>>{{450, 1}, {450, 0}}));
 }
 
 TEST_F(SettingsInHost, TheMidiPanelsMenuListsTheFirst191ParameterNames)

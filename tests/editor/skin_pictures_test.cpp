@@ -9,8 +9,10 @@
 
 #include <cairo.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velto::skinart
@@ -63,6 +65,50 @@ TEST(SkinManifest, EveryPictureALayoutNamesExistsAndEveryControlFitsItsPage)
             EXPECT_LE(c.x + p->width, back->width) << page.name << " tag " << c.tag;
             EXPECT_LE(c.y + p->frameHeight(), back->height) << page.name << " tag " << c.tag;
         }
+    }
+}
+
+TEST(SkinManifest, EveryControlOfEveryPageHasItsSkinRecord)
+{
+    // The skin record picks a control's pictures, and with them its positions and strips: page by page, in
+    // build order, each control keeps the record its page was drawn for.
+    const std::map<std::string_view, std::vector<int>> records = {
+        {"main", {4,  0,  0,  0,  2,  2,  3,  3,  1,  0,  0, 0,  28, 29, 27, 8,  63, 64, 7,  61, 62, 9,  65,
+                  66, 10, 67, 68, 8,  63, 64, 7,  61, 62, 9, 65, 66, 10, 67, 68, 33, 26, 26, 1,  1,  1,  1,
+                  1,  1,  2,  12, 15, 16, 17, 22, 2,  1,  2, 3,  34, 2,  5,  14, 21, 18, 11, 2,  52, 25, 0,
+                  1,  0,  10, 12, 12, 45, 55, 0,  1,  0,  2, 2,  14, 2,  14, 2,  5,  6,  1,  9}},
+        {"envelopes",
+         {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  35, 32, 35, 35, 56, 56, 2,
+          2,  31, 24, 59, 60, 30, 57, 58, 12, 20, 6,  13, 19, 23, 2,  2,  31, 24, 59, 60, 30, 57,
+          58, 12, 20, 6,  13, 19, 23, 2,  2,  31, 24, 59, 60, 30, 57, 58, 12, 20, 6,  13, 19, 23}},
+        {"mask", {0, 0, 0, 0, 0, 0, 54, 53, 47, 4, 51, 50, 46, 69, 49, 48, 70, 71, 72, 11, 12, 5, 0}},
+        {"modulation", {0, 2, 2, 2, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 9, 9, 9,
+                        9, 9, 9, 1, 9, 9, 1, 9, 9, 1, 9, 9, 1, 9, 9, 1, 9, 9, 1, 9}},
+        {"series1", {43, 1, 42}},
+        {"series2", {44, 1, 42}},
+        {"keyboard", {0}},
+        {"effects",
+         {0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 47, 0, 0, 0, 1, 40, 0, 0, 1, 41, 36, 37, 38, 39}},
+        {"arpeggio", {10, 9, 4, 7, 7, 7, 7, 7}},
+        {"midi", {5, 4, 2, 8, 3}},
+        {"information", {17, 10, 4, 4, 0, 0, 0, 0, 0, 0, 4, 4}},
+        {"help", {2}},
+        {"about", {2, 3}},
+        {"new-preset", {3, 3}},
+        {"name", {4, 3}},
+        {"rename", {4, 3, 4}},
+        {"confirm", {3, 4}},
+        {"relaunch", {}},
+        {"folder-error", {}},
+        {"browser", {76, 77, 17, 10, 21, 20, 19, 15, 16, 74, 75, 9, 15, 15, 15, 15, 15, 15, 9, 9}},
+    };
+    for (const Page& page : pages())
+    {
+        std::vector<int> built;
+        for (const Control& c : page.controls)
+            built.push_back(c.record);
+        ASSERT_EQ(records.count(page.name), 1u) << page.name;
+        EXPECT_EQ(built, records.at(page.name)) << page.name;
     }
 }
 
@@ -133,6 +179,39 @@ std::vector<unsigned char> pngBytes(cairo_surface_t* surface)
         },
         &bytes);
     return bytes;
+}
+
+TEST(SkinFonts, EachFaceMeasuresTheSameWhenTheFontsAreLoadedAgain)
+{
+    // cairo keeps a face after it is let go and hands it back for a new FreeType face at the same address:
+    // after a release and a new load each face must still be the one its file holds, and a face a drawing
+    // still uses must still draw.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    const auto widths = [cr]
+    {
+        std::vector<double> w;
+        for (Face f : {Face::Sans, Face::SansBold, Face::Narrow, Face::NarrowBold})
+            w.push_back(textWidth(cr, "Cutoff Resonance 0123", 12.0, f));
+        return w;
+    };
+    std::string error;
+    ASSERT_TRUE(loadFonts(VELTO_FONT_DIR, error)) << error;
+    const std::vector<double> first = widths();
+    for (int load = 1; load <= 8; ++load)
+    {
+        releaseFonts();
+        ASSERT_TRUE(loadFonts(VELTO_FONT_DIR, error)) << error;
+        EXPECT_EQ(widths(), first) << "load " << load;
+    }
+    releaseFonts();
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, "Wavy jumps, 4567 quick glyphs",
+                       &extents); // new glyphs of the face cr still holds
+    EXPECT_GT(extents.x_advance, 0.0);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 class SkinArt : public ::testing::Test

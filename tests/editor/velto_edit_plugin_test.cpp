@@ -9,6 +9,7 @@
 #include "editor/velto_interface_gui.h"
 #include "params/options_file.h"
 #include "plugin/plugin_audio.h"
+#include "presets/user_default_file.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,14 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
     }
     EXPECT_EQ(editor_->background(), CGestionBitMap::getBitmap(10000, 0, 0, 1.0, nullptr, 1))
         << "the skin changes at the next creation only";
+
+    // "Init settings from current settings" makes the shown program the user's default program.
+    plugin_->setParameter(0, 0.625f);
+    misc->setValue(0.0f);
+    editor_->valueChanged(misc);
+    EXPECT_NE(readFile(rig_.userFolder() + UserDefaultFile::kFileName)
+                  .find("!COARSE_TUNE_OSCILLATEUR1#0#6.250000e-01#"),
+              std::string::npos);
 
     // After an options action a change from elsewhere is marked for the next idle again.
     CountingReceiver receiver;

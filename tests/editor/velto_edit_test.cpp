@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,21 @@ TEST_F(EditorOnStandIn, UpdatesRemapMenusAndFollowTheDialogFlag)
     editor_->MiseAjourComposantGraphique(442, 0.5f);
     EXPECT_EQ(recorder.updates,
               (std::vector<std::pair<int32_t, float>>{{207, 10.0f}, {207, 0.0f}, {12, 0.25f}, {442, 0.5f}}));
+
+    // Any float a host or a state chunk stores is read as the engine programming reads it: below 0 or not a
+    // number is number 0 ("None"); above the last number, the last (destination 59, the misc category's last
+    // entry; source 23, which no entry shows).
+    recorder.menus.clear();
+    recorder.updates.clear();
+    for (float stored : {-1e30f, std::numeric_limits<float>::quiet_NaN(), 1e30f})
+    {
+        editor_->MiseAjourComposantGraphique(191, stored);
+        editor_->MiseAjourComposantGraphique(207, stored);
+    }
+    EXPECT_EQ(recorder.menus, (std::vector<std::tuple<int32_t, float, float>>{
+                                  {191, 0.0f, 0.0f}, {191, 0.0f, 0.0f}, {191, 7.0f, 10.0f}}));
+    EXPECT_EQ(recorder.updates,
+              (std::vector<std::pair<int32_t, float>>{{207, 0.0f}, {207, 0.0f}, {207, 0.0f}}));
 
     edit(430, 1.0f); // the help panel opens a dialog
     ASSERT_EQ(editor_->IsFenetreOuverte(), 1);

@@ -230,18 +230,20 @@ TEST(CChorus, HandWorkedTapAtOneKilohertz)
 
 TEST(CChorus, SoundingChorusWithoutMixPassesTheInputOnBothChannels)
 {
-    Rig rig;
-    rig.program(3, 0.8f, 1.0f, 0.0f, 1.0f);
-    rig.run(2000, test::noise(kFrame, 1), test::noise(kFrame, 2));
-    const std::vector<float> l = test::noise(kFrame, 3);
-    const std::vector<float> r = test::noise(kFrame, 4);
-    const auto [ol, orr] = rig.run(1, l, r);
-    for (int32_t i = 0; i < kFrame; ++i)
+    for (int32_t type : {3, 4, 5})
     {
-        // The single-precision width glide stops about 1e-4 short of 0.5, which lets that much of the other
-        // channel through.
-        ASSERT_NEAR(ol[static_cast<size_t>(i)], l[static_cast<size_t>(i)], 2e-4f);
-        ASSERT_NEAR(orr[static_cast<size_t>(i)], r[static_cast<size_t>(i)], 2e-4f);
+        Rig rig;
+        rig.program(type, 0.8f, 1.0f, 0.0f, 1.0f);
+        rig.run(2000, test::noise(kFrame, 1), test::noise(kFrame, 2));
+        EXPECT_EQ(rig.chorus.width(), 0.5f) << "the width glide ends on its target";
+        const std::vector<float> l = test::noise(kFrame, 3);
+        const std::vector<float> r = test::noise(kFrame, 4);
+        const auto [ol, orr] = rig.run(1, l, r);
+        for (int32_t i = 0; i < kFrame; ++i)
+        {
+            ASSERT_NEAR(ol[static_cast<size_t>(i)], l[static_cast<size_t>(i)], 1e-6f) << type;
+            ASSERT_NEAR(orr[static_cast<size_t>(i)], r[static_cast<size_t>(i)], 1e-6f) << type;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace velto::test
 {
@@ -31,10 +33,23 @@ public:
         elements.push_back(value);
     }
 
+    // Like the plug-in, every text request answers in one shared text that the next request overwrites.
+    const char* ParamName(int32_t, int32_t) override { return answer(name); }
+    const char* ParamToValue(int32_t) override { return answer(valueText); }
+    const char* ParamToUnit(int32_t) override { return answer(unit); }
+
     float ledState = 0.0f;
     std::vector<float> elements;
     int32_t componentType = 0;
     std::vector<float> row; // what the plug-in writes for a row of values
+
+private:
+    const char* answer(const std::string& text)
+    {
+        std::snprintf(sharedText_, sizeof sharedText_, "%s", text.c_str());
+        return sharedText_;
+    }
+    char sharedText_[256] = {};
 };
 
 // Picture numbers of the test skins of this suite (apart from those of the control tests).

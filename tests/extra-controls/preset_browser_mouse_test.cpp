@@ -297,6 +297,32 @@ TEST_F(BrowserMouse, AConfirmationWhoseMenuPositionWasLostClosesWithoutDeleting)
     EXPECT_TRUE(takeLog().empty());
 }
 
+TEST_F(BrowserMouse, TheDeleteConfirmationActsOnThePresetItNamesWhereverTheListMoved)
+{
+    library.makePresets(40); // P3 is number 1003
+    open();
+    pressRow(6, 3, kRButton);
+    press(centre(view->menuItemRect(0)));
+    ASSERT_TRUE(view->isDeleteConfirmationShown());
+    const CPoint presets = rowPoint(6, 3);
+    window.wheel(presets.x, presets.y, -1.0f);
+    key(vst2::kKeyDown);
+    EXPECT_EQ(view->getScrollOffset(6), 0) << "the list holds still under the box";
+    // Another instance adds a preset before it: the rebuild moves it down one row.
+    library.presets.insert(library.presets.begin(), ScriptedPreset{"Added", 1100, 0, {}});
+    view->InitListePreset();
+    press(centre(view->yesRect()));
+    EXPECT_EQ(takeLog(), (Log{"EffaceChamp 9 P3 1003"}));
+
+    // A preset that is no longer listed under the name the box showed is not deleted.
+    pressRow(6, 5, kRButton); // P4
+    press(centre(view->menuItemRect(0)));
+    library.presets[5].name = "Renamed";
+    view->InitListePreset();
+    press(centre(view->yesRect()));
+    EXPECT_TRUE(takeLog().empty());
+}
+
 TEST_F(BrowserMouse, ExportGoesThroughTheOwnersDialog)
 {
     open();
@@ -368,6 +394,21 @@ TEST_F(BrowserRename, TheFieldOpensOverTheRowAndCommitsANewName)
     view->getNameField()->setText("Cee");
     view->SuiviValueChanged();
     EXPECT_EQ(takeLog(), (Log{"RenameChamp 0 C Cee -1"}));
+}
+
+TEST_F(BrowserRename, TheCommitRenamesThePresetTheFieldOpenedOnWhereverTheListMoved)
+{
+    library.makePresets(40);
+    open();
+    openField(6, 7); // P7, number 1007
+    const CPoint presets = rowPoint(6, 3);
+    window.wheel(presets.x, presets.y, -1.0f);
+    EXPECT_EQ(view->getScrollOffset(6), 0) << "the list holds still under the field";
+    library.presets.erase(library.presets.begin()); // another instance deleted P0
+    view->InitListePreset();
+    view->getNameField()->setText("Warm Pad");
+    view->SuiviValueChanged();
+    EXPECT_EQ(takeLog(), (Log{"RenameChamp 9 P7 Warm Pad 1007"}));
 }
 
 TEST_F(BrowserRename, TheSameOrAnOverlongNameRenamesNothing)

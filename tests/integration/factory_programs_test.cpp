@@ -6,6 +6,7 @@
 #include "velto-host/plugin_loader.h"
 #include "velto-host/renderer.h"
 
+#include "integration/private_module.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,8 @@ TEST(FactoryPrograms, EachPlaysAChordAtTheBankLevelAndFallsSilent)
     const host::MidiFile chord = chordFile(kHoldSeconds);
     test::TempDir config;
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    // The levels depend on the shared random generators: a fresh module plays the same after any test.
+    const test::PrivateModule module(VELTO_PLUGIN_MODULE);
 
     double quietest = 0.0;
     double loudest = -400.0;
@@ -172,7 +175,7 @@ TEST(FactoryPrograms, EachPlaysAChordAtTheBankLevelAndFallsSilent)
         SCOPED_TRACE(p.name);
         host::HostContext context;
         std::string error;
-        auto plugin = host::LoadedPlugin::load(VELTO_PLUGIN_MODULE, context, error);
+        auto plugin = host::LoadedPlugin::load(module.path(), context, error);
         ASSERT_TRUE(plugin) << error;
         host::RenderSettings settings;
         settings.sampleRate = kRate;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -453,6 +454,67 @@ TEST_F(Programming, ArpeggiatorPlaysItsDirectionOverItsOctaves)
         << "down, three octaves";
     plugin->setParameter(kParamArpeggiatorOctave, 0.0f);
     EXPECT_EQ(played(1.0f, 0.0f, 1.0f), (std::vector<int32_t>{60})) << "one octave without the switch";
+}
+
+TEST_F(Programming, TheSyncedArpeggiatorStepsAtTheHostTempoByItsClockRow)
+{
+    // At the host's 120 BPM a beat lasts 500 ms; the clock row trunc(32 v) of the rate divides or multiplies
+    // it. Every step restarts a short percussive saw note of the held key: an onset is a frame of 44 samples
+    // that sounds after a silent one.
+    struct Case
+    {
+        float rate;
+        double stepMs;
+    };
+    const Case cases[] = {
+        {0.0f, 4000.0},  // row 0, "/8"
+        {0.25f, 1500.0}, // row 8, "/3"
+        {0.625f, 300.0}, // row 20, "*5/3"
+    };
+    constexpr int32_t kAmpAttack = 17;
+    constexpr int32_t kAmpDecay = 18;
+    constexpr int32_t kAmpSustain = 19;
+    constexpr int32_t kAmpRelease = 20;
+    constexpr int32_t kSwing = 73;
+    constexpr int32_t kGateTime = 74;
+    constexpr double kFrameMs = 1000.0 * 44.0 / test::kRenderRate;
+    plugin->setParameter(kParamVco1Saw, 1.0f);
+    plugin->setParameter(kAmpAttack, 0.0f);  // 0.2 ms
+    plugin->setParameter(kAmpDecay, 0.2f);   // 5 ms
+    plugin->setParameter(kAmpSustain, 0.0f); // silent while the key stays down
+    plugin->setParameter(kAmpRelease, 0.0f);
+    plugin->setParameter(kSwing, 0.0f);
+    plugin->setParameter(kGateTime, 0.5f);
+    plugin->setParameter(kParamArpeggiatorSync, 1.0f);
+    renderOutput(*plugin, kFadeSamples);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        // A frame switched off after the rate is set starts the clock on a step of the new length.
+        plugin->setParameter(kParamArpeggiatorRate, c.rate);
+        plugin->setParameter(kParamArpeggiatorOn, 0.0f);
+        renderOutput(*plugin, 44, 44);
+        plugin->setParameter(kParamArpeggiatorOn, 1.0f);
+        playNote(*plugin, 60, 100);
+        std::vector<int32_t> onsets;
+        bool sounding = false;
+        const auto frames = static_cast<int32_t>(3.5 * c.stepMs / kFrameMs);
+        for (int32_t frame = 0; frame < frames; ++frame)
+        {
+            const std::vector<float> out = renderOutput(*plugin, 44, 44);
+            float peak = 0.0f;
+            for (float x : out)
+                peak = std::max(peak, std::fabs(x));
+            if (!sounding && peak > 0.02f)
+                onsets.push_back(frame);
+            sounding = sounding ? peak > 1e-4f : peak > 0.02f;
+        }
+        playNote(*plugin, 60, 0);
+        renderOutput(*plugin, 22050);
+        ASSERT_GE(onsets.size(), 3u) << "a rate of " << c.rate;
+        for (std::size_t i = 1; i < onsets.size(); ++i)
+            EXPECT_NEAR((onsets[i] - onsets[i - 1]) * kFrameMs, c.stepMs, 3.0 * kFrameMs) << "step " << i;
+    }
 }
 
 TEST_F(Programming, StartModeSwitchesWhatStartsTheMask)

@@ -2,6 +2,7 @@
 // reading of a scripted host's transport block by block.
 #include "plugin/host_time.h"
 
+#include "plugin/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/scripted_host.h"
 #include "plugin/velto.h"
@@ -14,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -339,6 +341,37 @@ TEST_F(HostTimePlugin, TheTempoReplayThatFindsTheStoreBusyFinishesInALaterBlock)
 
     block();
     EXPECT_FALSE(plugin->engineProgrammingWaits());
+}
+
+TEST_F(HostTimePlugin, TextRequestsDuringTempoChangesReadTheirOwnText)
+{
+    // Every tempo change makes the audio thread program the tempo-synchronised settings again, with rate
+    // conversions that write a text. A text request on another thread meanwhile must hand out its own text
+    // (ThreadSanitizer also watches the buffer).
+    host.play(0.0, 120.0);
+    block();
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            for (int i = 0; i < 300; ++i)
+            {
+                host.play(0.1 * i, i % 2 == 0 ? 90.0 : 150.0);
+                block();
+            }
+            done = true;
+        });
+    int requests = 0;
+    int wrong = 0;
+    while (!done || requests == 0)
+    {
+        const char* text = nullptr;
+        dispatch(*plugin, kRequestDisplayText, 1, 0, &text, 0.5f);
+        wrong += text && std::string(text) == "50.000" ? 0 : 1;
+        ++requests;
+    }
+    audio.join();
+    EXPECT_EQ(wrong, 0) << "of " << requests << " requests";
 }
 
 TEST_F(HostTimePlugin, ATempoChangeKeepsEachLayersOwnSyncSettings)

@@ -16,12 +16,13 @@ namespace velto::test
 
 inline constexpr float kRenderRate = 44100.0f; // the plug-in's rate unless a host sets another
 
-/// A note on (velocity above 0) or off through processEvents, as a host sends it.
-inline void playNote(CVelto& plugin, int key, int velocity)
+/// A note on (velocity above 0) or off through processEvents, as a host sends it, at delta samples into the
+/// next block.
+inline void playNote(CVelto& plugin, int key, int velocity, int32_t delta = 0)
 {
     vst2::MidiEvent event{vst2::kMidiEventType,
                           sizeof(vst2::MidiEvent),
-                          0,
+                          delta,
                           0,
                           0,
                           0,

@@ -1,5 +1,6 @@
 // Velto sounds: a plug-in made on the factory library, programmed by its timer, plays a note at the pitch of
-// its program, whether the host drives the timer or leaves it to its own thread.
+// its program, whether the host drives the timer or leaves it to its own thread, from the frame its event
+// falls in.
 #include "plugin/velto.h"
 
 #include "plugin/parameter_indices.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -85,6 +87,36 @@ TEST(Sound, APluginWhoseTimerRunsOnItsOwnThreadComesToSound)
     EXPECT_TRUE(test::allFinite(out));
     EXPECT_GT(rmsFrom(out, 4410), 0.02);
     EXPECT_NEAR(fundamentalHz(out, 4410), 440.0, 4.4);
+}
+
+TEST(Sound, ANoteFirstSoundsInTheFrameAfterTheSubBlockItsEventReachesTheEngineAt)
+{
+    // Blocks of one frame first keep the engine's frames in step with the host's blocks; then a block of 100
+    // samples runs sub-blocks at 0, 44 and 88. A note-on with delta d reaches the engine before the first
+    // sub-block that starts at d or later, and the frame that sub-block renders starts the voice's amplitude
+    // envelope: an idle envelope holds its level through that frame and leaves it one sample into the next.
+    // The panorama switch keeps the voice out of the room, whose paths would delay the sound further.
+    constexpr int32_t kPanoramaSwitch = 139;
+    struct Case
+    {
+        int32_t delta;
+        int32_t firstSample;
+    };
+    const Case cases[] = {{0, 45}, {44, 89}, {50, 133}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        PluginRig rig;
+        auto plugin = rig.make();
+        ASSERT_TRUE(plugin->isReady());
+        plugin->setParameterAutomated(kParamVco1Saw, kOn);
+        plugin->setParameterAutomated(kPanoramaSwitch, kOn);
+        renderOutput(*plugin, 44 * 200, 44);
+        playNote(*plugin, 60, 100, c.delta);
+        const std::vector<float> out = renderOutput(*plugin, 200, 100);
+        const auto sounding = std::find_if(out.begin(), out.end(), [](float x) { return x != 0.0f; });
+        EXPECT_EQ(sounding - out.begin(), c.firstSample);
+    }
 }
 
 } // namespace

@@ -112,6 +112,8 @@ TEST_F(Editing, DeletingAPresetLeavesTheMarkerAndNothingElse)
     files.erase("preset1002.prt");
     EXPECT_EQ(presetFiles(), files);
     EXPECT_EQ(library.presets().count(1002), 0u);
+    EXPECT_EQ(library.RetourneGroupeCourant(kLevelSubGroup), s)
+        << "the deleted preset's sub-group stays current";
     EXPECT_EQ(zone.NumeroPreset, library.SelectionPreset(library.RetourneGroupeCourant(kLevelSubGroup),
                                                          library.RetourneGroupeCourant(kLevelGroup), 0));
 }

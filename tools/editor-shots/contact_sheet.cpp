@@ -24,27 +24,38 @@ struct SurfaceDeleter
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// A font file opened with FreeType for cairo (the system's font set is never asked).
+// A font file opened with FreeType for cairo (the system's font set is never asked). cairo keeps a font face
+// after its last user lets go, and hands it back for a new FreeType face at the same address: the FreeType
+// face is done only when cairo drops the font face, and the library that owns it lives with the process.
 class FontFile
 {
 public:
     explicit FontFile(const std::string& path)
     {
-        if (FT_Init_FreeType(&library_) != 0)
+        static FT_Library library = nullptr;
+        if (!library && FT_Init_FreeType(&library) != 0)
+        {
+            library = nullptr;
             return;
-        if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0)
-            face_ = nullptr;
-        else
-            cairoFace_ = cairo_ft_font_face_create_for_ft_face(face_, 0);
+        }
+        FT_Face ftFace = nullptr;
+        if (FT_New_Face(library, path.c_str(), 0, &ftFace) != 0)
+            return;
+        cairoFace_ = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+        static const cairo_user_data_key_t kFreeTypeFace{};
+        if (cairo_font_face_set_user_data(cairoFace_, &kFreeTypeFace, ftFace,
+                                          [](void* data) { FT_Done_Face(static_cast<FT_Face>(data)); }) !=
+            CAIRO_STATUS_SUCCESS)
+        {
+            cairo_font_face_destroy(cairoFace_);
+            cairoFace_ = nullptr;
+            FT_Done_Face(ftFace);
+        }
     }
     ~FontFile()
     {
         if (cairoFace_)
             cairo_font_face_destroy(cairoFace_);
-        if (face_)
-            FT_Done_Face(face_);
-        if (library_)
-            FT_Done_FreeType(library_);
     }
     FontFile(const FontFile&) = delete;
     FontFile& operator=(const FontFile&) = delete;
@@ -52,8 +63,6 @@ public:
     cairo_font_face_t* face() const { return cairoFace_; }
 
 private:
-    FT_Library library_ = nullptr;
-    FT_Face face_ = nullptr;
     cairo_font_face_t* cairoFace_ = nullptr;
 };
 

@@ -13,8 +13,10 @@ namespace velto::skinart
 namespace
 {
 
+// cairo keeps a font face after its last user lets go, and hands it back for a new FreeType face at the
+// same address: each FreeType face is therefore done only when cairo drops the font face made on it, and
+// the library that owns the faces lives as long as the process.
 FT_Library gLibrary = nullptr;
-std::array<FT_Face, 4> gFaces{};
 std::array<cairo_font_face_t*, 4> gCairoFaces{};
 std::string gVersion = "0.0.0";
 
@@ -29,6 +31,26 @@ const std::array<Scheme, 3> kSchemes = {{
     {hex(0x33414f), hex(0x1f2a35), hex(0x2a3744), hex(0x4d6175), hex(0x8ad8ff), hex(0xe2eef7), hex(0x6cc8f5),
      hex(0xf0f8ff)},
 }};
+
+/// A cairo face over a FreeType face of the file, which cairo frees with it; null when the file does not
+/// load.
+cairo_font_face_t* openFace(const std::string& path)
+{
+    FT_Face ftFace = nullptr;
+    if (FT_New_Face(gLibrary, path.c_str(), 0, &ftFace) != 0)
+        return nullptr;
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+    static const cairo_user_data_key_t kFreeTypeFace{};
+    if (cairo_font_face_set_user_data(face, &kFreeTypeFace, ftFace,
+                                      [](void* data)
+                                      { FT_Done_Face(static_cast<FT_Face>(data)); }) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_font_face_destroy(face);
+        FT_Done_Face(ftFace);
+        return nullptr;
+    }
+    return face;
+}
 
 const std::array<Look, 2> kLooks = {{
     {hex(0xff8a1c), hex(0xff6a00), hex(0x2e2f33), hex(0xa9a69f)},
@@ -80,38 +102,34 @@ bool loadFonts(const std::string& folder, std::string& error)
     static const char* const kFiles[4] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
                                           "LiberationSansNarrow-Regular.ttf",
                                           "LiberationSansNarrow-Bold.ttf"};
-    if (FT_Init_FreeType(&gLibrary) != 0)
+    if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0)
     {
+        gLibrary = nullptr;
         error = "cannot start FreeType";
         return false;
     }
+    releaseFonts();
     for (int i = 0; i < 4; ++i)
     {
         const std::string path = folder + "/" + kFiles[i];
-        if (FT_New_Face(gLibrary, path.c_str(), 0, &gFaces[i]) != 0)
+        gCairoFaces[i] = openFace(path);
+        if (!gCairoFaces[i])
         {
             error = "cannot load " + path;
             return false;
         }
-        gCairoFaces[i] = cairo_ft_font_face_create_for_ft_face(gFaces[i], 0);
     }
     return true;
 }
 
 void releaseFonts()
 {
-    for (int i = 0; i < 4; ++i)
+    for (cairo_font_face_t*& face : gCairoFaces)
     {
-        if (gCairoFaces[i])
-            cairo_font_face_destroy(gCairoFaces[i]);
-        if (gFaces[i])
-            FT_Done_Face(gFaces[i]);
-        gCairoFaces[i] = nullptr;
-        gFaces[i] = nullptr;
+        if (face)
+            cairo_font_face_destroy(face);
+        face = nullptr;
     }
-    if (gLibrary)
-        FT_Done_FreeType(gLibrary);
-    gLibrary = nullptr;
 }
 
 void setColour(cairo_t* cr, Rgb c, double alpha)
