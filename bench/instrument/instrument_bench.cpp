@@ -325,27 +325,24 @@ int main(int argc, char** argv)
     if (voices.empty())
         std::printf("(the voice census did not run: voices unknown)\n");
 
-    double referenceCost[std::size(bench::kNoteCounts)] = {};
-    if (withReference)
-        for (std::size_t k = 0; k < std::size(bench::kNoteCounts); ++k)
-            referenceCost[k] =
-                renderCost(reference, bench::heldNotes(bench::kNoteCounts[k], seconds), {}, seconds)
-                    .cpuPerSecond;
+    // The reference plays each row's MIDI just before the plug-in, so that both see the same load.
     std::printf("%-20s %5s %9s %8s %6s %10s %9s %6s\n", "case", "notes", "CPU s/s", "level", "voices",
                 "per voice", "reference", "ratio");
     for (std::size_t c = 0; c < cases.size(); ++c)
-        for (std::size_t k = 0; k < std::size(bench::kNoteCounts); ++k)
+        for (int32_t notes : bench::kNoteCounts)
         {
-            const int32_t notes = bench::kNoteCounts[k];
-            const Cost cost = renderCost(plugin, bench::heldNotes(notes, seconds), states[c], seconds);
+            const MidiFile midi = bench::heldNotes(notes, seconds);
+            const double referenceCost =
+                withReference ? renderCost(reference, midi, {}, seconds).cpuPerSecond : 0.0;
+            const Cost cost = renderCost(plugin, midi, states[c], seconds);
             const auto counted = voices.find({c, notes});
             std::printf("%-20s %5d %9.4f %5.1f dB", cases[c].name, notes, cost.cpuPerSecond, cost.levelDb);
             if (counted != voices.end() && counted->second > 0)
                 std::printf(" %6d %10.5f", counted->second, cost.cpuPerSecond / counted->second);
             else
                 std::printf(" %6s %10s", "?", "");
-            if (withReference && referenceCost[k] > 0.0)
-                std::printf(" %9.4f %5.2fx", referenceCost[k], cost.cpuPerSecond / referenceCost[k]);
+            if (referenceCost > 0.0)
+                std::printf(" %9.4f %5.2fx", referenceCost, cost.cpuPerSecond / referenceCost);
             std::printf("\n");
             std::fflush(stdout);
         }
