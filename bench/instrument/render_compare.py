@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Renders a held chord through the init program and every factory program with two builds of the plug-in and
-compares them sample by sample: an optimisation must leave every render identical or within -90 dB of full
+compares them sample by sample: an optimisation must leave every render identical or within -120 dB of full
 scale. Prints the largest difference of each program and exits 1 when one is over the limit.
 
     bench/instrument/render_compare.py BEFORE/Velto.so AFTER/Velto.so [--host velto-host] [NUMBER ...]
@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "factory-bank"))
 
 import factory_bank  # noqa: E402
 
-LIMIT_DB = -90.0
+LIMIT_DB = -120.0
 HOLD_SECONDS = 2.0
 TAIL_SECONDS = 1.0
 CHORD = (48, 55, 60, 64, 67, 72)

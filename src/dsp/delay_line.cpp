@@ -108,6 +108,7 @@ void CGestionFifo::AllocationFifo()
         decltype(ring_) fresh;
         fresh.resize(static_cast<size_t>(bufferLength_));
         ring_.swap(fresh);
+        written_ = 0;
     }
     catch (const std::bad_alloc&)
     {
@@ -128,8 +129,31 @@ void CGestionFifo::ChgtFreq(float sampleRate) noexcept
 
 void CGestionFifo::ReInitFifo() noexcept
 {
-    std::fill(ring_.begin(), ring_.end(), 0.0);
+    if (!ring_.empty())
+    {
+        // The last `span` writes went just below the lower write position (circularly) and N above it.
+        const int32_t span = written_ < capacity_ ? static_cast<int32_t>(written_) : capacity_;
+        const int32_t from = lower_ - span;
+        if (from >= 0)
+        {
+            clearLower(from, lower_);
+        }
+        else
+        {
+            clearLower(capacity_ + from, capacity_);
+            clearLower(0, lower_);
+        }
+        written_ = 0;
+    }
     seedBbdClocks();
+}
+
+void CGestionFifo::clearLower(int32_t from, int32_t to) noexcept
+{
+    const auto lower = ring_.begin() + from;
+    const auto upper = ring_.begin() + capacity_ + from;
+    std::fill(lower, lower + (to - from), 0.0);
+    std::fill(upper, upper + (to - from), 0.0);
 }
 
 void CGestionFifo::setRate(float sampleRate) noexcept
@@ -157,6 +181,7 @@ void CGestionFifo::EntreeFifo(double sample) noexcept
     ring_[static_cast<size_t>(upper_)] = sample;
     ring_[static_cast<size_t>(lower_)] = sample;
     newest_ = upper_;
+    ++written_;
     ++upper_;
     ++lower_;
     if (upper_ == bufferLength_)

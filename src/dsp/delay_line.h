@@ -10,49 +10,23 @@
 //
 // Capacity: Init(rate, M) holds N = int(96 x M) samples whatever the rate (M ms at 96 kHz). Every read clamps
 // its position inside the ring; a line without a ring (never initialised, released, or whose allocation
-// failed) ignores writes and reads 0.
+// failed) ignores writes and reads 0. A ring's pages stay untouched (no time, no resident memory) until
+// samples are written into them, and a clear zeroes only what was written since the last one.
 //
 // Threads: one line is written and read by its owner only. The BBD clock seeds come from one logistic
 // sequence shared by every line of the process (a SharedRandomState: each Init, ChgtFreq and ReInitFifo takes
 // the next four values atomically).
 #pragma once
 
+#include "dsp/zero_page_allocator.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <utility>
 #include <vector>
 
 namespace velto
 {
-
-/// Zeroed memory from calloc, whose large blocks arrive as untouched zero pages, and elements default-
-/// initialised in place rather than written: a long ring costs neither time nor resident memory at creation,
-/// only as it is written.
-template <class T> struct ZeroPageAllocator
-{
-    using value_type = T;
-    ZeroPageAllocator() noexcept = default;
-    template <class U> ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n)
-    {
-        void* p = std::calloc(n, sizeof(T));
-        if (p == nullptr)
-        {
-            throw std::bad_alloc();
-        }
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args> void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U> bool operator==(const ZeroPageAllocator<U>&) const noexcept { return true; }
-};
 
 // Interpolation types of SortieFifo.
 inline constexpr int32_t kInterpLineaire = 1;      // linear (also any value other than 2 .. 5)
@@ -79,7 +53,8 @@ public:
     void LiberationFifo() noexcept;
     /// New rate: the ms-to-samples scale and the BBD clocks change; the content stays.
     void ChgtFreq(float sampleRate) noexcept;
-    /// Zeroes the whole ring and reseeds the BBD clocks; positions, type and BBD size stay.
+    /// Silences the whole ring and reseeds the BBD clocks; positions, type and BBD size stay. Only the
+    /// samples written since the ring was last clear are zeroed: the rest of it is zero already.
     void ReInitFifo() noexcept;
 
     void EntreeFifo(double sample) noexcept; ///< writes one sample
@@ -125,7 +100,10 @@ private:
     double bbdRead(BbdRead& read, float delayMs) noexcept;
     double at(int32_t position) const noexcept { return ring_[static_cast<std::size_t>(position)]; }
 
+    void clearLower(int32_t from, int32_t to) noexcept; // positions from .. to - 1 of both halves
+
     std::vector<double, ZeroPageAllocator<double>> ring_; // 2N doubles, zero at allocation; empty when none
+    int64_t written_ = 0;                                 // samples written since the ring was last all zero
     int32_t capacity_ = 0;                                // N
     int32_t bufferLength_ = 0;                            // 2N
     int32_t newest_ = 0;                                  // last written, N .. 2N-1

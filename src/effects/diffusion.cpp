@@ -106,13 +106,14 @@ int32_t CDiffusion::Init(float sampleRate, int32_t /*frameLength*/)
     longestDelayMs_ = static_cast<float>(kLineLength) / samplesPerMs_;
     for (Line& line : lines_)
     {
+        decltype(line.data)().swap(line.data); // a fresh block is all zeros
         try
         {
-            line.data.assign(static_cast<std::size_t>(kLineLength), 0.0f);
+            line.data.resize(static_cast<std::size_t>(kLineLength));
         }
         catch (const std::bad_alloc&)
         {
-            line.data = {}; // a line without storage stays silent
+            // a line without storage stays silent
         }
         line.write = 0;
         line.sections.fill(Section{});
@@ -134,7 +135,7 @@ void CDiffusion::Fin() noexcept
 {
     for (Line& line : lines_)
     {
-        line.data = {};
+        decltype(line.data)().swap(line.data); // releases the block: an assignment of {} would keep it
     }
 }
 

@@ -6,6 +6,8 @@
 // Threads: plain single-threaded DSP; its owner serialises setters and processing.
 #pragma once
 
+#include "dsp/zero_page_allocator.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -76,7 +78,7 @@ private:
     };
     struct Line
     {
-        std::vector<float> data;
+        std::vector<float, ZeroPageAllocator<float>> data; // zero pages, untouched until written
         int32_t write = 0;
         std::array<Section, kMaxSections> sections{};
         std::array<OutputTap, kMaxOutputTaps> taps{};

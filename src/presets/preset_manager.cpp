@@ -1,5 +1,6 @@
 #include "presets/preset_manager.h"
 #include "params/text_field.h"
+#include "presets/preset_folder_listing.h"
 
 #include "platform/system/number_text.h"
 
@@ -220,9 +221,17 @@ void CGestionPreset::InitImageDisquePresets()
 {
     MapPresets.clear();
     scanned_ = true;
+    // The folders are listed once: a number with no name in its folder is missing without a try.
+    const PresetFolderListing factoryNames(PathFactory);
+    const PresetFolderListing userNames(PathUser);
     int gap = 0;
     for (int n = 0; gap <= kScanMaxGap; ++n)
     {
+        if (!(n < kFirstUserNumber ? factoryNames : userNames).mayHold(n))
+        {
+            ++gap;
+            continue;
+        }
         const std::string& folder = folderOf(n);
         int state = ExisteInformationPreset(1, n, folder);
         if (state == 1)

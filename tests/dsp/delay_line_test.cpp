@@ -4,6 +4,7 @@
 
 #include "support/case_names.h"
 #include "support/allocation_counter.h"
+#include "support/resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,57 @@ TEST(CGestionFifo, ReInitFifoSilencesTheLineAndKeepsItsPositions)
     {
         EXPECT_EQ(line.SortieFifo(static_cast<float>(d)), 0.0);
     }
+    line.Fin();
+}
+
+// A clear zeroes only what was written since the last one; every sample a read can reach must still be 0,
+// however the writes wrapped around the ring before it.
+TEST(CGestionFifo, ReInitFifoSilencesEverySampleWhereverTheWritesWrapped)
+{
+    const int32_t writeCounts[] = {
+        0, 1, 5, kSmallN - 1, kSmallN, kSmallN + 1, kSmallN + 5, 2 * kSmallN - 1, 3 * kSmallN + 7};
+    for (int32_t first : writeCounts)
+    {
+        SCOPED_TRACE(first);
+        CGestionFifo line;
+        line.Init(kMsRate, kSmallLineMs);
+        // Two rounds: the second starts where the first left the write position.
+        for (int32_t written : {first, first + 3})
+        {
+            writeRamp(line, written);
+            line.ReInitFifo();
+            // Silence moves the newest sample once round the ring, so every position is read in turn.
+            for (int32_t step = 0; step <= kSmallN; ++step)
+            {
+                for (int32_t d = 0; d < kSmallN - 2; ++d)
+                {
+                    ASSERT_EQ(line.SortieFifoTronc(static_cast<float>(d)), 0.0)
+                        << "step " << step << " delay " << d;
+                    ASSERT_EQ(line.SortieFifoLineaire(static_cast<float>(d) + 0.5f), 0.0)
+                        << "step " << step << " delay " << d;
+                }
+                line.EntreeFifo(0.0);
+            }
+        }
+        line.Fin();
+    }
+}
+
+// A long ring costs no resident memory until it is written, and a clear touches only what was written.
+TEST(CGestionFifo, ALongRingStaysUntouchedUntilWritten)
+{
+    constexpr float kLongMs = 10000.0f; // 960000 samples, twice: 15 MB
+    constexpr double kLimitMb = 4.0;
+    const double before = test::residentMegabytes();
+    CGestionFifo line;
+    line.Init(44100.0f, kLongMs);
+    ASSERT_TRUE(line.hasBuffer());
+    line.ReInitFifo();
+    EXPECT_LT(test::residentMegabytes() - before, kLimitMb) << "allocated or cleared by writing";
+    writeRamp(line, 1000);
+    line.ReInitFifo();
+    EXPECT_LT(test::residentMegabytes() - before, kLimitMb) << "a short write cleared the whole ring";
+    EXPECT_EQ(line.SortieFifoTronc(1.0f), 0.0);
     line.Fin();
 }
 

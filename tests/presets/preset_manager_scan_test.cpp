@@ -2,6 +2,7 @@
 
 #include "library_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace velto::test
@@ -128,6 +129,68 @@ TEST_F(Scan, FolderNamedLikeAPresetIsSkippedAndKept)
     EXPECT_TRUE(std::filesystem::is_directory(user + "preset1004.inf"));
     EXPECT_EQ(library.presets().count(1004), 0u);
     EXPECT_STREQ(library.presets().at(1006).NomPreset, "Later");
+}
+
+// The scan walks the numbers upward and ends after 1100 missing ones in a row; only entries carrying a
+// number's exact file name count, and any entry under that name (a folder, a dangling link) bridges a gap.
+TEST_F(Scan, FindsExactlyTheNamesItWouldTryOneByOne)
+{
+    enum Kind
+    {
+        kPreset,
+        kFolder,
+        kDanglingLink,
+    };
+    constexpr int kNotListed = -1;
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        int listedAs;
+    } kEntries[] = {
+        {"Factory/preset0012.inf", kPreset, 12},
+        {"Factory/.preset0013.inf", kPreset, kNotListed},
+        {"Factory/preset0014.inf.tmp-x1Y2z3", kPreset, kNotListed},
+        {"Factory/preset1020.inf", kPreset, kNotListed}, // user numbers live in the user folder
+        {"User/preset0015.inf", kPreset, kNotListed},    // and factory numbers in the factory folder
+        {"User/preset1010.inf", kPreset, 1010},
+        {"User/preset1011.inf~", kPreset, kNotListed},
+        {"User/preset01012.inf", kPreset, kNotListed},
+        {"User/preset1013.INF", kPreset, kNotListed},
+        {"User/preset1014.prt", kPreset, kNotListed},
+        {"User/preset101.inf", kPreset, kNotListed},
+        {"User/preset1500.inf", kFolder, kNotListed},        // 489 missing after 1010
+        {"User/preset2550.init", kPreset, 2550},             // 1049 missing after the folder
+        {"User/preset3600.init", kDanglingLink, kNotListed}, // 1049 missing after 2550
+        {"User/preset4701.inf", kPreset, 4701},              // 1100 missing after the link: still reached
+        {"User/preset5803.inf", kPreset, kNotListed},        // 1101 missing: past the end
+    };
+    std::vector<int> expected = kListed;
+    for (const auto& entry : kEntries)
+    {
+        const std::string path = root.file(entry.name);
+        if (entry.kind == kPreset)
+            writeFile(path, "!NOM_PRESET#Extra#\n!IDENTIFICATEUR#5#\n");
+        else if (entry.kind == kFolder)
+            std::filesystem::create_directory(path);
+        else
+            std::filesystem::create_symlink(root.file("nowhere"), path);
+        if (entry.listedAs != kNotListed)
+            expected.push_back(entry.listedAs);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    library.InitImageDisquePresets();
+    EXPECT_EQ(storeNumbers(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(user + "preset1500.inf"));
+    EXPECT_TRUE(std::filesystem::is_symlink(user + "preset3600.init"));
+}
+
+TEST_F(Scan, ReadsAFolderThatIsNotThereAsEmpty)
+{
+    library.SetPtInstall(factory.c_str(), (root.file("missing/User/")).c_str());
+    library.InitImageDisquePresets();
+    EXPECT_EQ(storeNumbers(), (std::vector<int>{0, 1, 2, 3, 4, 7, 8, 9}));
 }
 
 TEST_F(Scan, HostileFilesLeaveTheRestReadable)

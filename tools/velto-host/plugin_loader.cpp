@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace velto::host
 {
 
@@ -36,6 +38,19 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::string& path, HostCo
         return nullptr;
     }
 
+    std::unique_ptr<LoadedPlugin> entered = enter(entry, context, error);
+    if (!entered)
+    {
+        error = path + ": " + error;
+        return nullptr;
+    }
+    entered->module_ = std::exchange(plugin->module_, nullptr);
+    entered->entryName_ = plugin->entryName_;
+    return entered;
+}
+
+std::unique_ptr<LoadedPlugin> LoadedPlugin::enter(EntryProc entry, HostContext& context, std::string& error)
+{
     Descriptor* effect = nullptr;
     {
         HostContext::EntryScope scope(context);
@@ -43,16 +58,17 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::string& path, HostCo
     }
     if (!effect)
     {
-        error = path + ": the entry function made no plug-in";
+        error = "the entry function made no plug-in";
         return nullptr;
     }
     if (effect->magic != kDescriptorMagic)
     {
         // Not a descriptor we may talk to; leave it alone rather than close it.
-        error = path + ": the entry function returned no VST 2 descriptor (bad magic)";
+        error = "the entry function returned no VST 2 descriptor (bad magic)";
         return nullptr;
     }
     effect->user = &context;
+    auto plugin = std::make_unique<LoadedPlugin>(Key{});
     plugin->effect_ = effect;
     return plugin;
 }

@@ -26,6 +26,10 @@ public:
     /// applies otherwise). Null with a reason on failure. The context must outlive the plug-in. [control]
     static std::unique_ptr<LoadedPlugin> load(const std::string& path, HostContext& context,
                                               std::string& error);
+    /// Instantiates a plug-in linked into this program through its entry function, as load does after
+    /// finding the entry in a module. [control]
+    static std::unique_ptr<LoadedPlugin> enter(vst2::EntryProc entry, HostContext& context,
+                                               std::string& error);
 
     ~LoadedPlugin();
     LoadedPlugin(const LoadedPlugin&) = delete;
