@@ -49,22 +49,14 @@ for n in $(seq 90 140); do
 done
 trap '[[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null' EXIT
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# intercept_tls_get_addr=0: this compiler's LeakSanitizer misreads the dynamic thread-local blocks of a module
+# loaded with dlopen (the plug-in, in every test that loads Velto.so as a host does) and its tracer then crashes
+# at the exit of a passing test, depending only on the memory layout of the build. Without the interception those
+# blocks are not scanned as roots: a leak can only be reported more often, never hidden.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
-# A failed test gets one second run: LeakSanitizer's tracer has been seen to crash at the exit of a passing
-# multi-threaded test on a loaded machine. A real failure fails both runs, and every test that passed only on
-# its second run is named, so that no flaky test hides behind the rerun.
-FAILED="$BUILD/Testing/Temporary/LastTestsFailed.log"
-if ! ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"; then
-    FIRST_FAILED=$(sed 's/^[0-9]*://' "$FAILED")
-    RERUN=0
-    ctest --test-dir "$BUILD" --output-on-failure --rerun-failed || RERUN=1
-    STILL_FAILED=$( ( [[ $RERUN -eq 1 && -f "$FAILED" ]] && sed 's/^[0-9]*://' "$FAILED" ) || true)
-    echo "Tests that passed only on their second run:"
-    comm -23 <(sort <<<"$FIRST_FAILED") <(sort <<<"$STILL_FAILED") | sed 's/^/  /'
-    [[ $RERUN -eq 0 ]] || exit 1
-fi
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
 # Fuzzing: clang builds the libFuzzer harnesses (AddressSanitizer, UndefinedBehaviorSanitizer) and each
 # runs for a short bounded time on its growing corpus; any finding fails the run. Run them longer with
