@@ -183,7 +183,9 @@ private:
                 std::max(textWidth, static_cast<int>(std::ceil(measure.getStringWidth(item->getTitle()))));
         }
         level.rowTop.push_back(top);
-        level.width = std::max(minWidth, textWidth + kTextLeft + kTextRight);
+        // The rows lie inside the one-pixel border: the widest title must fit between the check and the
+        // sub-menu arrow without being cut.
+        level.width = std::max(minWidth, textWidth + kTextLeft + kTextRight + 2);
         level.height = top + 1;
         // Keep the menu on the screen.
         const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
