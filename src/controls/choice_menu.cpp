@@ -13,6 +13,14 @@ namespace
 {
 
 constexpr float kNoEntry = -1.0f;
+// The drop-down mark a menu that shows its choice draws at its right end: a triangle of kMarkRows pixel
+// rows, the widest kMarkWidth pixels, its right edge kMarkRight pixels from the menu's; the text keeps
+// clear of it.
+constexpr CCoord kMarkWidth = 7;
+constexpr int kMarkRows = 4;
+constexpr CCoord kMarkRight = 5;
+constexpr CCoord kMarkRoom = 14;
+constexpr float kMarkAlpha = 0.7f;
 
 /// The entry a float names, truncated; -1 for a value that names none.
 int32_t entryOf(float value)
@@ -235,19 +243,45 @@ const char* CChoix::shownTitle() const
     return titleOf(this);
 }
 
+bool CChoix::showsDropMark()
+{
+    // Menus whose pictures carry their own face (and hidden ones) draw no text and no mark.
+    return getDrawBackground() && !(getStyle() & (kNoTextStyle | kNoDrawStyle));
+}
+
+void CChoix::drawDropMark(CDrawContext* context)
+{
+    const CRect& size = getViewSize();
+    const CCoord right = size.right - kMarkRight;
+    const CCoord top = std::floor(size.top + (size.getHeight() - kMarkRows) / 2);
+    CColor ink = getFontColor();
+    ink.alpha = static_cast<uint8_t>(ink.alpha * kMarkAlpha);
+    context->setFillColor(ink);
+    for (int row = 0; row < kMarkRows; ++row)
+        context->drawRect(CRect(right - kMarkWidth + row, top + row, right - row, top + row + 1),
+                          kDrawFilled);
+}
+
 void CChoix::draw(CDrawContext* context)
 {
+    const bool mark = showsDropMark();
+    CRect textArea = getViewSize();
+    if (mark)
+        textArea.right -= kMarkRoom;
     if (otherFlag_)
     {
         if (CBitmap* background = getDrawBackground())
             context->drawBitmap(background, getViewSize(), getBackOffset(), 1.0f);
-        drawPlatformText(context, other_);
-        setDirty(false);
-        return;
+        drawPlatformText(context, other_, &textArea);
     }
-    drawBackground(context);
-    if (const char* title = shownTitle())
-        drawPlatformText(context, title);
+    else
+    {
+        drawBackground(context);
+        if (const char* title = shownTitle())
+            drawPlatformText(context, title, &textArea);
+    }
+    if (mark)
+        drawDropMark(context);
     setDirty(false);
 }
 

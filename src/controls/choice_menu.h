@@ -65,6 +65,9 @@ public:
 
 private:
     void dropFocus();
+    /// A menu that shows its choice on a picture marks itself as a drop-down at its right end.
+    bool showsDropMark();
+    void drawDropMark(CDrawContext* context);
 
     int32_t x_;
     int32_t y_;

@@ -10,6 +10,12 @@
 namespace velto
 {
 
+namespace
+{
+constexpr CCoord kTextMargin = 5; // pixels the pop-up adds to its line's width
+constexpr CCoord kEdgeWidth = 6;  // the background's right end, drawn at the pop-up's right edge
+} // namespace
+
 CPopUp::CPopUp(const CRect& size, CBitmap* first, CBitmap* second, CBitmap* third, CBitmap* fourth,
                const CPoint&, CInterfaceEffetVst* proxy, CViewContainer* container)
     : CView(size), proxy_(proxy), backgrounds_{first, second, third, fourth}, current_(first),
@@ -65,6 +71,14 @@ void CPopUp::SetIndexParametre(int32_t index, int32_t withName, const char* text
     placeOver(current_);
 }
 
+void CPopUp::SetLine(const char* text)
+{
+    index_ = -1;
+    texte_[0] = '\0';
+    append(text);
+    placeOver(current_);
+}
+
 void CPopUp::SetPosition(int32_t x, int32_t y)
 {
     positionX_ = x;
@@ -84,15 +98,31 @@ void CPopUp::setFont(CFontDesc* font)
     font_ = font;
 }
 
+int32_t CPopUp::lineWidth() const
+{
+    return static_cast<int32_t>(measureStringWidth(font_, texte_) + kTextMargin);
+}
+
 void CPopUp::draw(CDrawContext* context)
 {
     context->setFont(font_);
-    textWidth_ = static_cast<int32_t>(context->getStringWidth(texte_) + 5);
+    textWidth_ = static_cast<int32_t>(context->getStringWidth(texte_) + kTextMargin);
     const CCoord height = current_ ? current_->getHeight() : 0;
     const CRect place(positionX_, positionY_, positionX_ + textWidth_, positionY_ + height);
     if (place != getViewSize())
         setViewSize(place, false);
-    CView::draw(context);
+    CBitmap* background = getDrawBackground();
+    if (background && background->getWidth() > place.getWidth() + kEdgeWidth)
+    {
+        // A background wider than the text: its left part, then its own right end, so that the label keeps
+        // its frame on both sides.
+        const CCoord split = place.right - kEdgeWidth;
+        context->drawBitmap(background, CRect(place.left, place.top, split, place.bottom));
+        context->drawBitmap(background, CRect(split, place.top, place.right, place.bottom),
+                            CPoint(background->getWidth() - kEdgeWidth, 0));
+    }
+    else
+        CView::draw(context);
     context->setFont(font_);
     context->setFontColor(kWhiteCColor);
     context->drawString(texte_, place, kCenterText, true);

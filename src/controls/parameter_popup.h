@@ -33,10 +33,14 @@ public:
     /// Binds the pop-up to a parameter and builds its line; -1 only stores -1. The line is cut at 255
     /// characters.
     void SetIndexParametre(int32_t index, int32_t withName, const char* text);
+    /// Shows text as the whole line (cut at 255 characters), bound to no parameter.
+    void SetLine(const char* text);
     void SetPosition(int32_t x, int32_t y);
     void SelectTaille();
     void setFont(CFontDesc* font);
     int32_t getWidthtext() const { return textWidth_; }
+    /// The width the next drawing gives the pop-up: its line's width in its font, plus 5.
+    int32_t lineWidth() const;
 
     const char* line() const { return texte_; }
     int32_t boundIndex() const { return index_; }

@@ -76,6 +76,7 @@ struct Page
     std::span<const Control> controls;
     std::span<const Section> sections;
     std::span<const Legend> legends;
+    std::string_view tab = {}; // the caption of the page's tab, for a page a tab strip shows
 };
 
 std::span<const Page> pages();

@@ -169,6 +169,10 @@ void VeltoEdit::releaseWindow()
     popUp_ = SharedPointer<CPopUp>();
     popUpHost_ = nullptr;
     popUpShown_ = 0;
+    // An edit the closing window never ended must not show its pop-up in the next one.
+    editInProgress_ = 0;
+    editedControl_ = SharedPointer<CControl>();
+    noticeTicks_ = 0;
     grid_ = nullptr;
     menuOption_ = nullptr;
     menuGroupe2_ = nullptr;
@@ -227,6 +231,17 @@ void VeltoEdit::idle()
 }
 
 bool VeltoEdit::onKeyDown(vst2::VstKeyCode& key)
+{
+    return stepPresetKey(key);
+}
+
+bool VeltoEdit::onFrameKeyDown(vst2::VstKeyCode& key)
+{
+    // The window takes the keyboard when clicked, so the keys the host would have handed on come here.
+    return stepPresetKey(key);
+}
+
+bool VeltoEdit::stepPresetKey(const vst2::VstKeyCode& key)
 {
     if (!frame || !bridge_)
         return false;

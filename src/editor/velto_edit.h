@@ -81,8 +81,10 @@ public:
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
-    /// Up and down arrows step the presets while the window is open.
+    /// Up and down arrows step the presets while the window is open: from the host, and from the window
+    /// itself when no view takes them.
     bool onKeyDown(vst2::VstKeyCode& key) override;
+    bool onFrameKeyDown(vst2::VstKeyCode& key) override;
     bool onWheel(float distance) override;
     void draw(vst2::ERect* rect) override;
     int32_t mouse(int32_t x, int32_t y) override;
@@ -158,8 +160,14 @@ public:
 
     // Hover pop-ups.
     static int32_t IsIndexPopup(int32_t index);
+    /// Whether a control of that index shows a pop-up: the knobs' and faders' parameters (IsIndexPopup)
+    /// and the named parameters of the switches.
+    bool hasPopUp(int32_t index);
     static int32_t IsMouseInContainer(const CPoint& mouse, int32_t* x, int32_t* y, CViewContainer* container);
     void SetPositionPopUp(int32_t index, int32_t withName, int32_t unused);
+    /// Where a pop-up of that size goes for a control at control (window rectangles): centred on it, just
+    /// above it or, near the window's top, just below it, and always inside window.
+    static CRect placePopUp(const CRect& control, CCoord width, CCoord height, const CRect& window);
     CPopUp* popUp() const { return popUp_.get(); }
     bool popUpShown() const { return popUpShown_ != 0; }
 
@@ -309,6 +317,15 @@ private:
     void SelectionFiltreSerie(float value);
     void SelectionAffichageEnvLfo(float value);
     void SelectionAffichageKeyb(float value);
+    /// The window rectangle of the control a pop-up shown now describes: the one being edited, else the
+    /// one under mouse (a point when none is).
+    CRect popUpAnchor(const CPoint& mouse) const;
+    bool stepPresetKey(const vst2::VstKeyCode& key);
+    /// Adds the pop-up, its line set, to the window beside the control at control (a window rectangle).
+    void showPopUpBeside(const CRect& control);
+    /// Shows text in the pop-up beside control for a moment, instead of any parameter's value.
+    void showNotice(const char* text, CControl* control);
+    void showProgramSelection();
     void hoverTick();
     void dialogHoverTick();
     float option(int32_t index);
@@ -398,6 +415,9 @@ private:
     int32_t tickCount_ = 0;
     int32_t popUpX_ = 0;
     int32_t popUpY_ = 0;
+    CRect popUpAnchor_;                     // the control the shown pop-up describes
+    int32_t noticeTicks_ = 0;               // idle ticks a notice stays up
+    SharedPointer<CControl> editedControl_; // from the begin of an edit to its end
     int32_t originX_ = 0;
     int32_t originY_ = 0;
     int32_t hover450_ = 0;

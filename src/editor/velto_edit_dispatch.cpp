@@ -26,6 +26,10 @@ constexpr int32_t kNameLimit = 64;
 constexpr int32_t kMidiFieldLimit = 64;
 constexpr int32_t kSequenceTag = 224;
 constexpr int32_t kHelpSwitch = 430;
+constexpr int32_t kShownProgram = 318; // 0 program A, 1 program B
+constexpr int32_t kCopyProgram = 362;
+constexpr int32_t kSelectA = 428;
+constexpr int32_t kSelectB = 429;
 constexpr int32_t kMidiNumberField = 445;
 constexpr int32_t kMidiStatusLabel = 447;
 constexpr int32_t kProgramLibrary = 1;
@@ -80,12 +84,15 @@ std::optional<float> sendableValue(const CControl& control, float value)
 void VeltoEdit::controlBeginEdit(CControl* control)
 {
     editInProgress_ = 1;
+    // The drag pop-up stands beside this control, wherever the pointer goes.
+    editedControl_ = SharedPointer<CControl>(control);
     IControlListener::controlBeginEdit(control);
 }
 
 void VeltoEdit::controlEndEdit(CControl* control)
 {
     editInProgress_ = 0;
+    editedControl_ = SharedPointer<CControl>();
     IControlListener::controlEndEdit(control);
 }
 
@@ -213,6 +220,22 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         else if (hidePanel(EditorPanel::Help))
             dialogOpen_ = 0;
         return;
+    case kSelectA:
+    case kSelectB:
+        if (const std::optional<float> sent = sendableValue(*control, value))
+            bridge_->setParameterAutomated(tag, *sent);
+        showProgramSelection();
+        return;
+    case kCopyProgram:
+        if (const std::optional<float> sent = sendableValue(*control, value))
+            bridge_->setParameterAutomated(tag, *sent);
+        if (value > 0.5f)
+        {
+            // The copy changes nothing on screen; a short notice beside the button says it was done.
+            const bool programB = bridge_->getParameter(kShownProgram) >= 0.5f;
+            showNotice(programB ? "Program B copied to A" : "Program A copied to B", control);
+        }
+        return;
     case kMidiNumberField:
         if (copyFieldText(control) && checkNumMIDI(texte_, kMidiFieldLimit))
             if (const auto number = parseMidiNumber(texte_))
@@ -229,6 +252,16 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
             bridge_->setParameterAutomated(tag, *sent);
         return;
     }
+}
+
+void VeltoEdit::showProgramSelection()
+{
+    // The plug-in answers a click on one lamp for that lamp only: both follow the program now shown, so
+    // that exactly one is lit, and the copy button points away from it.
+    const bool programB = bridge_->getParameter(kShownProgram) >= 0.5f;
+    skinTable_->MiseAjourComposantGraphique(kSelectA, programB ? 0.0f : 1.0f);
+    skinTable_->MiseAjourComposantGraphique(kSelectB, programB ? 1.0f : 0.0f);
+    ChangementTypeComposant(kCopyProgram, programB ? 1 : 0);
 }
 
 bool VeltoEdit::copyFieldText(CControl* control)

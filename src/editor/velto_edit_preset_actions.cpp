@@ -77,6 +77,8 @@ void VeltoEdit::programPresetChoice(int32_t entry)
     {
         FermetureDialogueOuverts();
         askDeletePreset(kProgramType);
+        // The menu goes on showing the preset the question is about, not the command's text.
+        CheckMenuGroupe2();
         frame->setDirty(true);
         return;
     }
@@ -99,6 +101,7 @@ void VeltoEdit::sequencerPresetChoice(int32_t entry)
     if (entry == base + kSequencerDeleteOffset)
     {
         askDeletePreset(kSequencerType);
+        CheckMenuSequencer();
         frame->setDirty(true);
         return;
     }

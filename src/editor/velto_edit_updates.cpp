@@ -9,6 +9,9 @@
 #include "platform/gui/frame.h"
 #include "platform/gui/view_container.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velto
 {
 namespace
@@ -21,13 +24,46 @@ constexpr int32_t kParamPopUpOn = 325;
 constexpr int32_t kParamPopUpOver = 326;
 constexpr int32_t kParamPopUpName = 327;
 constexpr int32_t kLastPopUpParameter = 109;
-constexpr int32_t kTicksBeforePopUp = 5; // the pop-up shows on the sixth tick over one index
-constexpr int32_t kPopUpGap = 15;        // pixels between the pointer and the pop-up
-constexpr int32_t kPopUpTopMargin = 30;
-// Intended: a fixed right edge, whatever the window's width.
-constexpr int32_t kPopUpRightLimit = 489;
+constexpr int32_t kFirstSwitchParameter = 110; // the switches' parameters, from the oscillator ranges
+constexpr int32_t kLastSwitchParameter = 186;  // to the general on/off (then come the buttons)
+constexpr int32_t kTicksBeforePopUp = 5;       // the pop-up shows on the sixth tick over one index
+constexpr CCoord kPopUpGap = 2;                // pixels between the control and its pop-up
+constexpr int32_t kNoticeTicks = 45;           // about one and a half seconds of idle
+
+/// The window rectangle of view.
+CRect frameRectOf(const CView& view)
+{
+    CRect rect = view.getViewSize();
+    CPoint origin = rect.getTopLeft();
+    view.localToFrame(origin);
+    rect.offset(origin.x - rect.left, origin.y - rect.top);
+    return rect;
+}
 
 } // namespace
+
+CRect VeltoEdit::placePopUp(const CRect& control, CCoord width, CCoord height, const CRect& window)
+{
+    // Centred on the control, just above it, or just below it where the window's top is too near; always
+    // wholly inside the window.
+    CCoord left = std::floor(control.left + (control.getWidth() - width) / 2);
+    left = std::max(window.left, std::min(left, window.right - width));
+    CCoord top = control.top - kPopUpGap - height;
+    if (top < window.top)
+        top = control.bottom + kPopUpGap;
+    top = std::max(window.top, std::min(top, window.bottom - height));
+    return CRect(left, top, left + width, top + height);
+}
+
+CRect VeltoEdit::popUpAnchor(const CPoint& mouse) const
+{
+    if (editInProgress_ && editedControl_)
+        return frameRectOf(*editedControl_);
+    CView* view = frame->getViewAt(mouse, true);
+    if (view && view->getControl())
+        return frameRectOf(*view);
+    return CRect(mouse.x, mouse.y, mouse.x + 1, mouse.y + 1);
+}
 
 void VeltoEdit::MiseAjourComposantGraphique(int32_t index, float value)
 {
@@ -128,6 +164,18 @@ int32_t VeltoEdit::IsMouseInContainer(const CPoint& mouse, int32_t* x, int32_t* 
     return 0;
 }
 
+bool VeltoEdit::hasPopUp(int32_t index)
+{
+    if (IsIndexPopup(index))
+        return true;
+    // The switches show their name and value too, as the help page says; a parameter the plug-in gives
+    // no name has no pop-up.
+    if (index < kFirstSwitchParameter || index > kLastSwitchParameter || !bridge_)
+        return false;
+    const char* name = bridge_->ParamName(index, 0);
+    return name && name[0] != '\0';
+}
+
 float VeltoEdit::option(int32_t index)
 {
     return bridge_ ? bridge_->getParameter(index) : 0.0f;
@@ -150,32 +198,68 @@ void VeltoEdit::SetPositionPopUp(int32_t index, int32_t withName, int32_t unused
         return;
     }
     popUp_->SetIndexParametre(index, withName, nullptr);
+    const CRect window = frame->getViewSize();
+    const CCoord width = popUp_->lineWidth();
+    const CCoord height = popUp_->getViewSize().getHeight();
     if (!popUpShown_)
     {
-        popUp_->SelectTaille();
-        const CPoint mouse = frame->getCurrentMouseLocation();
-        CView* under = frame->getViewAt(mouse);
-        popUpHost_ = frame;
-        popUp_->remember();
-        frame->addView(popUp_.get());
-        if (under)
-        {
-            const int32_t w = static_cast<int32_t>(popUp_->getViewSize().getWidth());
-            const int32_t h = static_cast<int32_t>(popUp_->getViewSize().getHeight());
-            const int32_t mx = static_cast<int32_t>(mouse.x);
-            const int32_t my = static_cast<int32_t>(mouse.y);
-            popUpY_ = my - h - kPopUpGap >= kPopUpTopMargin ? my - kPopUpGap - h : my + kPopUpGap + h;
-            popUpX_ = mx + kPopUpGap + w > kPopUpRightLimit ? mx - kPopUpGap - w : mx + kPopUpGap;
-        }
+        // The pop-up sits next to the control it describes (the dragged one during a drag) and stays
+        // there while it is shown.
+        showPopUpBeside(popUpAnchor(frame->getCurrentMouseLocation()));
+        return;
+    }
+    if (popUpX_ + width > window.right)
+    {
+        // A longer value text moves the pop-up left rather than past the window's edge.
+        popUpX_ = static_cast<int32_t>(placePopUp(popUpAnchor_, width, height, window).left);
         popUp_->SetPosition(popUpX_, popUpY_);
-        popUpShown_ = 1;
+        popUp_->SelectTaille();
     }
     popUp_->setDirty(true);
     popUp_->invalid();
 }
 
+void VeltoEdit::showPopUpBeside(const CRect& control)
+{
+    popUpAnchor_ = control;
+    const CRect place =
+        placePopUp(control, popUp_->lineWidth(), popUp_->getViewSize().getHeight(), frame->getViewSize());
+    popUpX_ = static_cast<int32_t>(place.left);
+    popUpY_ = static_cast<int32_t>(place.top);
+    popUp_->SetPosition(popUpX_, popUpY_);
+    popUp_->SelectTaille();
+    popUpHost_ = frame;
+    popUp_->remember();
+    frame->addView(popUp_.get());
+    popUpShown_ = 1;
+    popUp_->setDirty(true);
+    popUp_->invalid();
+}
+
+void VeltoEdit::showNotice(const char* text, CControl* control)
+{
+    if (!built_ || !popUp_ || !control)
+        return;
+    SetPositionPopUp(-1, 0, -1);
+    popUp_->SetLine(text);
+    showPopUpBeside(frameRectOf(*control));
+    noticeTicks_ = kNoticeTicks;
+}
+
 void VeltoEdit::hoverTick()
 {
+    if (noticeTicks_ > 0)
+    {
+        // A notice holds the pop-up until its time is up; the hover pop-ups wait meanwhile.
+        if (--noticeTicks_ == 0)
+        {
+            SetPositionPopUp(-1, 0, -1);
+            lastIndex_ = -1;
+            tickCount_ = 0;
+        }
+        return;
+    }
+
     originX_ = 0;
     originY_ = 0;
     int32_t current = -1;
@@ -211,6 +295,9 @@ void VeltoEdit::hoverTick()
         }
         if (!inPanel)
             current = GetIndexVST(mx, my);
+        // A pointer that left the window rests on no control: its pop-up goes.
+        if (!frame->isMouseInside())
+            current = -1;
         if (current < 0)
         {
             tickCount_ = 0;
@@ -227,7 +314,7 @@ void VeltoEdit::hoverTick()
             }
             if (++tickCount_ > kTicksBeforePopUp)
             {
-                if (IsIndexPopup(current) && popUpsOn && overOn)
+                if (hasPopUp(current) && popUpsOn && overOn)
                     SetPositionPopUp(current, withName, -1);
                 else
                     current = -1;
@@ -240,7 +327,7 @@ void VeltoEdit::hoverTick()
         if (lastIndex_ < 0)
         {
             current = bridge_->RetourneIndexEnCours();
-            if (IsIndexPopup(current))
+            if (hasPopUp(current))
             {
                 lastIndex_ = current;
                 if (popUpsOn && overOn)
@@ -249,7 +336,7 @@ void VeltoEdit::hoverTick()
         }
         if (popUpShown_)
             SetPositionPopUp(lastIndex_, withName, -1);
-        else if (IsIndexPopup(lastIndex_) && popUpsOn)
+        else if (hasPopUp(lastIndex_) && popUpsOn)
             SetPositionPopUp(lastIndex_, withName, -1);
     }
 

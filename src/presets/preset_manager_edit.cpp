@@ -28,6 +28,17 @@ bool isOneOf(const char* text, std::initializer_list<const char*> words)
     return false;
 }
 
+/// A user preset never files itself under a factory bank or project: those texts become "User" and "Any".
+void leaveFactoryTexts(InfoPreset& record)
+{
+    if (isOneOf(record.NomBanque,
+                {" Factory", "Factory", "FactoryFM", "FactorySeq", "Fact.Seq", "FactoryLayer", "Fact.Layer",
+                 "FactoryZT7", "FactoryDORN4", "FactoryDORN3"}))
+        copyTextField(record.NomBanque, "User");
+    if (isOneOf(record.NomProjet, {" Factory", "Factory"}))
+        copyTextField(record.NomProjet, "Any");
+}
+
 /// Copies a whole file through a replacing write; false (and no target) when either side fails.
 bool copyWhole(const std::string& from, const std::string& to)
 {
@@ -77,6 +88,8 @@ void CGestionPreset::NouveauPreset(int garderIdentificateur)
         if (!isStorableText(target))
             return;
     }
+    // A sound saved from a factory preset (the init sound among them) starts the user's own banks.
+    leaveFactoryTexts(named);
     const InfoPreset before = *InfoZone;
     *InfoZone = named;
     if (EcriturePreset(garderIdentificateur, 1, 0) != 0)
@@ -176,12 +189,7 @@ int CGestionPreset::DuplicatePreset(int numero)
     const std::size_t room = kInfoNameSize - 1 - std::strlen(kCopySuffix);
     record.NomPreset[std::min(strnlen(record.NomPreset, kInfoNameSize), room)] = '\0';
     std::strcat(record.NomPreset, kCopySuffix);
-    if (isOneOf(record.NomBanque,
-                {" Factory", "Factory", "FactoryFM", "FactorySeq", "Fact.Seq", "FactoryLayer", "Fact.Layer",
-                 "FactoryZT7", "FactoryDORN4", "FactoryDORN3"}))
-        copyTextField(record.NomBanque, "User");
-    if (isOneOf(record.NomProjet, {" Factory", "Factory"}))
-        copyTextField(record.NomProjet, "Any");
+    leaveFactoryTexts(record);
     record.Identificateur = CreateIdent();
     // The body goes first: a copy is listed only once it is whole.
     const std::string body = presetPath(PathUser, copy, ".prt");

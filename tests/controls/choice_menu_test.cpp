@@ -169,5 +169,26 @@ TEST_F(ChoiceMenu, SwitchesItsBackgroundAndAnswersTheHoverLookup)
     EXPECT_EQ(menu->GetIndexVST(60, 70), -1);
 }
 
+TEST_F(ChoiceMenu, AMenuThatShowsItsChoiceMarksItselfAsADropDownAndKeepsItsTextClearOfTheMark)
+{
+    // A long choice that the narrowed, smallest text still cannot hold.
+    const char* const longest[] = {"WWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+    CChoix* shown = skins.InitChoix(50, 60, kMenuTag, 0, 1, longest, &log, nullptr);
+    CChoix* silent = skins.InitChoix(50, 100, 105, 0, 1, longest, &log, nullptr);
+    shown->setCurrent(0);
+    silent->setCurrent(0);
+    silent->setStyle(silent->getStyle() | CParamDisplay::kNoTextStyle); // its picture carries its face
+    window.frame()->setDirty(true);
+    idle();
+    // The menus are 80 x 20 at x 50: the mark's rows lie at x 118 to 125 around the middle, and the text
+    // ends 14 pixels before the right edge (x 116).
+    const uint32_t ground = window.pixel(53, 62);
+    EXPECT_NE(window.pixel(121, 70), ground) << "the mark";
+    EXPECT_EQ(window.pixel(121, 110), window.pixel(53, 102)) << "no mark where no text is shown";
+    for (int32_t y = 61; y < 79; ++y)
+        for (int32_t x = 116; x < 118; ++x)
+            EXPECT_EQ(window.pixel(x, y), ground) << "between the text and the mark at " << x << ", " << y;
+}
+
 } // namespace
 } // namespace velto::test

@@ -57,11 +57,25 @@ TEST_F(ParameterPopUp, IsAsWideAsItsTextAndAsHighAsItsBackground)
     CPopUp* popUp = skins.InitPopUp(0, 0, 0, 0, nullptr);
     popUp->SetPosition(20, 30);
     popUp->SetIndexParametre(0, 1, nullptr);
+    const int32_t foreseen = popUp->lineWidth();
     window.frame()->setDirty(true);
     idle();
     EXPECT_GT(popUp->getWidthtext(), 5);
+    EXPECT_EQ(popUp->getWidthtext(), foreseen) << "the width is known before the drawing";
     EXPECT_EQ(popUp->getViewSize(), CRect(20, 30, 20 + popUp->getWidthtext(), 46));
     EXPECT_FALSE(popUp->getMouseEnabled());
+}
+
+TEST_F(ParameterPopUp, ALineOfItsOwnIsBoundToNoParameter)
+{
+    CPopUp* popUp = skins.InitPopUp(0, 0, 0, 0, nullptr);
+    popUp->SetIndexParametre(0, 1, nullptr);
+    popUp->SetLine("Program A copied to B");
+    EXPECT_STREQ(popUp->line(), "Program A copied to B");
+    EXPECT_EQ(popUp->boundIndex(), -1);
+    const std::string tooLong(300, 'x');
+    popUp->SetLine(tooLong.c_str());
+    EXPECT_EQ(std::string(popUp->line()), std::string(255, 'x'));
 }
 
 } // namespace

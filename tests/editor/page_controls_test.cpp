@@ -9,6 +9,7 @@
 #include "controls/modulation_pad.h"
 #include "controls/multi_position_switch.h"
 #include "controls/on_screen_keyboard.h"
+#include "controls/parameter_popup.h"
 #include "controls/push_button.h"
 #include "controls/rotary_knob.h"
 #include "controls/text_controls.h"
@@ -20,6 +21,9 @@
 #include "params/options_file.h"
 #include "plugin/plugin_audio.h"
 #include "platform/gui/frame.h"
+#include "tools/skin-art/art.h"
+#include "tools/skin-art/layout.h"
+#include "tools/skin-art/manifest.h"
 #include "platform/gui/view_container.h"
 #include "support/case_names.h"
 
@@ -417,6 +421,18 @@ protected:
         return found.size() == 1 ? found.front() : nullptr;
     }
     CFrame* frame() const { return editor_->getFrame(); }
+    /// A new plug-in whose options file names that skin, with its editor (closed).
+    void remakeWithSkin(int32_t skin)
+    {
+        plugin_.reset();
+        {
+            std::filesystem::create_directories(rig_.userFolder());
+            std::ofstream options(rig_.userFolder() + kOptionsFileName);
+            options << "!CHOIX_TAILLE_GUI#" << skin << "#\n";
+        }
+        plugin_ = rig_.make();
+        editor_ = plugin_->editor();
+    }
 };
 
 struct AreaCase
@@ -642,6 +658,48 @@ TEST_F(EditorPages, AnEditRefreshesItsControlWithTheValueItSent)
     EXPECT_EQ(log.values, (std::vector<float>{0.75f, 0.25f})) << "pressed, then released";
 }
 
+TEST_F(EditorPages, ExactlyOneProgramLampIsLitAndACopySaysSo)
+{
+    openAndFill();
+    auto* lampA = controlOf<CSwitch>(frame(), 428);
+    auto* lampB = controlOf<CSwitch>(frame(), 429);
+    auto* copy = controlOf<CKick>(frame(), 362);
+    ASSERT_TRUE(lampA && lampB && copy);
+    auto clickOn = [&](CControl* control)
+    {
+        const CPoint at = control->getViewSize().getCenter();
+        window_->click(at.x, at.y);
+        idle();
+    };
+    // Each click, on either lamp and whether it is lit or not, leaves one lamp lit: the shown program's.
+    for (CSwitch* lamp : {lampB, lampB, lampA, lampA, lampB, lampA})
+    {
+        clickOn(lamp);
+        const bool programB = plugin_->getParameter(318) >= 0.5f;
+        EXPECT_EQ(lampA->getValue() > 0.5f, !programB);
+        EXPECT_EQ(lampB->getValue() > 0.5f, programB);
+    }
+
+    for (const char* said : {"Program A copied to B", "Program B copied to A"})
+    {
+        if (std::string(said).find("B copied") != std::string::npos)
+            clickOn(plugin_->getParameter(318) >= 0.5f ? lampA : lampB);
+        clickOn(copy);
+        ASSERT_TRUE(editor_->popUpShown()) << said;
+        EXPECT_STREQ(editor_->popUp()->line(), said);
+        const CRect place = editor_->popUp()->getViewSize();
+        const CRect window = frame()->getViewSize();
+        EXPECT_TRUE(place.left >= window.left && place.top >= window.top &&
+                    place.left + editor_->popUp()->getWidthtext() <= window.right &&
+                    place.bottom <= window.bottom);
+        EXPECT_LE(std::abs(place.top - copy->getViewSize().bottom), 4.0) << "just below the top bar's button";
+        idle(30); // about a second of idle
+        EXPECT_TRUE(editor_->popUpShown()) << "a moment to read it";
+        idle(20);
+        EXPECT_FALSE(editor_->popUpShown());
+    }
+}
+
 TEST_F(EditorPages, OneWaveformMovesAllThreeOfItsSwitches)
 {
     openAndFill();
@@ -746,14 +804,7 @@ TEST_F(EditorPages, EachPageTakesItsSkinsBackgroundAtItsOrigin)
     };
     for (int32_t skin : {0, 1, 2})
     {
-        plugin_.reset();
-        {
-            std::filesystem::create_directories(rig_.userFolder());
-            std::ofstream options(rig_.userFolder() + kOptionsFileName);
-            options << "!CHOIX_TAILLE_GUI#" << skin << "#\n";
-        }
-        plugin_ = rig_.make();
-        editor_ = plugin_->editor();
+        remakeWithSkin(skin);
         openHeadless();
         for (const Case& c : cases)
         {
@@ -786,6 +837,183 @@ TEST_F(EditorPages, ClickingTheShownPageOfAnAreaSwitchKeepsIt)
         window_->mouseDown(centre.x, centre.y);
         window_->mouseUp(centre.x, centre.y);
         EXPECT_EQ(plugin_->getParameter(tag), chosen) << tag;
+    }
+}
+
+// The pages a tab strip's picture names cell by cell, as the picture generator draws their captions.
+const skinart::Manifest& pictureManifest()
+{
+    static const skinart::Manifest manifest = []
+    {
+        std::string error;
+        std::optional<skinart::Manifest> read = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+        EXPECT_TRUE(read) << error;
+        return read.value_or(skinart::Manifest{});
+    }();
+    return manifest;
+}
+
+/// What a selector's picture shows: its cells' direction, the cell each frame lights and the cells' texts.
+struct SelectorArt
+{
+    bool horizontal;
+    std::string litOrder;
+    std::vector<std::string> cells;
+    bool tabs;
+};
+
+std::optional<SelectorArt> selectorArt(int32_t record)
+{
+    const skinart::RecordPictures pictures = skinart::recordPictures(Kind::Selector, record);
+    const skinart::Picture* picture = pictureManifest().find(pictures.first);
+    if (!picture || (picture->art != "cells" && picture->art != "tabs"))
+        return std::nullopt;
+    const std::vector<std::string> parts = skinart::split(picture->args, '|');
+    if (parts.size() != 3)
+        return std::nullopt;
+    return SelectorArt{parts[0] == "h", parts[1], skinart::split(parts[2], ','), picture->art == "tabs"};
+}
+
+/// The cell a selector's picture lights for its value.
+int32_t litCell(const CSwitchXPos& selector, const CTypeSwitchXPos& record, const SelectorArt& art)
+{
+    const int32_t n = record.PictureCount;
+    const float value = std::clamp(selector.getValue(), 0.5f / n, 1.0f - 0.5f / n);
+    int32_t frame = std::min(static_cast<int32_t>(value * static_cast<float>(n)), n - 1);
+    if (record.Reversed)
+        frame = n - 1 - frame;
+    return art.litOrder[static_cast<std::size_t>(frame)] - '0';
+}
+
+/// The window point at the middle of cell c of a selector whose picture has n cells.
+CPoint cellCentre(const CRect& selector, const SelectorArt& art, int32_t c, int32_t n)
+{
+    if (art.horizontal)
+        return {selector.left + (c + 0.5) * selector.getWidth() / n, selector.top + selector.getHeight() / 2};
+    return {selector.left + selector.getWidth() / 2, selector.top + (c + 0.5) * selector.getHeight() / n};
+}
+
+TEST_F(EditorPages, AClickOnASelectorsCellLightsThatCell)
+{
+    openAndFill();
+    int32_t checked = 0;
+    for (const layout::Page& page : layout::pages())
+    {
+        if (page.dialog)
+            continue;
+        const auto shown = std::find_if(std::begin(kPanels), std::end(kPanels),
+                                        [&](const PanelCase& p) { return page.name == p.layout; });
+        ASSERT_NE(shown, std::end(kPanels)) << page.name;
+        // Each page is shown through its area's selection, as the plug-in shows it.
+        const std::map<std::string_view, std::function<void()>> show = {
+            {"series1", [&] { editor_->MiseAJourFiltreSerie(1.0f); }},
+            {"series2", [&] { editor_->MiseAJourFiltreSerie(0.0f); }},
+            {"envelopes", [&] { editor_->MiseAJourSettings(0.0f); }},
+            {"mask", [&] { editor_->MiseAJourSettings(0.5f); }},
+            {"modulation", [&] { editor_->MiseAJourSettings(1.0f); }},
+            {"keyboard", [&] { editor_->MiseAJourKeyb(0.0f); }},
+            {"effects", [&] { editor_->MiseAJourKeyb(0.5f); }},
+            {"arpeggio", [&] { editor_->MiseAJourKeyb(1.0f); }},
+        };
+        CViewContainer* holder = frame();
+        if (shown->panel)
+        {
+            show.at(page.name)();
+            holder = editor_->panel(*shown->panel);
+            ASSERT_TRUE(editor_->panelShown(*shown->panel)) << page.name;
+        }
+        const CPoint origin = holder == frame() ? CPoint() : holder->getViewSize().getTopLeft();
+        for (const layout::Control& row : page.controls)
+        {
+            if (row.kind != Kind::Selector || row.tag == 225 || row.tag == 226)
+                continue; // the tab strips switch pages: their own test follows
+            const CTypeSwitchXPos* record = editor_->skinTable()->GetTypeSwitchXPos(row.record);
+            const std::optional<SelectorArt> art = selectorArt(row.record);
+            // A selector that steps on every click shows no chosen cell.
+            // So does one whose clickable zone is smaller than its picture.
+            if (!record || !art || record->Discontinue || 2 * record->ZoneHalfWidth < record->Width - 1 ||
+                2 * record->ZoneHalfHeight < record->PictureHeight - 1)
+                continue;
+            const int32_t n = record->PictureCount;
+            ASSERT_EQ(static_cast<int32_t>(art->cells.size()), n) << "record " << row.record;
+            CSwitchXPos* selector = nullptr;
+            for (CSwitchXPos* s : controlsOf<CSwitchXPos>(holder, row.tag))
+                if (s->getViewSize().left == row.x && s->getViewSize().top == row.y)
+                    selector = s;
+            ASSERT_NE(selector, nullptr) << page.name << " tag " << row.tag;
+            CRect place = selector->getViewSize();
+            place.offset(origin.x, origin.y);
+            for (int32_t c = 0; c < n; ++c)
+            {
+                SCOPED_TRACE(std::string(page.name) + " tag " + std::to_string(row.tag) + " cell " +
+                             art->cells[static_cast<std::size_t>(c)]);
+                // From both ends: a click on the cell already chosen steps on to the next position.
+                for (float start : {0.0f, 1.0f})
+                {
+                    selector->setValue(start);
+                    const int32_t before = litCell(*selector, *record, *art);
+                    const CPoint at = cellCentre(place, *art, c, n);
+                    window_->click(at.x, at.y);
+                    if (before != c)
+                    {
+                        EXPECT_EQ(litCell(*selector, *record, *art), c) << "from " << start;
+                    }
+                }
+            }
+            ++checked;
+        }
+    }
+    // The LFO choices of the oscillators and of the modulation page, the mask's start mode, bars and
+    // snapping, the chorus type and the pan switch.
+    EXPECT_GE(checked, 10);
+}
+
+TEST_F(EditorPages, EveryTabOfBothStripsOpensThePageItsCaptionNamesAndLightsInEverySkin)
+{
+    for (int32_t skin : {0, 1, 2})
+    {
+        remakeWithSkin(skin);
+        openAndFill();
+        for (const AreaCase& area : kAreas)
+        {
+            if (area.tag == 205)
+                continue; // the filter order's switch is no tab strip
+            const layout::Control* row = nullptr;
+            for (const layout::Control& c : layout::findPage("main")->controls)
+                if (c.tag == area.tag)
+                    row = &c;
+            ASSERT_NE(row, nullptr);
+            const std::optional<SelectorArt> art = selectorArt(row->record);
+            ASSERT_TRUE(art && art->tabs) << area.tag;
+            const CTypeSwitchXPos* record = editor_->skinTable()->GetTypeSwitchXPos(row->record);
+            ASSERT_NE(record, nullptr);
+            auto* strip = controlOf<CSwitchXPos>(frame(), area.tag);
+            ASSERT_NE(strip, nullptr);
+            const int32_t n = static_cast<int32_t>(art->cells.size());
+            ASSERT_EQ(n, static_cast<int32_t>(area.pages.size()));
+            for (int32_t c = 0; c < n; ++c)
+            {
+                const std::string& named = art->cells[static_cast<std::size_t>(c)];
+                SCOPED_TRACE("skin " + std::to_string(skin) + " tab " + named);
+                const layout::Page* page = layout::findPage(named);
+                ASSERT_NE(page, nullptr);
+                EXPECT_FALSE(page->tab.empty()) << "the tab shows the page's caption";
+                const CPoint at = cellCentre(strip->getViewSize(), *art, c, n);
+                window_->click(at.x, at.y);
+                idle();
+                // The page shown is the one whose layout the tab names, and its tab is the lit one.
+                for (std::size_t p = 0; p < area.pages.size(); ++p)
+                {
+                    const auto shownPage =
+                        std::find_if(std::begin(kPanels), std::end(kPanels),
+                                     [&](const PanelCase& k) { return k.panel == area.pages[p]; });
+                    EXPECT_EQ(editor_->panelShown(area.pages[p]), shownPage->layout == named)
+                        << shownPage->layout;
+                }
+                EXPECT_EQ(litCell(*strip, *record, *art), c);
+            }
+        }
+        closeWindow();
     }
 }
 

@@ -366,6 +366,9 @@ TEST_F(PresetMenus, DeletingAUserPresetThroughTheMenuMarksItsFileRemoved)
     ASSERT_TRUE(pick(editor_->presetMenu(), {7}));
     EXPECT_TRUE(editor_->panelShown(EditorPanel::ConfirmationDeletePreset));
     EXPECT_EQ(editor_->IsFenetreOuverte(), 1);
+    const char* shown = editor_->presetMenu()->shownTitle();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(shown), " Mine B") << "the menu names the preset the question is about";
     EXPECT_TRUE(fs::exists(user + "preset1002.prt")) << "nothing goes before the confirmation";
 
     editor_->skinTable()->MiseAjourComposantGraphique(425, 0.0f);

@@ -6,6 +6,7 @@
 #include "controls/rotary_knob.h"
 #include "controls/text_controls.h"
 #include "editor/editor_fixture.h"
+#include "editor/page_layout.h"
 #include "editor/velto_interface_gui.h"
 #include "params/options_file.h"
 #include "plugin/plugin_audio.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -200,10 +204,10 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         {415, 9, "!RAFRAICHISSEMENT_VUMETRE#0.000000e+00#", 9},
         {415, 10, "!RAFRAICHISSEMENT_VUMETRE#1.000000e+00#", 10},
         {415, 11, "!RAFRAICHISSEMENT_VUMETRE#2.000000e+00#", 11},
-        {415, 13, "!CHOIX_TAILLE_GUI#1#", -1},
-        {415, 15, "!CHOIX_TAILLE_GUI#2#", -1},
-        {415, 14, "!CHOIX_TAILLE_GUI#0#", -1},
-        {415, 16, "!CHOIX_KNOB_GUI#1#", -1},
+        {415, 13, "!CHOIX_TAILLE_GUI#1#", 13},
+        {415, 15, "!CHOIX_TAILLE_GUI#2#", 15},
+        {415, 14, "!CHOIX_TAILLE_GUI#0#", 14},
+        {415, 16, "!CHOIX_KNOB_GUI#1#", 16},
         {414, 2, "!INCR_WHEEL#0.000000e+00#", 2},
         {414, 3, "!INCR_WHEEL#1.000000e+00#", 3},
         {414, 4, "!INCR_WHEEL#2.000000e+00#", 4},
@@ -225,10 +229,10 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         editor_->valueChanged(menu);
         const std::string options = readFile(rig_.userFolder() + kOptionsFileName);
         EXPECT_NE(options.find(c.line), std::string::npos) << c.tag << " " << c.entry << "\n" << options;
-        if (c.markedEntry >= 0 && (c.entry >= 9 || c.tag == 414))
+        if (c.markedEntry >= 0 && ((c.entry >= 9 && c.entry != 16) || c.tag == 414))
         {
-            // Exactly one mark in the entry's group of settings.
-            const int32_t first = c.tag == 415 ? 9 : (c.entry >= 6 ? 6 : 2);
+            // Exactly one mark in the entry's group of settings; the skin marks the one the options hold.
+            const int32_t first = c.tag == 415 ? (c.entry >= 13 ? 13 : 9) : (c.entry >= 6 ? 6 : 2);
             const int32_t count = c.tag == 414 && c.entry >= 6 ? 2 : 3;
             for (int32_t e = first; e < first + count; ++e)
             {
@@ -238,10 +242,6 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         else if (c.markedEntry >= 0)
         {
             EXPECT_NE(menu->isCheckEntry(c.entry), wasMarked) << "a toggle moves its mark " << c.entry;
-        }
-        if (c.entry >= 13 && c.tag == 415)
-        {
-            EXPECT_FALSE(menu->isCheckEntry(c.entry)) << "skin entries are never marked";
         }
     }
     EXPECT_EQ(editor_->background(), CGestionBitMap::getBitmap(10000, 0, 0, 1.0, nullptr, 1))
@@ -301,16 +301,12 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     EXPECT_TRUE(editor_->getFrame()->isChild(popUp));
     EXPECT_NE(std::string(popUp->line()).find(" : "), std::string::npos) << "with the name";
 
-    // Placement from the pointer and the pop-up's size.
-    const int32_t w = static_cast<int32_t>(popUp->getViewSize().getWidth());
-    const int32_t h = static_cast<int32_t>(popUp->getViewSize().getHeight());
-    const int32_t mx = static_cast<int32_t>(inside.x);
-    const int32_t my = static_cast<int32_t>(inside.y);
-    const int32_t x = mx + 15 + w > 489 ? mx - 15 - w : mx + 15;
-    const int32_t y = my - h - 15 >= 30 ? my - 15 - h : my + 15 + h;
-    idle(); // the pop-up lays itself out at its stored place on the next tick
-    EXPECT_EQ(static_cast<int32_t>(popUp->getViewSize().left), x);
-    EXPECT_EQ(static_cast<int32_t>(popUp->getViewSize().top), y);
+    // Just above the knob, centred on it, as wide as its text.
+    idle();
+    CRect place = popUp->getViewSize();
+    place.right = place.left + popUp->getWidthtext();
+    EXPECT_EQ(place.bottom, where.top - 2);
+    EXPECT_NEAR(place.left + place.getWidth() / 2, where.left + where.getWidth() / 2, 1.0);
 
     window_->mouseMove(10, 700); // off every control
     idle();
@@ -334,6 +330,145 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     window_->mouseUp(10, 700);
     idle();
     EXPECT_FALSE(editor_->popUpShown()) << "the hover step takes over after the drag";
+}
+
+TEST(PopUpPlacement, CentredAboveTheControlFlippedAndKeptInsideAtTheWindowsEdges)
+{
+    const CRect window(0, 0, 1000, 710);
+    struct Case
+    {
+        const char* what;
+        CRect control;
+        CRect expected; // for a pop-up of 100 x 20
+    };
+    const Case cases[] = {
+        {"room above", CRect(450, 300, 490, 340), CRect(420, 278, 520, 298)},
+        {"too near the top: below", CRect(450, 5, 490, 45), CRect(420, 47, 520, 67)},
+        {"at the left edge", CRect(0, 300, 40, 340), CRect(0, 278, 100, 298)},
+        {"at the right edge", CRect(970, 300, 1000, 340), CRect(900, 278, 1000, 298)},
+        {"a control as tall as the window", CRect(500, 0, 540, 710), CRect(470, 690, 570, 710)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VeltoEdit::placePopUp(c.control, 100, 20, window), c.expected) << c.what;
+}
+
+/// The distance between two rectangles, 0 when they touch or overlap.
+double gapBetween(const CRect& a, const CRect& b)
+{
+    const double dx = std::max({0.0, a.left - b.right, b.left - a.right});
+    const double dy = std::max({0.0, a.top - b.bottom, b.top - a.bottom});
+    return std::max(dx, dy);
+}
+
+TEST_F(EditorInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
+{
+    openHeadless();
+    for (int32_t option : {325, 326, 327})
+        plugin_->setParameter(option, 1.0f);
+    idle();
+    CFrame* frame = editor_->getFrame();
+    const CRect window = frame->getViewSize();
+    const std::map<std::string_view, std::function<void()>> show = {
+        {"main", [] {}},
+        {"series1", [&] { editor_->MiseAJourFiltreSerie(1.0f); }},
+        {"series2", [&] { editor_->MiseAJourFiltreSerie(0.0f); }},
+        {"envelopes", [&] { editor_->MiseAJourSettings(0.0f); }},
+        {"mask", [&] { editor_->MiseAJourSettings(0.5f); }},
+        {"modulation", [&] { editor_->MiseAJourSettings(1.0f); }},
+        {"effects", [&] { editor_->MiseAJourKeyb(0.5f); }},
+    };
+    const CPoint nowhere(500, 5); // the top bar's logo: no control
+    int32_t checked = 0;
+    for (const auto& [name, showPage] : show)
+    {
+        showPage();
+        const layout::Page* page = layout::findPage(name);
+        ASSERT_NE(page, nullptr);
+        const CPoint origin = page->x == 0 && page->y == 0 ? CPoint() : CPoint(page->x, page->y);
+        for (const layout::Control& row : page->controls)
+        {
+            const std::string named = plugin_->ParamName(row.tag, 0);
+            const bool switchKind = row.kind == layout::Kind::Selector || row.kind == layout::Kind::Toggle;
+            const bool valueKind = row.kind == layout::Kind::Knob || row.kind == layout::Kind::Dual ||
+                                   row.kind == layout::Kind::Fader;
+            // Every knob, fader and switch of a named parameter shows its name and value.
+            if (named.empty() || !(valueKind || switchKind))
+                continue;
+            SCOPED_TRACE(std::string(name) + " tag " + std::to_string(row.tag));
+            // The control's window rectangle: the first view of its tag at its layout place.
+            CRect control;
+            for (int32_t i = 0; i < frame->getNbViews(); ++i)
+            {
+                CView* v = frame->getView(i);
+                auto* holder = dynamic_cast<CViewContainer*>(v);
+                for (int32_t j = 0; holder && j < holder->getNbViews(); ++j)
+                    if (auto* c = dynamic_cast<CControl*>(holder->getView(j));
+                        c && c->getViewSize().getTopLeft() == CPoint(row.x, row.y) && holder != frame &&
+                        holder->getViewSize().getTopLeft() == origin)
+                    {
+                        control = c->getViewSize();
+                        control.offset(origin.x, origin.y);
+                    }
+                if (auto* c = dynamic_cast<CControl*>(v);
+                    c && origin == CPoint() && c->getViewSize().getTopLeft() == CPoint(row.x, row.y))
+                    control = c->getViewSize();
+            }
+            ASSERT_FALSE(control.isEmpty());
+            const CPoint centre = control.getCenter();
+            auto expectBeside = [&](const char* how)
+            {
+                ASSERT_TRUE(editor_->popUpShown()) << how;
+                const int32_t bound = editor_->popUp()->boundIndex();
+                EXPECT_TRUE(bound == row.tag || bound == row.tag2) << how << " shows " << bound;
+                idle(); // drawn: as wide as its text
+                CRect place = editor_->popUp()->getViewSize();
+                place.right = place.left + editor_->popUp()->getWidthtext();
+                EXPECT_TRUE(place.left >= window.left && place.top >= window.top &&
+                            place.right <= window.right && place.bottom <= window.bottom)
+                    << how << " at " << place.left << ", " << place.top << ", " << place.right << ", "
+                    << place.bottom;
+                EXPECT_LE(gapBetween(place, control), 4.0) << how;
+                EXPECT_FALSE(place.rectOverlap(control)) << how << ": the control stays visible";
+            };
+
+            window_->mouseMove(nowhere.x, nowhere.y);
+            idle();
+            window_->mouseMove(centre.x, centre.y);
+            idle(6);
+            expectBeside("hover");
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            // A drag that starts without a hover pop-up shows one at once, beside the control wherever
+            // the pointer goes.
+            window_->mouseMove(nowhere.x, nowhere.y);
+            idle();
+            ASSERT_FALSE(editor_->popUpShown());
+            window_->mouseDown(centre.x, centre.y);
+            idle();
+            expectBeside("drag");
+            window_->mouseMove(centre.x, std::max<CCoord>(0, centre.y - 60), kLButton);
+            idle();
+            expectBeside("drag away");
+            window_->mouseUp(centre.x, std::max<CCoord>(0, centre.y - 60));
+            idle();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 150);
+
+    // A pointer that leaves the window takes the pop-up with it.
+    window_->mouseMove(nowhere.x, nowhere.y);
+    idle();
+    const CRect knob = CRect(160, 153, 200, 193);
+    window_->mouseMove(knob.getCenter().x, knob.getCenter().y);
+    idle(6);
+    ASSERT_TRUE(editor_->popUpShown());
+    frame->platformMouseExited();
+    idle();
+    EXPECT_FALSE(editor_->popUpShown());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // After the test framework: the X headers define names it uses.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -58,7 +59,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    void clickAt(int x, int y)
+    void pointerTo(int x, int y)
     {
         int rootX = 0;
         int rootY = 0;
@@ -66,11 +67,23 @@ protected:
         XTranslateCoordinates(display_, parent_, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
         XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
         XSync(display_, False);
+    }
+    void clickAt(int x, int y)
+    {
+        pointerTo(x, y);
         idleFor(50);
         XTestFakeButtonEvent(display_, 1, True, CurrentTime);
         XSync(display_, False);
         idleFor(50);
         XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XSync(display_, False);
+        idleFor(100);
+    }
+    void pressKey(KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XSync(display_, False);
         idleFor(100);
     }
@@ -117,6 +130,24 @@ TEST_F(VeltoEditorX11, TheEditorOpensInsideTheHostsWindowAndAClickOnASwitchEdits
     ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
     idleFor(50);
     EXPECT_EQ(childCount(), 1u);
+    request(vst2::effEditClose);
+}
+
+TEST_F(VeltoEditorX11, AfterAClickInTheWindowTheArrowKeysStepThePresets)
+{
+    ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+    idleFor(100);
+    // The keyboard follows the pointer until the editor is clicked.
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+    const int32_t first = plugin_->RetournePresetCourant(1);
+    clickAt(448, 15);   // the logo of the top bar: no control
+    pointerTo(1010, 5); // beside the window: the keys stay with the editor since the click
+    pressKey(XK_Down);
+    const int32_t next = plugin_->RetournePresetCourant(1);
+    EXPECT_NE(next, first) << "Down stepped to the next preset";
+    pressKey(XK_Up);
+    EXPECT_EQ(plugin_->RetournePresetCourant(1), first) << "Up stepped back";
     request(vst2::effEditClose);
 }
 

@@ -87,6 +87,35 @@ TEST_F(Editing, NewPresetCarriesTheProgramAndTheCurrentTexts)
     EXPECT_EQ(library.RetournePresetCourant(), p);
 }
 
+TEST_F(Editing, ANewPresetSavedFromAFactorySoundLeavesTheFactoryBankAndProject)
+{
+    writeFile(factory + "preset0011.inf",
+              "!NOM_PRESET#Organ#\n!NOM_BANQUE#FactoryFM#\n!NOM_PROJET#Factory#\n!NOM_AUTEUR#Dorn#\n"
+              "!NOM_GENRE#Keys#\n!NOM_TYPE#Keys#\n!NOM_FEELING#Warm#\n!USINE#01#\n");
+    writeFile(factory + "preset0011.prt", "!VERSION_PRESET#2.000000e+00#\n");
+    library.InitImageDisquePresets();
+    struct Case
+    {
+        int source;
+        const char* bank;
+        const char* project;
+    };
+    // The init sound's bank is "Factory"; its project is its own.
+    const Case cases[] = {{0, "User", "Basics"}, {11, "User", "Any"}};
+    for (const Case& c : cases)
+    {
+        library.LecturePresetMaj(c.source);
+        library.ChangeNomPreset("My Sound");
+        library.NouveauPreset(0);
+        InfoPreset saved{};
+        ASSERT_GE(zone.NumeroPreset, 1000) << c.source;
+        ASSERT_EQ(library.LectureInformationPreset(zone.NumeroPreset, &saved, user), 0) << c.source;
+        EXPECT_STREQ(saved.NomBanque, c.bank) << c.source;
+        EXPECT_STREQ(saved.NomProjet, c.project) << c.source;
+        EXPECT_STREQ(saved.NomPreset, "My Sound") << c.source;
+    }
+}
+
 TEST_F(Editing, NewPresetWithATextNoFileCanCarryCreatesNothing)
 {
     library.LecturePresetMaj(1001);

@@ -107,10 +107,14 @@ void knobBody(cairo_t* cr, double cx, double cy, double r, double angle, int des
         cairo_line_to(cr, px, py);
         setColour(cr, hex(0x141416));
         cairo_stroke(cr);
-        polar(cx, cy, angle, r * 0.45, px, py);
-        cairo_arc(cr, px, py, std::max(1.2, r / 12), 0, pi2);
-        setColour(cr, hex(0xf2f2f2));
-        cairo_fill(cr);
+        // A white line across the dark cap: the position reads at a glance, even on small knobs.
+        polar(cx, cy, angle, r * 0.16, x0, y0);
+        polar(cx, cy, angle, r * 0.6, px, py);
+        cairo_set_line_width(cr, std::max(2.0, r / 7));
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, px, py);
+        setColour(cr, hex(0xf4f1ea));
+        cairo_stroke(cr);
     }
     if (bipolar)
     {
@@ -254,7 +258,12 @@ void drawCells(cairo_t* cr, const Picture& p, const Look& lk, bool tabs)
     const std::vector<std::string> parts = split(p.args, '|');
     const bool horizontal = parts[0] == "h";
     const std::string& litOrder = parts[1];
-    const std::vector<std::string> labels = split(parts[2], ',');
+    std::vector<std::string> labels = split(parts[2], ',');
+    // A tab strip names its pages: each cell shows the caption of the page its click opens.
+    if (tabs)
+        for (std::string& label : labels)
+            if (const Page* page = findPage(label))
+                label = std::string(page->tab);
     const int n = static_cast<int>(labels.size());
     const int fh = p.frameHeight();
     const double cellW = horizontal ? static_cast<double>(p.width) / n : p.width;
@@ -432,6 +441,20 @@ void drawButton(cairo_t* cr, const Picture& p, const Look& lk)
     }
 }
 
+// A lamp with its word: flat and sunk, never raised, and the same in every frame, so that it shows a state
+// and never looks pressable.
+void drawBadge(cairo_t* cr, const Picture& p, const Look& lk)
+{
+    const int fh = p.frameHeight();
+    for (int f = 0; f < p.frames; ++f)
+    {
+        const double top = f * fh;
+        insetField(cr, 1.5, top + 4.5, p.width - 3, fh - 9, 3);
+        led(cr, p.width / 2.0, top + fh / 2.0 - 7, 2.4, true, lk);
+        fittedText(cr, p.args, p.width / 2.0, top + fh / 2.0 + 6, 8, Face::NarrowBold, lk.text, p.width - 6);
+    }
+}
+
 void drawMenuButton(cairo_t* cr, const Picture& p, const Look& lk)
 {
     const std::vector<std::string> parts = split(p.args, '|');
@@ -444,19 +467,14 @@ void drawMenuButton(cairo_t* cr, const Picture& p, const Look& lk)
 
 void drawField(cairo_t* cr, const Picture& p, const Look& lk)
 {
-    insetField(cr, 0.5, 0.5, p.width - 1, p.height - 1, p.args == "line" ? 2 : 3);
-    if (p.args == "arrow" || p.args == "open")
-        symbol(cr, "down", p.width - 10, p.height / 2.0 - 1.5, 6, 3.5, p.args == "open" ? lk.lit : lk.text,
-               1);
-    if (p.args == "sort")
+    const double radius = p.args == "line" ? 2 : 3;
+    insetField(cr, 0.5, 0.5, p.width - 1, p.height - 1, radius);
+    if (p.args == "open")
     {
-        cairo_set_line_width(cr, 1.2);
-        for (int i = 0; i < 3; ++i)
-        {
-            cairo_move_to(cr, p.width - 13, p.height / 2.0 - 3 + i * 3);
-            cairo_line_to(cr, p.width - 13 + 8 - i * 2.5, p.height / 2.0 - 3 + i * 3);
-        }
-        setColour(cr, lk.text);
+        // A menu whose list is open is outlined in the lit colour.
+        roundedRect(cr, 1.5, 1.5, p.width - 3, p.height - 3, radius - 1);
+        cairo_set_line_width(cr, 1);
+        setColour(cr, lk.lit, 0.8);
         cairo_stroke(cr);
     }
 }
@@ -698,6 +716,8 @@ void drawControl(cairo_t* cr, const Picture& p, int variant)
         drawWave(cr, p, lk);
     else if (art == "button")
         drawButton(cr, p, lk);
+    else if (art == "badge")
+        drawBadge(cr, p, lk);
     else if (art == "menubtn")
         drawMenuButton(cr, p, lk);
     else if (art == "field")

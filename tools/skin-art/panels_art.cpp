@@ -322,14 +322,15 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
              "",
              "#Presets",
              "Choose a bank, a group and a preset in the top bar; the arrow buttons (or the Up and Down "
-             "keys)",
-             "step through the current group. INFO opens the name, bank, author and style of the preset.",
-             "A and B hold two programs; the middle button copies one into the other.",
+             "keys,",
+             "once the window has been clicked) step through the current group. INFO shows the preset's "
+             "details.",
+             "A and B hold two programs (the lit one plays); the middle button copies it into the other.",
              "",
              "#Pages",
              "The tabs above the right panel show the envelopes and LFOs, the mask sequencer or modulation.",
              "The tabs at the lower right show the keyboard, the effects or the arpeggiator.",
-             "Rest the mouse on a control to see its name and value.",
+             "Rest the mouse on a knob, fader or switch to see its name and value; menus show their choice.",
              "",
              "#Mouse and keys on Linux",
              "Ctrl is the modifier named above; a Ctrl-click stays a left click. Alt-click a knob to bring "

@@ -313,4 +313,44 @@ void COffscreenContext::endDraw()
     cairo_surface_flush(cairo_get_target(cairo()));
 }
 
+CCoord measureStringWidth(CFontDesc* font, const std::string& text)
+{
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    CCoord width = 0;
+    {
+        CDrawContext context(scratch);
+        context.setFont(font ? font : kNormalFont);
+        width = context.getStringWidth(text);
+    }
+    cairo_surface_destroy(scratch);
+    return width;
+}
+
+SharedPointer<CFontDesc> fitFont(CDrawContext& context, CFontDesc* font, const std::string& text,
+                                 CCoord width)
+{
+    constexpr CCoord kSmallestFittedSize = 7;
+    constexpr CCoord kSizeStep = 0.5;
+    if (!font)
+        font = kNormalFont;
+    const SharedPointer<CFontDesc> saved(context.getFont());
+    auto widthIn = [&](CFontDesc* candidate)
+    {
+        context.setFont(candidate);
+        return context.getStringWidth(text);
+    };
+    SharedPointer<CFontDesc> chosen(font);
+    if (widthIn(font) > width)
+    {
+        const std::string& name = font->getName();
+        const bool narrow = name.find("Narrow") != std::string::npos;
+        chosen = makeOwned<CFontDesc>(narrow ? name : name + " Narrow", font->getSize(), font->getStyle());
+        const CCoord smallest = std::min(kSmallestFittedSize, font->getSize());
+        while (widthIn(chosen.get()) > width && chosen->getSize() - kSizeStep >= smallest)
+            chosen->setSize(chosen->getSize() - kSizeStep);
+    }
+    context.setFont(saved.get());
+    return chosen;
+}
+
 } // namespace velto

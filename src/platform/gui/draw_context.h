@@ -135,6 +135,16 @@ private:
     std::vector<State> saved_;
 };
 
+/// Advance width of text in font (the kit's normal font when null), measured without a view to draw in.
+/// [control]
+CCoord measureStringWidth(CFontDesc* font, const std::string& text);
+
+/// The font to draw text in within width: font itself when the text fits; otherwise its narrow face of the
+/// same size and style and, when that is still too wide, smaller in half pixels down to 7 (or font's own
+/// size when smaller), so that a text is shrunk before it is ever cut. Measured in context. [control]
+SharedPointer<CFontDesc> fitFont(CDrawContext& context, CFontDesc* font, const std::string& text,
+                                 CCoord width);
+
 /// A drawing context over a bitmap of its own.
 class COffscreenContext : public CBaseObject, public CDrawContext
 {

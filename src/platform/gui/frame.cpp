@@ -202,7 +202,7 @@ void CFrame::onViewRemoved(CView* view)
 CMouseEventResult CFrame::platformMouseDown(const CPoint& where, const CButtonState& buttons)
 {
     ReleasePool pool;
-    mouseLocation_ = where;
+    trackPointer(where);
     // A press anywhere but on the view that has the focus ends its editing.
     if (focusView_ && getViewAt(where, true) != focusView_)
         setFocusView(nullptr);
@@ -213,7 +213,7 @@ CMouseEventResult CFrame::platformMouseDown(const CPoint& where, const CButtonSt
 CMouseEventResult CFrame::platformMouseMoved(const CPoint& where, const CButtonState& buttons)
 {
     ReleasePool pool;
-    mouseLocation_ = where;
+    trackPointer(where);
     if (getMouseDownView())
     {
         CPoint point = where;
@@ -227,7 +227,7 @@ CMouseEventResult CFrame::platformMouseMoved(const CPoint& where, const CButtonS
 CMouseEventResult CFrame::platformMouseUp(const CPoint& where, const CButtonState& buttons)
 {
     ReleasePool pool;
-    mouseLocation_ = where;
+    trackPointer(where);
     CPoint point = where;
     const CMouseEventResult result = onMouseUp(point, buttons);
     updateHover(where, 0);
@@ -237,6 +237,7 @@ CMouseEventResult CFrame::platformMouseUp(const CPoint& where, const CButtonStat
 void CFrame::platformMouseExited()
 {
     ReleasePool pool;
+    mouseInside_ = false;
     if (CView* view = std::exchange(mouseOverView_, nullptr))
     {
         CPoint point = mouseLocation_;
@@ -249,20 +250,30 @@ bool CFrame::platformWheel(const CPoint& where, CMouseWheelAxis axis, float dist
                            const CButtonState& buttons)
 {
     ReleasePool pool;
-    mouseLocation_ = where;
+    trackPointer(where);
     return onWheel(where, axis, distance, buttons);
 }
 
 int32_t CFrame::platformKeyDown(VstKeyCode& key)
 {
     ReleasePool pool;
-    return focusView_ ? focusView_->onKeyDown(key) : -1;
+    if (focusView_)
+        if (const int32_t used = focusView_->onKeyDown(key); used != -1)
+            return used;
+    return editor_ && editor_->onFrameKeyDown(key) ? 1 : -1;
 }
 
 int32_t CFrame::platformKeyUp(VstKeyCode& key)
 {
     ReleasePool pool;
     return focusView_ ? focusView_->onKeyUp(key) : -1;
+}
+
+void CFrame::trackPointer(const CPoint& where)
+{
+    mouseLocation_ = where;
+    // A drag goes on reporting the pointer outside the window.
+    mouseInside_ = getViewSize().pointInside(where);
 }
 
 void CFrame::updateHover(const CPoint& where, const CButtonState& buttons)

@@ -25,6 +25,12 @@ public:
     virtual void endEdit(int32_t index) { (void)index; }
     /// 0 circular, 1 relative circular, 2 linear.
     virtual int32_t getKnobMode() const { return 0; }
+    /// A key the window received that no view took; true when the editor used it.
+    virtual bool onFrameKeyDown(VstKeyCode& key)
+    {
+        (void)key;
+        return false;
+    }
 };
 
 enum CCursorType
@@ -76,6 +82,8 @@ public:
     CPlatformBitmap* getBackBuffer() const { return backBuffer_.get(); }
     /// Where the pointer was at the last mouse event (frame coordinates).
     const CPoint& getCurrentMouseLocation() const { return mouseLocation_; }
+    /// Whether the pointer is over the window: false until the first mouse event and after it left.
+    bool isMouseInside() const { return mouseInside_; }
 
     /// Runs menu as a pop-up at where (frame coordinates); false when dismissed or no window is open.
     bool popupMenu(COptionMenu* menu, const CPoint& where, MenuChoice& choice);
@@ -88,6 +96,7 @@ public:
     void platformMouseExited();
     bool platformWheel(const CPoint& where, CMouseWheelAxis axis, float distance,
                        const CButtonState& buttons);
+    /// The view with the focus takes the key first, else the editor (onFrameKeyDown): 1 when used.
     int32_t platformKeyDown(VstKeyCode& key);
     int32_t platformKeyUp(VstKeyCode& key);
 
@@ -96,6 +105,7 @@ public:
 
 private:
     void updateHover(const CPoint& where, const CButtonState& buttons);
+    void trackPointer(const CPoint& where);
     void invalidateDirtyViews(CViewContainer* container);
     bool holds(const CView* outer, const CView* view) const;
 
@@ -107,6 +117,7 @@ private:
     CView* focusView_ = nullptr;
     CView* mouseOverView_ = nullptr;
     CPoint mouseLocation_;
+    bool mouseInside_ = false;
     CCursorType cursor_ = kCursorDefault;
 };
 

@@ -59,7 +59,9 @@ MenuPanel::MenuPanel(COptionMenu* menu, int minWidth) : menu_(menu)
     rowTop_.push_back(top);
     contentHeight_ = top;
     viewHeight_ = top;
-    width_ = std::max(minWidth, textWidth + kTextLeft + kTextRight);
+    // The rows lie inside the border: the widest title must fit between the check and the sub-menu arrow
+    // without being cut.
+    width_ = std::max(minWidth, textWidth + kTextLeft + kTextRight + 2 * kBorder);
 }
 
 MenuPanel::~MenuPanel()

@@ -13,6 +13,7 @@ namespace
 {
 
 constexpr CCoord kCaretWidth = 1;
+constexpr CCoord kFittedTextAir = 2; // pixels a fitted text leaves at each end
 
 // One code point as UTF-8.
 std::string utf8(int32_t code)
@@ -99,7 +100,11 @@ void CParamDisplay::drawPlatformText(CDrawContext* context, const std::string& t
         return;
     CRect area = rect ? *rect : size_;
     area.inset(textInset_.x, textInset_.y);
-    context->setFont(font_.get());
+    // A text too long for the display is narrowed, then made smaller, rather than cut; it keeps a
+    // little air at the display's ends.
+    const SharedPointer<CFontDesc> font =
+        fitFont(*context, font_.get(), text, area.getWidth() - 2 * kFittedTextAir);
+    context->setFont(font.get());
     context->setFontColor(fontColor_);
     context->drawString(text, area, horiAlign_, antialias_);
 }

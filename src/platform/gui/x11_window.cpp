@@ -76,6 +76,10 @@ public:
     {
         if (!onOwnerThread())
             return;
+        // Only a window on screen can take the focus; asking for it otherwise is an X error.
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window_, &attributes) || attributes.map_state != IsViewable)
+            return;
         XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
         XFlush(display_);
     }
@@ -137,6 +141,9 @@ private:
                                       heldButtonBits(press.state) | modifierBits(press.state));
                 break;
             }
+            // A click gives the window the keyboard, as clicking any window does: the arrow keys then
+            // reach the editor whether or not the host hands keys on.
+            takeKeyboardFocus();
             int32_t buttons = buttonBit(press.button) | modifierBits(press.state);
             if (doubleClick_.press(press.button, press.time, press.x, press.y))
                 buttons |= kDoubleClick;

@@ -145,6 +145,51 @@ TEST(CDrawContext, TextWidthGrowsWithTheTextAndFollowsTheFontSize)
     EXPECT_LT(context.getStringWidth("Velto"), 2.2 * one);
 }
 
+TEST(CParamDisplay, ATextTooWideIsNarrowedThenMadeSmallerBeforeItIsCut)
+{
+    KitResources resources;
+    auto target = CPlatformBitmap::create(10, 10);
+    CDrawContext context(target->surface());
+    SharedPointer<CFontDesc> regular = makeOwned<CFontDesc>("Arial", 12);
+    context.setFont(regular.get());
+    const std::string text = "MONO Legato Low p.";
+    const CCoord wide = context.getStringWidth(text);
+    struct Case
+    {
+        const char* what;
+        CCoord width;
+        bool narrow;
+        CCoord size; // 0: any size below 12
+    };
+    const Case cases[] = {
+        {"fits", wide + 1, false, 12},
+        {"a little too wide: the narrow face", wide - 4, true, 12},
+        {"much too wide: narrow and smaller", wide * 0.7, true, 0},
+        {"no room at all: the smallest size", 5, true, 7},
+    };
+    for (const Case& c : cases)
+    {
+        const SharedPointer<CFontDesc> fitted = fitFont(context, regular.get(), text, c.width);
+        EXPECT_EQ(fitted->getName().find("Narrow") != std::string::npos, c.narrow) << c.what;
+        if (c.size > 0)
+        {
+            EXPECT_EQ(fitted->getSize(), c.size) << c.what;
+        }
+        else
+        {
+            EXPECT_LT(fitted->getSize(), 12) << c.what;
+        }
+        context.setFont(fitted.get());
+        if (c.size != 7)
+        {
+            EXPECT_LE(context.getStringWidth(text), c.width) << c.what;
+        }
+        context.setFont(regular.get());
+    }
+    EXPECT_EQ(context.getFont(), regular.get()) << "the context keeps its font";
+    EXPECT_EQ(measureStringWidth(regular.get(), text), wide) << "measured alike without a view";
+}
+
 TEST(COffscreenContext, DrawsIntoItsOwnBitmap)
 {
     auto offscreen = COffscreenContext::create(8, 6);

@@ -151,6 +151,23 @@ TEST(Frame, ARemovedViewKeptByTheCallerGetsNoFurtherEvents)
     EXPECT_TRUE(headless.frame()->isChild(probe));
 }
 
+TEST(Frame, ThePointerIsInsideFromItsFirstEventOverTheWindowUntilItLeaves)
+{
+    gui::HeadlessFrame headless(CRect(0, 0, 200, 100));
+    CFrame* frame = headless.frame();
+    EXPECT_FALSE(frame->isMouseInside()) << "no pointer event yet";
+    headless.mouseMove(20, 20);
+    EXPECT_TRUE(frame->isMouseInside());
+    frame->platformMouseExited();
+    EXPECT_FALSE(frame->isMouseInside());
+    headless.mouseDown(20, 20);
+    EXPECT_TRUE(frame->isMouseInside());
+    headless.mouseMove(250, 20, kLButton); // a drag reported beyond the window
+    EXPECT_FALSE(frame->isMouseInside());
+    headless.mouseUp(250, 20);
+    EXPECT_FALSE(frame->isMouseInside());
+}
+
 TEST(Frame, IdleRedrawsOnlyTheDirtyArea)
 {
     gui::HeadlessFrame headless(CRect(0, 0, 200, 100));

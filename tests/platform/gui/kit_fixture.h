@@ -85,8 +85,14 @@ public:
     void beginEdit(int32_t index) override { entries.push_back("host begin " + std::to_string(index)); }
     void endEdit(int32_t index) override { entries.push_back("host end " + std::to_string(index)); }
     int32_t getKnobMode() const override { return knobMode; }
+    bool onFrameKeyDown(VstKeyCode& key) override
+    {
+        entries.push_back("key " + std::to_string(key.virt) + " " + std::to_string(key.character));
+        return takesKeys;
+    }
 
     int32_t knobMode = 0;
+    bool takesKeys = true;
 
     std::vector<std::string> entries;
     std::vector<float> values;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velto::test
 {
 namespace
@@ -93,11 +95,27 @@ TEST_F(TextEditFixture, KeysEditAtTheCaret)
     EXPECT_EQ(field->getText(), ">st\xc3\xa9t"); // "sta|rt": a and r went, é came in
 }
 
-TEST_F(TextEditFixture, KeysReachNoFieldThatIsNotEditing)
+TEST_F(TextEditFixture, KeysReachNoFieldThatIsNotEditingButTheEditorIsOfferedThem)
 {
+    log.takesKeys = false;
     EXPECT_EQ(headless.keyDown({'a', 0, 0}), -1);
     EXPECT_EQ(field->getText(), "start");
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(log.entries, Entries{"key 0 97"});
+}
+
+TEST_F(TextEditFixture, TheEditorGetsOnlyTheKeysTheEditingFieldLeaves)
+{
+    headless.click(20, 20);
+    headless.type("x");
+    EXPECT_EQ(headless.keyDown({0, vst2::kKeyUp, 0}), 1) << "the editor took it";
+    headless.keyDown({0, vst2::kKeyReturn, 0});
+    EXPECT_EQ(field->getText(), "startx");
+    const std::string up = "key " + std::to_string(vst2::kKeyUp) + " 0";
+    EXPECT_EQ(std::count(log.entries.begin(), log.entries.end(), up), 1);
+    EXPECT_EQ(std::count_if(log.entries.begin(), log.entries.end(),
+                            [](const std::string& e) { return e.rfind("key ", 0) == 0; }),
+              1)
+        << "characters, Return and the caret keys stay with the field";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // of a parent window is clicked and dragged with XTest, and its picture is read back from the server.
 #include "kit_fixture.h"
 
+#include "platform/gui/draw_context.h"
 #include "platform/gui/knob.h"
 #include "platform/gui/option_menu.h"
 #include "platform/gui/switches.h"
@@ -14,7 +15,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -60,16 +63,42 @@ public:
         XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
         XSync(display_, False);
     }
-    void button(unsigned int number, bool down)
-    {
-        XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
-        XSync(display_, False);
-    }
     void key(KeySym symbol)
     {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XSync(display_, False);
+    }
+    /// Gives the keyboard back to whatever window lies under the pointer.
+    void focusFollowsPointer()
+    {
+        XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
+    /// The width of the first override-redirect window on the screen (an open menu); 0 when none is.
+    int popupWidth()
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        int width = 0;
+        for (unsigned i = 0; i < count && width == 0; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.override_redirect &&
+                attributes.map_state == IsViewable)
+                width = attributes.width;
+        }
+        if (children)
+            XFree(children);
+        return width;
+    }
+    void button(unsigned int number, bool down)
+    {
+        XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
         XSync(display_, False);
     }
     int screenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
@@ -268,6 +297,60 @@ TEST_F(X11LongMenu, KeysReachTheLastEntryAndBringItIntoView)
             host.button(1, false);
         });
     EXPECT_EQ(log.values, (std::vector<float>{199.0f}));
+}
+
+TEST_F(X11Frame, AClickGivesTheWindowTheKeysThatNoViewTakes)
+{
+    EditLog log;
+    SharedPointer<CFrame> frame = makeOwned<CFrame>(CRect(0, 0, 300, 180), &log);
+    ASSERT_TRUE(frame->open(host.parentHandle()));
+    idleFor(frame.get(), 100);
+    host.focusFollowsPointer();
+
+    host.moveTo(100, 100);
+    host.button(1, true);
+    host.button(1, false);
+    idleFor(frame.get(), 50);
+    // The pointer leaves the window; the keyboard stays with it since the click.
+    host.moveTo(310, 190);
+    host.key(XK_Up);
+    idleFor(frame.get(), 100);
+    EXPECT_EQ(
+        std::count(log.entries.begin(), log.entries.end(), "key " + std::to_string(vst2::kKeyUp) + " 0"), 1);
+    frame->close();
+}
+
+TEST_F(X11Frame, AMenuIsWideEnoughForItsLongestTitleBetweenTheCheckAndTheArrow)
+{
+    EditLog log;
+    SharedPointer<CFrame> frame = makeOwned<CFrame>(CRect(0, 0, 300, 180), &log);
+    auto* menu = new COptionMenu(CRect(20, 20, 60, 40), &log, 3, nullptr, nullptr, COptionMenu::kCheckStyle);
+    const std::string longest = "Displayed low Frequency as BPM";
+    menu->addEntry("PopUp On");
+    menu->addEntry(longest);
+    frame->addView(menu);
+    ASSERT_TRUE(frame->open(host.parentHandle()));
+    idleFor(frame.get(), 100);
+
+    host.moveTo(30, 30);
+    host.button(1, true);
+    host.button(1, false);
+    int width = 0;
+    std::thread reader(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            width = host.popupWidth();
+            host.key(XK_Escape);
+        });
+    idleFor(frame.get(), 1200);
+    reader.join();
+    // Room for the check mark (22), the sub-menu arrow (24) and the border on both sides.
+    const int needed =
+        static_cast<int>(std::ceil(measureStringWidth(menu->getFont(), longest))) + 22 + 24 + 2;
+    EXPECT_GE(width, needed);
+    EXPECT_TRUE(log.values.empty()) << "Escape chooses nothing";
+    frame->close();
 }
 
 } // namespace
