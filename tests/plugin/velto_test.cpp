@@ -19,6 +19,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -495,6 +496,45 @@ TEST(CVelto, DamagedChunksTakeTheFirstPresetAndNeverCrash)
         EXPECT_EQ(programName(*plugin), "Alpha Pad") << "chunk " << i;
     }
     EXPECT_EQ(dispatch(*plugin, vst2::effSetChunk, 0, 0, nullptr), 0);
+}
+
+// A state holds what the instrument produces; a damaged or hand-made one is held there, field by field, and
+// the audio that follows is finite.
+TEST(CVelto, RestoredValuesAreHeldInsideTheirRanges)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    std::vector<unsigned char> image = chunkOf(*plugin);
+    auto zone = std::make_unique<ZoneChunk_2_0>();
+    std::memcpy(zone.get(), image.data() + kChunkHeaderSize, sizeof(ZoneChunk_2_0));
+    ParamProgramme_2_0& a = zone->programs[kProgramA];
+    a.layers[0].Valeurs[66] = 3.4e38f; // balance
+    a.layers[3].Valeurs[44] = -1e30f;  // envelope 1 release
+    a.global[127] = 2.0f;              // delay damping
+    a.global[130] = 1e30f;             // delay dry/wet
+    a.global[121] = -1.0f;             // chorus stereo
+    a.keyboard[0].Entrees[2] = 1e30f;  // voice count
+    a.generalOn = 7.0f;
+    zone->programs[kProgramB].global[132] = 3.4e38f; // delay on, in the program not shown
+    zone->incrWheel = -3.0f;
+    zone->choixGroupe1 = 1e30f;
+    std::memcpy(image.data() + kChunkHeaderSize, zone.get(), sizeof(ZoneChunk_2_0));
+    dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
+
+    const ZoneChunk_2_0& restored = plugin->zone();
+    const ParamProgramme_2_0& r = restored.programs[kProgramA];
+    EXPECT_EQ(r.layers[0].Valeurs[66], 1.0f);
+    EXPECT_EQ(r.layers[3].Valeurs[44], 0.0f);
+    EXPECT_EQ(r.global[127], 1.0f);
+    EXPECT_EQ(r.global[130], 1.0f);
+    EXPECT_EQ(r.global[121], 0.0f);
+    EXPECT_EQ(r.keyboard[0].Entrees[2], 15.0f);
+    EXPECT_EQ(r.generalOn, 1.0f);
+    EXPECT_EQ(restored.programs[kProgramB].global[132], 1.0f);
+    EXPECT_EQ(restored.incrWheel, 0.0f);
+    EXPECT_EQ(restored.choixGroupe1, 6.0f);
+    tick(*plugin);
+    EXPECT_TRUE(rendersFinite(*plugin, 4096));
 }
 
 TEST(CVelto, RestoredTextsEndInsideTheirFields)
