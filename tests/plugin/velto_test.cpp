@@ -4,9 +4,11 @@
 #include "modules/oscillator.h"
 #include "params/param_keys.h"
 #include "plugin/parameter_indices.h"
+#include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
 #include "support/case_names.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +368,43 @@ TEST(CVelto, ANullLeftOutputGetsNoSamplesAndTheRightOneSilence)
     d->processReplacing(d, nullptr, outputs, 100);
     for (float v : right)
         ASSERT_EQ(v, 0.0f);
+}
+
+// Values reach the engine only inside their ranges; should a state still run away (here a damping far past
+// its range, put into the program behind the store's back), the engine goes silent at once, and the next
+// timer tick starts it again on the current program, with no trace of what ran away.
+TEST(CVelto, AnEngineThatRunsAwayStartsAgainOnTheCurrentProgram)
+{
+    PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+    auto plugin = rig.make();
+    for (int32_t index : {kParamVco1Saw, 175 /* delay on */})
+        plugin->setParameterAutomated(index, 1.0f);
+    constexpr int32_t kDampingFloat = 1769 + 127;
+    float& damping = *floatAt(currentProgram(plugin->zone()), kDampingFloat);
+    const float sane = damping;
+    const auto chord = [&](int velocity)
+    {
+        for (int key : {48, 55, 60, 64})
+            test::playNote(*plugin, key, velocity);
+    };
+
+    damping = 2.0f;
+    dispatch(*plugin, kRequestReprogram);
+    chord(100);
+    std::vector<float> out = test::renderOutput(*plugin, 44100);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }));
+    EXPECT_TRUE(plugin->engine().hasRunAway());
+    EXPECT_LT(test::rmsFrom(out, 44100 - 4410), 1e-6) << "silent since it ran away";
+    chord(0);
+
+    damping = sane;
+    tick(*plugin);
+    EXPECT_FALSE(plugin->engine().hasRunAway());
+    chord(100);
+    out = test::renderOutput(*plugin, 44100);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }));
+    EXPECT_GT(test::rmsFrom(out, 4410), 0.01) << "the chord sounds again";
+    EXPECT_LT(*std::max_element(out.begin(), out.end()), 4.0f);
 }
 
 TEST(CVelto, ProcessingFadesOutWaitsForTheTimerThenFadesIn)
