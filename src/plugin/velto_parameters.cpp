@@ -516,7 +516,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (!RepertoireUtilisateur.empty())
         {
             const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-            velto::EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
+            velto::EcritureOption(*ZoneChunk, RepertoireUtilisateur, index);
         }
         return;
     }

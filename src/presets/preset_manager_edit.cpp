@@ -28,10 +28,10 @@ bool isOneOf(const char* text, std::initializer_list<const char*> words)
     return false;
 }
 
-/// Copies a whole file through a replacing write; false (and no target) when either side fails.
+/// Copies a whole preset body through a replacing write; false (and no target) when either side fails.
 bool copyWhole(const std::string& from, const std::string& to)
 {
-    FilePtr source = openForReading(from);
+    FilePtr source = openForReading(from, kBodyFileLimit);
     if (!source)
         return false;
     ReplacingFile target(to);

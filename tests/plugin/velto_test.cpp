@@ -261,6 +261,19 @@ TEST(CVelto, ProgramNamesAreCutToTheHostsBuffer)
     EXPECT_EQ(name[25], 'x');
 }
 
+// An information file may carry control characters: the host's program name never does.
+TEST(CVelto, ProgramNamesCarryNoControlCharacters)
+{
+    test::TempDir fixture;
+    std::filesystem::copy(VELTO_TEST_DATA_DIR "/Factory", fixture.path());
+    std::string information = readFile(fixture.file("preset0000.inf"));
+    information.replace(information.find("Alpha Pad"), 9, "Al\x07pha\x1b[2J P\x7f\tad");
+    std::ofstream(fixture.file("preset0000.inf"), std::ios::binary) << information;
+    PluginRig rig(fixture.path());
+    auto plugin = rig.make();
+    EXPECT_EQ(programName(*plugin), "Alpha[2J Pad");
+}
+
 TEST(CVelto, PrivateRequests)
 {
     PluginRig rig;
