@@ -151,12 +151,12 @@ bool render(int32_t frames)
     return true;
 }
 
-void restoreAndRender(const ZoneChunk_2_0& zone)
+bool restoreAndRender(const ZoneChunk_2_0& zone)
 {
     std::vector<unsigned char> image = writeStateChunk(zone);
     dispatch(vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
     tick();
-    render(256);
+    return render(256);
 }
 
 float ByteReader::anyFloat()

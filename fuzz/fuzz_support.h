@@ -47,8 +47,9 @@ void tick(int times = 1);
 /// came out not finite.
 inline constexpr int32_t kMaxBlock = 4096;
 bool render(int32_t frames);
-/// Hands the zone to the plug-in as a host restores a project (the chunk image of it), then renders.
-void restoreAndRender(const ZoneChunk_2_0& zone);
+/// Hands the zone to the plug-in as a host restores a project (the chunk image of it), then renders; false
+/// when a sample came out not finite.
+bool restoreAndRender(const ZoneChunk_2_0& zone);
 
 /// Takes values off the front of the input; past its end every value reads 0.
 class ByteReader

@@ -70,12 +70,17 @@ void hostTransport(fuzz::ByteReader& in)
     t.timeSigDenominator = static_cast<int8_t>(in.byte());
 }
 
+// Far beyond any range, just past the usual one, and the largest float.
+constexpr float kExtremeValues[] = {1e30f, -1e30f, 2.0f, -1.0f, 3.4e38f, -3.4e38f};
+
 float parameterValue(fuzz::ByteReader& in)
 {
     const uint8_t how = in.byte();
-    if (how < 224)
+    if (how < 208)
         return in.u16() / 65535.0f; // what hosts send: 0 to 1
-    return in.anyFloat();           // and what a broken automation lane may send
+    if (how < 224)
+        return kExtremeValues[in.byte() % std::size(kExtremeValues)];
+    return in.anyFloat(); // and what a broken automation lane may send
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "params/default_programs.h"
 #include "presets/preset_body.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace velto;
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PresetBody::LectureParametreSequencer(file.get(), currentProgram(*zone), context);
     else
         PresetBody::LectureParametreGen(file.get(), currentProgram(*zone), context);
-    if (restore)
-        fuzz::restoreAndRender(*zone);
+    // Whatever a body holds, the instrument's output stays finite.
+    if (restore && !fuzz::restoreAndRender(*zone))
+        std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzzes setChunk through the dispatcher with any bytes as the host's stored state: the plug-in restores
-// it or keeps what it had, a block renders, the state it then hands out comes back (its information texts
-// possibly resynchronised with the library once) and nothing it stored in the libraries reads back shifted.
+// it or keeps what it had, a block renders finite, the state it then hands out comes back (its information
+// texts possibly resynchronised with the library once) and nothing it stored in the libraries reads back
+// shifted.
 #include "fuzz_support.h"
 
 #include "presets/preset_manager.h"
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The host owns the bytes; a copy of exactly that size shows any read past their end.
     std::vector<uint8_t> bytes(data, data + size);
     fuzz::dispatch(vst2::effSetChunk, 0, static_cast<intptr_t>(bytes.size()), bytes.data());
-    fuzz::render(128);
+    if (!fuzz::render(128))
+        std::abort(); // whatever the image holds, the instrument's output stays finite
 
     const std::vector<unsigned char> image = currentImage();
     if (image.size() != imageSize)

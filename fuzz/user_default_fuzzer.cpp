@@ -6,6 +6,7 @@
 #include "params/options_file.h"
 #include "presets/user_default_file.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto zone = std::make_unique<ZoneChunk_2_0>();
     InitZoneOptions(*zone);
     defaults->InitTotalePresetDefault(*zone, 1, context);
-    fuzz::restoreAndRender(*zone);
+    if (!fuzz::restoreAndRender(*zone))
+        std::abort(); // whatever the file holds, the instrument's output stays finite
     return 0;
 }

@@ -16,6 +16,10 @@ if ((${#HARNESSES[@]} == 0)); then
         midi_file host_stream)
 fi
 
+# Every harness also draws on the extreme values (far beyond a field's range, just past it, the largest float),
+# which must never make the instrument's output anything but finite.
+DICTIONARY=fuzz/dictionaries/extreme_values.dict
+
 # Largest input each harness takes: a state image, a whole program body or bank, or a short file.
 declare -A MAX_LEN=([set_chunk]=32768 [preset_body]=65536 [user_default]=65536 [bank_import]=131072
     [midi_file]=65536)
@@ -80,6 +84,7 @@ for name in "${HARNESSES[@]}"; do
     set +e
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         "$exe" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN[$name]:-4096}" \
+        -dict="$DICTIONARY" \
         -print_final_stats=1 -artifact_prefix="$FINDINGS/${name}-" "$CORPORA/$name" >"$log" 2>&1
     rc=$?
     set -e

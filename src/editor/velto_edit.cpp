@@ -81,6 +81,10 @@ bool VeltoEdit::open(void* parentWindow)
 {
     if (frame)
         close(); // a second open without close would leave the first window's views behind
+    // Without a background of a usable size (a bundle whose pictures are missing or damaged) there is no
+    // window to open: the host hears so rather than getting an empty one.
+    if (rect.right - rect.left <= 0 || rect.bottom - rect.top <= 0)
+        return false;
     AEffGUIEditor::open(parentWindow);
 
     const CRect size(0, 0, rect.right, rect.bottom);
@@ -89,8 +93,13 @@ bool VeltoEdit::open(void* parentWindow)
     frame = made.get();
     if (background_)
         frame->setBackground(background_);
-    if (parentWindow)
-        frame->open(parentWindow);
+    if (parentWindow && !frame->open(parentWindow))
+    {
+        // No window in the host's (a parent that is gone, no display): nothing is built.
+        std::exchange(frame, nullptr)->forget();
+        AEffGUIEditor::close();
+        return false;
+    }
 
     if (!bridge_)
         bridge_ = std::make_unique<CVeltoInterface>(plugin_);

@@ -76,8 +76,9 @@ public:
     VeltoEdit& operator=(const VeltoEdit&) = delete;
 
     // The window.
-    /// Opens (an open window is closed first); true, also when no display could be had (the frame then
-    /// waits for a platform, as in tests).
+    /// Opens (an open window is closed first) inside parentWindow; with no parent the frame is built and
+    /// waits for a platform (as in tests). False, with nothing built, when the background gives no usable
+    /// window size or no window could be made inside the parent.
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;

@@ -5,6 +5,7 @@
 #include "engine/engine_parts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace velto
@@ -15,6 +16,9 @@ namespace
 constexpr float kBalanceTimeMs = 1.0f;    // balance smoothing, per frame
 constexpr float kStickSlowTimeMs = 50.0f; // stick smoothing, per sample
 constexpr float kStickFastTimeMs = 10.0f;
+// 80 dB above full scale: no sound the instrument makes comes near, and a state that has run away goes far
+// beyond it within a frame or two.
+constexpr float kRunawayLevel = 1.0e4f;
 
 void clear(float* out, int32_t n) noexcept
 {
@@ -219,6 +223,7 @@ void CAlgoVarn::initLocked(float fs)
     }
 
     demandeRestart = 0;
+    runaway_.store(false, std::memory_order_release);
     fifo_.Init(longueurTrame);
 
     for (int32_t v = 0; v < kVoiceCount; ++v)
@@ -439,6 +444,12 @@ void CAlgoVarn::drainNotes() noexcept
 void CAlgoVarn::Synthese(float* L, float* R) noexcept
 {
     EngineParts& p = *parts_;
+    if (runaway_.load(std::memory_order_relaxed))
+    {
+        clear(L, longueurTrame);
+        clear(R, longueurTrame);
+        return;
+    }
     drainNotes();
     if (demandeRestart)
         restartLocked();
@@ -472,6 +483,7 @@ void CAlgoVarn::Synthese(float* L, float* R) noexcept
             p.delai.TraitementMono(nullptr, L, L, longueurTrame, 0);
         if (chorusOn)
             p.chorus.TraitementMono(L, L, nullptr, longueurTrame);
+        checkRunaway(L, R);
         return;
     }
     if (delaiOn)
@@ -481,6 +493,21 @@ void CAlgoVarn::Synthese(float* L, float* R) noexcept
     if (phaserOn)
         p.phaser.TraitementStereo(L, R, L, R, longueurTrame);
     runEqualiser(L, R);
+    checkRunaway(L, R);
+}
+
+void CAlgoVarn::checkRunaway(float* L, float* R) noexcept
+{
+    // The comparison is false for a NaN too.
+    const auto withinReach = [this](const float* x)
+    { return std::all_of(x, x + longueurTrame, [](float v) { return std::fabs(v) <= kRunawayLevel; }); };
+    if (withinReach(L) && (!R || withinReach(R)))
+        return;
+    // Smoothed settings, filter states and delay lines may all hold the poison now; the engine's Restart
+    // keeps several of them on purpose, so only a new start-up clears them all.
+    runaway_.store(true, std::memory_order_release);
+    clear(L, longueurTrame);
+    clear(R, longueurTrame);
 }
 
 void CAlgoVarn::activityStep(int32_t v) noexcept

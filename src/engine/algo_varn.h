@@ -338,6 +338,11 @@ public:
     /// -code (so a note on of note 0 arrives as a note off of note 0). [any]
     static stNote decodeNote(int32_t code, int32_t velocity, int32_t channel) noexcept;
 
+    /// True once a frame came out not finite, or louder than any sound of the instrument: from that frame
+    /// on the engine renders silence, and whatever state poisoned it stays unheard until the next Init
+    /// rebuilds everything. [any]
+    bool hasRunAway() const noexcept { return runaway_.load(std::memory_order_acquire); }
+
     // Read access for the plug-in and tests. [control]
     bool isReady() const;
     int32_t pendingNotes() const;
@@ -371,6 +376,8 @@ private:
     void restartLocked() noexcept;
     /// One frame into L and R (R null for mono). [audio]
     void Synthese(float* L, float* R) noexcept;
+    /// Silences a frame that ran away and stops the engine there (see hasRunAway). [audio]
+    void checkRunaway(float* L, float* R) noexcept;
     void Traitement(float* outL, float* outR, int32_t m) noexcept;
     static void renderFrame(void* self, float* L, float* R) noexcept;
     CSem& voiceAt(int32_t voice) noexcept;
@@ -430,6 +437,7 @@ private:
     std::atomic<std::thread::id> holder_{};
     std::array<std::atomic<uint32_t>, kMidiNoteCount / 32> notesHeld_{};
     std::atomic<float> tempsCourant_{0.0f};
+    std::atomic<bool> runaway_{false}; // set [audio] by a frame that ran away, cleared by Init [control]
 
     // Note ring: channel, signed note code and velocity of each pending event.
     int32_t canalNote[kNoteRingSize] = {};

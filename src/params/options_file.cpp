@@ -1,13 +1,14 @@
 #include "params/options_file.h"
 
 #include "params/token_reader.h"
+#include "platform/system/file_access.h"
 #include "platform/system/number_text.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <unistd.h>
+#include <memory>
 
 namespace velto
 {
@@ -17,6 +18,7 @@ namespace
 constexpr std::size_t kKeyBufferSize = 64;   // longer than every option key
 constexpr std::size_t kTexteLigneSize = 256; // one written line, or one value read
 constexpr int kSkinCount = 3;                // editor skins 0, 1 and 2; every other option is a switch
+constexpr std::size_t kOptionsFileLimit = std::size_t{64} << 10; // the thirteen lines take some 300 bytes
 
 enum class Format
 {
@@ -151,6 +153,15 @@ void setMirror(ParamContext& context, Mirror mirror, int value) noexcept
     }
 }
 
+int writeOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
+{
+    // A crash or a full disk must never leave half an options file: write beside it, then rename.
+    platform::ReplacingFile out(optionsPath(userFolder));
+    if (out.file() == nullptr || !writeLines(out.file(), zone))
+        return -1;
+    return out.commit() ? 0 : -1;
+}
+
 } // namespace
 
 void InitZoneOptions(ZoneChunk_2_0& zone) noexcept
@@ -171,40 +182,36 @@ void InitZoneOptions(ZoneChunk_2_0& zone) noexcept
 
 int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
 {
-    // A crash or a full disk must never leave half an options file: write beside it, then rename.
-    const std::string path = optionsPath(userFolder);
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
+    const platform::FolderLock lock(userFolder);
+    return writeOptions(zone, userFolder);
+}
+
+int EcritureOption(const ZoneChunk_2_0& zone, const std::string& userFolder, int index)
+{
+    const float* changed = zoneParameter(zone, index);
+    if (changed == nullptr)
         return -1;
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
-    {
-        close(descriptor);
-        std::remove(temporary.c_str());
-        return -1;
-    }
-    const bool written = writeLines(file, zone);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        return -1;
-    }
-    return 0;
+    // Every instance keeps its options in memory: the file takes this one's change over what the others
+    // wrote meanwhile, read under the lock that their writes take too.
+    const platform::FolderLock lock(userFolder);
+    auto merged = std::make_unique<ZoneChunk_2_0>(zone);
+    ParamContext unused;
+    LectureOptions(*merged, unused, userFolder);
+    *zoneParameter(*merged, index) = *changed;
+    return writeOptions(*merged, userFolder);
 }
 
 void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder)
 {
-    std::FILE* file = openRegularFileForReading(optionsPath(userFolder));
-    if (file == nullptr)
+    const platform::FilePtr file = platform::openRegularFile(optionsPath(userFolder), kOptionsFileLimit);
+    if (!file)
         return;
 
     char key[kKeyBufferSize];
     char texteLigne[kTexteLigneSize];
-    while (!endOfInput(file))
+    while (!endOfInput(file.get()))
     {
-        LectureChaine(file, key, sizeof(key));
+        LectureChaine(file.get(), key, sizeof(key));
         const ReadKey* match = nullptr;
         for (const ReadKey& candidate : kReadKeys)
             if (std::strcmp(key, candidate.key) == 0)
@@ -215,7 +222,7 @@ void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::strin
         if (match == nullptr)
             continue; // an unknown key, or the value of one, is dropped token by token
 
-        LectureChaine(file, texteLigne, sizeof(texteLigne));
+        LectureChaine(file.get(), texteLigne, sizeof(texteLigne));
         const double number = platform::parseDoubleC(texteLigne);
         if (!std::isfinite(static_cast<float>(number)))
             continue;
@@ -233,7 +240,6 @@ void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::strin
             zone.*match->field = static_cast<float>(number);
         }
     }
-    std::fclose(file);
 }
 
 } // namespace velto

@@ -1,6 +1,7 @@
 #include "params/param_keys.h"
 
 #include "params/text_field.h"
+#include "params/value_ranges.h"
 
 #include <array>
 #include <cstring>
@@ -463,18 +464,20 @@ int AffecteParametre(ParamProgramme_2_0* program, const char* key, float value, 
                 program->layers[layer].Valeurs[entry->position] = entry->filterType;
             return 1;
         }
-        program->layers[layer].Valeurs[entry->position] = value;
+        program->layers[layer].Valeurs[entry->position] =
+            clampToRange(value, layerFieldRange(entry->position));
         return 1;
     case S::Keyboard:
         if (!isValidKeyboardBlock(layer))
             return 0;
-        program->keyboard[layer].Entrees[entry->position] = value;
+        program->keyboard[layer].Entrees[entry->position] =
+            clampToRange(value, keyboardEntryRange(entry->position));
         return 1;
     case S::Global:
-        program->global[entry->position] = value;
+        program->global[entry->position] = clampToRange(value, globalEntryRange(entry->position));
         return 1;
     case S::Header:
-        program->generalOn = value;
+        program->generalOn = clampToRange(value, kUnitRange);
         return 1;
     case S::VoicesOrder:
     case S::ChordText:

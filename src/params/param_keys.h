@@ -60,10 +60,10 @@ const ParamKey* paramKeyOfIndex(int index) noexcept;
 /// The key text of an index (what the identifier request answers); nullptr when it has none. [any]
 const char* keyOfIndex(int index) noexcept;
 
-/// Stores value under key into program: layer keys into layer `layer` (0 to 7), keyboard keys into
-/// keyboard block `layer` (0), global keys and the header regardless of it. Returns 1 when the key
-/// was taken (older filter keys: examined), 0 for an unknown key, a key the options gate off, or a
-/// layer/block number outside the record (then nothing is stored). [any]
+/// Stores value (a number) under key into program, held inside the field's range: layer keys into layer
+/// `layer` (0 to 7), keyboard keys into keyboard block `layer` (0), global keys and the header regardless
+/// of it. Returns 1 when the key was taken (older filter keys: examined), 0 for an unknown key, a key the
+/// options gate off, or a layer/block number outside the record (then nothing is stored). [any]
 int AffecteParametre(ParamProgramme_2_0* program, const char* key, float value, int layer,
                      const ParamContext& context) noexcept;
 

@@ -169,6 +169,15 @@ inline constexpr bool isValidKeyboardBlock(int block) noexcept
     return block >= 0 && block < kKeyboardBlockCount;
 }
 
+/// Keyboard entries that hold the bytes of the voice-order or the chord-sequence text, not numbers.
+inline constexpr bool isKeyboardTextEntry(int entry) noexcept
+{
+    return (entry >= kVoicesOrderEntry &&
+            entry < kVoicesOrderEntry + static_cast<int>(kVoicesOrderSize / 4)) ||
+           (entry >= kChordSequenceEntry &&
+            entry < kChordSequenceEntry + static_cast<int>(kChordSequenceSize / 4));
+}
+
 /// 0 (program A) while the selector is below 0.5, else 1 (program B). [any]
 inline int currentSlot(const ZoneChunk_2_0& zone) noexcept
 {

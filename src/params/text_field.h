@@ -22,6 +22,18 @@ inline bool copyTextField(char* destination, std::size_t size, const char* sourc
     return kept == length;
 }
 
+/// Removes the control characters (the bytes below a space, and DEL) from a terminated text, in place: a
+/// name read from a file may carry them, and they have no place in a name shown to the user or handed to a
+/// host. [any]
+inline void removeControlCharacters(char* text) noexcept
+{
+    char* kept = text;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x20 && static_cast<unsigned char>(*c) != 0x7F)
+            *kept++ = *c;
+    *kept = '\0';
+}
+
 /// The same for a character array whose size the compiler knows. [any]
 template <std::size_t N> inline bool copyTextField(char (&destination)[N], const char* source) noexcept
 {

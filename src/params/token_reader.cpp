@@ -1,7 +1,5 @@
 #include "params/token_reader.h"
 
-#include <sys/stat.h>
-
 namespace velto
 {
 namespace
@@ -48,22 +46,6 @@ int LectureChaine(std::FILE* file, char* buffer, std::size_t size)
 bool endOfInput(std::FILE* file)
 {
     return std::feof(file) != 0 || std::ferror(file) != 0;
-}
-
-std::FILE* openRegularFileForReading(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return nullptr;
-    struct stat info
-    {
-    };
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
 }
 
 } // namespace velto

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <string>
 
 namespace velto
 {
@@ -20,9 +19,5 @@ int LectureChaine(std::FILE* file, char* buffer, std::size_t size);
 
 /// True once the file is at its end or has failed: every read loop stops on either. [control]
 bool endOfInput(std::FILE* file);
-
-/// Opens path for binary reading when it names a regular file; nullptr otherwise (missing, a folder,
-/// a device). [control]
-std::FILE* openRegularFileForReading(const std::string& path);
 
 } // namespace velto

@@ -114,4 +114,25 @@ ParamSlot parameterSlot(int32_t index) noexcept
     return kSlots[static_cast<std::size_t>(index)];
 }
 
+ValueRange parameterRange(int32_t index) noexcept
+{
+    if (kLfoRateShortcuts.contains(index))
+        return kUnitRange;
+    const ParamSlot slot = parameterSlot(index);
+    switch (slot.storage)
+    {
+    case ParamStorage::Layer:
+        return layerFieldRange(slot.position);
+    case ParamStorage::Keyboard:
+        return keyboardEntryRange(slot.position);
+    case ParamStorage::Program:
+        return programFloatRange(slot.position);
+    case ParamStorage::Zone:
+        return zoneParameterRange(index);
+    case ParamStorage::None:
+        break;
+    }
+    return kAnyFinite;
+}
+
 } // namespace velto

@@ -3,6 +3,7 @@
 // and indices without storage). The parameter store, its read-back and the tests share it.
 #pragma once
 
+#include "params/value_ranges.h"
 #include "plugin/param_catalogue.h"
 
 #include <cstdint>
@@ -27,5 +28,9 @@ struct ParamSlot
 
 /// Where index is stored; None for an index without storage or outside 0 to 520. [any]
 ParamSlot parameterSlot(int32_t index) noexcept;
+
+/// The range of the value that index stores (the LFO rate shortcuts: the rate's); any finite value for an
+/// index without storage, whose value only triggers an action. [any]
+ValueRange parameterRange(int32_t index) noexcept;
 
 } // namespace velto

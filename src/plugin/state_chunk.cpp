@@ -1,5 +1,7 @@
 #include "plugin/state_chunk.h"
 
+#include "params/value_ranges.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -25,14 +27,6 @@ void terminateTexts(InfoPreset& info) noexcept
     terminate(info.Commentaires, kInfoCommentSize);
 }
 
-bool isTextEntry(int entry) noexcept
-{
-    return (entry >= kVoicesOrderEntry &&
-            entry < kVoicesOrderEntry + static_cast<int>(kVoicesOrderSize / 4)) ||
-           (entry >= kChordSequenceEntry &&
-            entry < kChordSequenceEntry + static_cast<int>(kChordSequenceSize / 4));
-}
-
 bool finite(const float* values, std::size_t count) noexcept
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -51,7 +45,7 @@ bool numbersFinite(const ParamProgramme_2_0& program) noexcept
             return false;
     for (const KeyboardBlock& block : program.keyboard)
         for (int entry = 0; entry < kKeyboardEntryCount; ++entry)
-            if (!isTextEntry(entry) && !std::isfinite(block.Entrees[entry]))
+            if (!isKeyboardTextEntry(entry) && !std::isfinite(block.Entrees[entry]))
                 return false;
     return finite(program.global, kGlobalEntryCount);
 }
@@ -111,6 +105,8 @@ bool readStateChunk(const void* data, std::size_t length, ZoneChunk_2_0& zone)
     std::memcpy(restored.get(), bytes + kChunkHeaderSize, sizeof(ZoneChunk_2_0));
     if (!numbersFinite(*restored))
         return false;
+    // A value beyond what the instrument produces (a damaged or hand-made image) is held at its range.
+    clampZoneValues(*restored);
     for (ParamProgramme_2_0& program : restored->programs)
     {
         terminateTexts(program.programInfo);

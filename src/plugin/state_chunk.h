@@ -20,8 +20,8 @@ inline constexpr std::size_t kChunkHeaderSize = 12; // magic, version, payload s
 std::vector<unsigned char> writeStateChunk(const ZoneChunk_2_0& zone);
 
 /// Restores zone from an image of length bytes. False, with zone untouched, for a short, foreign, newer,
-/// wrongly sized or damaged image (a number that is not finite); never reads past length. Every text of
-/// the restored zone ends inside its field. [control]
+/// wrongly sized or damaged image (a number that is not finite); never reads past length. Every number of
+/// the restored zone is held inside its range and every text ends inside its field. [control]
 bool readStateChunk(const void* data, std::size_t length, ZoneChunk_2_0& zone);
 
 } // namespace velto

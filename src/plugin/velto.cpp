@@ -779,6 +779,8 @@ void CVelto::IdleFunctionNonGUI()
 {
     if (!Pret.load(std::memory_order_acquire))
         return;
+    if (Algo.hasRunAway())
+        recoverEngine();
     if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel))
         ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
     if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
@@ -794,6 +796,25 @@ void CVelto::IdleFunctionNonGUI()
             libraries_->InitImageDisqueRecherchePreset();
         }
     }
+}
+
+void CVelto::recoverEngine()
+{
+    Algo.Init(FrequenceEchantillonnage.load());
+    {
+        // A new engine has no route connected: the records of what each route is connected to start again.
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const auto reset = [](auto& records, auto value)
+        {
+            for (auto& slot : records)
+                std::fill(std::begin(slot), std::end(slot), value);
+        };
+        reset(SourceModulation, 0);
+        reset(DestinationModulation, 0);
+        reset(DestinationPerformance, 0);
+        reset(SourcePerformance, kNoLfoChoice);
+    }
+    ReprogrammationSynchrone();
 }
 
 void CVelto::ReprogrammationSynchrone()

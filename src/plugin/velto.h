@@ -98,6 +98,7 @@ inline constexpr int32_t kPerformanceSlots = 4;     // parameters 78, 79, 80 and
 inline constexpr int32_t kMatrixSlotCount = 6;      // modulation-matrix slots of a layer
 inline constexpr int32_t kControllerRouteCount = 8; // wheel, velocity, expression (two each), bend down, up
 inline constexpr int32_t kLfoRouteCount = 5;        // tremolo, auto-wah, vibrato, two pulse-width routes
+inline constexpr float kNoLfoChoice = -1.0f;        // the record of an LFO route not connected yet
 
 /// Set to 1 whenever a plug-in object ends its construction without becoming ready.
 extern "C" __attribute__((visibility("default"))) unsigned char oome;
@@ -407,6 +408,9 @@ private:
     /// The editor's mark is up and belongs to the calling thread. [any]
     bool editorMarkHere() const;
     void initProcess();
+    /// Starts the engine again from scratch and programs it from the current program, as construction does:
+    /// the timer's answer to an engine that has run away. [control] under the control lock
+    void recoverEngine();
     /// The editor idle's keyboard lights, performance pushes, redraw of marked controls and tempo grid.
     void editorIdleWork();
     /// Hands the preset libraries' reports to the editor's preset menus. [control] editor idle

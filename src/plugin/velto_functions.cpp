@@ -39,8 +39,9 @@ void CVelto::SetValeurDefaut(int32_t index, float value)
 {
     if (!std::isfinite(value))
         return;
-    ValeursDefaut.SetValeurDefaut(index, value, LayerCourant, IndexClavier);
-    EcritureFichierDefaut();
+    // Another instance may have written defaults since this one read the file: they stay in it.
+    UserDefaultFile::EcritureValeurDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte, index, value,
+                                          LayerCourant, IndexClavier);
 }
 
 void CVelto::MiseAJourTableValeurDefaut(int32_t write)

@@ -128,7 +128,11 @@ int32_t performanceSlot(int32_t index)
 
 void CVelto::setParameter(int32_t index, float value)
 {
-    changeParameter(index, value, editorMarkHere());
+    // A host may send anything: a value that is no number is refused, any other is held inside the range
+    // of what the index stores.
+    if (!std::isfinite(value))
+        return;
+    changeParameter(index, clampToRange(value, parameterRange(index)), editorMarkHere());
 }
 
 void CVelto::changeParameter(int32_t index, float value, bool fromEditor)
@@ -164,7 +168,8 @@ void CVelto::setParameterAutomated(int32_t index, float value)
 {
     // The host is not told: it sees no parameters.
     SetProgramEnCours(0);
-    changeParameter(index, value, true);
+    if (std::isfinite(value))
+        changeParameter(index, clampToRange(value, parameterRange(index)), true);
     ProgramEnCours.store(1, std::memory_order_release);
 }
 
@@ -512,7 +517,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (!RepertoireUtilisateur.empty())
         {
             const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-            velto::EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
+            velto::EcritureOption(*ZoneChunk, RepertoireUtilisateur, index);
         }
         return;
     }

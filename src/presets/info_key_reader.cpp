@@ -52,6 +52,7 @@ int InfoKeyReader::LectureParametresInformation(FILE* file, InfoPreset* info)
     if (char* field = fieldOf(*info, key, size))
     {
         ended = BodyTokenizer::LectureChaine(file, value, sizeof value);
+        removeControlCharacters(value);
         copyTextField(field, size, value);
     }
     else if (std::strcmp(key, "NUMERO_PRESET") == 0)

@@ -1,27 +1,37 @@
 // PresetFile — opening preset-side text files for bounded reading, and replacing them without ever leaving
-// half a file behind (a temporary sibling renamed over the target).
+// half a file behind (a temporary sibling renamed over the target). Each kind of file is read only up to
+// the size its format can reach, so that no file under a preset's name can hold up the instrument.
 #pragma once
 
+#include "platform/system/file_access.h"
+
+#include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace velto
 {
 
-struct FileCloser
-{
-    void operator()(FILE* file) const noexcept
-    {
-        if (file != nullptr)
-            std::fclose(file);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using platform::FilePtr;
+using platform::replaceFileWith;
+using platform::ReplacingFile;
 
-/// Opens a regular file for plain byte reading ("rb"). Null when it is missing, unreadable or not a
-/// regular file (a folder carrying a preset's name reads as nothing).
-FilePtr openForReading(const std::string& path);
+// The largest file of each kind: many times what the writers produce, far below what would stall a read.
+// An information file: a few hundred bytes.
+inline constexpr std::size_t kInformationFileLimit = std::size_t{64} << 10;
+// A program or pattern body, and the default-program file: some 52 kB.
+inline constexpr std::size_t kBodyFileLimit = std::size_t{1} << 20;
+// The favourites: 43 bytes a mark at most.
+inline constexpr std::size_t kFavouritesFileLimit = std::size_t{2} << 20;
+// The change file: 22 bytes an instance.
+inline constexpr std::size_t kChangeFileLimit = std::size_t{64} << 10;
+// A bank: every preset of a library.
+inline constexpr std::size_t kBankFileLimit = std::size_t{256} << 20;
+
+/// Opens a regular file of at most maxBytes for plain byte reading ("rb"). Null when it is missing,
+/// unreadable, larger, or not a regular file (a folder or a FIFO carrying a preset's name reads as nothing);
+/// the open never waits.
+FilePtr openForReading(const std::string& path, std::size_t maxBytes);
 
 /// True when the path names a regular file.
 bool isRegularFile(const std::string& path);
@@ -34,29 +44,5 @@ inline bool readEnded(FILE* file) noexcept
 {
     return std::feof(file) != 0 || std::ferror(file) != 0;
 }
-
-/// Writes a new content for a file through a temporary file in the same folder; commit() renames it over
-/// the target, and a writer destroyed without a successful commit removes the temporary file.
-class ReplacingFile
-{
-public:
-    explicit ReplacingFile(std::string path);
-    ~ReplacingFile();
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    /// The open temporary file, or null when it could not be created.
-    FILE* file() const { return file_.get(); }
-    /// Flushes, closes and renames; false (and the target untouched) on any write or rename error.
-    bool commit();
-
-private:
-    std::string path_;
-    std::string temporary_;
-    FilePtr file_;
-};
-
-/// Writes a whole text through ReplacingFile; false when it could not be written.
-bool replaceFileWith(const std::string& path, const char* text);
 
 } // namespace velto

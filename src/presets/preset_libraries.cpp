@@ -62,6 +62,9 @@ void PresetLibraries::LectureRepertoireInstall(const platform::UserFolders& user
     {
         RepertoireUser = withSeparator(user.user);
         RepertoireUserSequencer = RepertoireUser + kSequencerFolder;
+        // A process killed between a temporary file and its rename leaves the temporary behind.
+        platform::removeStaleTemporaries(RepertoireUser);
+        platform::removeStaleTemporaries(RepertoireUserSequencer);
     }
     RepertoireFactory = withSeparator(factoryFolder);
     if (!RepertoireFactory.empty())
@@ -216,13 +219,15 @@ int PresetLibraries::GetNumInstance(const TickSource& ticks, const RandomSource&
 
 int PresetLibraries::GetNumInstance()
 {
-    return GetNumInstance(IdentGenerator::monotonicTicks, [] { return std::rand(); });
+    return GetNumInstance(IdentGenerator::monotonicTicks, IdentGenerator::processRandom);
 }
 
 int PresetLibraries::GetFichierModif()
 {
     const std::string path = changeFilePath();
-    FilePtr file = openForReading(path);
+    // The file is shared with every instance and lies in a folder the user may fill: it is taken only as a
+    // regular file of the size a notice reaches, and never through a link to a file elsewhere.
+    FilePtr file = platform::openRegularFile(path, kChangeFileLimit, platform::FinalLink::Refuse);
     if (!file)
         return 0;
     char token[kTokenSize];
@@ -254,7 +259,7 @@ int PresetLibraries::GetFichierModif()
         removeMarked(path);
         return 0;
     }
-    FilePtr append(std::fopen(path.c_str(), "ab"));
+    FilePtr append = platform::openRegularFileForAppending(path, kChangeFileLimit);
     if (!append)
         return 0;
     std::fputs(platform::formatC("!NUM_INSTANCE#%.6d#\n", NumInstance).c_str(), append.get());

@@ -59,8 +59,9 @@ CGestionPreset::CGestionPreset(CClassePresetCallback* callback, int type)
 
 CGestionPreset::~CGestionPreset()
 {
-    // A library that never read its folders has no marks to keep: writing would erase the file's.
-    if (scanned_)
+    // Only marks this library changed and could not write yet are written: anything else would put this
+    // instance's old view of the marks over what other instances wrote since.
+    if (scanned_ && !changedMarks_.empty())
         EcriturePresetFavori();
 }
 
@@ -87,7 +88,7 @@ int CGestionPreset::CreateIdent()
 
 int CGestionPreset::checkInformationFile(const std::string& path, FilePtr* keepOpen)
 {
-    FilePtr file = openForReading(path);
+    FilePtr file = openForReading(path, kInformationFileLimit);
     if (!file)
         // A folder or other non-file under a preset's name is no entry, but not ours to delete.
         return pathExists(path) ? 2 : 1;

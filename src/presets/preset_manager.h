@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,6 +239,9 @@ public:
     const char* typeWord() const;
 
     // Favourites and the change file.
+    /// Writes the favourites file under the folder's lock: the marks this library changed since its last
+    /// write, and for every other preset the mark that the file holds now (another instance may have
+    /// written it), or the one in memory when there is no file.
     void EcriturePresetFavori();
     void InitFavoriPreset();
     void IndiqueModificationDisque();
@@ -291,8 +295,19 @@ private:
     void resetAndLoadFirst();
     int writeBank(const char* chemin, const char* nomBanque, const char* typeExport,
                   const std::vector<int>& numeros);
+    struct FavouriteLine
+    {
+        int number;
+        int identifier;
+        int mark;
+    };
+    /// The "NUM" lines of the favourites file in their order; false when there is no readable file.
+    bool readFavourites(std::vector<FavouriteLine>& lines) const;
+    /// Remembers that this library changed the mark of a preset, so that the next write keeps it.
+    void noteMarkChange(int numero) { changedMarks_.insert(numero); }
 
-    bool scanned_ = false; // the store has been read from disk at least once
+    bool scanned_ = false;       // the store has been read from disk at least once
+    std::set<int> changedMarks_; // presets whose mark this library changed and has not written yet
 
     CClassePresetCallback* Callback = nullptr;
     int TypePreset = 0;

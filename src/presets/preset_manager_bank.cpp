@@ -138,10 +138,10 @@ void CGestionPreset::ExportContenuPreset(int numero, FILE* sortie, const char* n
 {
     std::fputs(kBeginInformation, sortie);
     std::fputc('\n', sortie);
-    FilePtr information = openForReading(presetPath(folderOf(numero), numero, ".inf"));
+    FilePtr information = openForReading(presetPath(folderOf(numero), numero, ".inf"), kInformationFileLimit);
     if (!information)
         return;
-    FilePtr body = openForReading(presetPath(folderOf(numero), numero, ".prt"));
+    FilePtr body = openForReading(presetPath(folderOf(numero), numero, ".prt"), kBodyFileLimit);
     if (!body)
         return;
     // The block carries number 0, no factory mark and 0 in the four values readers skip.
@@ -252,7 +252,7 @@ int CGestionPreset::ImportBanque(const char* chemin, const char* typePreset, int
                                  const char* typeExport, const char* autre1, const char* autre2,
                                  const char* autre3)
 {
-    FilePtr file = openForReading(chemin != nullptr ? chemin : "");
+    FilePtr file = openForReading(chemin != nullptr ? chemin : "", kBankFileLimit);
     if (!file)
         return 3;
     return ReadImportFile(typePreset, inutilise, typeExport, autre1, autre2, autre3, file.get());

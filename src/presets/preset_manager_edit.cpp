@@ -39,10 +39,10 @@ void leaveFactoryTexts(InfoPreset& record)
         copyTextField(record.NomProjet, "Any");
 }
 
-/// Copies a whole file through a replacing write; false (and no target) when either side fails.
+/// Copies a whole preset body through a replacing write; false (and no target) when either side fails.
 bool copyWhole(const std::string& from, const std::string& to)
 {
-    FilePtr source = openForReading(from);
+    FilePtr source = openForReading(from, kBodyFileLimit);
     if (!source)
         return false;
     ReplacingFile target(to);

@@ -248,7 +248,10 @@ void CGestionPreset::ChangeNomChamp(const char* banque, const char* auteur, cons
     if (banque == nullptr)
     {
         if (entry != MapPresets.end())
+        {
             entry->second.Favori = favori;
+            noteMarkChange(numero);
+        }
         EcriturePresetFavori();
         return;
     }
@@ -277,6 +280,7 @@ void CGestionPreset::ChangeNomChamp(const char* banque, const char* auteur, cons
     if (favori == kRejected)
     {
         entry->second.Favori = kRejected;
+        noteMarkChange(numero);
         EcriturePresetFavori();
     }
     InitVecteurPresetTries();

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace velto
 {
@@ -52,23 +54,52 @@ void CGestionPreset::EcriturePresetFavori()
     // its plug-ins) leaves no file behind.
     const bool anyMark = std::any_of(MapPresets.begin(), MapPresets.end(),
                                      [](const auto& entry) { return entry.second.Favori != 0; });
-    if (!anyMark && !pathExists(PathUser + kFavouritesFile))
+    if (!anyMark && changedMarks_.empty() && !pathExists(PathUser + kFavouritesFile))
         return;
+    const platform::FolderLock lock(PathUser);
+    std::vector<FavouriteLine> lines;
+    // The marks to write, by number: the file's marks of presets that another instance saved after this
+    // library's scan, then this library's presets.
+    std::map<int, FavouriteLine> marks;
+    if (readFavourites(lines))
+    {
+        for (const FavouriteLine& line : lines)
+            if (MapPresets.count(line.number) == 0 && line.mark != 0 &&
+                isRegularFile(presetPath(folderOf(line.number), line.number, ".inf")))
+                marks[line.number] = line;
+        for (auto& [number, info] : MapPresets)
+        {
+            if (changedMarks_.count(number) != 0)
+                continue;
+            info.Favori = 0;
+            for (const FavouriteLine& line : lines)
+                if (line.number == number && line.identifier == info.Identificateur)
+                    info.Favori = line.mark;
+        }
+    }
+    for (const auto& [number, info] : MapPresets)
+        if (info.Favori != 0)
+            marks[number] = FavouriteLine{info.NumeroPreset, info.Identificateur, info.Favori};
+    if (marks.empty() && !pathExists(PathUser + kFavouritesFile))
+    {
+        changedMarks_.clear();
+        return;
+    }
     std::string text = platform::formatC("!TYPE_PRESET#%s#\n", typeWord());
     text += platform::formatC("!TYPE_FAVORI#%s#\n", kFavouritesOwner);
     text += platform::formatC("!VERSION#%.2f#\n", kFavouritesVersion);
-    for (const auto& [number, info] : MapPresets)
-        if (info.Favori != 0)
-            text +=
-                platform::formatC("!NUM#%d#%d#%d#\n", info.NumeroPreset, info.Identificateur, info.Favori);
-    replaceFileWith(PathUser + kFavouritesFile, text.c_str());
+    for (const auto& [number, line] : marks)
+        text += platform::formatC("!NUM#%d#%d#%d#\n", line.number, line.identifier, line.mark);
+    if (replaceFileWith(PathUser + kFavouritesFile, text.c_str()))
+        changedMarks_.clear();
 }
 
-void CGestionPreset::InitFavoriPreset()
+bool CGestionPreset::readFavourites(std::vector<FavouriteLine>& lines) const
 {
-    FilePtr file = openForReading(PathUser.empty() ? std::string() : PathUser + kFavouritesFile);
+    FilePtr file =
+        openForReading(PathUser.empty() ? std::string() : PathUser + kFavouritesFile, kFavouritesFileLimit);
     if (!file)
-        return;
+        return false;
     char token[kTokenSize];
     while (!readEnded(file.get()))
     {
@@ -80,17 +111,27 @@ void CGestionPreset::InitFavoriPreset()
         }
         else if (std::strcmp(token, "NUM") == 0)
         {
-            int number = 0;
-            int identifier = 0;
-            int mark = 0;
-            LectureEntier(file.get(), &number);
-            LectureEntier(file.get(), &identifier);
-            LectureEntier(file.get(), &mark);
-            const auto entry = MapPresets.find(number);
-            // A mark belongs to the preset it was given to, not to a later one under the same number.
-            if (entry != MapPresets.end() && entry->second.Identificateur == identifier)
-                entry->second.Favori = mark;
+            FavouriteLine line{0, 0, 0};
+            LectureEntier(file.get(), &line.number);
+            LectureEntier(file.get(), &line.identifier);
+            LectureEntier(file.get(), &line.mark);
+            lines.push_back(line);
         }
+    }
+    return true;
+}
+
+void CGestionPreset::InitFavoriPreset()
+{
+    std::vector<FavouriteLine> lines;
+    if (!readFavourites(lines))
+        return;
+    for (const FavouriteLine& line : lines)
+    {
+        const auto entry = MapPresets.find(line.number);
+        // A mark belongs to the preset it was given to, not to a later one under the same number.
+        if (entry != MapPresets.end() && entry->second.Identificateur == line.identifier)
+            entry->second.Favori = line.mark;
     }
 }
 

@@ -76,7 +76,7 @@ int CGestionPreset::LecturePreset(int numero, int garderTextes)
     *InfoZone = info;
     if (garderTextes == 0)
         MajNomChunk();
-    FilePtr body = openForReading(presetPath(folder, numero, ".prt"));
+    FilePtr body = openForReading(presetPath(folder, numero, ".prt"), kBodyFileLimit);
     if (!body)
         return 1;
     Callback->LectureParametre(body.get());

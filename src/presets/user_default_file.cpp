@@ -7,11 +7,12 @@
 namespace velto
 {
 
-bool UserDefaultFile::EcritureFichierDefaut(const std::string& userFolder, const ParamProgramme_2_0& table)
+namespace
 {
-    if (userFolder.empty() || userFolder.size() > kMaxFolderLength)
-        return false;
-    ReplacingFile out(userFolder + kFileName);
+
+bool writeTable(const std::string& userFolder, const ParamProgramme_2_0& table)
+{
+    ReplacingFile out(userFolder + UserDefaultFile::kFileName);
     if (out.file() == nullptr)
         return false;
     // Intended: the body brings its own version line, so the file starts with two of them.
@@ -22,6 +23,36 @@ bool UserDefaultFile::EcritureFichierDefaut(const std::string& userFolder, const
     return out.commit();
 }
 
+bool usableFolder(const std::string& userFolder)
+{
+    return !userFolder.empty() && userFolder.size() <= UserDefaultFile::kMaxFolderLength;
+}
+
+} // namespace
+
+bool UserDefaultFile::EcritureFichierDefaut(const std::string& userFolder, const ParamProgramme_2_0& table)
+{
+    if (!usableFolder(userFolder))
+        return false;
+    const platform::FolderLock lock(userFolder);
+    return writeTable(userFolder, table);
+}
+
+bool UserDefaultFile::EcritureValeurDefaut(const std::string& userFolder, DefaultPrograms& defaults,
+                                           const ParamContext& context, int index, float value, int layer,
+                                           int block)
+{
+    if (!usableFolder(userFolder))
+    {
+        defaults.SetValeurDefaut(index, value, layer, block);
+        return false;
+    }
+    const platform::FolderLock lock(userFolder);
+    LectureFichierDefaut(userFolder, defaults, context);
+    defaults.SetValeurDefaut(index, value, layer, block);
+    return writeTable(userFolder, defaults.ProgrammeDefaut);
+}
+
 int UserDefaultFile::LectureFichierDefaut(const std::string& userFolder, DefaultPrograms& defaults,
                                           const ParamContext& context)
 {
@@ -30,7 +61,7 @@ int UserDefaultFile::LectureFichierDefaut(const std::string& userFolder, Default
     defaults.InitValeurDefaut();
     if (userFolder.empty())
         return 0;
-    FilePtr file = openForReading(userFolder + kFileName);
+    FilePtr file = openForReading(userFolder + kFileName, kBodyFileLimit);
     if (!file)
         return 0;
     PresetBody::LectureParametreGen(file.get(), defaults.ProgrammeDefaut, context);

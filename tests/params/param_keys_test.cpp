@@ -230,7 +230,8 @@ TEST(ParamKeys, StoredValuesReadBackThroughTheIndexInEveryLayer)
         for (int layer = 0; layer < layers; ++layer)
         {
             auto program = numberedProgram();
-            const float stored = 10000.25f + static_cast<float>(layer);
+            // Inside every field's range, and different in each layer.
+            const float stored = 0.25f + 0.0625f * static_cast<float>(layer);
             ASSERT_EQ(AffecteParametre(program.get(), entry.key, stored, layer, context), 1) << entry.key;
 
             char key[kParamKeyBufferSize] = {};
@@ -249,6 +250,50 @@ TEST(ParamKeys, StoredValuesReadBackThroughTheIndexInEveryLayer)
                 changed += *floatAt(*program, position) != *floatAt(*reference, position);
             EXPECT_EQ(changed, 1) << entry.key;
         }
+    }
+}
+
+struct ClampCase
+{
+    const char* key;
+    float value;
+    float stored;
+};
+
+// A file may hold any number: it is held inside what the field can take, where it enters.
+TEST(ParamKeys, StoredValuesAreHeldInsideTheirFieldsRange)
+{
+    const ClampCase kCases[] = {
+        {"DELAY_DAMP", 2.0f, 1.0f},
+        {"DELAY_DAMP", -1.0f, 0.0f},
+        {"ADSR1_SUSTAIN", 1e30f, 1.0f},
+        {"BALANCE", 3.4e38f, 1.0f},
+        {"ACTIF_GENERAL", -1e30f, 0.0f},
+        {"MODE_JEUX", 11.0f, 10.0f},
+        {"MODE_JEUX", 7.0f, 7.0f},
+        {"NBR_VOICE_POLYPHONY", 1e30f, 15.0f},
+        {"SOURCE1_MODULATION", 17.0f, 17.0f},
+        {"DESTINATION1_MODULATION", 60.0f, 59.0f},
+        {"LEVEL_OSCILLATEUR1", 1.5f, 1.5f},
+        {"LEVEL_OSCILLATEUR1", 1e30f, 2.0f},
+        {"LOCATOR3_ON", 3.2f, 3.2f},
+        {"DELAY_DRYWET", 0.37f, 0.37f},
+        {"SELECT_VOICE", 1e30f, 1e30f}, // read from older files, and by nothing
+    };
+    for (const ClampCase& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
+        auto program = numberedProgram();
+        const ParamKey* entry = findParamKey(c.key);
+        ASSERT_NE(entry, nullptr);
+        const int layer = entry->storage == KeyStorage::Keyboard ? 0 : 2; // the keyboard has block 0 only
+        ASSERT_EQ(AffecteParametre(program.get(), c.key, c.value, layer, followingContext()), 1);
+        const float* stored =
+            entry->storage == KeyStorage::Layer      ? &program->layers[2].Valeurs[entry->position]
+            : entry->storage == KeyStorage::Keyboard ? &program->keyboard[0].Entrees[entry->position]
+            : entry->storage == KeyStorage::Global   ? &program->global[entry->position]
+                                                     : &program->generalOn;
+        EXPECT_EQ(*stored, c.stored);
     }
 }
 

@@ -35,7 +35,7 @@ std::vector<Token> tokensOf(const std::string& content, std::size_t bufferSize =
     std::fwrite(content.data(), 1, content.size(), out);
     std::fclose(out);
 
-    std::FILE* in = openRegularFileForReading(path);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     std::vector<Token> tokens;
     std::vector<char> buffer(bufferSize);
     while (in != nullptr && !endOfInput(in) && tokens.size() < 100)
@@ -93,14 +93,6 @@ TEST(LectureChaine, SmallBuffersCutTheTokenNotTheStream)
     EXPECT_EQ(tokens[0].text, std::string(15, 'k'));
     EXPECT_EQ(tokens[1].text, std::string(15, 'k'));
     EXPECT_EQ(tokens[2].text, "VALUE");
-}
-
-TEST(LectureChaine, OnlyRegularFilesAreOpened)
-{
-    velto::test::TempDir dir;
-    EXPECT_EQ(openRegularFileForReading(dir.path()), nullptr);
-    EXPECT_EQ(openRegularFileForReading(dir.file("missing")), nullptr);
-    EXPECT_EQ(openRegularFileForReading("/dev/null"), nullptr);
 }
 
 } // namespace

@@ -405,7 +405,7 @@ TEST_F(Programming, PlayModeAndVoiceCounts)
         {kParamPlayMode, 9.0f, 5, 1, 7}, // monophonic last-but-one priority with legato
         {kParamPlayMode, 5.0f, 4, 1, 7},      {kParamPlayMode, 0.0f, 2, 1, 7},
         {kParamVoicesPerNote, 2.5f, 2, 6, 7}, {kParamVoicesPerNote, 1.0f, 2, 2, 7},
-        {kParamVoiceCount, 3.0f, 2, 2, 4},    {kParamVoiceCount, kNaN, 2, 2, 1},
+        {kParamVoiceCount, 3.0f, 2, 2, 4},    {kParamVoiceCount, kNaN, 2, 2, 4}, // refused: the count stays
         {kParamVoiceCount, 1e9f, 2, 2, 16},   {kParamVoiceCount, -5.0f, 2, 2, 1},
     };
     for (const Case& c : cases)
@@ -788,9 +788,10 @@ TEST_F(Programming, WildStoredValuesAreBoundedBeforeTheyReachTheEngine)
     std::vector<unsigned char> image = writeStateChunk(zone);
     dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
     tick(*plugin);
+    // Each menu value is held at its menu's last or first entry.
     EXPECT_EQ(engine().polyphony(), 16);
-    EXPECT_EQ(engine().playType(), 0);
-    EXPECT_EQ(engine().notesPerKey(), 6);
+    EXPECT_EQ(engine().playType(), 6) << "the last play mode, monophonic legato";
+    EXPECT_EQ(engine().notesPerKey(), 1) << "unison off";
     EXPECT_EQ(engine().matrixConnected(0, 0), 1) << "the last entries of both menus";
     EXPECT_EQ(engine().matrixConnected(0, 6), 1);
 

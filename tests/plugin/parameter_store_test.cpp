@@ -108,7 +108,7 @@ constexpr StoreCase kStoreCases[] = {
     {"keyboard hold", 173, 1.0f, 1729 + 38, 1.0f, 1.0f},
     {"mask switch", 187, 1.0f, 1872, 1.0f, 1.0f},
     {"equaliser gain", 104, 0.9f, 1918, 0.9f, 0.9f},
-    {"values are not limited", 75, 1.7f, 1770, 1.7f, 1.7f},
+    {"a host's value is held at the range", 75, 1.7f, 1770, 1.0f, 1.0f},
     {"an option", 321, 1.0f, -1, 1.0f, 1.0f},
     {"overdrive option", 508, 1.0f, -1, 1.0f, 1.0f},
 };
@@ -127,6 +127,58 @@ TEST_F(Store, StoresEachKindWhereItLivesAndReadsItBack)
     }
     EXPECT_EQ(plugin->zone().incrWheel, 1.0f);
     EXPECT_EQ(plugin->zone().overdrive, 1.0f);
+}
+
+struct HostValueCase
+{
+    const char* what;
+    int32_t index;
+    float value;
+    float readBack;
+};
+
+constexpr HostValueCase kHostValueCases[] = {
+    {"delay damping above its range", 85, 2.0f, 1.0f},
+    {"delay damping below it", 85, -1.0f, 0.0f},
+    {"balance at the largest float", 51, 3.4e38f, 1.0f},
+    {"envelope sustain far beyond", 19, 1e30f, 1.0f},
+    {"the voice-count menu", 221, 1e30f, 15.0f},
+    {"a play mode past the menu", 219, 11.0f, 10.0f},
+    {"a play mode of the menu", 219, 7.0f, 7.0f},
+    {"a linked level may pass 1", 2, 1.5f, 1.5f},
+    {"but stays below 2", 2, 1e30f, 2.0f},
+    {"the stick minus, stored inverted", 79, 2.0f, 1.0f},
+    {"an LFO rate shortcut", 460, -1e30f, 0.0f},
+    {"the grouping menu", 331, 9.0f, 6.0f},
+    {"a skin past the three", 320, 3.0f, 2.0f},
+};
+
+// A host may send anything (setParameter); the editor's own changes take the same way in.
+TEST_F(Store, HostValuesAreHeldInsideTheRangeOfWhatTheIndexStores)
+{
+    for (bool fromEditor : {false, true})
+        for (const HostValueCase& c : kHostValueCases)
+        {
+            SCOPED_TRACE(velto::test::rowTrace(kHostValueCases, c));
+            SCOPED_TRACE(fromEditor ? "from the editor" : "from the host");
+            if (fromEditor)
+                plugin->setParameterAutomated(c.index, c.value);
+            else
+                plugin->setParameter(c.index, c.value);
+            EXPECT_EQ(plugin->getParameter(c.index), c.readBack);
+        }
+}
+
+TEST_F(Store, ValuesThatAreNoNumbersAreRefused)
+{
+    plugin->setParameter(85, 0.25f);
+    for (float refused : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()})
+    {
+        plugin->setParameter(85, refused);
+        plugin->setParameterAutomated(85, refused);
+        EXPECT_EQ(plugin->getParameter(85), 0.25f);
+    }
 }
 
 TEST_F(Store, IndicesWithoutStorageChangeNothingAndReadZero)
@@ -269,9 +321,10 @@ TEST_F(Store, LfoRateShortcutsFollowTheirSourceInTheFirstLayer)
         for (int i = 0; i < 3; ++i)
         {
             setLayer(s.sourceField, sources[i]);
-            plugin->setParameter(s.index, 0.05f * static_cast<float>(i + 1) + 0.01f * s.index);
+            const float rate = 0.05f * static_cast<float>(i + 1) + 0.01f * static_cast<float>(s.index - 460);
+            plugin->setParameter(s.index, rate);
             for (int32_t l = 0; l < kLayerCount; ++l)
-                EXPECT_FLOAT_EQ(layer(l, rates[i]), 0.05f * static_cast<float>(i + 1) + 0.01f * s.index);
+                EXPECT_FLOAT_EQ(layer(l, rates[i]), rate);
             EXPECT_EQ(plugin->getParameter(s.index), layer(0, rates[i]));
         }
     }

@@ -4,9 +4,11 @@
 #include "modules/oscillator.h"
 #include "params/param_keys.h"
 #include "plugin/parameter_indices.h"
+#include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
 #include "support/case_names.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -258,6 +261,19 @@ TEST(CVelto, ProgramNamesAreCutToTheHostsBuffer)
     EXPECT_EQ(name[25], 'x');
 }
 
+// An information file may carry control characters: the host's program name never does.
+TEST(CVelto, ProgramNamesCarryNoControlCharacters)
+{
+    test::TempDir fixture;
+    std::filesystem::copy(VELTO_TEST_DATA_DIR "/Factory", fixture.path());
+    std::string information = readFile(fixture.file("preset0000.inf"));
+    information.replace(information.find("Alpha Pad"), 9, "Al\x07pha\x1b[2J P\x7f\tad");
+    std::ofstream(fixture.file("preset0000.inf"), std::ios::binary) << information;
+    PluginRig rig(fixture.path());
+    auto plugin = rig.make();
+    EXPECT_EQ(programName(*plugin), "Alpha[2J Pad");
+}
+
 TEST(CVelto, PrivateRequests)
 {
     PluginRig rig;
@@ -365,6 +381,43 @@ TEST(CVelto, ANullLeftOutputGetsNoSamplesAndTheRightOneSilence)
     d->processReplacing(d, nullptr, outputs, 100);
     for (float v : right)
         ASSERT_EQ(v, 0.0f);
+}
+
+// Values reach the engine only inside their ranges; should a state still run away (here a damping far past
+// its range, put into the program behind the store's back), the engine goes silent at once, and the next
+// timer tick starts it again on the current program, with no trace of what ran away.
+TEST(CVelto, AnEngineThatRunsAwayStartsAgainOnTheCurrentProgram)
+{
+    PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+    auto plugin = rig.make();
+    for (int32_t index : {kParamVco1Saw, 175 /* delay on */})
+        plugin->setParameterAutomated(index, 1.0f);
+    constexpr int32_t kDampingFloat = 1769 + 127;
+    float& damping = *floatAt(currentProgram(plugin->zone()), kDampingFloat);
+    const float sane = damping;
+    const auto chord = [&](int velocity)
+    {
+        for (int key : {48, 55, 60, 64})
+            test::playNote(*plugin, key, velocity);
+    };
+
+    damping = 2.0f;
+    dispatch(*plugin, kRequestReprogram);
+    chord(100);
+    std::vector<float> out = test::renderOutput(*plugin, 44100);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }));
+    EXPECT_TRUE(plugin->engine().hasRunAway());
+    EXPECT_LT(test::rmsFrom(out, 44100 - 4410), 1e-6) << "silent since it ran away";
+    chord(0);
+
+    damping = sane;
+    tick(*plugin);
+    EXPECT_FALSE(plugin->engine().hasRunAway());
+    chord(100);
+    out = test::renderOutput(*plugin, 44100);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }));
+    EXPECT_GT(test::rmsFrom(out, 4410), 0.01) << "the chord sounds again";
+    EXPECT_LT(*std::max_element(out.begin(), out.end()), 4.0f);
 }
 
 TEST(CVelto, ProcessingFadesOutWaitsForTheTimerThenFadesIn)
@@ -495,6 +548,45 @@ TEST(CVelto, DamagedChunksTakeTheFirstPresetAndNeverCrash)
         EXPECT_EQ(programName(*plugin), "Alpha Pad") << "chunk " << i;
     }
     EXPECT_EQ(dispatch(*plugin, vst2::effSetChunk, 0, 0, nullptr), 0);
+}
+
+// A state holds what the instrument produces; a damaged or hand-made one is held there, field by field, and
+// the audio that follows is finite.
+TEST(CVelto, RestoredValuesAreHeldInsideTheirRanges)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    std::vector<unsigned char> image = chunkOf(*plugin);
+    auto zone = std::make_unique<ZoneChunk_2_0>();
+    std::memcpy(zone.get(), image.data() + kChunkHeaderSize, sizeof(ZoneChunk_2_0));
+    ParamProgramme_2_0& a = zone->programs[kProgramA];
+    a.layers[0].Valeurs[66] = 3.4e38f; // balance
+    a.layers[3].Valeurs[44] = -1e30f;  // envelope 1 release
+    a.global[127] = 2.0f;              // delay damping
+    a.global[130] = 1e30f;             // delay dry/wet
+    a.global[121] = -1.0f;             // chorus stereo
+    a.keyboard[0].Entrees[2] = 1e30f;  // voice count
+    a.generalOn = 7.0f;
+    zone->programs[kProgramB].global[132] = 3.4e38f; // delay on, in the program not shown
+    zone->incrWheel = -3.0f;
+    zone->choixGroupe1 = 1e30f;
+    std::memcpy(image.data() + kChunkHeaderSize, zone.get(), sizeof(ZoneChunk_2_0));
+    dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
+
+    const ZoneChunk_2_0& restored = plugin->zone();
+    const ParamProgramme_2_0& r = restored.programs[kProgramA];
+    EXPECT_EQ(r.layers[0].Valeurs[66], 1.0f);
+    EXPECT_EQ(r.layers[3].Valeurs[44], 0.0f);
+    EXPECT_EQ(r.global[127], 1.0f);
+    EXPECT_EQ(r.global[130], 1.0f);
+    EXPECT_EQ(r.global[121], 0.0f);
+    EXPECT_EQ(r.keyboard[0].Entrees[2], 15.0f);
+    EXPECT_EQ(r.generalOn, 1.0f);
+    EXPECT_EQ(restored.programs[kProgramB].global[132], 1.0f);
+    EXPECT_EQ(restored.incrWheel, 0.0f);
+    EXPECT_EQ(restored.choixGroupe1, 6.0f);
+    tick(*plugin);
+    EXPECT_TRUE(rendersFinite(*plugin, 4096));
 }
 
 TEST(CVelto, RestoredTextsEndInsideTheirFields)

@@ -1,3 +1,5 @@
+#include "params/param_keys.h"
+#include "params/value_ranges.h"
 #include "presets/preset_body.h"
 
 #include "plugin_stand_in.h"
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
 namespace velto::test
 {
@@ -46,6 +49,40 @@ TEST(FactoryLibrary, PresetZeroIsTheInitProgram)
         ADD_FAILURE() << "the shipped init program differs from the writer's; see " << VELTO_BINARY_DIR
                       << "/factory-preset0000.prt";
     }
+}
+
+// The readers hold every value inside its field's range: a shipped value outside one would be changed on
+// loading, so none may lie outside.
+TEST(FactoryLibrary, EveryShippedValueLiesInsideItsFieldsRange)
+{
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kShipped))
+    {
+        if (entry.path().extension() != ".prt")
+            continue;
+        for (const std::string& line : linesOf(readFile(entry.path().string())))
+        {
+            // "!KEY#layer#value#"
+            std::istringstream fields(line.substr(1));
+            std::string key, layer, value;
+            if (!std::getline(fields, key, '#') || !std::getline(fields, layer, '#') ||
+                !std::getline(fields, value, '#'))
+                continue;
+            const ParamKey* found = findParamKey(key.c_str());
+            if (found == nullptr || found->storage == KeyStorage::ChordText ||
+                found->storage == KeyStorage::VoicesOrder)
+                continue;
+            const ValueRange range =
+                found->storage == KeyStorage::Layer      ? layerFieldRange(found->position)
+                : found->storage == KeyStorage::Keyboard ? keyboardEntryRange(found->position)
+                : found->storage == KeyStorage::Global   ? globalEntryRange(found->position)
+                                                         : kUnitRange;
+            const float v = std::stof(value);
+            EXPECT_TRUE(v >= range.low && v <= range.high) << entry.path().filename() << ": " << line;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 TEST(FactoryLibrary, ScansAndLoadsWithoutRepairs)

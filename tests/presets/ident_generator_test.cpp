@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace velto::test
@@ -51,6 +56,42 @@ TEST(IdentGenerator, RealSourcesGivePositiveIdentifiers)
     const int b = IdentGenerator::CreateIdent();
     EXPECT_GT(a, 0);
     EXPECT_GT(b, 0);
+}
+
+// Processes that start together (a host's scanning helpers, two hosts) share clock ticks: their identifiers
+// and instance numbers differ only through the random draws, which therefore differ between processes.
+TEST(IdentGenerator, EveryProcessDrawsItsOwnNumbers)
+{
+    constexpr int kProcesses = 4;
+    (void)IdentGenerator::processRandom(); // the state the children start from is one and the same
+    int pipes[kProcesses][2];
+    pid_t children[kProcesses];
+    for (int p = 0; p < kProcesses; ++p)
+    {
+        ASSERT_EQ(pipe(pipes[p]), 0);
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0)
+        {
+            std::srand(1); // whatever the host does with the C library's generator
+            const int draw = IdentGenerator::processRandom();
+            _exit(write(pipes[p][1], &draw, sizeof draw) == sizeof draw ? 0 : 1);
+        }
+        close(pipes[p][1]);
+    }
+    std::set<int> draws;
+    for (int p = 0; p < kProcesses; ++p)
+    {
+        int draw = -1;
+        EXPECT_EQ(read(pipes[p][0], &draw, sizeof draw), static_cast<ssize_t>(sizeof draw));
+        close(pipes[p][0]);
+        int status = 0;
+        waitpid(children[p], &status, 0);
+        EXPECT_GE(draw, 0);
+        EXPECT_LE(draw, RAND_MAX);
+        draws.insert(draw);
+    }
+    EXPECT_EQ(draws.size(), static_cast<std::size_t>(kProcesses));
 }
 
 } // namespace

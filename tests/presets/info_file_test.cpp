@@ -250,7 +250,7 @@ TEST_F(InformationFile, DummyRecordHasOneModificationDateAndKeepsItsIdentifier)
 
 TEST_F(InformationFile, HostileFilesStayWithinTheRecord)
 {
-    const std::string huge(1 << 20, 'A');
+    const std::string huge(60000, 'A'); // far past a token, and still an information file's size
     writeFile(user + "preset1001.inf", "!NOM_PRESET#" + std::string(1000, 'n') + "#\n!NOM_BANQUE#Kept#\n");
     writeFile(user + "preset1002.inf", "!NOM_PRESET#" + huge + "#\n!NOM_AUTEUR#After#\n!DATE_CREATION#" +
                                            std::string(40, '1') + "#\n");
@@ -277,6 +277,13 @@ TEST_F(InformationFile, HostileFilesStayWithinTheRecord)
     EXPECT_STREQ(back.NomPreset, "Half");
     library.LectureInformationPreset(1005, &back, user);
     EXPECT_STREQ(back.NomType, "Bass");
+
+    // Far larger than an information file can be: not read, and not taken for damaged (it stays).
+    writeFile(user + "preset1006.inf", "!NOM_PRESET#Big#\n" + std::string(1 << 20, 'A'));
+    copyTextField(back.NomPreset, "Before");
+    EXPECT_NE(library.LectureInformationPreset(1006, &back, user), 0);
+    EXPECT_STREQ(back.NomPreset, "Before");
+    EXPECT_TRUE(std::filesystem::exists(user + "preset1006.inf"));
 }
 
 TEST_F(InformationFile, FailedReplaceLeavesNoPartialFile)

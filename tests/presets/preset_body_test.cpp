@@ -40,7 +40,7 @@ void readBody(const std::string& text, ParamProgramme_2_0& program, bool pattern
         PresetBody::LectureParametreGen(file.get(), program, context);
 }
 
-/// A program whose every value differs and survives six printed digits.
+/// A program whose every value differs, lies inside its field's range and survives six printed digits.
 ParamProgramme_2_0 patternedProgram()
 {
     ParamProgramme_2_0 program{};
@@ -48,13 +48,13 @@ ParamProgramme_2_0 patternedProgram()
     for (int layer = 0; layer < kLayerCount; ++layer)
         for (int field = 0; field < kLayerFieldCount; ++field)
             program.layers[layer].Valeurs[field] =
-                static_cast<float>((field * 7 + layer) % 64) / 8.0f + 0.125f;
+                static_cast<float>((field * 7 + layer) % 64) / 64.0f + 0.0078125f;
     for (int entry = 0; entry < kKeyboardEntryCount; ++entry)
-        program.keyboard[0].Entrees[entry] = static_cast<float>(entry % 16) / 4.0f + 0.5f;
+        program.keyboard[0].Entrees[entry] = static_cast<float>(entry % 16) / 16.0f + 0.03125f;
     copyTextField(program.keyboard[0].voicesOrder(), kVoicesOrderSize, "0123");
     copyTextField(program.keyboard[0].chordSequence(), kChordSequenceSize, "C E G");
     for (int entry = 0; entry < kGlobalEntryCount; ++entry)
-        program.global[entry] = static_cast<float>(entry % 32) / 16.0f + 0.25f;
+        program.global[entry] = static_cast<float>(entry % 32) / 32.0f + 0.015625f;
     InfoPreset& info = program.sequencerInfo;
     copyTextField(info.NomPreset, "Groove");
     copyTextField(info.NomBanque, "Beats");

@@ -26,7 +26,9 @@ TEST_F(Marks, FavouritesFileRoundTrip)
                                            "!NUM#1#1001#1#\n!NUM#1001#2001#-1#\n");
 }
 
-TEST_F(Marks, DestructionWritesTheFavouritesOfAScannedLibraryOnly)
+// Another instance may have written marks since this library read them: a library that changed no mark
+// leaves the file to them when it goes.
+TEST_F(Marks, DestructionWritesNothingUnlessTheLibraryChangedMarksItCouldNotWrite)
 {
     const std::string marks = "!NUM#1#1001#1#\n";
     writeFile(user + "Favorite", marks);
@@ -39,9 +41,25 @@ TEST_F(Marks, DestructionWritesTheFavouritesOfAScannedLibraryOnly)
         CGestionPreset patterns(&callback, kTypeSequencer);
         patterns.SetPtInstall(factory.c_str(), user.c_str());
         patterns.InitImageDisquePresets();
+        writeFile(user + "Favorite", marks + "!NUM#2#1002#1#\n"); // another instance's mark meanwhile
     }
-    EXPECT_EQ(readFile(user + "Favorite"),
-              "!TYPE_PRESET#PATTERN#\n!TYPE_FAVORI#Velto#\n!VERSION#1.56#\n!NUM#1#1001#1#\n");
+    EXPECT_EQ(readFile(user + "Favorite"), marks + "!NUM#2#1002#1#\n");
+}
+
+// Each write takes the file's marks as they are now, with this library's own changes over them.
+TEST_F(Marks, AWriteKeepsTheMarksAnotherInstanceWroteMeanwhile)
+{
+    writeFile(user + "Favorite", "!NUM#1#1001#1#\n");
+    library.InitImageDisquePresets();
+    ASSERT_EQ(library.presets().at(1).Favori, 1);
+    // Another instance removes mark 1 and marks 1001; this one then marks preset 2.
+    writeFile(user + "Favorite", "!NUM#1001#2001#-1#\n");
+    const int identifier = library.presets().at(2).Identificateur;
+    library.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2);
+    EXPECT_EQ(readFile(user + "Favorite"), "!TYPE_PRESET#GLOBAL#\n!TYPE_FAVORI#Velto#\n!VERSION#1.56#\n"
+                                           "!NUM#2#" +
+                                               std::to_string(identifier) + "#1#\n!NUM#1001#2001#-1#\n");
+    EXPECT_EQ(library.presets().at(1).Favori, 0) << "the removal is taken";
 }
 
 TEST_F(Marks, ALibraryWithoutMarksMakesNoFavouritesFileButEmptiesAnOldOne)

@@ -200,8 +200,9 @@ TEST_F(Scan, HostileFilesLeaveTheRestReadable)
         binary += static_cast<char>((i * 131 + 7) & 0xff);
     writeFile(user + "preset1004.inf", binary);
     writeFile(user + "preset1005.inf", "!NOM_PRESET#Cut");
-    writeFile(user + "preset1006.inf",
-              "!NOM_PRESET#" + std::string(1 << 20, 'L') + "#\n!IDENTIFICATEUR#77#\n");
+    writeFile(user + "preset1006.inf", "!NOM_PRESET#" + std::string(60000, 'L') + "#\n!IDENTIFICATEUR#77#\n");
+    // Beyond what an information file can hold: skipped, and left where it is.
+    writeFile(user + "preset1009.inf", "!NOM_PRESET#Big#\n" + std::string(1 << 20, 'B'));
     writeFile(user + "preset1007.inf", "!NOM_PRESET#" + std::string(1000, 'N') + "#\n!IDENTIFICATEUR#-3#\n");
     writeFile(user + "preset1008.inf", "!NOM_PRESET#Neg#\n!USINE#-1#\n!IDENTIFICATEUR#nan#\n");
     library.InitImageDisquePresets();
@@ -216,6 +217,8 @@ TEST_F(Scan, HostileFilesLeaveTheRestReadable)
     EXPECT_EQ(std::string(presets.at(1007).NomPreset), std::string(63, 'N'));
     EXPECT_GT(presets.at(1007).Identificateur, 0);
     EXPECT_GT(presets.at(1008).Identificateur, 0);
+    EXPECT_EQ(presets.count(1009), 0u);
+    EXPECT_TRUE(exists(user + "preset1009.inf"));
     for (const InfoPreset& info : library.sortedPresets())
         EXPECT_LT(strnlen(info.NomPreset, 64), 64u);
 }

@@ -9,13 +9,96 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace velto::gui
 {
 
 namespace
 {
+
+// Xlib keeps one error handler for the whole process, and its default one ends the process. The editor's
+// windows live on display connections of their own: an error on one of them (a parent window the host has
+// already destroyed, say) is counted here for the window that caused it; an error on any other connection
+// goes on to the handler that was in place before, so that a host's own handling stays as it was. The
+// handler is put in place once, when the first window opens, and taken out again when the module is
+// unloaded, if it is still the process's handler then.
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+
+class OwnConnections
+{
+public:
+    static OwnConnections& instance()
+    {
+        static OwnConnections connections;
+        return connections;
+    }
+
+    void watch(Display* display)
+    {
+        std::call_once(installed_, [this] { previous_ = XSetErrorHandler(&OwnConnections::handle); });
+        const std::lock_guard<std::mutex> lock(mutex_);
+        errors_.emplace_back(display, 0);
+    }
+
+    void forget(Display* display)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        errors_.erase(std::remove_if(errors_.begin(), errors_.end(),
+                                     [display](const auto& entry) { return entry.first == display; }),
+                      errors_.end());
+    }
+
+    /// The errors counted on display since it was watched.
+    int errorsOf(Display* display)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [watched, count] : errors_)
+            if (watched == display)
+                return count;
+        return 0;
+    }
+
+    ~OwnConnections()
+    {
+        if (!previous_)
+            return;
+        // Put back what was there before, unless another handler has been put over this one meanwhile.
+        const ErrorHandler current = XSetErrorHandler(previous_);
+        if (current != &OwnConnections::handle)
+            XSetErrorHandler(current);
+    }
+
+private:
+    OwnConnections() = default;
+
+    static int handle(Display* display, XErrorEvent* event)
+    {
+        OwnConnections& self = instance();
+        {
+            const std::lock_guard<std::mutex> lock(self.mutex_);
+            for (auto& [watched, count] : self.errors_)
+                if (watched == display)
+                {
+                    ++count;
+                    return 0;
+                }
+        }
+        return self.previous_ ? self.previous_(display, event) : 0;
+    }
+
+    std::once_flag installed_;
+    ErrorHandler previous_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::pair<Display*, int>> errors_;
+};
+
+// No skin comes near; a frame that asks for more comes from damaged pictures.
+constexpr int kLargestSide = 16384;
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
@@ -40,6 +123,8 @@ public:
             return;
         cairo_surface_destroy(surface_);
         XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        OwnConnections::instance().forget(display_);
         XCloseDisplay(display_);
     }
 
@@ -209,21 +294,28 @@ std::unique_ptr<PlatformFrame> openX11Window(CFrame* frame, void* parent)
     const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
     if (!frame || parentWindow == 0)
         return nullptr;
+    const CRect size = frame->getViewSize();
+    if (!(size.getWidth() >= 1 && size.getHeight() >= 1 && size.getWidth() <= kLargestSide &&
+          size.getHeight() <= kLargestSide))
+        return nullptr;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
-    // A parent that is not a window of this display ends here, without an X error.
-    XWindowAttributes parentAttributes;
-    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const Status known = XGetWindowAttributes(display, parentWindow, &parentAttributes);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (!known)
+    OwnConnections& connections = OwnConnections::instance();
+    connections.watch(display);
+    const auto giveUp = [&]
     {
+        XSync(display, False);
+        connections.forget(display);
         XCloseDisplay(display);
         return nullptr;
-    }
-    const CRect size = frame->getViewSize();
+    };
+    // A parent that is not a window of this display ends here, its error counted, not reported.
+    XWindowAttributes parentAttributes;
+    const Status known = XGetWindowAttributes(display, parentWindow, &parentAttributes);
+    XSync(display, False);
+    if (!known || connections.errorsOf(display) != 0)
+        return giveUp();
     XSetWindowAttributes attributes{};
     attributes.event_mask = kEventMask;
     attributes.background_pixmap = None;
@@ -231,7 +323,9 @@ std::unique_ptr<PlatformFrame> openX11Window(CFrame* frame, void* parent)
                                         static_cast<unsigned>(size.getHeight()), 0, CopyFromParent,
                                         InputOutput, CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
     XMapWindow(display, window);
-    XFlush(display);
+    XSync(display, False);
+    if (connections.errorsOf(display) != 0) // the parent went away meanwhile, or the server refused
+        return giveUp();
     return std::make_unique<X11Window>(frame, display, window);
 }
 

@@ -1,0 +1,204 @@
+#include "platform/system/file_access.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velto::platform
+{
+namespace
+{
+
+constexpr mode_t kReplacedFileMode = 0644;
+constexpr mode_t kLockFileMode = 0600;
+constexpr const char* kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporaryTail = 6; // the characters mkstemp puts in place of XXXXXX
+constexpr const char* kLockFileName = ".lock";
+// A replacement takes milliseconds; a temporary file untouched for this long belongs to a process that died.
+constexpr std::time_t kStaleSeconds = 60;
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockRetry = std::chrono::milliseconds(5);
+
+std::string inFolder(const std::string& folder, const char* name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+/// A descriptor of a regular file of at most maxBytes, opened with flags; -1 otherwise.
+int openRegular(const std::string& path, int flags, std::size_t maxBytes)
+{
+    if (path.empty())
+        return -1;
+    // Without O_NONBLOCK the open of a FIFO waits for a writer; a regular file ignores the flag.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info
+    {
+    };
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<unsigned long long>(info.st_size) > maxBytes)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FilePtr streamOf(int fd, const char* mode)
+{
+    if (fd < 0)
+        return nullptr;
+    FilePtr file(fdopen(fd, mode));
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+bool isTemporaryName(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    const std::size_t mark = std::strlen(kTemporaryMark);
+    if (length <= mark + kTemporaryTail)
+        return false;
+    const char* tail = name + length - kTemporaryTail;
+    if (std::strncmp(tail - mark, kTemporaryMark, mark) != 0)
+        return false;
+    for (std::size_t i = 0; i < kTemporaryTail; ++i)
+    {
+        const char c = tail[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FilePtr openRegularFile(const std::string& path, std::size_t maxBytes, FinalLink link)
+{
+    const int noFollow = link == FinalLink::Refuse ? O_NOFOLLOW : 0;
+    return streamOf(openRegular(path, O_RDONLY | noFollow, maxBytes), "rb");
+}
+
+FilePtr openRegularFileForAppending(const std::string& path, std::size_t maxBytes)
+{
+    return streamOf(openRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW, maxBytes), "ab");
+}
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
+{
+    if (path_.empty())
+        return;
+    std::string pattern = path_ + kTemporaryMark + "XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fchmod(fd, kReplacedFileMode);
+    file_.reset(fdopen(fd, "wb"));
+    if (!file_)
+    {
+        ::close(fd);
+        unlink(pattern.c_str());
+        return;
+    }
+    temporary_ = pattern;
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (!temporary_.empty())
+    {
+        file_.reset();
+        unlink(temporary_.c_str());
+    }
+}
+
+bool ReplacingFile::commit()
+{
+    if (!file_)
+        return false;
+    const bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+    const bool closed = std::fclose(file_.release()) == 0;
+    if (!written || !closed || std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        return false; // the destructor removes the temporary file
+    temporary_.clear();
+    return true;
+}
+
+bool replaceFileWith(const std::string& path, const char* text)
+{
+    ReplacingFile out(path);
+    if (out.file() == nullptr)
+        return false;
+    std::fputs(text, out.file());
+    return out.commit();
+}
+
+void removeStaleTemporaries(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(listing))
+    {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const std::string path = inFolder(folder, entry->d_name);
+        struct stat info
+        {
+        };
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > kStaleSeconds)
+            unlink(path.c_str());
+    }
+    closedir(listing);
+}
+
+FolderLock::FolderLock(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    const int fd = ::open(inFolder(folder, kLockFileName).c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+    if (fd < 0)
+        return;
+    struct stat info
+    {
+    };
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp)
+        {
+            ::close(fd);
+            return;
+        }
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    descriptor_ = fd;
+}
+
+FolderLock::~FolderLock()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_); // closing the descriptor releases the lock
+}
+
+} // namespace velto::platform

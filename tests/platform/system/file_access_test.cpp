@@ -1,0 +1,243 @@
+#include "platform/system/file_access.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace velto::test
+{
+namespace
+{
+
+using platform::FinalLink;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string contentOf(std::FILE* file)
+{
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        text += static_cast<char>(c);
+    return text;
+}
+
+void makeOld(const std::string& path, std::time_t secondsAgo)
+{
+    const timeval then{std::time(nullptr) - secondsAgo, 0};
+    const timeval times[2] = {then, then};
+    ASSERT_EQ(lutimes(path.c_str(), times), 0);
+}
+
+enum class Thing
+{
+    RegularFile,
+    Fifo,
+    Folder,
+    LinkToFile,
+    Missing,
+    TooLarge,
+};
+
+/// Puts a thing at dir/"target"; a link points at dir/"elsewhere", which holds "outside".
+std::string makeThing(const TempDir& dir, Thing thing)
+{
+    const std::string path = dir.file("target");
+    switch (thing)
+    {
+    case Thing::RegularFile:
+        writeFile(path, "!KEY#1#\n");
+        break;
+    case Thing::Fifo:
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Thing::Folder:
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+        break;
+    case Thing::LinkToFile:
+        writeFile(dir.file("elsewhere"), "outside");
+        EXPECT_EQ(symlink(dir.file("elsewhere").c_str(), path.c_str()), 0);
+        break;
+    case Thing::Missing:
+        break;
+    case Thing::TooLarge:
+    {
+        writeFile(path, "");
+        EXPECT_EQ(truncate(path.c_str(), 1025), 0);
+        break;
+    }
+    }
+    return path;
+}
+
+struct OpenCase
+{
+    const char* name;
+    Thing thing;
+    FinalLink link;
+    bool opens;
+};
+
+// Opening never waits: a FIFO without a writer would hold a plain open forever.
+TEST(FileAccess, ReadingTakesRegularFilesOfTheBoundedSizeOnly)
+{
+    const OpenCase kCases[] = {
+        {"regular file", Thing::RegularFile, FinalLink::Follow, true},
+        {"FIFO", Thing::Fifo, FinalLink::Follow, false},
+        {"folder", Thing::Folder, FinalLink::Follow, false},
+        {"link followed", Thing::LinkToFile, FinalLink::Follow, true},
+        {"link refused", Thing::LinkToFile, FinalLink::Refuse, false},
+        {"missing", Thing::Missing, FinalLink::Follow, false},
+        {"larger than the bound", Thing::TooLarge, FinalLink::Follow, false},
+    };
+    for (const OpenCase& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = makeThing(dir, c.thing);
+        const platform::FilePtr file = platform::openRegularFile(path, 1024, c.link);
+        EXPECT_EQ(file != nullptr, c.opens);
+    }
+    EXPECT_EQ(platform::openRegularFile("/dev/null", 1024), nullptr) << "a device";
+}
+
+TEST(FileAccess, AppendingNeverGoesThroughALinkNorCreatesAFile)
+{
+    const OpenCase kCases[] = {
+        {"regular file", Thing::RegularFile, FinalLink::Refuse, true},
+        {"FIFO", Thing::Fifo, FinalLink::Refuse, false},
+        {"link", Thing::LinkToFile, FinalLink::Refuse, false},
+        {"missing", Thing::Missing, FinalLink::Refuse, false},
+        {"larger than the bound", Thing::TooLarge, FinalLink::Refuse, false},
+    };
+    for (const OpenCase& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = makeThing(dir, c.thing);
+        {
+            const platform::FilePtr file = platform::openRegularFileForAppending(path, 1024);
+            ASSERT_EQ(file != nullptr, c.opens);
+            if (file)
+                std::fputs("more#\n", file.get());
+        }
+        if (c.thing == Thing::RegularFile)
+        {
+            EXPECT_EQ(readFile(path), "!KEY#1#\nmore#\n");
+        }
+        if (c.thing == Thing::LinkToFile)
+        {
+            EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
+        }
+        if (c.thing == Thing::Missing)
+        {
+            EXPECT_NE(access(path.c_str(), F_OK), 0);
+        }
+    }
+}
+
+TEST(FileAccess, AReplacementReplacesALinkNotItsTarget)
+{
+    TempDir dir;
+    const std::string path = makeThing(dir, Thing::LinkToFile);
+    ASSERT_TRUE(platform::replaceFileWith(path, "new"));
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
+    const platform::FilePtr file = platform::openRegularFile(path, 1024, FinalLink::Refuse);
+    ASSERT_NE(file, nullptr) << "a regular file stands there now";
+    EXPECT_EQ(contentOf(file.get()), "new");
+}
+
+TEST(FileAccess, OnlyStaleTemporariesOfReplacementsAreRemoved)
+{
+    TempDir dir;
+    struct Entry
+    {
+        const char* name;
+        std::time_t age;
+        bool stays;
+    };
+    const Entry kEntries[] = {
+        {"options.tmp-a1B2c3", 3600, false},
+        {"preset1000.prt.tmp-ZZZZZZ", 120, false},
+        {"Favorite.tmp-q9w8e7", 0, true},    // a replacement being written right now
+        {"options.tmp-a1B2c", 3600, true},   // not a temporary name: five characters
+        {"options.tmp-a1B2c3d", 3600, true}, // seven
+        {"options.tmp-a1_2c3", 3600, true},  // not a character mkstemp writes
+        {"options", 3600, true},
+        {"preset1000.prt", 3600, true},
+    };
+    for (const Entry& e : kEntries)
+    {
+        writeFile(dir.file(e.name), "x");
+        makeOld(dir.file(e.name), e.age);
+    }
+    // A link or a folder under a temporary name is not ours to remove.
+    ASSERT_EQ(symlink(dir.file("options").c_str(), dir.file("InitSettings.tmp-abcdef").c_str()), 0);
+    makeOld(dir.file("InitSettings.tmp-abcdef"), 3600);
+    ASSERT_EQ(mkdir(dir.file("Sequencer.tmp-abcdef").c_str(), 0700), 0);
+
+    platform::removeStaleTemporaries(dir.path() + "/");
+    for (const Entry& e : kEntries)
+        EXPECT_EQ(access(dir.file(e.name).c_str(), F_OK) == 0, e.stays) << e.name;
+    EXPECT_EQ(access(dir.file("InitSettings.tmp-abcdef").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.file("Sequencer.tmp-abcdef").c_str(), F_OK), 0);
+}
+
+TEST(FileAccess, TheFolderLockIsHeldByOneHolderAtATime)
+{
+    TempDir dir;
+    {
+        const platform::FolderLock first(dir.path());
+        ASSERT_TRUE(first.held());
+        // Another process meets the lock: it waits its bounded time, then goes on without it.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const platform::FolderLock second(dir.path());
+            _exit(second.held() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was taken twice";
+    }
+    const platform::FolderLock again(dir.path());
+    EXPECT_TRUE(again.held()) << "the lock goes with its holder";
+}
+
+TEST(FileAccess, NoLockIsTakenThroughALinkOrInAMissingFolder)
+{
+    TempDir dir;
+    writeFile(dir.file("elsewhere"), "outside");
+    ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file(".lock").c_str()), 0);
+    EXPECT_FALSE(platform::FolderLock(dir.path()).held());
+    EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
+    EXPECT_FALSE(platform::FolderLock(dir.file("missing")).held());
+}
+
+} // namespace
+} // namespace velto::test

@@ -1,0 +1,235 @@
+// The files of the user folder as the outside world leaves them: a FIFO, a folder, a link to a file elsewhere
+// or a huge file under a name the plug-in reads never holds it up nor leads it to write elsewhere; two
+// plug-in objects on one user folder keep each other's changes; temporary files of a process that died are
+// cleared away.
+#include "plugin/velto.h"
+
+#include "plugin/plugin_rig.h"
+#include "support/case_names.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+using test::PluginRig;
+using test::tick;
+
+namespace fs = std::filesystem;
+
+// Far more than a creation and a poll take even under the sanitizers; a read that waits on a FIFO or
+// crawls through a huge file takes longer or never ends.
+constexpr auto kWatchdog = std::chrono::seconds(20);
+constexpr std::size_t kHugeFile = std::size_t{100} << 20;
+constexpr const char* kPrecious = "bytes that belong to another program\n";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+enum class Thing
+{
+    Fifo,
+    Folder,
+    LinkOutside,
+    Huge,
+};
+
+void place(Thing thing, const std::string& path, const std::string& outside)
+{
+    switch (thing)
+    {
+    case Thing::Fifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Thing::Folder:
+        fs::create_directories(path);
+        break;
+    case Thing::LinkOutside:
+        std::ofstream(outside, std::ios::binary) << kPrecious;
+        fs::create_symlink(outside, path);
+        break;
+    case Thing::Huge:
+    {
+        // Valid lines first, so that a reader that takes the file would change something; the rest is a hole.
+        std::ofstream(path, std::ios::binary) << "!NUM#1#1001#1#\n!SUSTAIN_PEDAL#1#\n";
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kHugeFile)), 0);
+        break;
+    }
+    }
+}
+
+/// Opens every FIFO below folder for writing and closes it again: a reader stuck on one goes on.
+void releaseFifos(const std::string& folder)
+{
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_fifo())
+        {
+            const int fd = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+}
+
+struct FileCase
+{
+    const char* name; // under the user folder
+    Thing thing;
+    bool afterCreation; // placed while the plug-in runs (its timer polls the change file)
+};
+
+TEST(UserFiles, NoThingUnderAFileNameHoldsThePlugInUpOrLeadsItToWriteElsewhere)
+{
+    const FileCase kCases[] = {
+        {"options", Thing::Fifo, false},
+        {"options", Thing::Folder, false},
+        {"options", Thing::LinkOutside, false},
+        {"options", Thing::Huge, false},
+        {"Favorite", Thing::Fifo, false},
+        {"Favorite", Thing::Folder, false},
+        {"Favorite", Thing::LinkOutside, false},
+        {"Favorite", Thing::Huge, false},
+        {"InitSettings", Thing::Fifo, false},
+        {"InitSettings", Thing::Folder, false},
+        {"InitSettings", Thing::LinkOutside, false},
+        {"InitSettings", Thing::Huge, false},
+        {"preset1000.inf", Thing::Fifo, false},
+        {"preset1000.inf", Thing::Huge, false},
+        {"preset1000.prt", Thing::Fifo, false},
+        {"preset1000.prt", Thing::Huge, false},
+        {"Sequencer/Favorite", Thing::Fifo, false},
+        {"Sequencer/preset1000.inf", Thing::Fifo, false},
+        {"Modif", Thing::Fifo, false},
+        {"Modif", Thing::LinkOutside, false},
+        {"Modif", Thing::Fifo, true},
+        {"Modif", Thing::Folder, true},
+        {"Modif", Thing::LinkOutside, true},
+        {"Modif", Thing::Huge, true},
+    };
+    for (const FileCase& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
+        PluginRig rig;
+        fs::create_directories(rig.userFolder() + "Sequencer");
+        const std::string path = rig.userFolder() + c.name;
+        const std::string outside = rig.config() + "/elsewhere";
+        // The user file of a preset needs its information file beside it to be read at all.
+        if (std::string(c.name).find(".prt") != std::string::npos)
+            fs::copy(VELTO_TEST_DATA_DIR "/Factory/preset0001.inf", rig.userFolder() + "preset1000.inf");
+        if (!c.afterCreation)
+            place(c.thing, path, outside);
+
+        auto run = std::async(std::launch::async,
+                              [&]
+                              {
+                                  auto plugin = rig.make();
+                                  if (c.afterCreation)
+                                      place(c.thing, path, outside);
+                                  tick(*plugin, 20); // two polls of the change file
+                                  const bool ready = plugin->isReady();
+                                  const float pedal = plugin->zone().sustainPedal;
+                                  plugin.reset();
+                                  return ready && pedal == 0.0f;
+                              });
+        const bool returned = run.wait_for(kWatchdog) == std::future_status::ready;
+        if (!returned)
+            releaseFifos(rig.config());
+        ASSERT_TRUE(returned) << "the plug-in was held up";
+        EXPECT_TRUE(run.get()) << "ready, with nothing taken from the file";
+        if (c.thing == Thing::LinkOutside)
+        {
+            EXPECT_EQ(readFile(outside), kPrecious) << "the link's target is untouched";
+        }
+    }
+}
+
+// Each object holds the options, defaults and marks it read at its start; a change of each stays in the
+// files, whatever the other wrote meanwhile.
+TEST(UserFiles, TwoPlugInsOnOneUserFolderKeepEachOthersChanges)
+{
+    PluginRig rig;
+    auto a = rig.make();
+    auto b = rig.make();
+
+    b->setParameterAutomated(321, 2.0f); // "Wheel Incr : 0.1"
+    a->setParameterAutomated(319, 1.0f); // "Sustain Pedal Opened"
+    const std::string options = readFile(rig.userFolder() + "options");
+    EXPECT_NE(options.find("!INCR_WHEEL#2.000000e+00#"), std::string::npos) << options;
+    EXPECT_NE(options.find("!SUSTAIN_PEDAL#1#"), std::string::npos) << options;
+
+    b->SetValeurDefaut(8, 0.25f); // filter cutoff
+    a->SetValeurDefaut(9, 0.75f); // filter resonance
+    {
+        auto reader = rig.make(); // reads the file at its start
+        EXPECT_EQ(reader->GetValeurDefaut(8), 0.25f);
+        EXPECT_EQ(reader->GetValeurDefaut(9), 0.75f);
+    }
+
+    // B marks a preset; A, which changed no mark, closes and must not take it away.
+    CGestionPreset& marksOfB = b->libraries().GestionPresetProgramme;
+    const int identifier = marksOfB.presets().at(1).Identificateur;
+    marksOfB.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1);
+    const std::string mark = "!NUM#1#" + std::to_string(identifier) + "#1#";
+    ASSERT_NE(readFile(rig.userFolder() + "Favorite").find(mark), std::string::npos);
+    a.reset();
+    EXPECT_NE(readFile(rig.userFolder() + "Favorite").find(mark), std::string::npos);
+
+    // A new object marks another preset: both marks stay, through both closes.
+    auto c = rig.make();
+    CGestionPreset& marksOfC = c->libraries().GestionPresetProgramme;
+    marksOfC.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1, 2);
+    b.reset();
+    c.reset();
+    const std::string favourites = readFile(rig.userFolder() + "Favorite");
+    EXPECT_NE(favourites.find(mark), std::string::npos) << favourites;
+    EXPECT_NE(favourites.find("!NUM#2#"), std::string::npos) << favourites;
+}
+
+void makeOld(const std::string& path)
+{
+    const timeval hourAgo{std::time(nullptr) - 3600, 0};
+    const timeval times[2] = {hourAgo, hourAgo};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+TEST(UserFiles, TemporariesOfAProcessThatDiedGoAtTheStart)
+{
+    PluginRig rig;
+    fs::create_directories(rig.userFolder() + "Sequencer");
+    const std::vector<std::string> stale = {"options.tmp-Ab12Cd", "Favorite.tmp-000000",
+                                            "Sequencer/preset1003.prt.tmp-xYz987"};
+    for (const std::string& name : stale)
+    {
+        std::ofstream(rig.userFolder() + name) << "half";
+        makeOld(rig.userFolder() + name);
+    }
+    const std::string fresh = rig.userFolder() + "InitSettings.tmp-Qq1234"; // another process writes it now
+    std::ofstream(fresh) << "half";
+    auto plugin = rig.make();
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(rig.userFolder() + name)) << name;
+    EXPECT_TRUE(fs::exists(fresh));
+}
+
+} // namespace
+} // namespace velto
