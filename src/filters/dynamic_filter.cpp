@@ -415,7 +415,8 @@ bool CFiltreDynamique::groupable() const noexcept
     return Qualite == 0 && TypeFiltre >= kTypeLP24 && TypeFiltre <= kTypeBP6;
 }
 
-void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_t count) noexcept
+void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_t count,
+                                        VectorPath path) noexcept
 {
     // In chunks, so that the marks stay on the stack whatever the count.
     constexpr int32_t kChunk = 64;
@@ -437,7 +438,7 @@ void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_
                 f->TraitementFiltre();
             }
         }
-        // Lanes of one response, rate code and frame length run together, up to kGroupLanes at a time.
+        // Lanes of one response, rate code, frame length and drive position run together.
         std::array<bool, kChunk> done{};
         for (int32_t i = 0; i < size; ++i)
         {
@@ -446,20 +447,18 @@ void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_
                 continue;
             }
             const CFiltreDynamique& first = *chunk[i];
-            std::array<CFiltreDynamique*, kGroupLanes> lanes{};
+            std::array<CFiltreDynamique*, kMaxGroupLanes> lanes{};
             int32_t lanesUsed = 0;
-            for (int32_t k = i; k < size && lanesUsed < kGroupLanes; ++k)
+            for (int32_t k = i; k < size && lanesUsed < kMaxGroupLanes; ++k)
             {
                 CFiltreDynamique* f = chunk[k];
-                if (grouped[static_cast<size_t>(k)] && !done[static_cast<size_t>(k)] &&
-                    f->TypeFiltre == first.TypeFiltre && f->SurEch == first.SurEch &&
-                    f->TailleTrame == first.TailleTrame)
+                if (grouped[static_cast<size_t>(k)] && !done[static_cast<size_t>(k)] && f->sameLoop(first))
                 {
                     lanes[static_cast<size_t>(lanesUsed++)] = f;
                     done[static_cast<size_t>(k)] = true;
                 }
             }
-            runFullGroupOfType(lanes.data(), lanesUsed);
+            runLaneGroup(lanes.data(), lanesUsed, path);
             for (int32_t l = 0; l < lanesUsed; ++l)
             {
                 lanes[static_cast<size_t>(l)]->FacteurNiveau = 1.0f;
