@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace velto
 {
@@ -317,6 +318,7 @@ void CStereo::resetNotRendered(int32_t source, bool computePaths) noexcept
     }
 }
 
+template <bool AllSteady>
 void CStereo::renderMicro(int32_t micro, int32_t s, CGestionFifo& line, const LivePaths& live, float* out,
                           float* send) noexcept
 {
@@ -334,7 +336,7 @@ void CStereo::renderMicro(int32_t micro, int32_t s, CGestionFifo& line, const Li
         float& G = gains[j];
         float& T = delays[j];
         const std::size_t order = idx(std::clamp(entry.order, 0, kMaxOrder));
-        if (plan.steady)
+        if (AllSteady || plan.steady)
         {
             acc[order] += static_cast<double>(G) * line.readSpline(plan.tap);
             continue;
@@ -388,16 +390,17 @@ void CStereo::renderMicro(int32_t micro, int32_t s, CGestionFifo& line, const Li
     *out += static_cast<float>(level * (acc[0] + reflections));
 }
 
+template <bool AllSteady>
 void CStereo::renderRoomSample(float* sample, int32_t s, const LivePaths* live, float* left, float* right,
                                float* sendL, float* sendR) noexcept
 {
     FlushDenormalFloat(sample);
     CGestionFifo& line = lines_[idx(s)];
     line.EntreeFifo(static_cast<double>(*sample));
-    renderMicro(0, s, line, live[0], left, sendL);
+    renderMicro<AllSteady>(0, s, line, live[0], left, sendL);
     if (right != nullptr)
     {
-        renderMicro(1, s, line, live[1], right, sendR);
+        renderMicro<AllSteady>(1, s, line, live[1], right, sendR);
     }
 }
 
@@ -492,11 +495,23 @@ void CStereo::Traitement(float* const* voices, float* outL, float* outR, float* 
             std::array<LivePaths, 2> live;
             planPaths(0, s, live[0]);
             planPaths(1, s, live[1]);
-            for (std::size_t k = 0; k < count; ++k)
+            const auto run = [&](auto allSteady)
             {
-                renderRoomSample(&voice[k], s, live.data(), &workL[k], workR != nullptr ? &workR[k] : nullptr,
-                                 sendL != nullptr ? &sendL[k] : nullptr,
-                                 workR != nullptr && sendR != nullptr ? &sendR[k] : nullptr);
+                for (std::size_t k = 0; k < count; ++k)
+                {
+                    renderRoomSample<decltype(allSteady)::value>(
+                        &voice[k], s, live.data(), &workL[k], workR != nullptr ? &workR[k] : nullptr,
+                        sendL != nullptr ? &sendL[k] : nullptr,
+                        workR != nullptr && sendR != nullptr ? &sendR[k] : nullptr);
+                }
+            };
+            if (live[0].allSteady && (workR == nullptr || live[1].allSteady))
+            {
+                run(std::true_type{});
+            }
+            else
+            {
+                run(std::false_type{});
             }
             firstBlock_[idx(s)] = 0;
         }
@@ -586,6 +601,7 @@ void CStereo::planPaths(int32_t micro, int32_t s, LivePaths& live) noexcept
     PathValues& delays = glidedDelay_[idx(micro)][idx(s)];
     const CGestionFifo& line = lines_[idx(s)];
     live.count = 0;
+    live.allSteady = true;
     for (int32_t j = 0; j < pathCounts_[idx(micro)][idx(s)]; ++j)
     {
         float& G = gains[idx(j)];
@@ -604,6 +620,7 @@ void CStereo::planPaths(int32_t micro, int32_t s, LivePaths& live) noexcept
         const bool settled = G + sampleCoeffGain_ * (g - G) == G && T + sampleCoeffDelay_ * (d - T) == T &&
                              !(T < kPathDelayFloor);
         plan.steady = g > 0.0f && line.hasBuffer() && (first || settled);
+        live.allSteady = live.allSteady && plan.steady;
         if (plan.steady)
         {
             if (first)
@@ -642,7 +659,7 @@ void CStereo::TraiteStereoSource(float* sample, int32_t source, float* left, flo
     std::array<LivePaths, 2> live;
     planPaths(0, source, live[0]);
     planPaths(1, source, live[1]);
-    renderRoomSample(sample, source, live.data(), left, right, sendL, sendR);
+    renderRoomSample<false>(sample, source, live.data(), left, right, sendL, sendR);
 }
 
 void CStereo::TraitementDiffusion(float* sendL, float* sendR, float* outL, float* outR, int32_t n) noexcept

@@ -221,13 +221,17 @@ private:
         static_assert(kMaxPaths <= 256, "entries are path numbers in a byte");
         std::array<PathPlan, kMaxPaths> paths;
         int32_t count;
+        bool allSteady; // every path reads at its tap: the block runs without the glides
     };
     void planPaths(int32_t micro, int32_t s, LivePaths& live) noexcept;
     /// One sample of a source in the room: into its line, then read back along the live paths. Inlined
-    /// into the block loop, where the plans and levels stay in registers from sample to sample.
+    /// into the block loop, where the plans and levels stay in registers from sample to sample; with
+    /// AllSteady (both plans all steady) the glides are left out of the loop.
+    template <bool AllSteady>
     [[gnu::always_inline]] inline void renderRoomSample(float* sample, int32_t s, const LivePaths* live,
                                                         float* left, float* right, float* sendL,
                                                         float* sendR) noexcept;
+    template <bool AllSteady>
     [[gnu::always_inline]] inline void renderMicro(int32_t micro, int32_t s, CGestionFifo& line,
                                                    const LivePaths& live, float* out, float* send) noexcept;
     void applyRoom(const PendingRoom& room) noexcept;
