@@ -601,7 +601,8 @@ void COscillateur::GenerationTrameEchantillonsSawSquareAutomate() noexcept
         sampleMark_ = -1;
         if (SynchroAppliquee != 0)
             n -= followSync();
-        if (Attente != 2)
+        // Most samples have no switching point to look for: the test of the common case stays in the loop.
+        if (ModeComparateur == 1 ? Attente != 2 : Attente == 1 || (Attente == 0 && Phase <= ProchainSeuil))
             n -= ModeComparateur == 1 ? comparePulse() : detectSwitchingPoint();
 
         const auto w = static_cast<size_t>(IndexEcriture);
