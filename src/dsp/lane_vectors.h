@@ -176,8 +176,8 @@ template <class M> [[gnu::always_inline]] inline void setMask(M& m, int lane, bo
     return __builtin_convertvector(__builtin_convertvector(v, Float4), Double4);
 }
 
-/// table[index] and table[index + 1] of each lane: one 16-byte read per lane, then sorted into the two
-/// vectors.
+/// table[index] and table[index + 1] of each lane (indices 0 and up): one 16-byte read per lane, then
+/// sorted into the two vectors.
 [[gnu::always_inline]] inline void gatherPairs(const double* table, int32_t index, double& at,
                                                double& next) noexcept
 {
@@ -190,8 +190,8 @@ template <class M> [[gnu::always_inline]] inline void setMask(M& m, int lane, bo
 {
     Double2 p0;
     Double2 p1;
-    __builtin_memcpy(&p0, table + index[0], sizeof p0);
-    __builtin_memcpy(&p1, table + index[1], sizeof p1);
+    __builtin_memcpy(&p0, table + static_cast<uint32_t>(index[0]), sizeof p0);
+    __builtin_memcpy(&p1, table + static_cast<uint32_t>(index[1]), sizeof p1);
     at = __builtin_shufflevector(p0, p1, 0, 2);
     next = __builtin_shufflevector(p0, p1, 1, 3);
 }
@@ -203,10 +203,10 @@ template <class M> [[gnu::always_inline]] inline void setMask(M& m, int lane, bo
     Double2 p1;
     Double2 p2;
     Double2 p3;
-    __builtin_memcpy(&p0, table + index[0], sizeof p0);
-    __builtin_memcpy(&p1, table + index[1], sizeof p1);
-    __builtin_memcpy(&p2, table + index[2], sizeof p2);
-    __builtin_memcpy(&p3, table + index[3], sizeof p3);
+    __builtin_memcpy(&p0, table + static_cast<uint32_t>(index[0]), sizeof p0);
+    __builtin_memcpy(&p1, table + static_cast<uint32_t>(index[1]), sizeof p1);
+    __builtin_memcpy(&p2, table + static_cast<uint32_t>(index[2]), sizeof p2);
+    __builtin_memcpy(&p3, table + static_cast<uint32_t>(index[3]), sizeof p3);
     const Double4 low = __builtin_shufflevector(p0, p2, 0, 1, 2, 3);
     const Double4 high = __builtin_shufflevector(p1, p3, 0, 1, 2, 3);
     at = __builtin_shufflevector(low, high, 0, 4, 2, 6);
