@@ -87,6 +87,7 @@ void CGestionFifo::AllocationFifo()
         decltype(ring_) fresh;
         fresh.resize(static_cast<size_t>(bufferLength_));
         ring_.swap(fresh);
+        written_ = false;
     }
     catch (const std::bad_alloc&)
     {
@@ -107,7 +108,13 @@ void CGestionFifo::ChgtFreq(float sampleRate) noexcept
 
 void CGestionFifo::ReInitFifo() noexcept
 {
-    std::fill(ring_.begin(), ring_.end(), 0.0);
+    // A ring that nothing was written into since it was last cleared holds zeros: clearing it again would
+    // only cost time and make its untouched pages resident.
+    if (written_)
+    {
+        std::fill(ring_.begin(), ring_.end(), 0.0);
+        written_ = false;
+    }
     seedBbdClocks();
 }
 
@@ -135,6 +142,7 @@ void CGestionFifo::EntreeFifo(double sample) noexcept
     }
     ring_[static_cast<size_t>(upper_)] = sample;
     ring_[static_cast<size_t>(lower_)] = sample;
+    written_ = true;
     newest_ = upper_;
     ++upper_;
     ++lower_;

@@ -189,6 +189,7 @@ private:
     double allPassState_ = 0.0;
     double samplePeriod_ = 0.0;
     int32_t typeInterp_ = kInterpSpline;
+    bool written_ = false; // a sample went into the ring since it was allocated or last cleared
     std::array<BbdRead, 4> bbd_{};
     int32_t bbdSize_ = kDefaultBbdSize;
 };

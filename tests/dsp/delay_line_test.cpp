@@ -303,6 +303,15 @@ TEST(CGestionFifo, ReInitFifoSilencesTheLineAndKeepsItsPositions)
     {
         EXPECT_EQ(line.SortieFifo(static_cast<float>(d)), 0.0);
     }
+    // Written again after the clear, and cleared again: silent again (a second clear of an untouched ring
+    // may skip the work, a written one may not).
+    line.ReInitFifo();
+    writeRamp(line, 5);
+    line.ReInitFifo();
+    for (int32_t d = 0; d < kSmallN - 2; ++d)
+    {
+        ASSERT_EQ(line.SortieFifo(static_cast<float>(d)), 0.0) << d;
+    }
     line.Fin();
 }
 
