@@ -395,11 +395,21 @@ template <CFiltreDynamique::Tap T, int K>
         V sum[K] = {};
         for (size_t j = 0; j < static_cast<size_t>(up.factor); ++j)
         {
+            // In passes over the vectors, so that their independent chains stand side by side.
+            V fed[K];
+            for (size_t v = 0; v < K; ++v)
+            {
+                fed[v] = sat(st[v].s2y1);
+            }
+            V out[K];
             for (size_t v = 0; v < K; ++v)
             {
                 const V u = up.w0[j] * x[v] + up.w1[j] * prev1[v] + up.w2[j] * prev2[v];
-                const V e = inputGain[v] * u - feedback[v] * sat(st[v].s2y1);
-                sum[v] += sat(splat<V>(kOutputDrive) * stepSections<T>(v, st[v], e)) * outNorm[v];
+                out[v] = stepSections<T>(v, st[v], inputGain[v] * u - feedback[v] * fed[v]);
+            }
+            for (size_t v = 0; v < K; ++v)
+            {
+                sum[v] += sat(splat<V>(kOutputDrive) * out[v]) * outNorm[v];
             }
         }
         for (size_t v = 0; v < K; ++v)
