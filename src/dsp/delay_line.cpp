@@ -4,6 +4,7 @@
 #include "dsp/shared_state.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -167,6 +168,29 @@ double CGestionFifo::SortieFifo(float delayMs) noexcept
         return SortieFifoTronc(delayMs);
     default:
         return SortieFifoLineaire(delayMs);
+    }
+}
+
+void CGestionFifo::readSplineBlock(const SplineTap& t, int32_t count, double* out) const noexcept
+{
+    assert(t.back >= 0 && t.back + count + 2 < capacity_);
+    // The newest position as it stood after the oldest of the samples; it climbs through the upper half
+    // and starts again at its bottom. Within the reach above, no read needs the position clamp.
+    int32_t newest = newest_ - (count - 1);
+    if (newest < capacity_)
+    {
+        newest += capacity_;
+    }
+    for (int32_t k = 0; k < count;)
+    {
+        const int32_t run = std::min(count - k, bufferLength_ - newest);
+        const double* r = ring_.data() + (newest - t.back);
+        for (int32_t i = 0; i < run; ++i)
+        {
+            out[k + i] = t.w0 * r[i] + t.w1 * r[i - 1] + t.w2 * r[i - 2];
+        }
+        k += run;
+        newest = capacity_;
     }
 }
 

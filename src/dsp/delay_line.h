@@ -117,6 +117,9 @@ public:
         const int32_t p0 = std::clamp(newest_ - t.back, kSplineLowestPosition, bufferLength_ - 1);
         return t.w0 * at(p0) + t.w1 * at(p0 - 1) + t.w2 * at(p0 - 2);
     }
+    /// readSpline as it read right after each of the last `count` samples went in, oldest first, into out.
+    /// The writes after a sample must not have reached what its read needs: back + count + 2 < capacity().
+    void readSplineBlock(const SplineTap& t, int32_t count, double* out) const noexcept;
     double SortieFifoTronc(float delayMs) const noexcept;
     double SortieFifoBBD1(float delayMs) noexcept;
     double SortieFifoBBD2(float delayMs) noexcept;

@@ -377,6 +377,11 @@ void CStereo::renderMicro(int32_t micro, int32_t s, CGestionFifo& line, const Li
         }
         acc[order] += static_cast<double>(G) * line.SortieFifoSplineInverse(T);
     }
+    mixMicro(acc, out, send);
+}
+
+void CStereo::mixMicro(const std::array<double, kMaxOrder + 1>& acc, float* out, float* send) const noexcept
+{
     double reflections = 0.0;
     for (int32_t k = 1; k <= reflectionOrder_; ++k)
     {
@@ -388,6 +393,69 @@ void CStereo::renderMicro(int32_t micro, int32_t s, CGestionFifo& line, const Li
     }
     const double level = static_cast<double>(levelCurrent_[0] * levelCurrent_[1]);
     *out += static_cast<float>(level * (acc[0] + reflections));
+}
+
+bool CStereo::renderSteadyBlock(float* voice, int32_t s, const LivePaths* live, float* left, float* right,
+                                float* sendL, float* sendR, std::size_t count) noexcept
+{
+    constexpr std::size_t kChunk = 64;
+    CGestionFifo& line = lines_[idx(s)];
+    const int32_t micros = right != nullptr ? 2 : 1;
+    // Each chunk goes into the line before it is read: no read may need what the chunk overwrites.
+    const auto reach = static_cast<int32_t>(std::min(count, kChunk)) + 2;
+    for (int32_t m = 0; m < micros; ++m)
+    {
+        for (int32_t i = 0; i < live[m].count; ++i)
+        {
+            if (live[m].paths[idx(i)].tap.back + reach >= line.capacity())
+            {
+                return false;
+            }
+        }
+    }
+    std::array<double, kChunk> values;
+    std::array<std::array<double, kChunk>, kMaxOrder + 1> acc;
+    for (std::size_t base = 0; base < count; base += kChunk)
+    {
+        const std::size_t n = std::min(kChunk, count - base);
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            FlushDenormalFloat(&voice[base + k]);
+            line.EntreeFifo(static_cast<double>(voice[base + k]));
+        }
+        for (int32_t m = 0; m < micros; ++m)
+        {
+            for (auto& order : acc)
+            {
+                std::fill_n(order.begin(), n, 0.0);
+            }
+            const PathList& list = paths_[idx(m)][idx(s)];
+            const PathValues& gains = glidedGain_[idx(m)][idx(s)];
+            for (int32_t i = 0; i < live[m].count; ++i)
+            {
+                const PathPlan& plan = live[m].paths[idx(i)];
+                const auto G = static_cast<double>(gains[plan.entry]);
+                double* sum = acc[idx(std::clamp(list[plan.entry].order, 0, kMaxOrder))].data();
+                line.readSplineBlock(plan.tap, static_cast<int32_t>(n), values.data());
+                for (std::size_t k = 0; k < n; ++k)
+                {
+                    sum[k] += G * values[k];
+                }
+            }
+            float* out = m == 0 ? left : right;
+            float* send = m == 0 ? sendL : sendR;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                std::array<double, kMaxOrder + 1> sample;
+                for (std::size_t order = 0; order < sample.size(); ++order)
+                {
+                    sample[order] = acc[order][k];
+                }
+                mixMicro(sample, &out[base + k], send != nullptr ? &send[base + k] : nullptr);
+            }
+        }
+    }
+    return true;
 }
 
 template <bool AllSteady>
@@ -507,7 +575,11 @@ void CStereo::Traitement(float* const* voices, float* outL, float* outR, float* 
             };
             if (live[0].allSteady && (workR == nullptr || live[1].allSteady))
             {
-                run(std::true_type{});
+                if (!renderSteadyBlock(voice, s, live.data(), workL, workR, sendL,
+                                       workR != nullptr ? sendR : nullptr, count))
+                {
+                    run(std::true_type{});
+                }
             }
             else
             {

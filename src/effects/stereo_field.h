@@ -231,6 +231,12 @@ private:
     [[gnu::always_inline]] inline void renderRoomSample(float* sample, int32_t s, const LivePaths* live,
                                                         float* left, float* right, float* sendL,
                                                         float* sendR) noexcept;
+    /// A block of a source whose paths are all steady: the samples go into the line, then every tap reads
+    /// them back in one pass. False, with nothing done, when a tap reaches too far back for that.
+    bool renderSteadyBlock(float* voice, int32_t s, const LivePaths* live, float* left, float* right,
+                           float* sendL, float* sendR, std::size_t count) noexcept;
+    /// The microphone's sums of one sample by reflection order into its output and send.
+    void mixMicro(const std::array<double, kMaxOrder + 1>& acc, float* out, float* send) const noexcept;
     template <bool AllSteady>
     [[gnu::always_inline]] inline void renderMicro(int32_t micro, int32_t s, CGestionFifo& line,
                                                    const LivePaths& live, float* out, float* send) noexcept;

@@ -315,6 +315,39 @@ TEST(CGestionFifo, ReInitFifoSilencesTheLineAndKeepsItsPositions)
     line.Fin();
 }
 
+TEST(CGestionFifo, SplineTapsReadTheUprightSplineSampleBySampleOrAsABlock)
+{
+    // A tap found once reads what SortieFifoSplineInverse reads at its delay after every write; a block
+    // read of the last samples gives the same values, across the wrap of the ring's upper half too.
+    struct Case
+    {
+        float delayMs;
+        int32_t block;
+    };
+    for (const Case& c : {Case{0.0f, 7}, Case{2.37f, 13}, Case{5.5f, 20}})
+    {
+        SCOPED_TRACE(c.delayMs);
+        CGestionFifo line;
+        line.Init(kMsRate, 1.0f); // 96 samples: every block's reads stay clear of its writes
+        const CGestionFifo::SplineTap tap = line.splineTap(c.delayMs);
+        std::vector<double> expected;
+        for (int32_t n = 0; n < 5 * line.capacity(); ++n)
+        {
+            line.EntreeFifo(std::sin(0.37 * n) + 0.01 * n);
+            ASSERT_EQ(line.readSpline(tap), line.SortieFifoSplineInverse(c.delayMs)) << n;
+            expected.push_back(line.readSpline(tap));
+            if (static_cast<int32_t>(expected.size()) == c.block)
+            {
+                std::vector<double> block(static_cast<size_t>(c.block));
+                line.readSplineBlock(tap, c.block, block.data());
+                ASSERT_EQ(block, expected) << n;
+                expected.clear();
+            }
+        }
+        line.Fin();
+    }
+}
+
 TEST(CGestionFifo, BbdReadRenewsItsValueOnTheClockOfTheDelay)
 {
     // 1024 stages at 44.1 kHz and 100 ms: a tick every 100 / 1024 ms, about every 4.3 samples.
