@@ -394,9 +394,14 @@ bool CFiltreDynamique::prepareTraitement() noexcept
                 BufferSortie[n] = e == 0 ? source[n] * gain : BufferSortie[n] + source[n] * gain;
             }
         }
-        for (size_t n = 0; n < frame; ++n)
+        // The oversampled loop blocks DC itself as it reads its input, where the blockers of a group run side
+        // by side.
+        if (!groupable())
         {
-            BufferSortie[n] = dcBlock(BufferSortie[n]);
+            for (size_t n = 0; n < frame; ++n)
+            {
+                BufferSortie[n] = dcBlock(BufferSortie[n]);
+            }
         }
     }
     return true;
@@ -480,9 +485,11 @@ void CFiltreDynamique::TraitementBuffer(const float* buffer, float gain, int32_t
         return;
     }
     prepareFrame();
+    const bool loopBlocksDc = groupable();
     for (int32_t n = 0; n < TailleTrame; ++n)
     {
-        BufferSortie[static_cast<size_t>(n)] = dcBlock(buffer[n] * gain);
+        const float x = buffer[n] * gain;
+        BufferSortie[static_cast<size_t>(n)] = loopBlocksDc ? x : dcBlock(x);
     }
     TraitementFiltre();
     if (gain != 1.0f)

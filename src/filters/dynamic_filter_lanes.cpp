@@ -126,6 +126,7 @@ template <class V> struct CFiltreDynamique::LaneBlock
     void end(CFiltreDynamique& f, int lane) noexcept;
     void setParams(int lane, const LoopParams& p) noexcept;
     template <Tap T> void designIfMoved(const CFiltreDynamique& f, int lane, double mod) noexcept;
+    template <Tap T> void design(const CFiltreDynamique& f, int lane, double mod) noexcept;
 
     [[gnu::always_inline]] V sat(V x) const noexcept { return saturate(x, satTable); }
     V driveStage(size_t v, DriveStates<V>& s, V x) const noexcept;
@@ -254,15 +255,23 @@ template <class V> void CFiltreDynamique::LaneBlock<V>::setParams(int lane, cons
 
 template <class V>
 template <CFiltreDynamique::Tap T>
-void CFiltreDynamique::LaneBlock<V>::designIfMoved(const CFiltreDynamique& f, int lane, double mod) noexcept
+[[gnu::always_inline]] inline void
+CFiltreDynamique::LaneBlock<V>::designIfMoved(const CFiltreDynamique& f, int lane, double mod) noexcept
 {
     // The cutoff and resonance hold still for the frame, so the loop is designed again only when the cutoff
     // modulation moves; a steady input keeps the last design, the very values a new one would give.
     const auto l = static_cast<size_t>(lane);
-    if (designed[l] && std::bit_cast<uint64_t>(mod) == std::bit_cast<uint64_t>(designedMod[l]))
+    if (!designed[l] || std::bit_cast<uint64_t>(mod) != std::bit_cast<uint64_t>(designedMod[l]))
     {
-        return;
+        design<T>(f, lane, mod);
     }
+}
+
+template <class V>
+template <CFiltreDynamique::Tap T>
+void CFiltreDynamique::LaneBlock<V>::design(const CFiltreDynamique& f, int lane, double mod) noexcept
+{
+    const auto l = static_cast<size_t>(lane);
     LoopParams p;
     if constexpr (T == Tap::BandPass6)
     {
@@ -368,11 +377,12 @@ template <CFiltreDynamique::Tap T, int K>
         V smoothed[K] = {};
         for (int32_t l = 0; l < count; ++l)
         {
-            const CFiltreDynamique& f = *lanes[l];
+            CFiltreDynamique& f = *lanes[l];
             const auto v = static_cast<size_t>(l / kWidth);
             const auto i = static_cast<size_t>(l);
             const double m = static_cast<double>(f.BufferModFreq[s]);
-            lanes::set(x[v], l % kWidth, static_cast<double>(f.BufferSortie[s]));
+            // The loop's input is DC-blocked here, where the lanes' blockers run side by side.
+            lanes::set(x[v], l % kWidth, static_cast<double>(f.dcBlock(f.BufferSortie[s])));
             lanes::set(mod[v], l % kWidth, m);
             smoothedLevel[i] += levelCoeff[i] * (level[i] - smoothedLevel[i]);
             lanes::set(smoothed[v], l % kWidth, static_cast<double>(smoothedLevel[i]));
