@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Renders a held chord through the init program and every factory program with two builds of the plug-in and
 compares them sample by sample: an optimisation must leave every render identical or within -120 dB of full
-scale. Prints the largest difference of each program and exits 1 when one is over the limit.
+scale (--limit sets another level). Prints the largest difference of each program and exits 1 when one is over
+the limit.
 
-    bench/instrument/render_compare.py BEFORE/Velto.so AFTER/Velto.so [--host velto-host] [NUMBER ...]
+    bench/instrument/render_compare.py BEFORE/Velto.so AFTER/Velto.so [--host velto-host] [--limit DB] [NUMBER ...]
 
 Each bundle folder must hold its Factory library; the user folder is a fresh temporary one for every render.
 """
@@ -74,6 +75,11 @@ def main():
         i = args.index("--host")
         host = args[i + 1]
         del args[i : i + 2]
+    limit = LIMIT_DB
+    if "--limit" in args:
+        i = args.index("--limit")
+        limit = float(args[i + 1])
+        del args[i : i + 2]
     before, after = args[0], args[1]
     host = host or os.path.join(os.path.dirname(after), "..", "tools", "velto-host", "velto-host")
     programs = factory_bank.build(tempfile.mkdtemp())
@@ -96,8 +102,8 @@ def main():
             worst = max(worst, level)
             print("%-4d %-24s %s" % (number, names.get(number, "Init program")[:24],
                                      "identical" if diff == 0 else "%.1f dBFS" % level))
-    print("largest difference: %s (limit %.0f dB)" % ("none" if worst == -math.inf else "%.1f dB" % worst, LIMIT_DB))
-    return 0 if worst <= LIMIT_DB else 1
+    print("largest difference: %s (limit %.0f dB)" % ("none" if worst == -math.inf else "%.1f dB" % worst, limit))
+    return 0 if worst <= limit else 1
 
 
 if __name__ == "__main__":

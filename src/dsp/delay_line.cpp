@@ -4,6 +4,7 @@
 #include "dsp/shared_state.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -22,8 +23,6 @@ constexpr float kLogisticParameter = 0.999f;
 constexpr double kLogisticStart = 0.2;
 constexpr double kLogisticFloor = 0.000001; // the map's state is kept away from 0 and 1
 constexpr double kLogisticCeiling = 0.999999;
-constexpr int32_t kSplineMargin = 4; // the spline and BBD reads reach at most N - 4 samples back
-constexpr int32_t kSplineLowestPosition = 3;
 constexpr int32_t kTwoPointMargin = 2; // linear, all-pass and truncating reads: N - 2
 
 // One logistic sequence for every line of the process; it only seeds the BBD clock phases.
@@ -47,25 +46,6 @@ double nextLogistic() noexcept
             }
             return next;
         });
-}
-
-struct Tap
-{
-    int32_t i; // whole samples back from the newest
-    double f;  // fraction of a sample
-};
-
-// Splits a delay in samples; delays at or beyond maxI + 1 samples (and NaN) read at maxI with no fraction.
-// Negative delays keep their sign (the caller's position clamp keeps them inside the ring).
-Tap split(double d, int32_t maxI, int32_t bufferLength) noexcept
-{
-    if (!(d < static_cast<double>(maxI) + 1.0))
-    {
-        return {maxI, 0.0};
-    }
-    d = std::max(d, -static_cast<double>(bufferLength));
-    const int32_t i = static_cast<int32_t>(d);
-    return {i, d - static_cast<double>(i)};
 }
 
 } // namespace
@@ -208,6 +188,29 @@ double CGestionFifo::SortieFifo(float delayMs) noexcept
     }
 }
 
+void CGestionFifo::readSplineBlock(const SplineTap& t, int32_t count, double* out) const noexcept
+{
+    assert(t.back >= 0 && t.back + count + 2 < capacity_);
+    // The newest position as it stood after the oldest of the samples; it climbs through the upper half
+    // and starts again at its bottom. Within the reach above, no read needs the position clamp.
+    int32_t newest = newest_ - (count - 1);
+    if (newest < capacity_)
+    {
+        newest += capacity_;
+    }
+    for (int32_t k = 0; k < count;)
+    {
+        const int32_t run = std::min(count - k, bufferLength_ - newest);
+        const double* r = ring_.data() + (newest - t.back);
+        for (int32_t i = 0; i < run; ++i)
+        {
+            out[k + i] = t.w0 * r[i] + t.w1 * r[i - 1] + t.w2 * r[i - 2];
+        }
+        k += run;
+        newest = capacity_;
+    }
+}
+
 double CGestionFifo::SortieFifoLineaire(float delayMs) const noexcept
 {
     if (ring_.empty())
@@ -235,14 +238,6 @@ double CGestionFifo::SortieFifoPasseTout(float delayMs) noexcept
     return y;
 }
 
-double CGestionFifo::splineAt(double d) const noexcept
-{
-    const Tap t = split(d, capacity_ - kSplineMargin, bufferLength_);
-    const int32_t p0 = std::clamp(newest_ - t.i, kSplineLowestPosition, bufferLength_ - 1);
-    const double f = t.f;
-    return 0.5 * (1.0 - f) * (1.0 - f) * at(p0) + (0.5 + f - f * f) * at(p0 - 1) + 0.5 * f * f * at(p0 - 2);
-}
-
 double CGestionFifo::SortieFifoSpline(float delayMs) const noexcept
 {
     if (ring_.empty())
@@ -251,15 +246,6 @@ double CGestionFifo::SortieFifoSpline(float delayMs) const noexcept
     }
     // Intended: this read returns the delayed signal inverted; its users are written for that sign.
     return -splineAt(static_cast<double>(delayMs * samplesPerMs_));
-}
-
-double CGestionFifo::SortieFifoSplineInverse(float delayMs) const noexcept
-{
-    if (ring_.empty())
-    {
-        return 0.0;
-    }
-    return splineAt(static_cast<double>(delayMs * samplesPerMs_));
 }
 
 double CGestionFifo::SortieFifoTronc(float delayMs) const noexcept

@@ -20,6 +20,7 @@
 
 #include "dsp/zero_page_allocator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ inline constexpr int32_t kDefaultBbdSize = 512; // BBD stages after Init
 
 class CGestionFifo
 {
+    static constexpr int32_t kSplineMargin = 4; // the spline and BBD reads reach at most N - 4 samples back
+    static constexpr int32_t kSplineLowestPosition = 3;
+
 public:
     CGestionFifo() = default;
 
@@ -64,7 +68,33 @@ public:
     double SortieFifoLineaire(float delayMs) const noexcept;
     double SortieFifoPasseTout(float delayMs) noexcept;
     double SortieFifoSpline(float delayMs) const noexcept;
-    double SortieFifoSplineInverse(float delayMs) const noexcept;
+    /// Inline: the stereo-field simulator reads its lines this way once per path and sample.
+    double SortieFifoSplineInverse(float delayMs) const noexcept
+    {
+        return ring_.empty() ? 0.0 : splineAt(static_cast<double>(delayMs * samplesPerMs_));
+    }
+
+    /// The place and weights of an upright spline read at a delay (ms): a reader whose delay holds still
+    /// finds them once and reads with readSpline, which answers SortieFifoSplineInverse's very values as the
+    /// line moves on. For a line with a ring only.
+    struct SplineTap
+    {
+        int32_t back; // whole samples behind the newest
+        double w0, w1, w2;
+    };
+    SplineTap splineTap(float delayMs) const noexcept
+    {
+        return splineWeights(
+            split(static_cast<double>(delayMs * samplesPerMs_), capacity_ - kSplineMargin, bufferLength_));
+    }
+    double readSpline(const SplineTap& t) const noexcept
+    {
+        const int32_t p0 = std::clamp(newest_ - t.back, kSplineLowestPosition, bufferLength_ - 1);
+        return t.w0 * at(p0) + t.w1 * at(p0 - 1) + t.w2 * at(p0 - 2);
+    }
+    /// readSpline as it read right after each of the last `count` samples went in, oldest first, into out.
+    /// The writes after a sample must not have reached what its read needs: back + count + 2 < capacity().
+    void readSplineBlock(const SplineTap& t, int32_t count, double* out) const noexcept;
     double SortieFifoTronc(float delayMs) const noexcept;
     double SortieFifoBBD1(float delayMs) noexcept;
     double SortieFifoBBD2(float delayMs) noexcept;
@@ -96,7 +126,33 @@ private:
 
     void setRate(float sampleRate) noexcept;
     void seedBbdClocks() noexcept;
-    double splineAt(double d) const noexcept;
+    struct Tap
+    {
+        int32_t i; // whole samples back from the newest
+        double f;  // fraction of a sample
+    };
+    // Splits a delay in samples; delays at or beyond maxI + 1 samples (and NaN) read at maxI with no
+    // fraction. Negative delays keep their sign (the caller's position clamp keeps them inside the ring).
+    static Tap split(double d, int32_t maxI, int32_t bufferLength) noexcept
+    {
+        if (!(d < static_cast<double>(maxI) + 1.0))
+        {
+            return {maxI, 0.0};
+        }
+        d = std::max(d, -static_cast<double>(bufferLength));
+        const int32_t i = static_cast<int32_t>(d);
+        return {i, d - static_cast<double>(i)};
+    }
+    // The quadratic B-spline's weights of the newest-but-i, the one before and the one before that.
+    static SplineTap splineWeights(Tap t) noexcept
+    {
+        const double f = t.f;
+        return {t.i, 0.5 * (1.0 - f) * (1.0 - f), 0.5 + f - f * f, 0.5 * f * f};
+    }
+    double splineAt(double d) const noexcept
+    {
+        return readSpline(splineWeights(split(d, capacity_ - kSplineMargin, bufferLength_)));
+    }
     double bbdRead(BbdRead& read, float delayMs) noexcept;
     double at(int32_t position) const noexcept { return ring_[static_cast<std::size_t>(position)]; }
 

@@ -96,9 +96,14 @@ void readPort(Rule rule, int32_t count, const stEntree* list, int32_t* flag, flo
         *snapFlag = 0;
     }
     FlushDenormalFloat(&s);
+    // A settled glide keeps its value for the frame: the steps are left out.
+    const bool settled = glideSettled(s, coeff2ms, perFrame);
     for (int32_t j = 0; j < frameLength; ++j)
     {
-        s += coeff2ms * (perFrame - s);
+        if (!settled)
+        {
+            s += coeff2ms * (perFrame - s);
+        }
         if (!perSampleRead)
         {
             buffer[j] = s;

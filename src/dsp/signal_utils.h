@@ -4,6 +4,7 @@
 
 #include "dsp/constants.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -30,6 +31,14 @@ inline void FlushDenormalFloat(float* value) noexcept
 inline void FlushDenormalDouble(double* value) noexcept
 {
     *value = flushTiny(*value, kFlushDoubleThreshold);
+}
+
+/// Whether one step of the glide s += k x (target - s) leaves s exactly as it is: then every further step
+/// does too, and a loop of steps can keep s as it stands.
+inline bool glideSettled(float s, float k, float target) noexcept
+{
+    const float next = s + k * (target - s);
+    return std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(s);
 }
 
 /// One-pole coefficient k = 1 - exp(-n / (samplesPerMs x timeMs)), computed in double and stored as float;

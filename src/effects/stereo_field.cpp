@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace velto
 {
@@ -317,6 +318,160 @@ void CStereo::resetNotRendered(int32_t source, bool computePaths) noexcept
     }
 }
 
+template <bool AllSteady>
+void CStereo::renderMicro(int32_t micro, int32_t s, CGestionFifo& line, const LivePaths& live, float* out,
+                          float* send) noexcept
+{
+    // The lines read with the upright spline (their type from Init), called directly.
+    std::array<double, kMaxOrder + 1> acc{};
+    const bool first = firstBlock_[idx(s)] != 0;
+    const PathList& list = paths_[idx(micro)][idx(s)];
+    PathValues& gains = glidedGain_[idx(micro)][idx(s)];
+    PathValues& delays = glidedDelay_[idx(micro)][idx(s)];
+    for (int32_t i = 0; i < live.count; ++i)
+    {
+        const PathPlan& plan = live.paths[idx(i)];
+        const std::size_t j = plan.entry;
+        const Reflexion& entry = list[j];
+        float& G = gains[j];
+        float& T = delays[j];
+        const std::size_t order = idx(std::clamp(entry.order, 0, kMaxOrder));
+        if (AllSteady || plan.steady)
+        {
+            acc[order] += static_cast<double>(G) * line.readSpline(plan.tap);
+            continue;
+        }
+        const float g = entry.gain * normalisingGain_;
+        if (g <= 0.0f)
+        {
+            // A hidden path fades out at its last delay.
+            if (G > 0.0f)
+            {
+                if (first)
+                {
+                    G = g;
+                }
+                else
+                {
+                    G += sampleCoeffGain_ * (g - G);
+                    FlushDenormalFloat(&G);
+                }
+                acc[order] += static_cast<double>(G) * line.SortieFifoSplineInverse(T);
+            }
+            continue;
+        }
+        const float d = std::max(0.0f, entry.delay - minimumDelay_);
+        if (first)
+        {
+            G = g;
+            T = d;
+        }
+        else
+        {
+            G += sampleCoeffGain_ * (g - G);
+            T += sampleCoeffDelay_ * (d - T);
+            if (T < kPathDelayFloor)
+            {
+                T = 0.0f;
+            }
+        }
+        acc[order] += static_cast<double>(G) * line.SortieFifoSplineInverse(T);
+    }
+    mixMicro(acc, out, send);
+}
+
+void CStereo::mixMicro(const std::array<double, kMaxOrder + 1>& acc, float* out, float* send) const noexcept
+{
+    double reflections = 0.0;
+    for (int32_t k = 1; k <= reflectionOrder_; ++k)
+    {
+        reflections += acc[idx(k)];
+    }
+    if (send != nullptr)
+    {
+        *send += static_cast<float>(reflections * static_cast<double>(levelCurrent_[2]));
+    }
+    const double level = static_cast<double>(levelCurrent_[0] * levelCurrent_[1]);
+    *out += static_cast<float>(level * (acc[0] + reflections));
+}
+
+bool CStereo::renderSteadyBlock(float* voice, int32_t s, const LivePaths* live, float* left, float* right,
+                                float* sendL, float* sendR, std::size_t count) noexcept
+{
+    constexpr std::size_t kChunk = 64;
+    CGestionFifo& line = lines_[idx(s)];
+    const int32_t micros = right != nullptr ? 2 : 1;
+    // Each chunk goes into the line before it is read: no read may need what the chunk overwrites.
+    const auto reach = static_cast<int32_t>(std::min(count, kChunk)) + 2;
+    for (int32_t m = 0; m < micros; ++m)
+    {
+        for (int32_t i = 0; i < live[m].count; ++i)
+        {
+            if (live[m].paths[idx(i)].tap.back + reach >= line.capacity())
+            {
+                return false;
+            }
+        }
+    }
+    std::array<double, kChunk> values;
+    std::array<std::array<double, kChunk>, kMaxOrder + 1> acc;
+    for (std::size_t base = 0; base < count; base += kChunk)
+    {
+        const std::size_t n = std::min(kChunk, count - base);
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            FlushDenormalFloat(&voice[base + k]);
+            line.EntreeFifo(static_cast<double>(voice[base + k]));
+        }
+        for (int32_t m = 0; m < micros; ++m)
+        {
+            for (auto& order : acc)
+            {
+                std::fill_n(order.begin(), n, 0.0);
+            }
+            const PathList& list = paths_[idx(m)][idx(s)];
+            const PathValues& gains = glidedGain_[idx(m)][idx(s)];
+            for (int32_t i = 0; i < live[m].count; ++i)
+            {
+                const PathPlan& plan = live[m].paths[idx(i)];
+                const auto G = static_cast<double>(gains[plan.entry]);
+                double* sum = acc[idx(std::clamp(list[plan.entry].order, 0, kMaxOrder))].data();
+                line.readSplineBlock(plan.tap, static_cast<int32_t>(n), values.data());
+                for (std::size_t k = 0; k < n; ++k)
+                {
+                    sum[k] += G * values[k];
+                }
+            }
+            float* out = m == 0 ? left : right;
+            float* send = m == 0 ? sendL : sendR;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                std::array<double, kMaxOrder + 1> sample;
+                for (std::size_t order = 0; order < sample.size(); ++order)
+                {
+                    sample[order] = acc[order][k];
+                }
+                mixMicro(sample, &out[base + k], send != nullptr ? &send[base + k] : nullptr);
+            }
+        }
+    }
+    return true;
+}
+
+template <bool AllSteady>
+void CStereo::renderRoomSample(float* sample, int32_t s, const LivePaths* live, float* left, float* right,
+                               float* sendL, float* sendR) noexcept
+{
+    FlushDenormalFloat(sample);
+    CGestionFifo& line = lines_[idx(s)];
+    line.EntreeFifo(static_cast<double>(*sample));
+    renderMicro<AllSteady>(0, s, line, live[0], left, sendL);
+    if (right != nullptr)
+    {
+        renderMicro<AllSteady>(1, s, line, live[1], right, sendR);
+    }
+}
+
 void CStereo::Traitement(float* const* voices, float* outL, float* outR, float* workL, float* workR,
                          float* sendL, float* sendR, int32_t n, const int32_t* flags) noexcept
 {
@@ -393,13 +548,42 @@ void CStereo::Traitement(float* const* voices, float* outL, float* outR, float* 
                 resetNotRendered(s, plainPan_[idx(s)] == 0);
             }
         }
-        else
+        else if (plainPan_[idx(s)] != 0)
         {
             for (std::size_t k = 0; k < count; ++k)
             {
-                TraiteStereoSource(&voice[k], s, &workL[k], workR != nullptr ? &workR[k] : nullptr,
-                                   sendL != nullptr ? &sendL[k] : nullptr,
-                                   workR != nullptr && sendR != nullptr ? &sendR[k] : nullptr);
+                TraiteStereoSource(&voice[k], s, &workL[k], workR != nullptr ? &workR[k] : nullptr, nullptr,
+                                   nullptr);
+            }
+            firstBlock_[idx(s)] = 0;
+        }
+        else
+        {
+            // The paths stay put for the block: the silent ones are left out once for all its samples.
+            std::array<LivePaths, 2> live;
+            planPaths(0, s, live[0]);
+            planPaths(1, s, live[1]);
+            const auto run = [&](auto allSteady)
+            {
+                for (std::size_t k = 0; k < count; ++k)
+                {
+                    renderRoomSample<decltype(allSteady)::value>(
+                        &voice[k], s, live.data(), &workL[k], workR != nullptr ? &workR[k] : nullptr,
+                        sendL != nullptr ? &sendL[k] : nullptr,
+                        workR != nullptr && sendR != nullptr ? &sendR[k] : nullptr);
+                }
+            };
+            if (live[0].allSteady && (workR == nullptr || live[1].allSteady))
+            {
+                if (!renderSteadyBlock(voice, s, live.data(), workL, workR, sendL,
+                                       workR != nullptr ? sendR : nullptr, count))
+                {
+                    run(std::true_type{});
+                }
+            }
+            else
+            {
+                run(std::false_type{});
             }
             firstBlock_[idx(s)] = 0;
         }
@@ -481,67 +665,44 @@ void CStereo::Traitement(float* const* voices, float* outL, float* outR, float* 
     }
 }
 
-void CStereo::renderMicro(int32_t micro, int32_t s, CGestionFifo& line, float* out, float* send) noexcept
+void CStereo::planPaths(int32_t micro, int32_t s, LivePaths& live) noexcept
 {
-    std::array<double, kMaxOrder + 1> acc{};
     const bool first = firstBlock_[idx(s)] != 0;
     const PathList& list = paths_[idx(micro)][idx(s)];
     PathValues& gains = glidedGain_[idx(micro)][idx(s)];
     PathValues& delays = glidedDelay_[idx(micro)][idx(s)];
-    const int32_t count = pathCounts_[idx(micro)][idx(s)];
-    for (int32_t j = 0; j < count; ++j)
+    const CGestionFifo& line = lines_[idx(s)];
+    live.count = 0;
+    live.allSteady = true;
+    for (int32_t j = 0; j < pathCounts_[idx(micro)][idx(s)]; ++j)
     {
-        const Reflexion& entry = list[idx(j)];
         float& G = gains[idx(j)];
         float& T = delays[idx(j)];
+        const Reflexion& entry = list[idx(j)];
         const float g = entry.gain * normalisingGain_;
-        const std::size_t order = idx(std::clamp(entry.order, 0, kMaxOrder));
-        if (g <= 0.0f)
+        if (!(g > 0.0f) && !(G > 0.0f))
         {
-            // A hidden path fades out at its last delay.
-            if (G > 0.0f)
-            {
-                if (first)
-                {
-                    G = g;
-                }
-                else
-                {
-                    G += sampleCoeffGain_ * (g - G);
-                    FlushDenormalFloat(&G);
-                }
-                acc[order] += static_cast<double>(G) * line.SortieFifo(T);
-            }
             continue;
         }
+        PathPlan& plan = live.paths[idx(live.count++)];
+        plan.entry = static_cast<uint8_t>(j);
+        // A sounding path whose glide step leaves its gain and delay as they are keeps them for the whole
+        // block; in a source's first block every sample sets them outright.
         const float d = std::max(0.0f, entry.delay - minimumDelay_);
-        if (first)
+        const bool settled = G + sampleCoeffGain_ * (g - G) == G && T + sampleCoeffDelay_ * (d - T) == T &&
+                             !(T < kPathDelayFloor);
+        plan.steady = g > 0.0f && line.hasBuffer() && (first || settled);
+        live.allSteady = live.allSteady && plan.steady;
+        if (plan.steady)
         {
-            G = g;
-            T = d;
-        }
-        else
-        {
-            G += sampleCoeffGain_ * (g - G);
-            T += sampleCoeffDelay_ * (d - T);
-            if (T < kPathDelayFloor)
+            if (first)
             {
-                T = 0.0f;
+                G = g;
+                T = d;
             }
+            plan.tap = line.splineTap(T);
         }
-        acc[order] += static_cast<double>(G) * line.SortieFifo(T);
     }
-    double reflections = 0.0;
-    for (int32_t k = 1; k <= reflectionOrder_; ++k)
-    {
-        reflections += acc[idx(k)];
-    }
-    if (send != nullptr)
-    {
-        *send += static_cast<float>(reflections * static_cast<double>(levelCurrent_[2]));
-    }
-    const double level = static_cast<double>(levelCurrent_[0] * levelCurrent_[1]);
-    *out += static_cast<float>(level * (acc[0] + reflections));
 }
 
 void CStereo::TraiteStereoSource(float* sample, int32_t source, float* left, float* right, float* sendL,
@@ -567,14 +728,10 @@ void CStereo::TraiteStereoSource(float* sample, int32_t source, float* left, flo
         }
         return;
     }
-    FlushDenormalFloat(sample);
-    CGestionFifo& line = lines_[s];
-    line.EntreeFifo(static_cast<double>(*sample));
-    renderMicro(0, source, line, left, sendL);
-    if (right != nullptr)
-    {
-        renderMicro(1, source, line, right, sendR);
-    }
+    std::array<LivePaths, 2> live;
+    planPaths(0, source, live[0]);
+    planPaths(1, source, live[1]);
+    renderRoomSample<false>(sample, source, live.data(), left, right, sendL, sendR);
 }
 
 void CStereo::TraitementDiffusion(float* sendL, float* sendR, float* outL, float* outR, int32_t n) noexcept

@@ -206,7 +206,40 @@ private:
     bool inRoom(int32_t s) const noexcept { return activation_[idx(s)] != 0 && plainPan_[idx(s)] == 0; }
     void moveSource(int32_t s) noexcept;
     void compensateDelays() noexcept;
-    void renderMicro(int32_t micro, int32_t s, CGestionFifo& line, float* out, float* send) noexcept;
+    // The paths of one microphone and source that can add to its output in a block: those with a gain, and
+    // the hidden ones still fading out (the others add nothing until the paths are computed again). A path
+    // whose gain and delay hold still for the block reads the line at a tap found once.
+    // Filled by planPaths for each block: left uninitialised, so that a plan costs only the paths it holds.
+    struct PathPlan
+    {
+        uint8_t entry;
+        bool steady;
+        CGestionFifo::SplineTap tap;
+    };
+    struct LivePaths
+    {
+        static_assert(kMaxPaths <= 256, "entries are path numbers in a byte");
+        std::array<PathPlan, kMaxPaths> paths;
+        int32_t count;
+        bool allSteady; // every path reads at its tap: the block runs without the glides
+    };
+    void planPaths(int32_t micro, int32_t s, LivePaths& live) noexcept;
+    /// One sample of a source in the room: into its line, then read back along the live paths. Inlined
+    /// into the block loop, where the plans and levels stay in registers from sample to sample; with
+    /// AllSteady (both plans all steady) the glides are left out of the loop.
+    template <bool AllSteady>
+    [[gnu::always_inline]] inline void renderRoomSample(float* sample, int32_t s, const LivePaths* live,
+                                                        float* left, float* right, float* sendL,
+                                                        float* sendR) noexcept;
+    /// A block of a source whose paths are all steady: the samples go into the line, then every tap reads
+    /// them back in one pass. False, with nothing done, when a tap reaches too far back for that.
+    bool renderSteadyBlock(float* voice, int32_t s, const LivePaths* live, float* left, float* right,
+                           float* sendL, float* sendR, std::size_t count) noexcept;
+    /// The microphone's sums of one sample by reflection order into its output and send.
+    void mixMicro(const std::array<double, kMaxOrder + 1>& acc, float* out, float* send) const noexcept;
+    template <bool AllSteady>
+    [[gnu::always_inline]] inline void renderMicro(int32_t micro, int32_t s, CGestionFifo& line,
+                                                   const LivePaths& live, float* out, float* send) noexcept;
     void applyRoom(const PendingRoom& room) noexcept;
     const Mur& wallAt(int32_t wall) const noexcept;
 

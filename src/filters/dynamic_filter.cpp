@@ -394,9 +394,14 @@ bool CFiltreDynamique::prepareTraitement() noexcept
                 BufferSortie[n] = e == 0 ? source[n] * gain : BufferSortie[n] + source[n] * gain;
             }
         }
-        for (size_t n = 0; n < frame; ++n)
+        // The oversampled loop blocks DC itself as it reads its input, where the blockers of a group run side
+        // by side.
+        if (!groupable())
         {
-            BufferSortie[n] = dcBlock(BufferSortie[n]);
+            for (size_t n = 0; n < frame; ++n)
+            {
+                BufferSortie[n] = dcBlock(BufferSortie[n]);
+            }
         }
     }
     return true;
@@ -415,7 +420,8 @@ bool CFiltreDynamique::groupable() const noexcept
     return Qualite == 0 && TypeFiltre >= kTypeLP24 && TypeFiltre <= kTypeBP6;
 }
 
-void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_t count) noexcept
+void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_t count,
+                                        VectorPath path) noexcept
 {
     // In chunks, so that the marks stay on the stack whatever the count.
     constexpr int32_t kChunk = 64;
@@ -437,7 +443,7 @@ void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_
                 f->TraitementFiltre();
             }
         }
-        // Lanes of one response, rate code and frame length run together, up to kGroupLanes at a time.
+        // Lanes of one response, rate code, frame length and drive position run together.
         std::array<bool, kChunk> done{};
         for (int32_t i = 0; i < size; ++i)
         {
@@ -446,20 +452,18 @@ void CFiltreDynamique::TraitementGroupe(CFiltreDynamique* const* filters, int32_
                 continue;
             }
             const CFiltreDynamique& first = *chunk[i];
-            std::array<CFiltreDynamique*, kGroupLanes> lanes{};
+            std::array<CFiltreDynamique*, kMaxGroupLanes> lanes{};
             int32_t lanesUsed = 0;
-            for (int32_t k = i; k < size && lanesUsed < kGroupLanes; ++k)
+            for (int32_t k = i; k < size && lanesUsed < kMaxGroupLanes; ++k)
             {
                 CFiltreDynamique* f = chunk[k];
-                if (grouped[static_cast<size_t>(k)] && !done[static_cast<size_t>(k)] &&
-                    f->TypeFiltre == first.TypeFiltre && f->SurEch == first.SurEch &&
-                    f->TailleTrame == first.TailleTrame)
+                if (grouped[static_cast<size_t>(k)] && !done[static_cast<size_t>(k)] && f->sameLoop(first))
                 {
                     lanes[static_cast<size_t>(lanesUsed++)] = f;
                     done[static_cast<size_t>(k)] = true;
                 }
             }
-            runFullGroupOfType(lanes.data(), lanesUsed);
+            runLaneGroup(lanes.data(), lanesUsed, path);
             for (int32_t l = 0; l < lanesUsed; ++l)
             {
                 lanes[static_cast<size_t>(l)]->FacteurNiveau = 1.0f;
@@ -481,9 +485,11 @@ void CFiltreDynamique::TraitementBuffer(const float* buffer, float gain, int32_t
         return;
     }
     prepareFrame();
+    const bool loopBlocksDc = groupable();
     for (int32_t n = 0; n < TailleTrame; ++n)
     {
-        BufferSortie[static_cast<size_t>(n)] = dcBlock(buffer[n] * gain);
+        const float x = buffer[n] * gain;
+        BufferSortie[static_cast<size_t>(n)] = loopBlocksDc ? x : dcBlock(x);
     }
     TraitementFiltre();
     if (gain != 1.0f)

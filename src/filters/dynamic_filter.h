@@ -14,6 +14,7 @@
 #include "dsp/optim_function.h"
 #include "dsp/ports.h"
 #include "dsp/static_tables.h"
+#include "dsp/vector_path.h"
 #include "filters/cem3320_section.h"
 #include "filters/section_designer.h"
 
@@ -77,9 +78,11 @@ public:
 
     /// Renders one frame into the output record's buffer. [audio]
     void Traitement() noexcept;
-    /// Renders one frame of each of `count` filters, exactly as Traitement of each in turn would: the
-    /// oversampled loops of filters in the same response and rate run side by side. [audio]
-    static void TraitementGroupe(CFiltreDynamique* const* filters, int32_t count) noexcept;
+    /// Renders one frame of each of `count` filters (null entries are skipped), exactly as Traitement of each
+    /// in turn would: the oversampled loops of filters in the same response and rate run side by side, in
+    /// vectors of `path` (the same bits on every path). [audio]
+    static void TraitementGroupe(CFiltreDynamique* const* filters, int32_t count,
+                                 VectorPath path = widestVectorPath()) noexcept;
     /// Filters `count` samples (count above 0 replaces the frame length, at most the allocated one) of
     /// `buffer` x `gain` into the output buffer, divided by the gain again when it is not 1. [audio]
     void TraitementBuffer(const float* buffer, float gain, int32_t count) noexcept;
@@ -112,8 +115,8 @@ private:
         double c1 = 0.0;
         double c2 = 0.0;
     };
-    // Filters whose oversampled loops run side by side.
-    static constexpr int kGroupLanes = 4;
+    // Filters whose oversampled loops run side by side: up to one per voice.
+    static constexpr int kMaxGroupLanes = kVoiceCount;
     static constexpr int kMaxOversampling = 16;
     // Upsampler weights and decimation gain of one oversampling code.
     struct Upsampler
@@ -125,27 +128,9 @@ private:
         std::array<double, kMaxOversampling> w1{};
         std::array<double, kMaxOversampling> w2{};
     };
-    // The loop's states, copied out of the members for a frame's run so that they can stay in registers.
-    struct LoopState
-    {
-        double s1x1 = 0.0, s1x2 = 0.0, s1y1 = 0.0, s1y2 = 0.0; // section 1: x[n-1], x[n-2], y[n-1], y[n-2]
-        double s2x1 = 0.0, s2x2 = 0.0, s2y1 = 0.0, s2y2 = 0.0; // section 2
-        double ox1 = 0.0, ox2 = 0.0, oy1 = 0.0, oy2 = 0.0;     // output tap
-    };
-    // One filter's values of the frame and of the sample in the oversampled loop.
-    struct FullFrame
-    {
-        double r = 0.0; // effective resonance
-        double driveNorm = 1.0;
-        double outNorm = 1.0;
-        LoopParams p;
-        double designedMod = 0.0; // the cutoff modulation p was designed for
-        bool designed = false;
-        double x = 0.0;                           // the sample's loop input
-        std::array<double, kMaxOversampling> u{}; // the sample's upsampled inputs
-        double sum = 0.0;                         // of the sub-sample outputs
-        LoopState loop;
-    };
+    // The values of the filters of a group during a frame, lane by lane in vectors V; defined beside the
+    // loop.
+    template <class V> struct LaneBlock;
     enum class Tap
     {
         Section2,   // 24 dB low-pass
@@ -171,23 +156,19 @@ private:
     void CalculFiltreCEM3320_HP12() noexcept;
     void CalculFiltreCEM3320_BP12() noexcept;
     void CalculFiltreCEM3320_BP6() noexcept;
-    template <Tap T> static double stepSections(const LoopParams& p, LoopState& st, double e) noexcept;
-    LoopState loadLoop() const noexcept;
-    void storeLoop(const LoopState& st) noexcept;
-    template <Tap T> void runFull() noexcept;
-    template <Tap T> static void runFullGroup(CFiltreDynamique* const* lanes, int32_t count) noexcept;
-    template <Tap T, int N>
-    static void runLanes(CFiltreDynamique* const* lanes, const Upsampler& up, int32_t frame) noexcept;
-    /// The group runner of the lanes' response (all lanes share it, their rate code and frame length).
-    static void runFullGroupOfType(CFiltreDynamique* const* lanes, int32_t count) noexcept;
-    template <Tap T> void beginFull(FullFrame& f) noexcept;
-    template <Tap T> void inputSample(FullFrame& f, const Upsampler& up, int32_t n) noexcept;
-    template <Tap T> void subSample(FullFrame& f, int j) noexcept;
-    template <Tap T> void outputSample(const FullFrame& f, const Upsampler& up, int32_t n) noexcept;
-    void endFull(const FullFrame& f) noexcept;
+    /// Runs the oversampled loops of `count` (1 .. kMaxGroupLanes) prepared filters that share the response,
+    /// rate code, frame length and drive position, side by side on `path`.
+    static void runLaneGroup(CFiltreDynamique* const* lanes, int32_t count, VectorPath path) noexcept;
+    template <Tap T>
+    static void runLanesOn(CFiltreDynamique* const* lanes, int32_t count, VectorPath path) noexcept;
+    template <Tap T> static void runLanesBaseline(CFiltreDynamique* const* lanes, int32_t count) noexcept;
+    template <Tap T> static void runLanesAvx2(CFiltreDynamique* const* lanes, int32_t count) noexcept;
+    /// Whether two prepared filters can run in one lane group.
+    bool sameLoop(const CFiltreDynamique& other) const noexcept;
+    void runAlone() noexcept; // the oversampled loop of this filter as a group of one
     /// Runs or clears, prepares the frame and mixes the DC-blocked input; false when the frame is not run.
     bool prepareTraitement() noexcept;
-    /// Whether the frame's response is an oversampled loop that can run in a group.
+    /// Whether the frame's response is an oversampled loop, which runs in a lane group.
     bool groupable() const noexcept;
     /// The denormal guard and the used mark that end every frame.
     void finishFrame() noexcept;

@@ -45,9 +45,14 @@ int32_t readPlainSumModulation(const stEntree* entries, int32_t count, int32_t f
     }
     float s = *state;
     FlushDenormalFloat(&s);
+    // A settled glide keeps its value for the frame: the steps are left out.
+    const bool settled = glideSettled(s, smoothing, perFrame);
     for (int32_t n = 0; n < frame; ++n)
     {
-        s += smoothing * (perFrame - s);
+        if (!settled)
+        {
+            s += smoothing * (perFrame - s);
+        }
         buffer[n] = hasPerSample ? s + buffer[n] : s;
     }
     FlushDenormalFloat(&s);

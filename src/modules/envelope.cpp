@@ -4,6 +4,8 @@
 #include "dsp/shared_state.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -720,15 +722,32 @@ void CEnveloppe::TraitementSortieEnveloppe(int32_t count) noexcept
     if (stage.rate2 == 1.0)
         g = Lissage2;
 
+    const auto smooth = [&stage](double& a, double& b)
+    {
+        a = a + stage.rate1 * (stage.target - a);
+        b = b + stage.rate2 * (a - b);
+        if (b < kSampleFlush)
+            b = 0.0;
+        if (a < kSampleFlush)
+            a = 0.0;
+    };
     float* out = BufferUnipolaire.data();
+    if (Etat == kEtatSustain && !sustainEnds())
+    {
+        // A held sustain whose smoothers a step no longer moves gives the same sample all frame long.
+        double a = g;
+        double b = h;
+        smooth(a, b);
+        if (std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(g) &&
+            std::bit_cast<uint64_t>(b) == std::bit_cast<uint64_t>(h))
+        {
+            std::fill_n(out, count, static_cast<float>(h));
+            count = 0;
+        }
+    }
     for (int32_t i = 0; i < count; ++i)
     {
-        g = g + stage.rate1 * (stage.target - g);
-        h = h + stage.rate2 * (g - h);
-        if (h < kSampleFlush)
-            h = 0.0;
-        if (g < kSampleFlush)
-            g = 0.0;
+        smooth(g, h);
         advance(stage, g, h);
         out[i] = static_cast<float>(h);
     }
@@ -887,9 +906,14 @@ void CEnveloppe::advanceDecay(Stage& stage, double& g, double& h) noexcept
     }
 }
 
+bool CEnveloppe::sustainEnds() const noexcept
+{
+    return ModeTempsOff == 1 || Boucle == 1 || MaintienGate == 0;
+}
+
 void CEnveloppe::advanceSustain(Stage& stage, double&, double&) noexcept
 {
-    if (ModeTempsOff == 1 || Boucle == 1 || MaintienGate == 0)
+    if (sustainEnds())
         goTo(stage, kEtatRelease, 1.0f, false);
 }
 

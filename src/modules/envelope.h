@@ -141,6 +141,7 @@ private:
     Stage stageFor(int32_t etat, float multi, bool multiTargets) const noexcept;
     float secondRate(int32_t order, float rate1) const noexcept;
     void advance(Stage& stage, double& g, double& h) noexcept;
+    bool sustainEnds() const noexcept; // the sustain gives way to the release at the next sample
     // One function per state: advance() runs the one of the current state after each sample.
     void goTo(Stage& stage, int32_t etat, float multi, bool multiTargets) noexcept;
     bool below(double h, float level) const noexcept;

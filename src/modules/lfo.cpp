@@ -792,10 +792,17 @@ void CLfo::TraitementLfo() noexcept
         if (Gate == 1)
             EtatSomme = b;
         float* out = output(kSortieSomme).buffer.data();
-        for (int32_t j = 0; j < n; ++j)
+        if (glideSettled(EtatSomme, CoeffSomme, b))
         {
-            EtatSomme += CoeffSomme * (b - EtatSomme);
-            out[j] = EtatSomme;
+            std::fill_n(out, n, EtatSomme);
+        }
+        else
+        {
+            for (int32_t j = 0; j < n; ++j)
+            {
+                EtatSomme += CoeffSomme * (b - EtatSomme);
+                out[j] = EtatSomme;
+            }
         }
         FlushDenormalFloat(&EtatSomme);
     }

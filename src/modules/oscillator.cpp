@@ -668,19 +668,32 @@ void COscillateur::SortieEchVevir(bool add) noexcept
     MiseAZeroFifo(FifoMorphe);
 }
 
+template <class F> void COscillateur::forFrameSlots(int32_t start, F&& run) const noexcept
+{
+    const int32_t first = start & MasqueFifo;
+    const int32_t before = std::min(TailleTrame, TailleFifo - first);
+    run(first, 0, before);
+    if (before < TailleTrame)
+        run(0, before, TailleTrame - before);
+}
+
 void COscillateur::MiseAZeroFifo(std::vector<double>& fifo) noexcept
 {
-    const int32_t start = IndexLecture - AvanceFifo;
-    for (int32_t i = 0; i < TailleTrame; ++i)
-        fifo[static_cast<size_t>((start + i) & MasqueFifo)] = 0.0;
+    forFrameSlots(IndexLecture - AvanceFifo, [&fifo](int32_t slot, int32_t, int32_t count)
+                  { std::fill_n(fifo.begin() + slot, count, 0.0); });
 }
 
 void COscillateur::writeLine(std::vector<double>& fifo, int32_t line, Output& own, float coeff,
                              bool add) noexcept
 {
-    for (int32_t i = 0; i < TailleTrame; ++i)
-        lineSignal_[static_cast<size_t>(i)] =
-            static_cast<float>(2.0 * fifo[static_cast<size_t>((IndexLecture + i) & MasqueFifo)] - 0.5);
+    forFrameSlots(IndexLecture,
+                  [&](int32_t slot, int32_t i, int32_t count)
+                  {
+                      const double* in = fifo.data() + slot;
+                      float* out = lineSignal_.data() + i;
+                      for (int32_t k = 0; k < count; ++k)
+                          out[k] = static_cast<float>(2.0 * in[k] - 0.5);
+                  });
     renderLine(line, own, coeff, add);
     MiseAZeroFifo(fifo);
 }

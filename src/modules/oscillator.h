@@ -160,6 +160,8 @@ private:
     void startState(float w, float r) noexcept;                   // start state from the random phase
     void GenerationTrameEchantillonsSawSquareAutomate() noexcept;
     void storeSample(int32_t slot) noexcept; // the sync mark of a generated sample, then the indices advance
+    /// Generates up to `limit` samples that need no switch, sync or regeneration; returns how many.
+    int32_t plainSamples(int32_t limit) noexcept;
     double sawAt(int32_t state, double phase) const noexcept;
     double triangleAt(int32_t state, double phase) const noexcept;
     void lineValues() noexcept;
@@ -203,6 +205,9 @@ private:
     void renderLevel(float& level, float target, float coeff, float* out, bool add) noexcept;
     void writeSilentLine(int32_t line, Output& own, bool add) noexcept;
     void MiseAZeroFifo(std::vector<double>& fifo) noexcept;
+    /// Calls run(slot, index, count) for the frame's fifo slots from `start`: at most two runs, split where
+    /// the ring wraps (index counts from the frame's first sample).
+    template <class F> void forFrameSlots(int32_t start, F&& run) const noexcept;
     Output* outputOf(int32_t number) noexcept;
     int32_t lineOf(int32_t number) const noexcept;
 

@@ -595,13 +595,22 @@ void COscillateur::GenerationTrameEchantillonsSawSquareAutomate() noexcept
     for (int32_t n = 0; n < TailleTrame; ++n)
     {
         if (askAgain != 0)
+        {
             askAgain = TraitementParametre();
+        }
+        else
+        {
+            n += plainSamples(TailleTrame - n);
+            if (n == TailleTrame)
+                break;
+        }
         Phase -= IncrementPhase;
         lineValues();
         sampleMark_ = -1;
         if (SynchroAppliquee != 0)
             n -= followSync();
-        if (Attente != 2)
+        // Most samples have no switching point to look for: the test of the common case stays in the loop.
+        if (ModeComparateur == 1 ? Attente != 2 : Attente == 1 || (Attente == 0 && Phase <= ProchainSeuil))
             n -= ModeComparateur == 1 ? comparePulse() : detectSwitchingPoint();
 
         const auto w = static_cast<size_t>(IndexEcriture);
@@ -613,6 +622,47 @@ void COscillateur::GenerationTrameEchantillonsSawSquareAutomate() noexcept
     }
     // The random start belongs to the first generated frame only.
     PremiereTrame = 0;
+}
+
+int32_t COscillateur::plainSamples(int32_t limit) noexcept
+{
+    if (SynchroAppliquee != 0 || SynchroArmee != 0 || ModeComparateur == 1 || Attente != 0 ||
+        regeneratedAhead_ > 0)
+        return 0;
+    // Each sample exactly as the general loop makes it when nothing switches: the phase steps, the lines
+    // take their values, the slot gets no sync mark and the indices advance. The phase and indices stay in
+    // registers until the run ends, one sample before the next switching point at the latest.
+    double phase = Phase;
+    int32_t w = IndexEcriture;
+    double* saw = FifoScie.data();
+    double* square = FifoCarre.data();
+    double* fixedSquare = FifoCarreFixe.data();
+    double* triangle = FifoTriangle.data();
+    int32_t* top = FifoTop.data();
+    int32_t k = 0;
+    for (; k < limit; ++k)
+    {
+        const double next = phase - IncrementPhase;
+        if (!(next > ProchainSeuil))
+            break;
+        phase = next;
+        const auto slot = static_cast<size_t>(w);
+        saw[slot] += sawAt(Etat, phase);
+        square[slot] += ValeurCarre;
+        fixedSquare[slot] += ValeurCarreFixe;
+        triangle[slot] += triangleAt(Etat, phase);
+        top[slot] = -1;
+        w = (w + 1) & MasqueFifo;
+    }
+    if (k > 0)
+    {
+        Phase = phase;
+        lineValues();
+        sampleMark_ = -1;
+        IndexEcriture = w;
+        IndexModulation += k;
+    }
+    return k;
 }
 
 void COscillateur::storeSample(int32_t slot) noexcept

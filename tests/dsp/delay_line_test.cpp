@@ -304,6 +304,15 @@ TEST(CGestionFifo, ReInitFifoSilencesTheLineAndKeepsItsPositions)
     {
         EXPECT_EQ(line.SortieFifo(static_cast<float>(d)), 0.0);
     }
+    // Written again after the clear, and cleared again: silent again (a second clear of an untouched ring
+    // may skip the work, a written one may not).
+    line.ReInitFifo();
+    writeRamp(line, 5);
+    line.ReInitFifo();
+    for (int32_t d = 0; d < kSmallN - 2; ++d)
+    {
+        ASSERT_EQ(line.SortieFifo(static_cast<float>(d)), 0.0) << d;
+    }
     line.Fin();
 }
 
@@ -356,6 +365,39 @@ TEST(CGestionFifo, ALongRingStaysUntouchedUntilWritten)
     EXPECT_LT(test::residentMegabytes() - before, kLimitMb) << "a short write cleared the whole ring";
     EXPECT_EQ(line.SortieFifoTronc(1.0f), 0.0);
     line.Fin();
+}
+
+TEST(CGestionFifo, SplineTapsReadTheUprightSplineSampleBySampleOrAsABlock)
+{
+    // A tap found once reads what SortieFifoSplineInverse reads at its delay after every write; a block
+    // read of the last samples gives the same values, across the wrap of the ring's upper half too.
+    struct Case
+    {
+        float delayMs;
+        int32_t block;
+    };
+    for (const Case& c : {Case{0.0f, 7}, Case{2.37f, 13}, Case{5.5f, 20}})
+    {
+        SCOPED_TRACE(c.delayMs);
+        CGestionFifo line;
+        line.Init(kMsRate, 1.0f); // 96 samples: every block's reads stay clear of its writes
+        const CGestionFifo::SplineTap tap = line.splineTap(c.delayMs);
+        std::vector<double> expected;
+        for (int32_t n = 0; n < 5 * line.capacity(); ++n)
+        {
+            line.EntreeFifo(std::sin(0.37 * n) + 0.01 * n);
+            ASSERT_EQ(line.readSpline(tap), line.SortieFifoSplineInverse(c.delayMs)) << n;
+            expected.push_back(line.readSpline(tap));
+            if (static_cast<int32_t>(expected.size()) == c.block)
+            {
+                std::vector<double> block(static_cast<size_t>(c.block));
+                line.readSplineBlock(tap, c.block, block.data());
+                ASSERT_EQ(block, expected) << n;
+                expected.clear();
+            }
+        }
+        line.Fin();
+    }
 }
 
 TEST(CGestionFifo, BbdReadRenewsItsValueOnTheClockOfTheDelay)

@@ -200,6 +200,29 @@ TEST(ModulationReader, PerFrameSourcesPassTheOnePoleSmootherPerSample)
     EXPECT_EQ(sum.buffer[0], 0.96875f);
 }
 
+TEST(ModulationReader, APerFrameGlideMovesWhileAStepMovesItAndHoldsWhereItStops)
+{
+    // From 1 toward the next float above it: three quarters of an ulp rounds up to the target, a quarter
+    // rounds back to 1, where the glide then stays, short of its target.
+    const float target = std::nextafter(1.0f, 2.0f);
+    struct Case
+    {
+        float k;
+        float expected;
+    };
+    for (const Case& c : {Case{0.75f, target}, Case{0.25f, 1.0f}})
+    {
+        SCOPED_TRACE(c.k);
+        ReaderFixture sum;
+        sum.k = c.k;
+        sum.connect(sum.perFrame(target), 1.0f);
+        sum.state = 1.0f;
+        sum.readSum();
+        EXPECT_EQ(sum.buffer, Frame(kShortFrame, c.expected));
+        EXPECT_EQ(sum.state, c.expected);
+    }
+}
+
 TEST(ModulationReader, PerFrameAndPerSampleSourcesCombine)
 {
     // Per-frame part smoothed from state 1 toward P; the per-sample part multiplies it (product, mixed) or

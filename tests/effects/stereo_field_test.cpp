@@ -173,7 +173,7 @@ TEST(CStereo, DirectPathWorkedByHandAtOneKilohertz)
     EXPECT_EQ(b.outR[3], 0.0f);
 }
 
-TEST(CStereo, FreeFieldFirstBlockReadsExactPathsThenGlides)
+TEST(CStereo, FreeFieldFirstBlockReadsExactPathsThenGlidesUntilSettled)
 {
     StereoRig rig;
     rig.engineConfiguration();
@@ -233,6 +233,38 @@ TEST(CStereo, FreeFieldFirstBlockReadsExactPathsThenGlides)
                                           }
                                           return G - g0;
                                       }());
+
+    // Sample by sample until the glide stops moving: the gain settles where a step no longer changes it,
+    // short of its target, and keeps reading there.
+    float G = g0;
+    float T = t0;
+    for (int k = 0; k < kFrame; ++k)
+    {
+        G += k10 * (g1 - G);
+        T += k10 * (t1 - T);
+    }
+    reference.EntreeFifo(static_cast<double>(next[1]));
+    for (int k = 2; k < kFrame; ++k)
+    {
+        reference.EntreeFifo(static_cast<double>(next[static_cast<size_t>(k)]));
+    }
+    for (int block = 0; block < 300; ++block)
+    {
+        v.refill();
+        const std::vector<float> input = v.data[0];
+        b.render(*rig.st, v);
+        for (size_t k = 0; k < kFrame; ++k)
+        {
+            G += k10 * (g1 - G);
+            T += k10 * (t1 - T);
+            reference.EntreeFifo(static_cast<double>(input[k]));
+            const auto expected = static_cast<float>(static_cast<double>(level) *
+                                                     (static_cast<double>(G) * reference.SortieFifo(T)));
+            ASSERT_EQ(b.outL[k], expected) << "block " << block << ", sample " << k;
+        }
+    }
+    EXPECT_EQ(rig->glidedGain(0, 0, 0), G);
+    EXPECT_NE(G, g1) << "the gain settled short of its target";
     reference.Fin();
 }
 

@@ -644,6 +644,29 @@ TEST(Envelope, OutputLevelPortFollowsTheVersionLaw)
     }
 }
 
+TEST(Envelope, SettledSustainHoldsItsLevelAndGlidesToANewOne)
+{
+    Rig rig(false);
+    rig.env.NiveauSustain(0.8f);
+    rig.gate.set(1.0f);
+    rig.frames(400);
+    ASSERT_EQ(rig.states.back(), CEnveloppe::kEtatSustain);
+    const float held = rig.p.back();
+    EXPECT_NEAR(held, 0.8f, 1e-6f);
+    for (size_t i = rig.sampleCount() - 100 * kFrame; i < rig.sampleCount(); ++i)
+        ASSERT_EQ(rig.p[i], held) << i;
+
+    // A new level: the smoother leaves the held value at once and glides down, sample by sample.
+    rig.env.NiveauSustain(0.3f);
+    const size_t start = rig.sampleCount();
+    rig.frames(2);
+    EXPECT_LT(rig.p[start], held);
+    for (size_t i = start + 1; i < rig.sampleCount(); ++i)
+        ASSERT_LT(rig.p[i], rig.p[i - 1]) << i;
+    rig.frames(400);
+    EXPECT_NEAR(rig.p.back(), 0.3f, 1e-6f);
+}
+
 TEST(Envelope, SustainPortScalesTheSustainLevel)
 {
     struct Case
