@@ -28,10 +28,10 @@ fi
 # are those of tools/factory-bank/factory_bank.py --table); the first one is also build/demo.wav.
 demo_programs=(
     "electric-tine-keys 5:1 1"
-    "classic-saw-lead 6:1 0"
-    "warm-analog-pad 7:2 1"
-    "two-octave-arp 0:1 1"
-    "marimba-pluck 8:0 0"
+    "glass-shimmer-pad 7:0 1"
+    "ensemble-strings 2:2 2"
+    "organ-drawbar-keys 5:1 2"
+    "up-eighths-arp 0:1 2"
 )
 for entry in "${demo_programs[@]}"; do
     read -r name bank program <<<"$entry"

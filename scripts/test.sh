@@ -58,6 +58,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
+# The factory bank's promises (levels, pitch, balance, steps, gates) are measured where the plug-in plays at
+# speed: an optimised tree without sanitizers, built only as far as the integration suite needs.
+RELEASE=build/release
+cmake -S . -B "$RELEASE" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=ON >/dev/null
+cmake --build "$RELEASE" -j "$(nproc)" --target velto_integration_tests
+ctest --test-dir "$RELEASE" --output-on-failure -j "$(nproc)" -R 'FactoryPrograms\.KeepsWhatItsRecipePromises'
+
 # Fuzzing: clang builds the libFuzzer harnesses (AddressSanitizer, UndefinedBehaviorSanitizer) and each
 # runs for a short bounded time on its growing corpus; any finding fails the run. Run them longer with
 # scripts/fuzz.sh (README, Fuzzing).

@@ -1,8 +1,13 @@
-// Every factory program of the built bundle, picked the way a host picks it (bank select and program change),
-// plays a chord: finite samples below full scale, a level within the bank's band, no DC offset, and silence
-// soon after the release.
+// Every factory program of the built bundle, picked the way a host picks it (bank select and program change):
+// it loads, plays finite samples below full scale and falls silent after its release; and, in an optimised
+// build, played the way a musician plays it (a held chord, single notes at keys 48, 60 and 72, a phrase fit
+// for its type), it keeps what its recipe promises: its level and peaks, the register and tuning of its
+// notes, their place in the stereo field, the step of its arpeggio or sequence, the depth of its gate, a
+// clean tail. The promises are the generator's tools/factory-bank/expected_programs.tsv; the measures are
+// those of the factory tools (velto-factory-measure prints the same figures for the whole bank).
+#include "factory-bank/factory_check.h"
+#include "factory-bank/factory_pieces.h"
 #include "velto-host/host_context.h"
-#include "velto-host/midi_file.h"
 #include "velto-host/plugin_loader.h"
 #include "velto-host/renderer.h"
 
@@ -12,223 +17,160 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace velto
 {
+namespace factory
+{
+// A program's promises name it in a test's report.
+void PrintTo(const Expectation& e, std::ostream* out)
+{
+    *out << e.number << " " << e.name;
+}
+} // namespace factory
+
 namespace
 {
 
-constexpr int32_t kRate = 22050;
-constexpr double kTempo = 120.0;
-// Held for two beats at 120 BPM, long enough for the slowest attack and for arpeggios and sequences to run.
-constexpr double kHoldSeconds = 1.0;
-constexpr double kTailSeconds = 1.75;
-// The bank's band: the held chord's RMS lies within 6 dB of -20 dBFS.
-constexpr double kTargetRmsDb = -20.0;
-constexpr double kRmsBandDb = 6.0;
-constexpr double kMaxDc = 1e-3;
-// A program without echoes is silent (below -90 dBFS) from 1.5 s after the release; one with the delay on
-// rings out with its echoes, which must fall by at least 30 dB over the tail.
-constexpr double kSilentAfterSeconds = 1.5;
-constexpr double kSilenceDb = -90.0;
-constexpr double kEchoFallDb = 30.0;
+using factory::Expectation;
 
-const std::vector<uint8_t> kChord = {48, 55, 60, 64};
-
-struct FactoryProgram
-{
-    int number = 0;
-    std::string name, type, style;
-    bool echoes = false;
-    int msb = 0, lsb = 0, program = 0;
-};
+// The promises hold at the rate the bank is levelled at: some filters and effects change level and tone at
+// other rates. The quick check plays at a lower one.
+constexpr int32_t kRate = 44100;
+constexpr int32_t kQuickRate = 22050;
+constexpr double kQuickChordSeconds = 2.0;
+constexpr double kQuickTailSeconds = 1.5;
+constexpr double kHeardDb = -40.0;      // a program sounds while its chord is held
+constexpr double kMaxPeakDb = 0.0;      // and stays below full scale
+constexpr double kReleaseFallDb = 50.0; // its release, once it has rung out, below the chord's peak
+constexpr double kTailWindow = 0.25;
 
 std::string bundleFactory()
 {
     return std::filesystem::path(VELTO_PLUGIN_MODULE).parent_path().string() + "/Factory/";
 }
 
-std::string readText(const std::string& path)
+std::vector<Expectation> expectations()
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The value of "!KEY#value#" in an information file.
-std::string field(const std::string& info, const std::string& key)
-{
-    const std::string start = "!" + key + "#";
-    const auto at = info.find(start);
-    if (at == std::string::npos)
-        return {};
-    const auto from = at + start.size();
-    return info.substr(from, info.find('#', from) - from);
-}
-
-// The programs with their host positions under the plug-in's first grouping: types, then styles, then names,
-// each in byte order.
-std::vector<FactoryProgram> factoryPrograms()
-{
-    std::vector<FactoryProgram> programs;
-    for (int n = 0; n < 1000; ++n)
-    {
-        char base[32];
-        std::snprintf(base, sizeof base, "preset%04d", n);
-        const std::string info = readText(bundleFactory() + base + ".inf");
-        if (info.empty())
-            break;
-        FactoryProgram p;
-        p.number = n;
-        p.name = field(info, "NOM_PRESET");
-        p.type = field(info, "NOM_TYPE");
-        p.style = field(info, "NOM_GENRE");
-        p.echoes =
-            readText(bundleFactory() + base + ".prt").find("!DELAY_ON#1#1.000000e+00#") != std::string::npos;
-        programs.push_back(p);
-    }
-    std::vector<FactoryProgram*> order;
-    for (FactoryProgram& p : programs)
-        order.push_back(&p);
-    std::sort(order.begin(), order.end(),
-              [](const FactoryProgram* a, const FactoryProgram* b)
-              { return std::tie(a->type, a->style, a->name) < std::tie(b->type, b->style, b->name); });
-    for (std::size_t i = 0; i < order.size(); ++i)
-    {
-        if (i == 0)
-            continue;
-        const FactoryProgram& prev = *order[i - 1];
-        FactoryProgram& p = *order[i];
-        if (p.type != prev.type)
-        {
-            p.msb = prev.msb + 1;
-            continue;
-        }
-        p.msb = prev.msb;
-        p.lsb = p.style != prev.style ? prev.lsb + 1 : prev.lsb;
-        p.program = p.style != prev.style ? 0 : prev.program + 1;
-    }
-    return programs;
-}
-
-uint32_t be32(uint32_t v)
-{
-    return ((v & 0xffu) << 24) | ((v & 0xff00u) << 8) | ((v >> 8) & 0xff00u) | (v >> 24);
-}
-
-// A type-0 file: the chord at tick 0, released after seconds at 120 BPM (480 ticks a quarter).
-host::MidiFile chordFile(double seconds)
-{
-    std::vector<uint8_t> track;
-    for (uint8_t note : kChord)
-        track.insert(track.end(), {0x00, 0x90, note, 100});
-    const auto ticks = static_cast<uint32_t>(seconds * 2 * 480);
-    track.insert(track.end(),
-                 {static_cast<uint8_t>(0x80 | (ticks >> 7)), static_cast<uint8_t>(ticks & 0x7f)});
-    track.insert(track.end(), {0x80, kChord[0], 0});
-    for (std::size_t i = 1; i < kChord.size(); ++i)
-        track.insert(track.end(), {0x00, 0x80, kChord[i], 0});
-    track.insert(track.end(), {0x00, 0xff, 0x2f, 0x00});
-    std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k'};
-    const uint32_t size = be32(static_cast<uint32_t>(track.size()));
-    const auto* sizeBytes = reinterpret_cast<const uint8_t*>(&size);
-    bytes.insert(bytes.end(), sizeBytes, sizeBytes + 4);
-    bytes.insert(bytes.end(), track.begin(), track.end());
-    host::MidiFile midi;
     std::string error;
-    EXPECT_TRUE(midi.parse(bytes.data(), bytes.size(), error)) << error;
-    return midi;
+    std::vector<Expectation> rows = factory::readExpectations(VELTO_FACTORY_EXPECTATIONS, error);
+    EXPECT_FALSE(rows.empty()) << error;
+    return rows;
 }
 
-double dbOf(double x)
+// Every instance gets an empty user folder of the test's own.
+class FactoryPrograms : public testing::TestWithParam<Expectation>
 {
-    return x > 0.0 ? 20.0 * std::log10(x) : -400.0;
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+        const std::vector<factory::FactoryProgram> programs = factory::factoryPrograms(bundleFactory());
+        const Expectation& e = GetParam();
+        ASSERT_LT(static_cast<std::size_t>(e.number), programs.size());
+        program_ = programs[static_cast<std::size_t>(e.number)];
+        ASSERT_EQ(program_.name, e.name) << "the library and its promises come from one generation";
+    }
+
+    factory::FactoryProgram program_;
+
+private:
+    test::TempDir config_;
+};
+
+TEST_P(FactoryPrograms, PlaysWhenAHostPicksIt)
+{
+    factory::Stereo s;
+    std::string name, error;
+    ASSERT_TRUE(factory::renderPicked(VELTO_PLUGIN_MODULE, program_, factory::heldChord(kQuickChordSeconds),
+                                      kQuickTailSeconds, kQuickRate, s, name, error))
+        << error;
+    EXPECT_EQ(program_.name.compare(0, name.size(), name), 0) << "the pick loads \"" << name << "\"";
+    const auto finite = [](float x) { return std::isfinite(x); };
+    ASSERT_TRUE(std::all_of(s.left.begin(), s.left.end(), finite) &&
+                std::all_of(s.right.begin(), s.right.end(), finite));
+    const double end = kQuickChordSeconds + kQuickTailSeconds;
+    const double peak = factory::peakDb(s, 0.0, kQuickChordSeconds);
+    EXPECT_GT(peak, kHeardDb);
+    EXPECT_LT(factory::peakDb(s, 0.0, end), kMaxPeakDb);
+    if (!program_.echoes)
+    {
+        EXPECT_LT(factory::rmsDb(s, end - kTailWindow, end), peak - kReleaseFallDb) << "its release ends";
+    }
 }
 
-TEST(FactoryPrograms, EachPlaysAChordAtTheBankLevelAndFallsSilent)
+TEST_P(FactoryPrograms, KeepsWhatItsRecipePromises)
 {
-    const std::vector<FactoryProgram> programs = factoryPrograms();
-    ASSERT_GE(programs.size(), 65u);
-    const host::MidiFile chord = chordFile(kHoldSeconds);
+#ifndef VELTO_FACTORY_SOUND_CHECK
+    GTEST_SKIP() << "the sound of every program is measured in an optimised build without sanitizers";
+#endif
+    const Expectation& e = GetParam();
+    // The noise and the random phases come from the module's shared generators: a fresh module plays the
+    // same whatever ran before in this process.
+    const test::PrivateModule module(VELTO_PLUGIN_MODULE);
+    std::string error;
+    const factory::ProgramFigures figures = factory::measureProgram(module.path(), program_, e, kRate, error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (const std::string& fault : factory::faultsOf(figures, e, program_))
+        ADD_FAILURE() << e.name << ": " << fault;
+}
+
+std::string testName(const testing::TestParamInfo<Expectation>& info)
+{
+    std::string name = "P";
+    name += std::to_string(info.param.number);
+    name += '_';
+    for (char c : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, FactoryPrograms, testing::ValuesIn(expectations()), testName);
+
+TEST(FactoryLibraryPromises, CoverEveryProgramOfTheBundle)
+{
+    const std::vector<factory::FactoryProgram> programs = factory::factoryPrograms(bundleFactory());
+    const std::vector<Expectation> rows = expectations();
+    ASSERT_GE(programs.size(), 65u) << "Init and 64 designed programs";
+    ASSERT_EQ(rows.size(), programs.size());
+    for (const Expectation& row : rows)
+    {
+        ASSERT_LT(static_cast<std::size_t>(row.number), programs.size());
+        EXPECT_EQ(row.name, programs[static_cast<std::size_t>(row.number)].name);
+    }
+}
+
+// A host that loads the plug-in and plays a note, with no program chosen, hears the program a fresh instance
+// loads: the sounding Init.
+TEST(FactoryLibraryPromises, AFreshInstanceSoundsOnTheFirstNote)
+{
     test::TempDir config;
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    // The levels depend on the shared random generators: a fresh module plays the same after any test.
-    const test::PrivateModule module(VELTO_PLUGIN_MODULE);
-
-    double quietest = 0.0;
-    double loudest = -400.0;
-    for (const FactoryProgram& p : programs)
-    {
-        if (p.number == 0)
-            continue; // the init program selects no waveform
-        SCOPED_TRACE(p.name);
-        host::HostContext context;
-        std::string error;
-        auto plugin = host::LoadedPlugin::load(module.path(), context, error);
-        ASSERT_TRUE(plugin) << error;
-        host::RenderSettings settings;
-        settings.sampleRate = kRate;
-        settings.tempo = kTempo;
-        settings.tailSeconds = kTailSeconds;
-        settings.program = p.program;
-        settings.bankMsb = p.msb;
-        settings.bankLsb = p.lsb;
-        host::RenderedAudio audio;
-        ASSERT_TRUE(host::render(*plugin, context, chord, settings, audio, error)) << error;
-        char name[256] = {};
-        plugin->dispatch(vst2::effGetProgramName, 0, 0, name);
-        plugin->close();
-        EXPECT_EQ(std::string(name), p.name.substr(0, std::strlen(name)))
-            << "the host's pick loads the program";
-        EXPECT_GT(std::strlen(name), 0u);
-
-        const auto release = static_cast<std::size_t>(kHoldSeconds * kRate);
-        const std::vector<float>& s = audio.interleaved;
-        double peak = 0.0, sum = 0.0, squares = 0.0;
-        bool finite = true;
-        for (std::size_t i = 0; i < s.size(); ++i)
-        {
-            finite = finite && std::isfinite(s[i]);
-            peak = std::max(peak, static_cast<double>(std::fabs(s[i])));
-            sum += s[i];
-            if (i < 2 * release)
-                squares += static_cast<double>(s[i]) * s[i];
-        }
-        ASSERT_TRUE(finite);
-        EXPECT_LT(dbOf(peak), 0.0);
-        const double rms = dbOf(std::sqrt(squares / static_cast<double>(2 * release)));
-        EXPECT_NEAR(rms, kTargetRmsDb, kRmsBandDb);
-        quietest = std::min(quietest, rms);
-        loudest = std::max(loudest, rms);
-        EXPECT_LT(std::fabs(sum / static_cast<double>(s.size())), kMaxDc);
-
-        const auto peakOf = [&](double from, double to)
-        {
-            double m = 0.0;
-            const auto a = std::min(s.size(), 2 * (release + static_cast<std::size_t>(from * kRate)));
-            const auto b = std::min(s.size(), 2 * (release + static_cast<std::size_t>(to * kRate)));
-            for (std::size_t i = a; i < b; ++i)
-                m = std::max(m, static_cast<double>(std::fabs(s[i])));
-            return dbOf(m);
-        };
-        if (p.echoes)
-            EXPECT_LT(peakOf(kTailSeconds - 0.25, kTailSeconds), peakOf(0.0, 0.25) - kEchoFallDb);
-        else
-            EXPECT_LT(peakOf(kSilentAfterSeconds, kTailSeconds), kSilenceDb);
-    }
-    EXPECT_LT(loudest - quietest, 2 * kRmsBandDb);
-    std::printf("held-chord RMS across the bank: %.1f to %.1f dBFS\n", quietest, loudest);
+    host::HostContext context;
+    std::string error;
+    auto plugin = host::LoadedPlugin::load(VELTO_PLUGIN_MODULE, context, error);
+    ASSERT_TRUE(plugin) << error;
+    host::RenderSettings settings;
+    settings.sampleRate = kQuickRate;
+    settings.tailSeconds = 0.0;
+    host::RenderedAudio audio;
+    ASSERT_TRUE(host::render(*plugin, context, factory::midiOf(factory::singleNote(60, 0.25)), settings,
+                             audio, error))
+        << error;
+    char name[256] = {};
+    plugin->dispatch(vst2::effGetProgramName, 0, 0, name);
+    plugin->close();
+    EXPECT_STREQ(name, "Init");
+    const factory::Stereo s = factory::Stereo::fromInterleaved(audio.interleaved, kQuickRate);
+    EXPECT_GT(factory::rmsDb(s, 0.0, 0.25), kHeardDb) << "the note sounds";
+    EXPECT_GT(factory::peakDb(s, 0.0, 0.05), kHeardDb) << "from its start";
 }
 
 } // namespace

@@ -127,7 +127,7 @@ public:
         plugin_->dispatch(vst2::effMainsChanged, 0, 1);
         plugin_->dispatch(vst2::effStartProcess);
         tick();
-        // The init program selects no waveform; the tests play it with oscillator 1's saw switched on.
+        // The tests play the library's first program (the factory Init) with oscillator 1's saw on, as it is.
         vst2::Descriptor* d = plugin_->descriptor();
         d->setParameter(d, kParamSawOscillator1, 1.0f);
     }
@@ -344,7 +344,7 @@ TEST_F(VeltoSound, AProgramChangeFadesOutWaitsAndPlaysOn)
     }
     EXPECT_GT(longest, static_cast<std::size_t>(kRate / 20)) << "silent between fade-out and reprogramming";
     EXPECT_LT(rms(s.render(kRate / 2)), 1e-5) << "the load ended the held note";
-    // The program loaded is the library's init program, which selects no waveform: its saw is switched on,
+    // The program loaded is the library's first one, the factory Init: its saw is on (switched on again),
     // and its detune off, to hear its pitch.
     vst2::Descriptor* d = s.plugin().descriptor();
     d->setParameter(d, kParamSawOscillator1, 1.0f);

@@ -2,6 +2,7 @@
 
 #include "fake_text_source.h"
 #include "plugin/param_catalogue.h"
+#include "plugin/programming_codes.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +74,9 @@ TEST(ParamDisplay, NumbersSwitchesAndMenus)
         {51, 0.25f, "50%L"},
         {51, 0.8f, "60%R"},
         {110, 0.2f, "8"},
-        {110, 0.0f, "16"},
-        {117, 0.9f, "1"},
+        {110, 0.0f, "4"},
+        {117, 0.5f, "16"},
+        {117, 0.9f, "64"},
         {177, 0.5f, "Chorus 2"},
         {183, 0.9f, "Upper"},
         {111, 0.5f, "On"},
@@ -184,6 +186,19 @@ TEST(ParamDisplay, AmountsInSemitonesForPitchDestinations)
     }
     source.stored[192] = 1.0f;
     EXPECT_EQ(display(59, 0.75f, source), "75.00");
+}
+
+// The range shows the octave the oscillator plays: a footage of 8 at the key (code 9), halved per octave up.
+TEST(ParamDisplay, RangeShowsTheFootageOfTheOctavePlayed)
+{
+    test::FakeTextSource source;
+    for (float v : {0.0f, 0.19f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 1.0f})
+    {
+        SCOPED_TRACE(v);
+        const double footage = std::stod(display(110, v, source));
+        const double factor = std::exp2(oscillatorRangeCode(v) - 9);
+        EXPECT_DOUBLE_EQ(footage * factor, 8.0);
+    }
 }
 
 TEST(ParamDisplay, VowelResonanceFollowsTheMixerDestination)

@@ -37,8 +37,8 @@ intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
 
 TEST(Sound, TheFactoryInitProgramPlaysANoteAtItsPitch)
 {
-    // The init program selects no oscillator waveform; the saw of oscillator 1 is switched on as an editor
-    // would. Its range (0.5) and tuning (0.5) put note 69 at concert pitch.
+    // The factory Init plays oscillator 1's saw (switched on again here as an editor would); its range (8')
+    // and tuning (0.5) put note 69 at concert pitch.
     struct Case
     {
         int key;

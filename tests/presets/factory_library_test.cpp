@@ -32,7 +32,8 @@ std::map<std::string, std::string> snapshot(const std::string& folder)
     return files;
 }
 
-TEST(FactoryLibrary, PresetZeroIsTheInitProgram)
+// The factory generator builds every program on the built-in init program, as the body writer writes it.
+TEST(FactoryLibrary, TheGeneratorsTemplateIsTheInitProgram)
 {
     auto plugin = std::make_unique<PluginStandIn>();
     FilePtr file(std::tmpfile());
@@ -41,13 +42,13 @@ TEST(FactoryLibrary, PresetZeroIsTheInitProgram)
     std::string expected;
     for (int c; (c = std::fgetc(file.get())) != EOF;)
         expected += static_cast<char>(c);
-    const std::string shipped = readFile(kShipped + "preset0000.prt");
-    if (shipped != expected)
+    const std::string templatePath = std::string(VELTO_SOURCE_DIR) + "/tools/factory-bank/init_program.prt";
+    if (readFile(templatePath) != expected)
     {
-        // Regenerate: copy this file over resources/factory/preset0000.prt.
-        writeFile(std::string(VELTO_BINARY_DIR) + "/factory-preset0000.prt", expected);
-        ADD_FAILURE() << "the shipped init program differs from the writer's; see " << VELTO_BINARY_DIR
-                      << "/factory-preset0000.prt";
+        // Regenerate: copy this file over tools/factory-bank/init_program.prt.
+        writeFile(std::string(VELTO_BINARY_DIR) + "/factory-init_program.prt", expected);
+        ADD_FAILURE() << "the generator's template differs from the writer's init program; see "
+                      << VELTO_BINARY_DIR << "/factory-init_program.prt";
     }
 }
 

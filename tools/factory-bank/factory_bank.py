@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
 """Writes Velto's factory library from the readable recipes in recipes.py.
 
-    tools/factory-bank/factory_bank.py [--out DIR] [--table]
+    tools/factory-bank/factory_bank.py [--out DIR] [--values TOOL] [--table]
 
-Every program body starts from the shipped init program (resources/factory/preset0000.prt, which the preset
-library's own writer produced): a recipe names only the values it changes, and the body keeps the init
-program's keys, order and number format. Preset 0 (the init program) and its files are left as they are.
-Patterns go to the Sequencer/ folder with the same numbering; pattern 0 is the default pattern that the init
-program's sequencer information names.
+Every program body starts from the built-in init program (init_program.prt beside this script, which the
+preset library's own writer produced): a recipe names only the values it changes, and the body keeps the init
+program's keys, order and number format. Preset 0 is the sounding "Init" program a fresh instance plays.
+Values given in units go through velto-factory-values (the plug-in's own conversions, read back through its
+display texts; build it first: cmake --build build/release --target velto-factory-values). Patterns go to
+the Sequencer/ folder with the same numbering; pattern 0 is the default pattern that the init program's
+sequencer information names.
 
---table prints the README's table of the programs (bank, type, MIDI bank select and program number under the
-plug-in's first grouping: type, then style, then name).
+Beside the library it writes expected_programs.tsv: what each program promises (register, step, gate,
+movement, level target), which the factory programs test and measure.py hold the programs to.
+
+--table prints the README's table of the programs (bank, type, register, step, MIDI bank select and program
+number under the plug-in's first grouping: type, then style, then name).
 """
 
 import argparse
 import os
+import subprocess
 import sys
 import zlib
 
@@ -31,6 +37,9 @@ INIT_PROGRAM_IDENT = 319735350
 NAME_CHARACTERS = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_()+- /'&")
 LAYERS = 8
 STEPS = 16
+TEMPLATE = os.path.join(HERE, "init_program.prt")
+EXPECTATIONS = os.path.join(HERE, "expected_programs.tsv")
+VALUES_TOOL = os.path.join(ROOT, "build", "release", "tools", "factory-bank", "velto-factory-values")
 
 
 def fail(message):
@@ -70,6 +79,12 @@ class Template:
 
     def per_layer(self, key):
         return len(self.places.get(key, {})) == LAYERS
+
+    def value(self, key, layer=0):
+        """The init program's value of a key (in its first layer for layer keys)."""
+        places = self.places[key]
+        line = self.lines[places.get(layer, next(iter(places.values())))]
+        return line.split("#")[2]
 
     def body(self, values, layer_values, pattern_info):
         lines = list(self.lines[: self.info_start])
@@ -132,11 +147,18 @@ def info_file(name, bank, style, type_, feeling, project, ident, number):
     )
 
 
+def locators(steps):
+    """(active, on, off, level1, level2) of the 16 locators. An inactive one starts where the first step does:
+    in the mask's second mode the window after the last step runs to the next locator's start, so the gap
+    before the first step is a window too."""
+    first = steps[0][0] if steps else 0.0
+    return [(1.0,) + tuple(steps[s]) if s < len(steps) else (0.0, first, 1.0, 0.5, 0.5) for s in range(STEPS)]
+
+
 def pattern_body(steps):
-    """Steps: up to 16 (on, off, level1, level2) tuples; the rest stay inactive at their defaults."""
+    """Steps: up to 16 (on, off, level1, level2) tuples; the rest stay inactive."""
     lines = ["!VERSION_PRESET#2.000000e+00#"]
-    for s in range(STEPS):
-        active, on, off, level1, level2 = (1.0,) + tuple(steps[s]) if s < len(steps) else (0.0, 0.0, 1.0, 0.5, 0.5)
+    for s, (active, on, off, level1, level2) in enumerate(locators(steps)):
         for suffix, value in (("ACTIF", active), ("ON", on), ("OFF", off), ("LEVEL1", level1), ("LEVEL2", level2)):
             lines.append("!LOCATOR%d_%s#%d#%.6e#" % (s + 1, suffix, s, value))
     return "\n".join(lines) + "\n"
@@ -144,8 +166,7 @@ def pattern_body(steps):
 
 def pattern_values(steps):
     values = {}
-    for s in range(STEPS):
-        active, on, off, level1, level2 = (1.0,) + tuple(steps[s]) if s < len(steps) else (0.0, 0.0, 1.0, 0.5, 0.5)
+    for s, (active, on, off, level1, level2) in enumerate(locators(steps)):
         n = s + 1
         values.update(
             {
@@ -171,10 +192,51 @@ DEFAULT_PATTERN = {
 }
 
 
-def build(out):
-    template = Template(os.path.join(ROOT, "resources", "factory", "preset0000.prt"))
+def resolve(template, programs, tool):
+    """Turns every quantity of the programs' values into its stored value with velto-factory-values, which
+    converts it as the plug-in does and reads it back through the plug-in's display text."""
+    if not os.path.exists(tool):
+        fail("no %s: build it (cmake --build build/release --target velto-factory-values) or name it with "
+             "--values" % tool)
+    script, places = [], []
+    for values, layers in programs:
+        for key in template.places:
+            value = values.get(key, template.value(key))
+            try:
+                script.append("set %s %r" % (key, float(value)))
+            except (TypeError, ValueError):
+                pass  # a quantity, or the chord sequence's text
+        for where in [values] + list(layers.values()):
+            for key, value in where.items():
+                if isinstance(value, recipes.Quantity):
+                    if key not in template.places:
+                        fail("unknown key " + key)
+                    script.append("convert %s %s %s" % (key, value.unit, value.amount))
+                    places.append((where, key))
+        script.append("end")
+    run = subprocess.run([tool], input="\n".join(script) + "\n", capture_output=True, text=True)
+    if run.returncode != 0:
+        fail("a recipe's quantity is not what the plug-in plays:\n" + run.stderr)
+    results = run.stdout.splitlines()
+    if len(results) != len(places):
+        fail("velto-factory-values answered %d values for %d quantities" % (len(results), len(places)))
+    for (where, key), line in zip(places, results):
+        where[key] = float(line.split("\t")[0])
+
+
+def expectation_row(number, program):
+    register = "-" if program["register"] is None else "%d" % program["register"]
+    step = "-" if program["step"] is None else "%.6g" % program["step"]
+    return "\t".join([str(number), program["name"], program["type"], register, step,
+                      "gated" if program["gated"] else "-", "moves" if program["moves"] else "-",
+                      "decays" if program["decays"] else "-", program["phrase"],
+                      "%.1f" % recipes.TYPE_TARGETS[program["type"]]])
+
+
+def build(out, tool=VALUES_TOOL):
+    template = Template(TEMPLATE)
     os.makedirs(os.path.join(out, "Sequencer"), exist_ok=True)
-    idents = {INIT_PROGRAM_IDENT, DEFAULT_PATTERN["ident"]}
+    idents = {DEFAULT_PATTERN["ident"]}
 
     # Patterns: number 0 is the default pattern, its record as the init program carries it.
     patterns = {}
@@ -212,31 +274,41 @@ def build(out):
 
     names = set()
     programs = []
-    for number, program in enumerate(recipes.PROGRAMS, start=1):
+    for number, program in enumerate([recipes.INIT_PROGRAM] + recipes.PROGRAMS):
         for what in ("name", "bank", "style", "type", "feeling"):
             check_text("program " + what, program[what])
         if program["name"] in names:
             fail("two programs named " + program["name"])
         names.add(program["name"])
-        ident = ident_of("program", program["name"])
+        ident = INIT_PROGRAM_IDENT if number == 0 else ident_of("program", program["name"])
         if ident in idents:
             fail("identifier clash for program " + program["name"])
         idents.add(ident)
         pattern_name = program.get("pattern", DEFAULT_PATTERN["name"])
         if pattern_name not in patterns:
             fail("%s names no pattern %s" % (program["name"], pattern_name))
-        pattern_info, steps = patterns[pattern_name]
-        values = dict(pattern_values(steps))
+        values = dict(pattern_values(patterns[pattern_name][1]))
         values.update(program["values"])
-        body = template.body(values, program.get("layers", {}), pattern_info)
-        write(os.path.join(out, "preset%.4d.prt" % number), body)
+        layers = {layer: dict(overrides) for layer, overrides in program.get("layers", {}).items()}
+        programs.append(dict(program, number=number, ident=ident, pattern=pattern_name, values=values,
+                             layers=layers))
+
+    resolve(template, [(p["values"], p["layers"]) for p in programs], tool)
+    for p in programs:
+        body = template.body(p["values"], p["layers"], patterns[p["pattern"]][0])
+        write(os.path.join(out, "preset%.4d.prt" % p["number"]), body)
         write(
-            os.path.join(out, "preset%.4d.inf" % number),
-            info_file(program["name"], program["bank"], program["style"], program["type"], program["feeling"],
-                      PROJECT, ident, number),
+            os.path.join(out, "preset%.4d.inf" % p["number"]),
+            info_file(p["name"], p["bank"], p["style"], p["type"], p["feeling"], PROJECT, p["ident"], p["number"]),
         )
-        programs.append(dict(program, number=number))
     return programs
+
+
+def write_expectations(programs, path=EXPECTATIONS):
+    header = ("# What each factory program promises (written by factory_bank.py from recipes.py): number, name, "
+              "type, register (octaves from the key to its fundamental; - none), step (beats; - none), gated, "
+              "moves, decays, phrase, target RMS dBFS\n")
+    write(path, header + "".join(expectation_row(p["number"], p) + "\n" for p in programs))
 
 
 def write(path, text):
@@ -246,9 +318,8 @@ def write(path, text):
 
 def midi_positions(programs):
     """(bank MSB, bank LSB, program) of each preset under the plug-in's first grouping: type groups, style
-    sub-groups, names inside, each in byte order; the init program (type Init, style Basic) takes its place
-    too."""
-    entries = [(p["type"], p["style"], p["name"], p["number"]) for p in programs] + [("Init", "Basic", "Init", 0)]
+    sub-groups, names inside, each in byte order."""
+    entries = [(p["type"], p["style"], p["name"], p["number"]) for p in programs]
     key = lambda text: text.encode()
     positions = {}
     for msb, type_ in enumerate(sorted({e[0] for e in entries}, key=key)):
@@ -260,24 +331,37 @@ def midi_positions(programs):
     return positions
 
 
+STEP_NAMES = {1.0: "1/4", 0.75: "3/16", 0.5: "1/8", 1.0 / 3.0: "1/8T", 0.25: "1/16"}
+
+
+def register_name(register):
+    if register is None:
+        return "unpitched"
+    return "at the key" if register == 0 else "%+d octave%s" % (register, "" if abs(register) == 1 else "s")
+
+
 def print_table(programs):
     positions = midi_positions(programs)
-    print("| No. | Program | Bank | Type | Style | Feeling | `--bank` / `--program` |")
-    print("|---|---|---|---|---|---|---|")
+    print("| No. | Program | Bank | Type | Style | Feeling | Register | Step | `--bank` / `--program` |")
+    print("|---|---|---|---|---|---|---|---|---|")
     order = sorted(programs, key=lambda p: (p["bank"].encode(), p["type"].encode(), p["number"]))
     for p in order:
         msb, lsb, prog = positions[p["number"]]
-        print("| %d | %s | %s | %s | %s | %s | `%d:%d` / `%d` |"
-              % (p["number"], p["name"], p["bank"], p["type"], p["style"], p["feeling"], msb, lsb, prog))
+        step = "-" if p["step"] is None else STEP_NAMES[p["step"]]
+        print("| %d | %s | %s | %s | %s | %s | %s | %s | `%d:%d` / `%d` |"
+              % (p["number"], p["name"], p["bank"], p["type"], p["style"], p["feeling"],
+                 register_name(p["register"]), step, msb, lsb, prog))
 
 
 def main():
     parser = argparse.ArgumentParser(description="Writes the factory library from recipes.py.")
     parser.add_argument("--out", default=os.path.join(ROOT, "resources", "factory"))
+    parser.add_argument("--values", default=VALUES_TOOL, help="the velto-factory-values tool")
     parser.add_argument("--table", action="store_true", help="print the README table of the programs")
     parser.add_argument("--positions", action="store_true", help="print number, bank MSB, LSB and program")
     args = parser.parse_args()
-    programs = build(args.out)
+    programs = build(args.out, args.values)
+    write_expectations(programs)
     if args.table:
         print_table(programs)
     if args.positions:

@@ -1,105 +1,40 @@
 #!/usr/bin/env python3
-"""Renders a held chord through factory programs and prints their numbers: peak, RMS while held, DC, spectral
-centroid and the level of each half second after the release.
+"""Plays the factory programs of a built bundle and prints what a musician hears: the held chord's level and
+peak, the phrase's, the fundamental and balance of single notes at keys 48, 60 and 72, the step and the gate
+depth, and every promise of a program's recipe that it breaks.
 
-    tools/factory-bank/measure.py PLUGIN.so [--level] [NUMBER ...]
+    tools/factory-bank/measure.py PLUGIN.so [--level] [--rate HZ] [NUMBER ...]
 
---level moves every measured program's layer volume towards TARGET_RMS and rewrites levels.py with the
-result; run it, regenerate the library, rebuild the bundle and measure again until the levels settle.
+The playing and measuring is velto-factory-measure's (the factory programs test runs the same code); the
+plug-in must be a built bundle whose Factory folder holds the library. The user folder is a fresh temporary
+one.
 
-The plug-in must be a built bundle whose Factory folder holds the library (cmake copies resources/factory
-there at build time). Programs are picked with velto-host's --bank and --program, from the positions the
-generator computes. The user folder is a fresh temporary one.
+--level moves every measured program's layer volume so that its held chord (or, for a program that dies away
+while held, its phrase) plays at its type's target, with its peaks below -2 dBFS, rewrites levels.py,
+regenerates the library into resources/factory and the bundle's Factory folder, and measures again, until
+the levels settle.
 """
 
-import math
+import concurrent.futures
+import csv
 import os
-import struct
+import shutil
 import subprocess
 import sys
 import tempfile
-import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 
 import factory_bank  # noqa: E402
 
-RATE = 44100
-HOLD_SECONDS = 1.0
-TAIL_SECONDS = 3.0
-CHORD = (48, 55, 60, 64)
-TARGET_RMS = -20.0  # dBFS of the held chord
 # The layer-volume table: stored value k / 10 gives this gain.
 VOLUME_TABLE = (0, 0.01, 0.05, 0.1, 0.3, 0.5, 0.6, 0.7, 0.8, 0.9, 1)
-
-
-def variable(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, (n & 0x7F) | 0x80)
-        n >>= 7
-    return bytes(out)
-
-
-def chord_midi(path, ppq=480):
-    hold = int(HOLD_SECONDS * 2 * ppq)  # 120 BPM: two quarters a second
-    events = b""
-    for i, note in enumerate(CHORD):
-        events += variable(0) + bytes([0x90, note, 100])
-    for i, note in enumerate(CHORD):
-        events += variable(hold if i == 0 else 0) + bytes([0x80, note, 0])
-    events += variable(0) + b"\xff\x2f\x00"
-    track = b"MTrk" + struct.pack(">I", len(events)) + events
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, ppq) + track)
-
-
-def read_wav(path):
-    with wave.open(path) as w:
-        frames = w.readframes(w.getnframes())
-        width = w.getsampwidth()
-    assert width == 3
-    samples = []
-    for i in range(0, len(frames), 3):
-        v = int.from_bytes(frames[i : i + 3], "little", signed=True)
-        samples.append(v / 8388608.0)
-    return samples[0::2], samples[1::2]
-
-
-def db(x):
-    return 20 * math.log10(x) if x > 1e-12 else -240.0
-
-
-def rms(xs):
-    return math.sqrt(sum(x * x for x in xs) / max(len(xs), 1))
-
-
-def measure(host, plugin, number, position, folder):
-    midi = os.path.join(folder, "chord.mid")
-    if not os.path.exists(midi):
-        chord_midi(midi)
-    out = os.path.join(folder, "p%d.wav" % number)
-    msb, lsb, prog = position
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
-    subprocess.run(
-        [host, "render", plugin, "--midi", midi, "--out", out, "--format", "24", "--tail", str(TAIL_SECONDS),
-         "--program", str(prog), "--bank", "%d:%d" % (msb, lsb)],
-        check=True, stdout=subprocess.DEVNULL, env=env)
-    left, right = read_wav(out)
-    held = int(HOLD_SECONDS * RATE)
-    mono = [(a + b) / 2 for a, b in zip(left, right)]
-    peak = max(max(abs(x) for x in left), max(abs(x) for x in right))
-    body = left[:held] + right[:held]
-    dc = sum(mono) / len(mono)
-    # Zero crossings of the held part: a rough brightness.
-    crossings = sum(1 for a, b in zip(mono[:held], mono[1:held]) if (a < 0) != (b < 0))
-    tails = []
-    for k in range(int(TAIL_SECONDS * 2)):
-        a = held + int(k * RATE / 2)
-        tails.append(db(max((abs(x) for x in mono[a : a + RATE // 2]), default=0.0)))
-    return peak, rms(body), dc, crossings / HOLD_SECONDS / 2, tails
+PEAK_CEILING = -2.0  # dBFS: below the promise, for the next round and the test's lower rate
+SETTLED_DB = 0.5
+ROUNDS = 4
+PARALLEL = 3
 
 
 def gain_of(value):
@@ -116,38 +51,101 @@ def value_of(gain):
     return 1.0
 
 
+def measure_one(tool, plugin, rate, number):
+    with tempfile.TemporaryDirectory() as config:
+        run = subprocess.run([tool, plugin, factory_bank.EXPECTATIONS, "--rate", str(rate), str(number)],
+                             capture_output=True, text=True, env=dict(os.environ, XDG_CONFIG_HOME=config))
+    if run.returncode not in (0, 3):
+        sys.exit("measure: " + run.stderr)
+    return list(csv.DictReader(run.stdout.splitlines(), delimiter="\t"))[0]
+
+
+def measure(plugin, rate, numbers):
+    """One process a program, as the factory programs test runs them: the plug-in's process-wide random
+    states then start alike, whatever was measured before."""
+    tool = os.path.join(os.path.dirname(plugin), "..", "tools", "factory-bank", "velto-factory-measure")
+    numbers = numbers or [p[0] for p in expectations_rows()]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=PARALLEL) as pool:
+        return list(pool.map(lambda n: measure_one(tool, plugin, rate, n), numbers))
+
+
+def show(rows):
+    print("%-3s %-24s %6s %6s %6s %6s %7s %7s %7s %5s %5s %6s %5s" % (
+        "no", "name", "chord", "peak", "phrase", "peak", "c48", "c60", "c72", "oct", "bal", "step", "dip"))
+    for r in rows:
+        balance = max(abs(float(r["left_%d" % k]) - float(r["right_%d" % k])) for k in (48, 60, 72))
+        print("%-3s %-24s %6.1f %6.1f %6.1f %6.1f %7.1f %7.1f %7.1f %5s %5.1f %6.3f %5.1f  %s" % (
+            r["number"], r["name"][:24], float(r["chord_rms"]), float(r["chord_peak"]), float(r["phrase_rms"]),
+            float(r["phrase_peak"]), float(r["cents_48"]), float(r["cents_60"]), float(r["cents_72"]),
+            "/".join(r["octave_%d" % k] for k in (48, 60, 72)), balance, float(r["step"]), float(r["dip"]),
+            r["faults"]))
+
+
+def change_of(row, expectation):
+    """dB that bring the program to its target without its peaks passing the ceiling."""
+    level = float(row["phrase_rms"]) if expectation["decays"] else (float(row["chord_rms"]) + float(row["phrase_rms"])) / 2
+    peak = max(float(row["chord_peak"]), float(row["phrase_peak"]))
+    return min(expectation["target"] - level, PEAK_CEILING - peak)
+
+
+def expectations_rows():
+    with open(factory_bank.EXPECTATIONS) as f:
+        return [[int(c[0])] + c[1:] for c in (line.rstrip("\n").split("\t") for line in f if not line.startswith("#"))]
+
+
+def expectations():
+    return {c[1]: {"decays": c[7] == "decays", "target": float(c[9])} for c in expectations_rows()}
+
+
 def write_levels(levels):
     with open(os.path.join(HERE, "levels.py"), "w") as f:
-        f.write('"""Layer volume of each program, written by measure.py --level: the held test chord plays at about '
-                '%.0f dBFS RMS."""\n\nLEVELS = {\n' % TARGET_RMS)
+        f.write('"""Layer volume of each program, written by measure.py --level: each type plays at its target level '
+                '(recipes.TYPE_TARGETS)."""\n\nLEVELS = {\n')
         for name in sorted(levels):
             f.write("    %r: %.4f,\n" % (name, levels[name]))
         f.write("}\n")
+
+
+def regenerate(plugin):
+    subprocess.run([sys.executable, os.path.join(HERE, "factory_bank.py")], check=True)
+    bundle = os.path.join(os.path.dirname(plugin), "Factory")
+    shutil.rmtree(bundle)
+    shutil.copytree(os.path.join(ROOT, "resources", "factory"), bundle)
 
 
 def main():
     args = sys.argv[1:]
     level = "--level" in args
     args = [a for a in args if a != "--level"]
-    plugin = args[0]
-    host = os.path.join(os.path.dirname(plugin), "..", "tools", "velto-host", "velto-host")
-    programs = factory_bank.build(tempfile.mkdtemp())
-    positions = factory_bank.midi_positions(programs)
-    wanted = [int(n) for n in args[1:]] or [p["number"] for p in programs]
-    names = {p["number"]: p["name"] for p in programs}
-    levels = dict(factory_bank.recipes.LEVELS)
-    with tempfile.TemporaryDirectory() as folder:
-        print("%-4s %-24s %7s %7s %8s %6s  tail dB per 0.5 s" % ("no", "name", "peak", "rms", "dc", "Hz~"))
-        for number in wanted:
-            peak, held, dc, zc, tails = measure(host, plugin, number, positions[number], folder)
-            print("%-4d %-24s %7.1f %7.1f %8.5f %6.0f  %s" % (number, names[number][:24], db(peak), db(held), dc, zc,
-                                                         " ".join("%5.0f" % t for t in tails)))
-            name = names[number]
-            # Clipped peaks hide how loud a program is: its change is at least what brings the peak to -3 dBFS.
-            change = min(TARGET_RMS - db(held), -3.0 - db(peak))
+    rate = 44100
+    if "--rate" in args:
+        i = args.index("--rate")
+        rate = int(args[i + 1])
+        del args[i : i + 2]
+    plugin = os.path.abspath(args[0])
+    numbers = [int(n) for n in args[1:]]
+    rows = measure(plugin, rate, numbers)
+    show(rows)
+    for _ in range(ROUNDS if level else 0):
+        import importlib
+        import levels as levels_module
+        importlib.reload(levels_module)
+        levels = dict(levels_module.LEVELS)
+        wanted = expectations()
+        moved = False
+        for row in rows:
+            name = row["name"]
+            change = change_of(row, wanted[name])
+            if abs(change) > SETTLED_DB:
+                moved = True
             levels[name] = value_of(gain_of(levels.get(name, 1.0)) * 10 ** (change / 20))
-    if level:
+        if not moved:
+            break
         write_levels(levels)
+        regenerate(plugin)
+        rows = measure(plugin, rate, numbers)
+        print()
+        show(rows)
 
 
 if __name__ == "__main__":
