@@ -5,25 +5,8 @@
 // engine_forwarders.cpp.
 //
 // Threads: the engine is the one boundary between the audio thread and the control threads, and the audio
-// thread never waits at it.
-// - The audio thread holds the engine for each processing call through an AudioSession, taken with a
-//   try_lock of the engine lock, and makes its engine calls inside it. From its first session on, the
-//   engine counts as processing.
-// - While the engine is processing, a control thread's call of a void setter (numbers and texts only) is
-//   not run: a copy of it goes to a fixed ring that the consumer reads without waiting (producers take the
-//   queue lock among themselves), and the thread that holds the engine next applies the queued calls in
-//   order, at the start of its hold and of every sub-block (Replace). So the audio thread never sees a
-//   half-made change, and control threads never touch what it renders.
-// - Every other call (Init, Fin, ChgtFreq, the patch-bay calls that hand back pointers, the test reads,
-//   EndProcessing) and every call before processing starts takes the engine lock for its own duration; a
-//   thread that holds the engine already calls on without taking it again. A session that finds the lock
-//   held by such a call fails, and the plug-in renders that block silent; hosts make none of these calls
-//   while they process.
-// - When the queue is full (a burst of several whole reprogrammings within one block), the posting thread
-//   takes the engine lock and applies the queue itself.
-// - What the editor reads while processing runs (held notes, the keyboard's change flag, the mask
-//   sequencer's time) is published in atomics when a hold ends.
-// Lock order: the queue lock, then the engine lock; the audio thread only tries the latter.
+// thread never waits at it: it holds the engine through an AudioSession taken without waiting, and control
+// threads' setters queue while it processes. The whole scheme and the lock order: doc/threads.md.
 #pragma once
 
 #include "dsp/constants.h"

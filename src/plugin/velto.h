@@ -1,48 +1,9 @@
 // CVelto — the plug-in object a host creates: start-up and readiness, the host dispatcher and its private
 // requests, processing in sub-blocks with the program-change fade, the state chunk, and the timer work.
 //
-// Threads: host requests arrive under the control lock (taken by the effect base), the timer ticks under the
-// same lock, and processing runs on the audio thread without it. Every flag and counter that both sides
-// touch is an atomic; the engine guards itself (see engine/algo_varn.h). Each processing call holds the
-// engine through an audio session taken without waiting; the engine programming of control threads is
-// queued meanwhile and reaches the engine at the start of the next processing call or sub-block. A
-// suspend hands the queued calls over at once. So the audio thread never waits for another thread: it
-// only tries the store and the engine, and a block that finds the engine held (only by a start-up, a
-// sample-rate change or a shutdown, which hosts make while suspended) is silent.
-//
-// The parameter store: every read and write of a stored value (MemorisationParametre, getParameter, the
-// names and display texts) and every whole-zone operation of the plug-in (the chunk image, setChunk's
-// restore, preset bodies read and written through the library callbacks, the program copy) runs under
-// storeLock_ (recursive), held for that operation alone. The audio thread stores the MIDI performance
-// controllers (parameters 78 to 80) and the sustain value with a try_lock only: when a control thread holds
-// the lock, the value is parked in an atomic mailbox and stored by the next audio call that gets the lock
-// (the start of processEvents or processReplacing), unless a control thread has stored that parameter
-// since. The engine programming of such a value follows its store: when the lock is busy it waits in the
-// same mailbox and runs at that later audio call, from the stored value (a control thread's newer one
-// included). So the audio thread never waits on the store, and no MIDI value is lost to the engine.
-// A host that calls getParameter or setParameter on its audio thread may wait for one store operation (or
-// for a full reprogramming, which holds the lock throughout so that no store sees its temporary edit flags).
-//
-// Host time: a tempo change reprograms the tempo-synchronised parameters (bar choice, LFO, arpeggiator,
-// delay and envelope syncs, mask rate) on the audio thread, under a try_lock of the store. When the lock is
-// busy, the set of parameters still to replay stays pending and the next block that gets the lock finishes
-// it; this keeps the replay within a block or two of the tempo change, where the 0.2 s timer would leave the
-// synchronised times at the old tempo for up to a fifth of a second. The quantisation choice of manual
-// start and stop requests is read under the same try_lock (the last value read serves while it is busy), and
-// so is the inverted-pedal option.
-//
-// Editor changes: setParameterAutomated passes "from the editor" down the change (editor-side action, the
-// rounding of rates and tunings by the modifier keys, the editor's texts, the immediate editor update). The
-// options menu instead raises ProgramEnCours to 0 around plain setParameter calls; that mark belongs to
-// the thread that raised it, so a host's setParameter arriving meanwhile on its own thread (often its audio
-// thread) stays a host change and never runs editor-side actions (file writes, preset loads). The editor's
-// modifier and mouse states are atomics, written by the editor's thread and read by the store on any.
-//
-// Lock order: the control lock (effect base: host requests, timer, editor), then storeLock_, then the
-// engine's queue lock, then the engine lock. The engine programming holds storeLock_ while it calls the
-// engine, and nothing takes the store lock while holding an engine lock, nor the control lock while
-// holding any of the others. The audio thread takes none of them by waiting: it only tries the store and
-// the engine lock (and its tries may come in any order, since a try never waits).
+// Threads: host requests, the timer and the editor run under the control lock; processing runs on the audio
+// thread without it and never waits for another thread. How the parameter store, the MIDI mailboxes, the
+// tempo replay and the editor's changes keep that, and the lock order: doc/threads.md.
 #pragma once
 
 #include "controls/fonctions_vst.h"
