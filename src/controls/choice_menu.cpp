@@ -114,7 +114,7 @@ void CChoix::ChangementTypeComposant(int32_t, long type)
 
 int32_t CChoix::GetIndexVST(int32_t x, int32_t y)
 {
-    return mouseActive_ && hover_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return mouseActive_ ? controls::tagInside(hover_, x, y, getTag()) : -1;
 }
 
 int32_t CChoix::GetTagVST()

@@ -1,6 +1,7 @@
 // The control factory's builders: each takes a skin record, makes the control with the factory's proxy,
 // adds it to its container and registers its receiver under its tag.
 #include "controls/control_factory.h"
+#include "controls/builder_helpers.h"
 #include "controls/dual_knob.h"
 #include "controls/linear_fader.h"
 #include "controls/mask_grid.h"
@@ -25,23 +26,11 @@ namespace
 // The offset point the knobs, switches, push button and pop-up are given.
 const CPoint kBuilderOffset(1, 0);
 
-CRect sizeRect(int64_t x, int64_t y, double width, double height)
-{
-    const auto left = static_cast<CCoord>(x);
-    const auto top = static_cast<CCoord>(y);
-    return {left, top, left + width, top + height};
-}
-
-/// The size rectangle moved by the container's place in the window; the size rectangle itself without one.
-CRect windowRect(const CRect& size, int32_t dx, int32_t dy, const CViewContainer* container)
-{
-    CRect window = size;
-    if (container)
-        window.offset(dx, dy);
-    return window;
-}
-
 } // namespace
+
+using controls::place;
+using controls::sizeRect;
+using controls::windowRect;
 
 CBoutonRotatif* CInterfaceComposantGraphique::InitBoutonRotatif(int64_t x, int64_t y, int64_t tag, int64_t n,
                                                                 int32_t dx, int32_t dy,
@@ -52,7 +41,7 @@ CBoutonRotatif* CInterfaceComposantGraphique::InitBoutonRotatif(int64_t x, int64
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->StripWidth, type->FrameHeight);
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CBoutonRotatif> knob = makeOwned<CBoutonRotatif>(
         size, listener, static_cast<int32_t>(tag), type->FrameCount, type->FrameHeight, type->Strip,
         type->AlternativeStrip, kBuilderOffset, proxy_, into, type->HalfHeight, type->HalfWidth,
@@ -60,10 +49,7 @@ CBoutonRotatif* CInterfaceComposantGraphique::InitBoutonRotatif(int64_t x, int64
         type->InvertedStrip);
     knob->setTransparency(type->Transparent);
     knob->setControl(true);
-    knob->remember(); // the container's reference
-    into->addView(knob.get());
-    addParameterListener(static_cast<int32_t>(tag), knob.get());
-    return knob.get();
+    return place(*this, knob, into, tag);
 }
 
 CBoutonRotatifDouble* CInterfaceComposantGraphique::InitBoutonRotatifDouble(int64_t x, int64_t y,
@@ -76,7 +62,7 @@ CBoutonRotatifDouble* CInterfaceComposantGraphique::InitBoutonRotatifDouble(int6
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->RingWidth, type->RingFrameHeight);
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CBoutonRotatifDouble> knob = makeOwned<CBoutonRotatifDouble>(
         size, listener, static_cast<int32_t>(tagB), static_cast<int32_t>(tagA), type->RingFrameCount,
         type->KnobFrameCount, type->RingFrameHeight, type->KnobFrameHeight, type->Ring, type->KnobStrip,
@@ -85,11 +71,9 @@ CBoutonRotatifDouble* CInterfaceComposantGraphique::InitBoutonRotatifDouble(int6
         windowRect(size, dx, dy, container));
     knob->setTransparency(type->Transparent);
     knob->setControl(true);
-    knob->remember();
-    into->addView(knob.get());
-    addParameterListener(static_cast<int32_t>(tagB), knob.get());
-    addParameterListener(static_cast<int32_t>(tagA), knob.get());
-    return knob.get();
+    CBoutonRotatifDouble* placed = place(*this, knob, into, tagB);
+    addParameterListener(static_cast<int32_t>(tagA), placed);
+    return placed;
 }
 
 CBoutonLineaire* CInterfaceComposantGraphique::InitBoutonLineaire(int64_t x, int64_t y, int64_t tag,
@@ -103,17 +87,14 @@ CBoutonLineaire* CInterfaceComposantGraphique::InitBoutonLineaire(int64_t x, int
     const auto width = static_cast<int32_t>(type->Track ? type->Track->getWidth() : 0);
     const auto height = static_cast<int32_t>(type->Track ? type->Track->getHeight() : 0);
     const CRect size = sizeRect(x, y, width, height);
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CBoutonLineaire> fader = makeOwned<CBoutonLineaire>(
         size, listener, static_cast<int32_t>(tag), type->StartPosition, type->EndPosition, type->Handle,
         type->Track, CPoint(type->HandleOffset, 0), proxy_, into, type->FineFactor,
         windowRect(size, dx, dy, container), type->Horizontal, type->Bipolar);
     fader->setTransparency(type->Transparent);
     fader->setControl(true);
-    fader->remember();
-    into->addView(fader.get());
-    addParameterListener(static_cast<int32_t>(tag), fader.get());
-    return fader.get();
+    return place(*this, fader, into, tag);
 }
 
 CSwitch* CInterfaceComposantGraphique::InitSwitch(int64_t x, int64_t y, int64_t tag, int64_t n, int32_t dx,
@@ -124,17 +105,14 @@ CSwitch* CInterfaceComposantGraphique::InitSwitch(int64_t x, int64_t y, int64_t 
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->PictureHeight);
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CSwitch> control = makeOwned<CSwitch>(
         size, listener, static_cast<int32_t>(tag), type->PictureCount, type->PictureHeight, type->Reversed,
         type->Strip, type->Second, type->Third, type->Fourth, kBuilderOffset, proxy_, container,
         windowRect(size, dx, dy, container), type->Hover);
     control->setTransparency(true);
     control->setControl(true);
-    control->remember();
-    into->addView(control.get());
-    addParameterListener(static_cast<int32_t>(tag), control.get());
-    return control.get();
+    return place(*this, control, into, tag);
 }
 
 CSwitchXPos* CInterfaceComposantGraphique::InitSwitchXPos(int64_t x, int64_t y, int64_t tag, int64_t n,
@@ -145,7 +123,7 @@ CSwitchXPos* CInterfaceComposantGraphique::InitSwitchXPos(int64_t x, int64_t y, 
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->PictureHeight);
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CSwitchXPos> control = makeOwned<CSwitchXPos>(
         size, listener, static_cast<int32_t>(tag), type->PictureCount, type->PictureHeight, type->Reversed,
         type->Strip, type->Second, kBuilderOffset, proxy_, type->ZoneHalfHeight, type->ZoneHalfWidth,
@@ -153,10 +131,7 @@ CSwitchXPos* CInterfaceComposantGraphique::InitSwitchXPos(int64_t x, int64_t y, 
         type->Hover);
     control->setTransparency(true);
     control->setControl(true);
-    control->remember();
-    into->addView(control.get());
-    addParameterListener(static_cast<int32_t>(tag), control.get());
-    return control.get();
+    return place(*this, control, into, tag);
 }
 
 CKick* CInterfaceComposantGraphique::InitKick(int64_t x, int64_t y, int32_t popUp, int64_t tag, int64_t n,
@@ -167,16 +142,13 @@ CKick* CInterfaceComposantGraphique::InitKick(int64_t x, int64_t y, int32_t popU
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->PictureHeight);
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CKick> button =
         makeOwned<CKick>(size, listener, static_cast<int32_t>(tag), type->PictureCount, type->PictureHeight,
                          type->Reversed, type->Strip, type->Second, type->Third, type->Fourth, kBuilderOffset,
                          popUp, proxy_, container, windowRect(size, dx, dy, container), type->Hover);
     button->setTransparency(true);
-    button->remember();
-    into->addView(button.get());
-    addParameterListener(static_cast<int32_t>(tag), button.get());
-    return button.get();
+    return place(*this, button, into, tag);
 }
 
 CPopUp* CInterfaceComposantGraphique::InitPopUp(int64_t x, int64_t y, int64_t index, int64_t n,
@@ -187,14 +159,11 @@ CPopUp* CInterfaceComposantGraphique::InitPopUp(int64_t x, int64_t y, int64_t in
         return nullptr;
     const double width = type->Bitmap1 ? type->Bitmap1->getWidth() : 0;
     const double height = type->Bitmap1 ? type->Bitmap1->getHeight() : 0;
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CPopUp> popUp =
         makeOwned<CPopUp>(sizeRect(x, y, width, height), type->Bitmap1, type->Bitmap2, type->Bitmap3,
                           type->Bitmap4, kBuilderOffset, proxy_, into);
-    popUp->remember();
-    into->addView(popUp.get());
-    addParameterListener(static_cast<int32_t>(index), popUp.get());
-    return popUp.get();
+    return place(*this, popUp, into, index);
 }
 
 CElementClavierNouveau* CInterfaceComposantGraphique::InitClavierNouveau(int64_t x, int64_t y, int64_t tag,
@@ -205,15 +174,12 @@ CElementClavierNouveau* CInterfaceComposantGraphique::InitClavierNouveau(int64_t
     CTypeClavierNouveau* type = GetTypeClavierNouveau(static_cast<int32_t>(n));
     if (!type)
         return nullptr;
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CElementClavierNouveau> keyboard = makeOwned<CElementClavierNouveau>(
         sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag), proxy_,
         type->FirstOctave, type->LastOctave, type->FirstNote, type->LastNote, type, type->Background);
     keyboard->setControl(true);
-    keyboard->remember();
-    into->addView(keyboard.get());
-    addParameterListener(static_cast<int32_t>(tag), keyboard.get());
-    return keyboard.get();
+    return place(*this, keyboard, into, tag);
 }
 
 CAffichageGrid* CInterfaceComposantGraphique::InitAffichageGrid(int64_t x, int64_t y, int64_t tag, int64_t n,
@@ -223,14 +189,11 @@ CAffichageGrid* CInterfaceComposantGraphique::InitAffichageGrid(int64_t x, int64
     const CTypeAffichageGrid* type = GetTypeAffichageGrid(static_cast<int32_t>(n));
     if (!type)
         return nullptr;
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CAffichageGrid> grid = makeOwned<CAffichageGrid>(
         sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag), proxy_,
         type->Background, type->Capacity, type->ColourFlag);
-    grid->remember();
-    into->addView(grid.get());
-    addParameterListener(static_cast<int32_t>(tag), grid.get());
-    return grid.get();
+    return place(*this, grid, into, tag);
 }
 
 CComposant2D* CInterfaceComposantGraphique::InitComposant2D(int64_t x, int64_t y, int64_t tag, int64_t n,
@@ -240,15 +203,12 @@ CComposant2D* CInterfaceComposantGraphique::InitComposant2D(int64_t x, int64_t y
     const CTypeComposant2D* type = GetTypeComposant2D(static_cast<int32_t>(n));
     if (!type)
         return nullptr;
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CComposant2D> pad = makeOwned<CComposant2D>(sizeRect(x, y, type->Width, type->Height),
                                                               listener, static_cast<int32_t>(tag), proxy_,
                                                               type->Background, type->Second, type->Capacity);
     pad->setTransparency(true);
-    pad->remember();
-    into->addView(pad.get());
-    addParameterListener(static_cast<int32_t>(tag), pad.get());
-    return pad.get();
+    return place(*this, pad, into, tag);
 }
 
 CChoix* CInterfaceComposantGraphique::InitChoix(int64_t x, int64_t y, int64_t tag, int64_t n, int64_t count,
@@ -259,13 +219,11 @@ CChoix* CInterfaceComposantGraphique::InitChoix(int64_t x, int64_t y, int64_t ta
     if (!type)
         return nullptr;
     const CRect size = type->Bitmap1 ? sizeRect(x, y, type->Width, type->Height) : CRect(0, 0, 0, 0);
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CChoix> menu =
         makeOwned<CChoix>(size, listener, static_cast<int32_t>(tag), type->Bitmap1, type->Bitmap3,
                           type->Bitmap2, type->Style, type->Number, proxy_);
-    menu->remember();
-    into->addView(menu.get());
-    addParameterListener(static_cast<int32_t>(tag), menu.get());
+    place(*this, menu, into, tag);
     for (int64_t i = 0; texts && i < count; ++i)
         menu->AjoutMenu(texts[i], 1);
     menu->MiseAJourComposant(static_cast<int32_t>(tag), proxy_->getParameter(static_cast<int32_t>(tag)));
@@ -281,7 +239,7 @@ CAfficheTexte* CInterfaceComposantGraphique::InitAfficheTexte(int64_t x, int64_t
     const CTypeAfficheTexte* type = GetTypeAfficheTexte(static_cast<int32_t>(n));
     if (!type)
         return nullptr;
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CAfficheTexte> label = makeOwned<CAfficheTexte>(
         sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag), type->Background,
         type->Style, proxy_, into, type->Texte);
@@ -289,10 +247,7 @@ CAfficheTexte* CInterfaceComposantGraphique::InitAfficheTexte(int64_t x, int64_t
     label->setFont(type->Font);
     label->setStyle(0);
     label->setTransparency(true);
-    label->remember();
-    into->addView(label.get());
-    addParameterListener(static_cast<int32_t>(tag), label.get());
-    return label.get();
+    return place(*this, label, into, tag);
 }
 
 CEditTexte* CInterfaceComposantGraphique::InitEditTexte(int64_t x, int64_t y, int64_t tag, int64_t n,
@@ -301,7 +256,7 @@ CEditTexte* CInterfaceComposantGraphique::InitEditTexte(int64_t x, int64_t y, in
     const CTypeAfficheTexte* type = GetTypeAfficheTexte(static_cast<int32_t>(n));
     if (!type)
         return nullptr;
-    CViewContainer* into = target(container);
+    CViewContainer* into = controls::target(*this, container);
     SharedPointer<CEditTexte> field =
         makeOwned<CEditTexte>(sizeRect(x, y, type->Width, type->Height), listener, static_cast<int32_t>(tag),
                               type->Background, type->Style, proxy_, into);
@@ -310,10 +265,7 @@ CEditTexte* CInterfaceComposantGraphique::InitEditTexte(int64_t x, int64_t y, in
     field->setStyle(0);
     field->setBackColor(type->SecondColour);
     field->setTransparency(true);
-    field->remember();
-    into->addView(field.get());
-    addParameterListener(static_cast<int32_t>(tag), field.get());
-    return field.get();
+    return place(*this, field, into, tag);
 }
 
 } // namespace velto

@@ -262,9 +262,4 @@ CTypeAffichageDisplay* CInterfaceComposantGraphique::GetTypeDisplay(int32_t n)
     return record(ListeTypeDisplay, &CInterfaceComposantGraphique::CreationTypeDisplay, n);
 }
 
-CViewContainer* CInterfaceComposantGraphique::target(CViewContainer* container) const
-{
-    return container ? container : frame_;
-}
-
 } // namespace velto

@@ -189,7 +189,6 @@ protected:
 private:
     template <typename Record>
     Record* record(std::vector<Record>& list, void (CInterfaceComposantGraphique::*create)(), int32_t n);
-    CViewContainer* target(CViewContainer* container) const;
     /// Calls operation on every receiver under index, in registration order.
     template <typename Operation> void broadcast(int32_t index, Operation operation);
 

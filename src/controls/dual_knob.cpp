@@ -315,18 +315,7 @@ void CBoutonRotatifDouble::MiseAJourComposant(int32_t index, float value)
 
 void CBoutonRotatifDouble::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present == 0 && present_)
-    {
-        container_->removeView(this, false);
-        present_ = 0;
-    }
-    else if (present != 0 && !present_)
-    {
-        container_->addView(this);
-        present_ = 1;
-    }
+    controls::addRemove(this, container_, present_, present);
 }
 
 int32_t CBoutonRotatifDouble::GetIndexVST(int32_t x, int32_t y)

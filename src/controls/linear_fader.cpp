@@ -297,23 +297,12 @@ void CBoutonLineaire::setImageBouton(int32_t which, CBitmap* bitmap)
 
 void CBoutonLineaire::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present == 0 && present_)
-    {
-        container_->removeView(this, false);
-        present_ = 0;
-    }
-    else if (present != 0 && !present_)
-    {
-        container_->addView(this);
-        present_ = 1;
-    }
+    controls::addRemove(this, container_, present_, present);
 }
 
 int32_t CBoutonLineaire::GetIndexVST(int32_t x, int32_t y)
 {
-    return windowZone_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return controls::tagInside(windowZone_, x, y, getTag());
 }
 
 int32_t CBoutonLineaire::GetTagVST()

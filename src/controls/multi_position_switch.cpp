@@ -260,17 +260,13 @@ CMouseEventResult CSwitchXPos::onMouseUp(CPoint& where, const CButtonState& butt
 
 CMouseEventResult CSwitchXPos::onMouseEntered(CPoint& where, const CButtonState& buttons)
 {
-    if (hover_ && looks_[1])
-        CControl::setBackground(looks_[1]);
-    invalid();
+    controls::showHover(*this, hover_, true, looks_[0], looks_[1]);
     return CView::onMouseEntered(where, buttons);
 }
 
 CMouseEventResult CSwitchXPos::onMouseExited(CPoint& where, const CButtonState& buttons)
 {
-    if (hover_ && looks_[1])
-        CControl::setBackground(looks_[0]);
-    invalid();
+    controls::showHover(*this, hover_, false, looks_[0], looks_[1]);
     return CView::onMouseExited(where, buttons);
 }
 
@@ -309,22 +305,13 @@ void CSwitchXPos::AddRemoveComposant(int32_t, int32_t present)
 {
     if (!container_)
         return;
-    if (present == 0 && shown_)
-    {
-        container_->removeView(this, false);
-        shown_ = 0;
-    }
-    else if (present != 0 && !shown_)
-    {
-        container_->addView(this);
-        shown_ = 1;
-    }
+    controls::addRemove(this, container_, shown_, present);
     invalid();
 }
 
 int32_t CSwitchXPos::GetIndexVST(int32_t x, int32_t y)
 {
-    return hitRect_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return controls::tagInside(hitRect_, x, y, getTag());
 }
 
 int32_t CSwitchXPos::GetTagVST()

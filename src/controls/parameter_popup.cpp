@@ -1,5 +1,6 @@
 #include "controls/parameter_popup.h"
 
+#include "controls/control_helpers.h"
 #include "controls/plugin_proxy.h"
 #include "platform/gui/draw_context.h"
 #include "platform/gui/font.h"
@@ -136,18 +137,7 @@ void CPopUp::MiseAJourComposant(int32_t, float)
 
 void CPopUp::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present == 0 && present_)
-    {
-        container_->removeView(this, false);
-        present_ = 0;
-    }
-    else if (present != 0 && !present_)
-    {
-        container_->addView(this);
-        present_ = 1;
-    }
+    controls::addRemove(this, container_, present_, present);
 }
 
 int32_t CPopUp::GetIndexVST(int32_t, int32_t)

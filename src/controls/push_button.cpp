@@ -89,17 +89,13 @@ CMouseEventResult CKick::onMouseUp(CPoint&, const CButtonState&)
 
 CMouseEventResult CKick::onMouseEntered(CPoint& where, const CButtonState& buttons)
 {
-    if (hover_ && pictures_[1])
-        CControl::setBackground(pictures_[1]);
-    invalid();
+    controls::showHover(*this, hover_, true, pictures_[0], pictures_[1]);
     return CView::onMouseEntered(where, buttons);
 }
 
 CMouseEventResult CKick::onMouseExited(CPoint& where, const CButtonState& buttons)
 {
-    if (hover_ && pictures_[1])
-        CControl::setBackground(pictures_[0]);
-    invalid();
+    controls::showHover(*this, hover_, false, pictures_[0], pictures_[1]);
     return CView::onMouseExited(where, buttons);
 }
 
@@ -120,16 +116,7 @@ void CKick::AddRemoveComposant(int32_t, int32_t present)
     // A button placed on the frame has no container to leave.
     if (!container_)
         return;
-    if (present == 0 && shown_)
-    {
-        container_->removeView(this, false);
-        shown_ = 0;
-    }
-    else if (present != 0 && !shown_)
-    {
-        container_->addView(this);
-        shown_ = 1;
-    }
+    controls::addRemove(this, container_, shown_, present);
     invalid();
 }
 
@@ -151,7 +138,7 @@ void CKick::ChangementTypeComposant(int32_t, long type)
 
 int32_t CKick::GetIndexVST(int32_t x, int32_t y)
 {
-    return popUp_ && hitRect_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return popUp_ ? controls::tagInside(hitRect_, x, y, getTag()) : -1;
 }
 
 int32_t CKick::GetTagVST()

@@ -257,23 +257,12 @@ void CBoutonRotatif::MiseAJourComposant(int32_t, float value)
 
 void CBoutonRotatif::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present == 0 && present_)
-    {
-        container_->removeView(this, false);
-        present_ = 0;
-    }
-    else if (present != 0 && !present_)
-    {
-        container_->addView(this);
-        present_ = 1;
-    }
+    controls::addRemove(this, container_, present_, present);
 }
 
 int32_t CBoutonRotatif::GetIndexVST(int32_t x, int32_t y)
 {
-    return present_ && windowZone_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return present_ ? controls::tagInside(windowZone_, x, y, getTag()) : -1;
 }
 
 void CBoutonRotatif::ChangementTypeComposant(int32_t, long type)

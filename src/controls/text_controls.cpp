@@ -10,31 +10,6 @@
 namespace velto
 {
 
-namespace
-{
-
-/// Takes the control out of its container (kept alive) or puts it back at the end; true when it moved.
-bool addRemove(CView* view, CViewContainer* container, int32_t& present, int32_t wanted)
-{
-    if (!container)
-        return false;
-    if (wanted == 0 && present)
-    {
-        present = 0;
-        container->removeView(view, false);
-        return true;
-    }
-    if (wanted != 0 && !present)
-    {
-        present = 1;
-        container->addView(view);
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
 CAfficheTexte::CAfficheTexte(const CRect& size, IControlListener*, int32_t tag, CBitmap* background,
                              long style, CInterfaceEffetVst* proxy, CViewContainer* container,
                              const char* text)
@@ -75,7 +50,7 @@ void CAfficheTexte::MiseAJourComposant(int32_t, float value)
 
 void CAfficheTexte::AddRemoveComposant(int32_t, int32_t present)
 {
-    addRemove(this, container_, present_, present);
+    controls::addRemove(this, container_, present_, present);
 }
 
 CEditTexte::CEditTexte(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
@@ -113,7 +88,7 @@ void CEditTexte::MiseAJourComposant(int32_t, float)
 
 void CEditTexte::AddRemoveComposant(int32_t, int32_t present)
 {
-    addRemove(this, container_, present_, present);
+    controls::addRemove(this, container_, present_, present);
     invalid();
 }
 

@@ -103,17 +103,13 @@ CMouseEventResult CSwitch::onMouseUp(CPoint& where, const CButtonState& buttons)
 
 CMouseEventResult CSwitch::onMouseEntered(CPoint&, const CButtonState&)
 {
-    if (hover_ && pictures_[1])
-        CControl::setBackground(pictures_[1]);
-    invalid();
+    controls::showHover(*this, hover_, true, pictures_[0], pictures_[1]);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CSwitch::onMouseExited(CPoint&, const CButtonState&)
 {
-    if (hover_ && pictures_[1])
-        CControl::setBackground(pictures_[0]);
-    invalid();
+    controls::showHover(*this, hover_, false, pictures_[0], pictures_[1]);
     return kMouseEventHandled;
 }
 
@@ -141,7 +137,7 @@ void CSwitch::ChangementTypeComposant(int32_t, long type)
 
 int32_t CSwitch::GetIndexVST(int32_t x, int32_t y)
 {
-    return hitRect_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return controls::tagInside(hitRect_, x, y, getTag());
 }
 
 int32_t CSwitch::GetTagVST()

@@ -153,18 +153,7 @@ void CVuMetre::MiseAJourComposant(int32_t, float value)
 
 void CVuMetre::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present != 0 && !present_)
-    {
-        present_ = 1;
-        container_->addView(this);
-    }
-    else if (present == 0 && present_)
-    {
-        present_ = 0;
-        container_->removeView(this, false);
-    }
+    controls::addRemove(this, container_, present_, present);
 }
 
 CMouseEventResult CVuMetre::onMouseDown(CPoint&, const CButtonState&)

@@ -1,5 +1,6 @@
 #include "extra-controls/extra_builders.h"
 
+#include "controls/builder_helpers.h"
 #include "controls/control_factory.h"
 #include "extra-controls/bar_meter.h"
 #include "extra-controls/compressor_display.h"
@@ -24,30 +25,10 @@ namespace
 
 const CPoint kLedOffset(1, 0); // the LED answers the hit test one pixel to the right of its picture
 
-CRect sizeRect(int64_t x, int64_t y, double width, double height)
-{
-    const auto left = static_cast<CCoord>(x);
-    const auto top = static_cast<CCoord>(y);
-    return {left, top, left + width, top + height};
-}
-
-CViewContainer* target(CInterfaceComposantGraphique& factory, CViewContainer* container)
-{
-    return container ? container : factory.getFrame();
-}
-
-/// Adds the view to its container (which holds it from then on) and registers it under tag.
-template <typename Control>
-Control* place(CInterfaceComposantGraphique& factory, SharedPointer<Control>& control, CViewContainer* into,
-               int64_t tag)
-{
-    control->remember();
-    into->addView(control.get());
-    factory.addParameterListener(static_cast<int32_t>(tag), control.get());
-    return control.get();
-}
-
 } // namespace
+
+using controls::place;
+using controls::sizeRect;
 
 CLed* InitLed(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64_t tag, int64_t n,
               IControlListener* listener, CViewContainer* container)
@@ -56,7 +37,7 @@ CLed* InitLed(CInterfaceComposantGraphique& factory, int64_t x, int64_t y, int64
     if (!type || !type->Strip)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->ImageHeight);
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CLed> led = makeOwned<CLed>(
         size, listener, static_cast<int32_t>(tag), type->ImageCount, type->ImageHeight, type->Inverted,
         type->Strip, type->SecondStrip, kLedOffset, factory.getInterfaceEffetVst(), into);
@@ -72,10 +53,8 @@ CBoutonText* InitBoutonText(CInterfaceComposantGraphique& factory, int64_t x, in
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->Height);
-    CRect hit = size;
-    if (container)
-        hit.offset(dx, dy);
-    CViewContainer* into = target(factory, container);
+    const CRect hit = controls::windowRect(size, dx, dy, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CBoutonText> button =
         makeOwned<CBoutonText>(size, listener, static_cast<int32_t>(tag), type->Background, type->Alternate,
                                factory.getInterfaceEffetVst(), into, type->Height, type->Width,
@@ -91,7 +70,7 @@ CAnimationHorizontale* InitAnimation(CInterfaceComposantGraphique& factory, int6
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->Height);
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CAnimationHorizontale> view =
         makeOwned<CAnimationHorizontale>(size, type->TileWidth, factory.getInterfaceEffetVst(), into);
     return place(factory, view, into, tag);
@@ -104,7 +83,7 @@ CVuMetre* InitVuMetre(CInterfaceComposantGraphique& factory, int64_t x, int64_t 
     if (!type || !type->Background)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CVuMetre> meter = makeOwned<CVuMetre>(
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), into, type->ScaleVariant,
         type->SegmentCount, type->SegmentPitch, type->ColumnOffsetX, type->ColumnOffsetY, type->ReferenceX,
@@ -120,7 +99,7 @@ CVuMetreMulti* InitVuMetreMulti(CInterfaceComposantGraphique& factory, int64_t x
     if (!type || !type->Background)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CVuMetreMulti> meter = makeOwned<CVuMetreMulti>(
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Channels,
         type->Segments, type->Background, type->Unlit, type->Low, type->High, type->Top);
@@ -136,7 +115,7 @@ CVuMetreAiguille* InitVuMetreAiguille(CInterfaceComposantGraphique& factory, int
     if (!type || !type->Background)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CVuMetreAiguille> meter =
         makeOwned<CVuMetreAiguille>(size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(),
                                     type->ImageCount, type->Case, type->Background, type->Needle);
@@ -152,7 +131,7 @@ CAffichageNivComp* InitAffichageNivComp(CInterfaceComposantGraphique& factory, i
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, static_cast<double>(type->Width), static_cast<double>(type->Height));
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CAffichageNivComp> display =
         makeOwned<CAffichageNivComp>(size, listener, static_cast<int32_t>(tag),
                                      factory.getInterfaceEffetVst(), type->Channels, type->Background);
@@ -168,7 +147,7 @@ CMatriceSwitch* InitMatriceSwitch(CInterfaceComposantGraphique& factory, int64_t
     if (!type || !type->Background || !type->Positive[0])
         return nullptr;
     const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     stMatriceLayout layout;
     layout.rows = type->Rows;
     layout.columns = type->Columns;
@@ -206,7 +185,7 @@ CMatriceSwitchNouvelle* InitMatriceSwitchNouvelle(CInterfaceComposantGraphique& 
     if (!type || !type->Background || !type->Pin)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Background->getWidth(), type->Background->getHeight());
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     stMatriceGridLayout layout;
     layout.rows = type->Rows;
     layout.columns = type->Columns;
@@ -234,7 +213,7 @@ CAffichageStepSeq* InitAffichageStepSeq(CInterfaceComposantGraphique& factory, i
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->Height);
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CAffichageStepSeq> display = makeOwned<CAffichageStepSeq>(
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Background,
         type->Lines, type->Steps, type->Spare);
@@ -248,7 +227,7 @@ CElementClavier* InitClavier(CInterfaceComposantGraphique& factory, int64_t x, i
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->Height);
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CElementClavier> keyboard = makeOwned<CElementClavier>(
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->FirstOctave,
         type->LastOctave, type->FirstSemitone, type->LastSemitone, type, type->Background);
@@ -264,7 +243,7 @@ CAffichageDisplay* InitDisplay(CInterfaceComposantGraphique& factory, int64_t x,
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, type->Width, type->Height);
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CAffichageDisplay> display = makeOwned<CAffichageDisplay>(
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Background,
         type->Second, type->ColumnsPerPixel, type->LineMode);
@@ -280,7 +259,7 @@ CAffichageCourbe* InitAffichageCourbe(CInterfaceComposantGraphique& factory, int
     if (!type)
         return nullptr;
     const CRect size = sizeRect(x, y, static_cast<double>(type->Width), static_cast<double>(type->Height));
-    CViewContainer* into = target(factory, container);
+    CViewContainer* into = controls::target(factory, container);
     SharedPointer<CAffichageCourbe> display = makeOwned<CAffichageCourbe>(
         size, listener, static_cast<int32_t>(tag), factory.getInterfaceEffetVst(), type->Capacity,
         type->Curves, type->TriggerRows, type->LeftOffset1, type->LeftOffset2, type->LeftOffset4,

@@ -549,7 +549,7 @@ int32_t CAffichageDisplay::GetTagVST()
 
 int32_t CAffichageDisplay::GetIndexVST(int32_t x, int32_t y)
 {
-    return ownRect_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return controls::tagInside(ownRect_, x, y, getTag());
 }
 
 } // namespace velto

@@ -86,7 +86,7 @@ void CLed::ChangementTypeComposant(int32_t, long type)
 
 int32_t CLed::GetIndexVST(int32_t x, int32_t y)
 {
-    return hitRect_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return controls::tagInside(hitRect_, x, y, getTag());
 }
 
 int32_t CLed::GetTagVST()
@@ -101,18 +101,7 @@ CBitmap* CLed::GetBackground()
 
 void CLed::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present != 0 && !present_)
-    {
-        present_ = 1;
-        container_->addView(this);
-    }
-    else if (present == 0 && present_)
-    {
-        present_ = 0;
-        container_->removeView(this, false);
-    }
+    controls::addRemove(this, container_, present_, present);
 }
 
 } // namespace velto

@@ -1,5 +1,6 @@
 #include "extra-controls/scrolling_animation.h"
 
+#include "controls/control_helpers.h"
 #include "platform/gui/draw_context.h"
 #include "platform/gui/view_container.h"
 
@@ -64,18 +65,7 @@ void CAnimationHorizontale::MiseAJourComposant(int32_t, float)
 
 void CAnimationHorizontale::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present != 0 && !shown_)
-    {
-        shown_ = 1;
-        container_->addView(this);
-    }
-    else if (present == 0 && shown_)
-    {
-        shown_ = 0;
-        container_->removeView(this, false);
-    }
+    controls::addRemove(this, container_, shown_, present);
 }
 
 } // namespace velto

@@ -461,18 +461,7 @@ void CAffichageCourbe::ChangementTypeComposant(int32_t, long type)
 
 void CAffichageCourbe::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present != 0 && !shown_)
-    {
-        shown_ = 1;
-        container_->addView(this);
-    }
-    else if (present == 0 && shown_)
-    {
-        shown_ = 0;
-        container_->removeView(this, false);
-    }
+    controls::addRemove(this, container_, shown_, present);
 }
 
 int32_t CAffichageCourbe::GetTagVST()

@@ -238,23 +238,12 @@ void CBoutonText::ChangementTypeComposant(int32_t, long type)
 
 void CBoutonText::AddRemoveComposant(int32_t, int32_t present)
 {
-    if (!container_)
-        return;
-    if (present == 0 && shown_)
-    {
-        shown_ = 0;
-        container_->removeView(this, false);
-    }
-    else if (present != 0 && !shown_)
-    {
-        shown_ = 1;
-        container_->addView(this);
-    }
+    controls::addRemove(this, container_, shown_, present);
 }
 
 int32_t CBoutonText::GetIndexVST(int32_t x, int32_t y)
 {
-    return shown_ && hitRect_.pointInside(CPoint(x, y)) ? getTag() : -1;
+    return shown_ ? controls::tagInside(hitRect_, x, y, getTag()) : -1;
 }
 
 CBitmap* CBoutonText::GetBackground()

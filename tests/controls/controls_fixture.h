@@ -176,20 +176,33 @@ public:
     }
     void CreationTypeSwitch() override
     {
+        // 0: no second look; 1: a hover look; 2: a second look without hover.
         ListeTypeSwitch.emplace_back(picture(kTwoStrip), nullptr, 2, 0, 0, nullptr, nullptr, nullptr);
+        ListeTypeSwitch.emplace_back(picture(kTwoStrip), picture(kKickStrip), 2, 0, 1, nullptr, nullptr,
+                                     nullptr);
+        ListeTypeSwitch.emplace_back(picture(kTwoStrip), picture(kKickStrip), 2, 0, 0, nullptr, nullptr,
+                                     nullptr);
     }
     void CreationTypeSwitchXPos() override
     {
         // 0: vertical, 3 positions; 1: horizontal, 4 positions; 2: too small for whole cells;
-        // 3: vertical with the discontinue flag.
+        // 3: vertical with the discontinue flag; 4 and 5: record 0 with a second look, with and without
+        // hover.
         ListeTypeSwitchXPos.emplace_back(picture(kThreeStrip), nullptr, 3, 0, 1, -1, -1, 0, 0, 0);
         ListeTypeSwitchXPos.emplace_back(picture(kFourStrip), nullptr, 4, 0, 1, -1, -1, 0, 1, 0);
         ListeTypeSwitchXPos.emplace_back(picture(kTinyStrip), nullptr, 3, 0, 1, -1, -1, 0, 1, 0);
         ListeTypeSwitchXPos.emplace_back(picture(kThreeStrip), nullptr, 3, 0, 1, -1, -1, 0, 0, 1);
+        ListeTypeSwitchXPos.emplace_back(picture(kThreeStrip), picture(kFourStrip), 3, 0, 1, -1, -1, 0, 0, 0);
+        ListeTypeSwitchXPos.emplace_back(picture(kThreeStrip), picture(kFourStrip), 3, 0, 0, -1, -1, 0, 0, 0);
     }
     void CreationTypeKick() override
     {
+        // 0: no second look; 1: a hover look; 2: a second look without hover.
         ListeTypeKick.emplace_back(picture(kKickStrip), nullptr, 2, 0, 0, nullptr, nullptr, nullptr);
+        ListeTypeKick.emplace_back(picture(kKickStrip), picture(kTwoStrip), 2, 0, 1, nullptr, nullptr,
+                                   nullptr);
+        ListeTypeKick.emplace_back(picture(kKickStrip), picture(kTwoStrip), 2, 0, 0, nullptr, nullptr,
+                                   nullptr);
     }
     void CreationTypeClavierNouveau() override
     {

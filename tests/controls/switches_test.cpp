@@ -122,5 +122,52 @@ TEST_F(Switches, PushButtonSendsPressThenRelease)
     EXPECT_TRUE(window.frame()->isChild(button));
 }
 
+TEST_F(Switches, TheHoverLookShowsTheSecondPictureWhileThePointerIsOver)
+{
+    enum Kind
+    {
+        kTwoState,
+        kMultiPosition,
+        kPushButton
+    };
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+        int64_t record;
+        int32_t first;
+        int32_t over; // the picture shown while the pointer is over the control
+    };
+    const Row rows[] = {
+        {"switch_hover", kTwoState, 1, kTwoStrip, kKickStrip},
+        {"switch_no_hover", kTwoState, 2, kTwoStrip, kTwoStrip},
+        {"switch_hover_without_second", kTwoState, 0, kTwoStrip, kTwoStrip},
+        {"selector_hover", kMultiPosition, 4, kThreeStrip, kFourStrip},
+        {"selector_no_hover", kMultiPosition, 5, kThreeStrip, kThreeStrip},
+        {"selector_hover_without_second", kMultiPosition, 0, kThreeStrip, kThreeStrip},
+        {"button_hover", kPushButton, 1, kKickStrip, kTwoStrip},
+        {"button_no_hover", kPushButton, 2, kKickStrip, kKickStrip},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CReceptionMiseAJourComposant* receiver = nullptr;
+        if (row.kind == kTwoState)
+            receiver = skins.InitSwitch(10, 10, kTag, row.record, 0, 0, &log, nullptr);
+        else if (row.kind == kMultiPosition)
+            receiver = skins.InitSwitchXPos(10, 10, kTag, row.record, 0, 0, &log, nullptr);
+        else
+            receiver = skins.InitKick(10, 10, 0, kTag, row.record, 0, 0, &log, nullptr);
+        auto* control = dynamic_cast<CControl*>(receiver);
+        ASSERT_NE(control, nullptr);
+        CPoint where(15, 15);
+        control->onMouseEntered(where, CButtonState());
+        EXPECT_EQ(receiver->GetBackground(), TestSkins::picture(row.over));
+        control->onMouseExited(where, CButtonState());
+        EXPECT_EQ(receiver->GetBackground(), TestSkins::picture(row.first));
+        drop(receiver, control, kTag);
+    }
+}
+
 } // namespace
 } // namespace velto::test

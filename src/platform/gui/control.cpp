@@ -86,4 +86,34 @@ bool CControl::checkDefaultValue(const CButtonState& buttons)
     return true;
 }
 
+CMouseEventResult CControl::beginPressEdit(const CButtonState& buttons)
+{
+    if (!buttons.isLeftButton())
+        return kMouseEventNotHandled;
+    beginEdit();
+    if (checkDefaultValue(buttons))
+    {
+        endEdit();
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    return kMouseEventHandled;
+}
+
+void CControl::reportChange()
+{
+    if (isDirty())
+    {
+        valueChanged();
+        invalid();
+    }
+}
+
+void CControl::closeEditAt(float value)
+{
+    value_ = value;
+    valueChanged();
+    invalid();
+    endEdit();
+}
+
 } // namespace velto

@@ -64,6 +64,15 @@ public:
     bool checkDefaultValue(const CButtonState& buttons);
 
 protected:
+    /// The start of a press that edits: a left press opens an edit and takes the default-value gesture,
+    /// which closes it again (kMouseDownEventHandledButDontNeedMovedOrUpEvents); kMouseEventHandled when the
+    /// press goes on with its edit open; any other button is not handled.
+    CMouseEventResult beginPressEdit(const CButtonState& buttons);
+    /// Reports and redraws a value that differs from the one last drawn.
+    void reportChange();
+    /// The end of a press: sets value, reports it, redraws and closes the edit.
+    void closeEditAt(float value);
+
     float value_ = 0.0f;
     float drawnValue_ = 0.0f;
     float min_ = 0.0f;

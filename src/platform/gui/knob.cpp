@@ -13,14 +13,13 @@ namespace
 {
 
 constexpr float kDragRange = 200.0f;                    // pixels for the whole range in linear mode
-constexpr float kStep = 0.1f;                           // wheel notch or arrow key
 constexpr double kStartAngle = 1.25 * std::numbers::pi; // value 0, measured counter-clockwise from 3 o'clock
 constexpr double kSweep = 1.5 * std::numbers::pi;       // angle of the whole range, clockwise
 
 } // namespace
 
 CKnobBase::CKnobBase(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background)
-    : CControl(size, listener, tag, background)
+    : DragControl(size, listener, tag, background)
 {
 }
 
@@ -40,19 +39,11 @@ float CKnobBase::valueFromPoint(const CPoint& where) const
 
 CMouseEventResult CKnobBase::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
-    if (!buttons.isLeftButton())
-        return kMouseEventNotHandled;
-    beginEdit();
-    if (checkDefaultValue(buttons))
-    {
-        endEdit();
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
-    startValue_ = value_;
+    const CMouseEventResult press = beginDrag(buttons);
+    if (press != kMouseEventHandled)
+        return press;
     firstPoint_ = where;
-    dragButtons_ = buttons;
     mode_ = getFrame() ? getFrame()->getKnobMode() : kCircularMode;
-    dragging_ = true;
     if (mode_ == kCircularMode)
         return onMouseMoved(where, buttons);
     return kMouseEventHandled;
@@ -60,89 +51,24 @@ CMouseEventResult CKnobBase::onMouseDown(CPoint& where, const CButtonState& butt
 
 CMouseEventResult CKnobBase::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    if (!dragging_ || !buttons.isLeftButton())
+    if (!isDragging() || !buttons.isLeftButton())
         return kMouseEventNotHandled;
-    const float fine = (buttons & kShift) ? zoomFactor_ : 1.0f;
+    const float fine = (buttons & kShift) ? getZoomFactor() : 1.0f;
     if (mode_ == kLinearMode)
     {
         const double distance = (firstPoint_.y - where.y) + (where.x - firstPoint_.x);
-        value_ = startValue_ + static_cast<float>(distance / (kDragRange * fine)) * (max_ - min_);
+        value_ = getStartValue() + static_cast<float>(distance / (kDragRange * fine)) * (max_ - min_);
     }
     else if (mode_ == kRelativCircularMode)
     {
         float turn = valueFromPoint(where) - valueFromPoint(firstPoint_);
-        value_ = startValue_ + turn / fine * (max_ - min_);
+        value_ = getStartValue() + turn / fine * (max_ - min_);
     }
     else
         value_ = min_ + valueFromPoint(where) * (max_ - min_);
     bounceValue();
-    if (isDirty())
-    {
-        valueChanged();
-        invalid();
-    }
+    reportChange();
     return kMouseEventHandled;
-}
-
-CMouseEventResult CKnobBase::onMouseUp(CPoint&, const CButtonState&)
-{
-    if (!dragging_)
-        return kMouseEventNotHandled;
-    dragging_ = false;
-    endEdit();
-    return kMouseEventHandled;
-}
-
-CMouseEventResult CKnobBase::onMouseCancel()
-{
-    if (!dragging_)
-        return kMouseEventNotHandled;
-    dragging_ = false;
-    value_ = startValue_;
-    valueChanged();
-    invalid();
-    endEdit();
-    return kMouseEventHandled;
-}
-
-void CKnobBase::stepBy(float delta)
-{
-    const float before = value_;
-    value_ += delta * (max_ - min_);
-    bounceValue();
-    if (value_ == before)
-        return;
-    beginEdit();
-    valueChanged();
-    endEdit();
-    invalid();
-}
-
-bool CKnobBase::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance,
-                        const CButtonState& buttons)
-{
-    if (!std::isfinite(distance))
-        return false;
-    stepBy(distance * kStep / ((buttons & kShift) ? zoomFactor_ : 1.0f));
-    return true;
-}
-
-int32_t CKnobBase::onKeyDown(VstKeyCode& key)
-{
-    const float fine = (key.modifier & vst2::kModifierShift) ? zoomFactor_ : 1.0f;
-    switch (key.virt)
-    {
-    case vst2::kKeyUp:
-    case vst2::kKeyRight:
-        stepBy(kStep / fine);
-        return 1;
-    case vst2::kKeyDown:
-    case vst2::kKeyLeft:
-        stepBy(-kStep / fine);
-        return 1;
-    default:
-        return -1;
-    }
 }
 
 CAnimKnob::CAnimKnob(const CRect& size, IControlListener* listener, int32_t tag, int32_t subPixmaps,

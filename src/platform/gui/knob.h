@@ -1,9 +1,9 @@
 // CKnobBase and CAnimKnob — the knob bases: a value set by dragging (linearly or around the knob, by the
-// editor's knob mode), by the wheel and by the arrow keys; CAnimKnob shows the value as one frame of a
-// vertical film strip.
+// editor's knob mode), by the wheel and by the arrow keys (DragControl); CAnimKnob shows the value as one
+// frame of a vertical film strip.
 #pragma once
 
-#include "platform/gui/control.h"
+#include "platform/gui/drag_control.h"
 
 namespace velto
 {
@@ -15,36 +15,21 @@ enum KnobMode : int32_t
     kLinearMode = 2,
 };
 
-class CKnobBase : public CControl
+class CKnobBase : public DragControl
 {
 public:
     CKnobBase(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background);
 
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
-    /// Puts back the value the press started from and reports it.
-    CMouseEventResult onMouseCancel() override;
-    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
-                 const CButtonState& buttons) override;
-    int32_t onKeyDown(VstKeyCode& key) override;
-
-    /// Divides drags, wheel and key steps while Shift is held.
-    void setZoomFactor(float factor) { zoomFactor_ = factor; }
-    float getZoomFactor() const { return zoomFactor_; }
 
 protected:
     /// Value at an angle of the pointer around the centre (7:30 o'clock is 0, 4:30 is 1).
     float valueFromPoint(const CPoint& where) const;
-    void stepBy(float delta);
 
 private:
-    float zoomFactor_ = 10.0f;
-    float startValue_ = 0.0f;
     CPoint firstPoint_;
-    CButtonState dragButtons_;
     int32_t mode_ = kCircularMode;
-    bool dragging_ = false;
 };
 
 class CAnimKnob : public CKnobBase

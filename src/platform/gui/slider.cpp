@@ -7,17 +7,10 @@
 namespace velto
 {
 
-namespace
-{
-
-constexpr float kStep = 0.1f; // wheel notch or arrow key
-
-} // namespace
-
 CSliderBase::CSliderBase(const CRect& size, IControlListener* listener, int32_t tag, int32_t minPos,
                          int32_t maxPos, CBitmap* handle, CBitmap* background, const CPoint& offset,
                          int32_t style)
-    : CControl(size, listener, tag, background), handle_(handle), offset_(offset), minPos_(minPos),
+    : DragControl(size, listener, tag, background), handle_(handle), offset_(offset), minPos_(minPos),
       maxPos_(maxPos), style_(style)
 {
 }
@@ -75,17 +68,10 @@ void CSliderBase::draw(CDrawContext* context)
 
 CMouseEventResult CSliderBase::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
-    if (!buttons.isLeftButton())
-        return kMouseEventNotHandled;
-    beginEdit();
-    if (checkDefaultValue(buttons))
-    {
-        endEdit();
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
-    startValue_ = value_;
+    const CMouseEventResult press = beginDrag(buttons);
+    if (press != kMouseEventHandled)
+        return press;
     lastPoint_ = where;
-    dragging_ = true;
     if (!(buttons & kShift))
         return onMouseMoved(where, buttons);
     return kMouseEventHandled;
@@ -93,86 +79,21 @@ CMouseEventResult CSliderBase::onMouseDown(CPoint& where, const CButtonState& bu
 
 CMouseEventResult CSliderBase::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    if (!dragging_ || !buttons.isLeftButton())
+    if (!isDragging() || !buttons.isLeftButton())
         return kMouseEventNotHandled;
     if (buttons & kShift)
     {
         // Fine: the pointer's movement, divided, moves the value from where it is.
         const float here = valueAt(where);
         const float before = valueAt(lastPoint_);
-        value_ += (here - before) / zoomFactor_;
+        value_ += (here - before) / getZoomFactor();
     }
     else
         value_ = valueAt(where);
     lastPoint_ = where;
     bounceValue();
-    if (isDirty())
-    {
-        valueChanged();
-        invalid();
-    }
+    reportChange();
     return kMouseEventHandled;
-}
-
-CMouseEventResult CSliderBase::onMouseUp(CPoint&, const CButtonState&)
-{
-    if (!dragging_)
-        return kMouseEventNotHandled;
-    dragging_ = false;
-    endEdit();
-    return kMouseEventHandled;
-}
-
-CMouseEventResult CSliderBase::onMouseCancel()
-{
-    if (!dragging_)
-        return kMouseEventNotHandled;
-    dragging_ = false;
-    value_ = startValue_;
-    valueChanged();
-    invalid();
-    endEdit();
-    return kMouseEventHandled;
-}
-
-void CSliderBase::stepBy(float delta)
-{
-    const float before = value_;
-    value_ += delta * (max_ - min_);
-    bounceValue();
-    if (value_ == before)
-        return;
-    beginEdit();
-    valueChanged();
-    endEdit();
-    invalid();
-}
-
-bool CSliderBase::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance,
-                          const CButtonState& buttons)
-{
-    if (!std::isfinite(distance))
-        return false;
-    stepBy(distance * kStep / ((buttons & kShift) ? zoomFactor_ : 1.0f));
-    return true;
-}
-
-int32_t CSliderBase::onKeyDown(VstKeyCode& key)
-{
-    const float step = kStep / ((key.modifier & vst2::kModifierShift) ? zoomFactor_ : 1.0f);
-    switch (key.virt)
-    {
-    case vst2::kKeyUp:
-    case vst2::kKeyRight:
-        stepBy(step);
-        return 1;
-    case vst2::kKeyDown:
-    case vst2::kKeyLeft:
-        stepBy(-step);
-        return 1;
-    default:
-        return -1;
-    }
 }
 
 } // namespace velto

@@ -1,8 +1,8 @@
 // CSliderBase, CSlider, CVerticalSlider — a handle bitmap that slides along a track (the background): the
-// value follows the pointer, the wheel and the arrow keys.
+// value follows the pointer, the wheel and the arrow keys (DragControl).
 #pragma once
 
-#include "platform/gui/control.h"
+#include "platform/gui/drag_control.h"
 
 namespace velto
 {
@@ -17,7 +17,7 @@ enum CSliderStyle : int32_t
     kBottom = 1 << 5, // value 0 at the bottom (vertical) or left (horizontal)
 };
 
-class CSliderBase : public CControl
+class CSliderBase : public DragControl
 {
 public:
     /// The handle travels from minPos to maxPos (pixels from the track's start, handle included); offset is
@@ -28,12 +28,6 @@ public:
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
-    /// Puts back the value the press started from and reports it.
-    CMouseEventResult onMouseCancel() override;
-    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
-                 const CButtonState& buttons) override;
-    int32_t onKeyDown(VstKeyCode& key) override;
 
     /// The slider keeps a reference on its handle.
     void setHandle(CBitmap* handle);
@@ -42,8 +36,6 @@ public:
     const CPoint& getOffsetHandle() const { return offsetHandle_; }
     void setStyle(int32_t style) { style_ = style; }
     int32_t getStyle() const { return style_; }
-    void setZoomFactor(float factor) { zoomFactor_ = factor; }
-    float getZoomFactor() const { return zoomFactor_; }
 
 protected:
     bool isVertical() const { return (style_ & kVertical) != 0; }
@@ -51,7 +43,6 @@ protected:
     CCoord handleLength() const;
     /// Value at a pointer position along the track.
     float valueAt(const CPoint& where) const;
-    void stepBy(float delta);
 
     SharedPointer<CBitmap> handle_;
     CPoint offset_;
@@ -61,10 +52,7 @@ protected:
     int32_t style_;
 
 private:
-    float zoomFactor_ = 10.0f;
-    float startValue_ = 0.0f;
     CPoint lastPoint_;
-    bool dragging_ = false;
 };
 
 class CSlider : public CSliderBase

@@ -28,11 +28,7 @@ void CSwitchBase::choose(int32_t index)
         return;
     index = std::max(0, std::min(index, subPixmaps_ - 1));
     value_ = min_ + (max_ - min_) * static_cast<float>(index) / static_cast<float>(subPixmaps_ - 1);
-    if (isDirty())
-    {
-        valueChanged();
-        invalid();
-    }
+    reportChange();
 }
 
 void CSwitchBase::draw(CDrawContext* context)
@@ -44,14 +40,9 @@ void CSwitchBase::draw(CDrawContext* context)
 
 CMouseEventResult CSwitchBase::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
-    if (!buttons.isLeftButton())
-        return kMouseEventNotHandled;
-    beginEdit();
-    if (checkDefaultValue(buttons))
-    {
-        endEdit();
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
+    const CMouseEventResult press = beginPressEdit(buttons);
+    if (press != kMouseEventHandled)
+        return press;
     startValue_ = value_;
     pressed_ = true;
     return onMouseMoved(where, buttons);
@@ -79,10 +70,7 @@ CMouseEventResult CSwitchBase::onMouseCancel()
     if (!pressed_)
         return kMouseEventNotHandled;
     pressed_ = false;
-    value_ = startValue_;
-    valueChanged();
-    invalid();
-    endEdit();
+    closeEditAt(startValue_);
     return kMouseEventHandled;
 }
 
@@ -128,35 +116,26 @@ CMouseEventResult CKickButton::onMouseMoved(CPoint& where, const CButtonState& b
         return kMouseEventNotHandled;
     // Pressed while the pointer is over the button.
     value_ = size_.pointInside(where) ? max_ : min_;
-    if (isDirty())
-    {
-        valueChanged();
-        invalid();
-    }
+    reportChange();
     return kMouseEventHandled;
 }
 
 CMouseEventResult CKickButton::onMouseUp(CPoint&, const CButtonState&)
 {
-    if (!pressed_)
-        return kMouseEventNotHandled;
-    pressed_ = false;
-    value_ = min_;
-    valueChanged();
-    invalid();
-    endEdit();
-    return kMouseEventHandled;
+    return letGo();
 }
 
 CMouseEventResult CKickButton::onMouseCancel()
 {
+    return letGo();
+}
+
+CMouseEventResult CKickButton::letGo()
+{
     if (!pressed_)
         return kMouseEventNotHandled;
     pressed_ = false;
-    value_ = min_;
-    valueChanged();
-    invalid();
-    endEdit();
+    closeEditAt(min_);
     return kMouseEventHandled;
 }
 
@@ -180,10 +159,7 @@ int32_t CKickButton::onKeyUp(VstKeyCode& key)
     if (key.virt != vst2::kKeyReturn || !pressed_)
         return -1;
     pressed_ = false;
-    value_ = min_;
-    valueChanged();
-    invalid();
-    endEdit();
+    closeEditAt(min_);
     return 1;
 }
 

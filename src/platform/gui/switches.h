@@ -72,6 +72,9 @@ protected:
     CPoint offset_;
 
 private:
+    /// Back at the minimum, reported, and the edit closed; not handled when the button is not pressed.
+    CMouseEventResult letGo();
+
     bool pressed_ = false;
 };
 

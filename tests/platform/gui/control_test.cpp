@@ -1,5 +1,6 @@
 // Control bases: edit brackets (listener, then the editor binding; a lone end does nothing), values that
-// never leave out of range or not a number, and the press gestures of the switch and the kick button.
+// never leave out of range or not a number, the press gestures of the switch and the kick button, and the
+// drag, cancel, wheel and arrow keys the knob and the slider share.
 #include "kit_fixture.h"
 
 #include "platform/gui/knob.h"
@@ -246,6 +247,105 @@ TEST(CVerticalSlider, APressTakesThePositionAndTheReleaseClosesTheEdit)
     EXPECT_EQ(log.entries.front(), "begin 2");
     EXPECT_EQ(log.entries.back(), "host end 2");
 }
+
+// The knob and the slider share their release, cancel, wheel and arrow-key behaviour: each row is one of
+// them.
+struct DraggedCase
+{
+    const char* name;
+    CControl* (*make)(EditLog& log);
+    CPoint press;
+    CPoint move; // a left-button move during the drag that changes the value
+};
+
+void PrintTo(const DraggedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr int32_t kDraggedTag = 6;
+
+CControl* makeKnob(EditLog& log)
+{
+    log.knobMode = kLinearMode;
+    return new CAnimKnob(CRect(0, 0, 40, 40), &log, kDraggedTag, 65, 40, nullptr);
+}
+
+CControl* makeSlider(EditLog& log)
+{
+    const SharedPointer<CBitmap> handle =
+        makeOwned<CBitmap>(10.0, 10.0); // the slider keeps its own reference
+    return new CVerticalSlider(CRect(0, 0, 20, 110), &log, kDraggedTag, 0, 110, handle.get(), nullptr);
+}
+
+class DraggedControl : public ::testing::TestWithParam<DraggedCase>
+{
+};
+
+TEST_P(DraggedControl, ACancelledDragPutsBackTheStartValueReportsItAndClosesTheEdit)
+{
+    const DraggedCase& c = GetParam();
+    EditLog log;
+    gui::HeadlessFrame headless(CRect(0, 0, 200, 400), &log);
+    CControl* control = c.make(log);
+    control->setValue(0.3f);
+    headless.frame()->addView(control);
+    headless.mouseDown(c.press.x, c.press.y);
+    headless.mouseMove(c.move.x, c.move.y, kLButton);
+    ASSERT_NE(control->getValue(), 0.3f);
+
+    headless.frame()->onMouseCancel();
+    EXPECT_FLOAT_EQ(control->getValue(), 0.3f);
+    EXPECT_FLOAT_EQ(log.values.back(), 0.3f);
+    EXPECT_EQ(log.entries.back(), "host end 6");
+    EXPECT_FALSE(control->isEditing());
+    const std::size_t reports = log.entries.size();
+    EXPECT_EQ(control->onMouseCancel(), kMouseEventNotHandled); // no drag left to cancel
+    CPoint where(c.move);
+    EXPECT_EQ(control->onMouseUp(where, CButtonState(kLButton)), kMouseEventNotHandled);
+    EXPECT_EQ(log.entries.size(), reports);
+}
+
+TEST_P(DraggedControl, ArrowKeysStepATenthOfTheRangeAndShiftDividesTheStep)
+{
+    struct KeyRow
+    {
+        const char* name;
+        unsigned char virt;
+        unsigned char modifier;
+        int32_t handled;
+        float after; // from 0.5
+    };
+    constexpr KeyRow kRows[] = {
+        {"up", vst2::kKeyUp, 0, 1, 0.6f},
+        {"right", vst2::kKeyRight, 0, 1, 0.6f},
+        {"down", vst2::kKeyDown, 0, 1, 0.4f},
+        {"left", vst2::kKeyLeft, 0, 1, 0.4f},
+        {"shift_up", vst2::kKeyUp, vst2::kModifierShift, 1, 0.51f},
+        {"return", vst2::kKeyReturn, 0, -1, 0.5f},
+    };
+    const DraggedCase& c = GetParam();
+    for (const KeyRow& row : kRows)
+    {
+        SCOPED_TRACE(test::rowTrace(kRows, row));
+        EditLog log;
+        gui::HeadlessFrame headless(CRect(0, 0, 200, 400), &log);
+        CControl* control = c.make(log);
+        control->setValue(0.5f);
+        headless.frame()->addView(control);
+        VstKeyCode key{0, row.virt, row.modifier};
+        EXPECT_EQ(control->onKeyDown(key), row.handled);
+        EXPECT_NEAR(control->getValue(), row.after, 1e-6);
+        const Entries stepped{"begin 6", "host begin 6", "value 6", "end 6", "host end 6"};
+        EXPECT_EQ(log.entries, row.handled == 1 ? stepped : Entries{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KnobAndSlider, DraggedControl,
+                         ::testing::Values(DraggedCase{"knob", makeKnob, CPoint(20, 20), CPoint(20, -80)},
+                                           DraggedCase{"slider", makeSlider, CPoint(10, 105),
+                                                       CPoint(10, 55)}),
+                         test::kCaseName);
 
 } // namespace
 } // namespace velto::test
