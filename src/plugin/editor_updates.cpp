@@ -3,6 +3,7 @@
 // the tempo grid. Runs on the editor's thread; other threads only mark the redraw table.
 #include "plugin/velto.h"
 
+#include "controls/parameter_indices.h"
 #include "plugin/locators.h"
 
 #include <mutex>
@@ -16,15 +17,9 @@ constexpr double kOneThird = 1.0 / 3.0;
 constexpr double kTwoThirds = 2.0 / 3.0;
 constexpr float kTypeOffBelow = 0.4f;
 constexpr float kTypeOnAbove = 0.6f;
-constexpr int32_t kKeyboardControl = 431;
-constexpr int32_t kStickControl = 442;
-constexpr int32_t kGridControl = 444;
-constexpr int32_t kModifiedControl = 402;
-constexpr int32_t kPresetNameControl = 375;
 constexpr int32_t kEngineIdleEvery = 80; // editor idles between two engine idles
 constexpr int32_t kLowestNote = 0;
 constexpr int32_t kHighestNote = 127;
-constexpr int32_t kFirstGlobalIndex = 335; // from here the value passed is shown as it is
 
 struct Range
 {
@@ -63,7 +58,7 @@ void CVelto::ReprogrammationGUI()
     for (const Range& range : kRefreshOrder)
         for (int32_t i = range.first; i <= range.last; ++i)
             MajGUIParametre(i, getParameter(i));
-    MajGUIParametre(kPresetNameControl, 0.0f);
+    MajGUIParametre(kTagPresetName, 0.0f);
 }
 
 void CVelto::editorIdleWork()
@@ -87,15 +82,15 @@ void CVelto::editorIdleWork()
         for (int32_t note = kLowestNote; note <= kHighestNote; ++note)
         {
             if (Algo.IsNoteActive(note))
-                Editeur->MiseAJourClavier(kKeyboardControl, note, 1);
+                Editeur->MiseAJourClavier(kTagKeyboard, note, 1);
             else if (sustain < 0.5f) // with the pedal down, released keys stay lit
-                Editeur->MiseAJourClavier(kKeyboardControl, note, 0);
+                Editeur->MiseAJourClavier(kTagKeyboard, note, 0);
         }
     }
 
     if (RafraichissementClavier.exchange(0) != 0)
         for (int32_t note = kLowestNote; note <= kHighestNote; ++note)
-            Editeur->MiseAJourClavier(kKeyboardControl, note, Algo.IsNoteActive(note) ? 1 : 0);
+            Editeur->MiseAJourClavier(kTagKeyboard, note, Algo.IsNoteActive(note) ? 1 : 0);
 
     if (RafraichissementControleurs.exchange(0) != 0)
     {
@@ -160,8 +155,8 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         showClipped(7);
         showClipped(32);
         break;
-    case 81:
-    case 82:
+    case kParamDelayLeftTime:
+    case kParamDelayRightTime:
         showClipped(81);
         showClipped(82);
         break;
@@ -175,21 +170,21 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         showClipped(86);
         showClipped(87);
         break;
-    case 33:
+    case kParamLfo1Rate:
         show(33);
         showRatesOfSources([](double v) { return v < kOneThird; });
         break;
-    case 37:
+    case kParamLfo2Rate:
         show(37);
         showRatesOfSources([](double v) { return v > kOneThird && v < kTwoThirds; });
         break;
-    case 41:
+    case kParamLfo3Rate:
         show(41);
         showRatesOfSources([](double v) { return v > kTwoThirds; });
         break;
-    case 199:
-    case 200:
-    case 201:
+    case kParamTremoloSource:
+    case kParamAutoWahSource:
+    case kParamVibratoSource:
         show(index);
         show(460 + (index - 199));
         break;
@@ -204,10 +199,10 @@ void CVelto::MajGUIParametre(int32_t index, float value)
                 show(other);
         break;
     }
-    case 78:
-    case 79:
-    case 80:
-        editor.MiseAjourComposantGraphique(kStickControl, value);
+    case kParamStickVertical:
+    case kParamStickMinus:
+    case kParamStickPlus:
+        editor.MiseAjourComposantGraphique(kParamStickControl, value);
         break;
     case 187:
     {
@@ -237,7 +232,7 @@ void CVelto::MajGUIParametre(int32_t index, float value)
             editor.MiseAjourComposantGraphique(226, value);
         }
         break;
-    case 227:
+    case kParamMeasure:
     case 228:
     case 229:
     case 230:
@@ -254,10 +249,10 @@ void CVelto::MajGUIParametre(int32_t index, float value)
             show(i);
         break;
     }
-    case 317:
-        editor.MiseAjourComposantGraphique(kKeyboardControl, 0.0f);
+    case kParamKeyboardDisplay:
+        editor.MiseAjourComposantGraphique(kTagKeyboard, 0.0f);
         break;
-    case 318:
+    case kParamSelector:
     {
         const bool programB = getParameter(318) >= 0.5f;
         editor.ChangementTypeComposant(362, programB ? 1 : 0);
@@ -265,12 +260,12 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         editor.MiseAjourComposantGraphique(429, programB ? 1.0f : 0.0f);
         break;
     }
-    case 330:
-    case 331:
+    case kParamGroupSort:
+    case kParamBankSort:
         show(index);
         break;
-    case 341:
-    case 342:
+    case kParamGridZoom:
+    case kParamGridPosition:
     {
         const double zoom = getParameter(341);
         const float offset = getParameter(342);
@@ -280,26 +275,26 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         editor.ChangementTypeComposant(342, type);
         break;
     }
-    case 343:
+    case kSelectAllParam:
     case 344:
-    case 345:
+    case kSelectOddParam:
         show(343);
         show(344);
         show(345);
-        editor.MiseAjourComposantGraphique(kGridControl, 0.0f);
+        editor.MiseAjourComposantGraphique(kTagMaskGrid, 0.0f);
         break;
-    case 428:
-    case 429:
+    case kParamSelectA:
+    case kParamSelectB:
     {
         editor.MiseAjourComposantGraphique(index, value);
         const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->MajAPartirNom();
         break;
     }
-    case 445:
+    case kParamMidiAssign:
         SetControlMidi(IndexApprentissageMidi, static_cast<int32_t>(value), -1);
         break;
-    case 446:
+    case kParamMidiLearn:
         if (value < kTypeOffBelow)
             ArretApprentissageControlMIDI();
         else if (value > kTypeOnAbove)
@@ -307,8 +302,8 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         break;
     default:
         if ((index >= 237 && index <= 316) || (index >= 346 && index <= 361))
-            editor.MiseAjourComposantGraphique(kGridControl, 0.0f);
-        else if (index < kFirstGlobalIndex)
+            editor.MiseAjourComposantGraphique(kTagMaskGrid, 0.0f);
+        else if (index < kEditorOwnIndices.first)
             show(index);
         else
             editor.MiseAjourComposantGraphique(index, value);
@@ -329,8 +324,8 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     }
     if (modifiedChanged)
     {
-        editor.MiseAjourComposantGraphique(kModifiedControl, static_cast<float>(modified));
-        editor.MiseAjourComposantGraphique(kPresetNameControl, 0.0f);
+        editor.MiseAjourComposantGraphique(kTagModifiedLamp, static_cast<float>(modified));
+        editor.MiseAjourComposantGraphique(kTagPresetName, 0.0f);
     }
 }
 
