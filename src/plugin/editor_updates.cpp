@@ -139,6 +139,15 @@ void CVelto::MajGUIParametre(int32_t index, float value)
                 show(kReadOuts[k]);
     };
 
+    // The A and B lamps light the program shown, and the copy button points away from it.
+    auto showProgramLamps = [&]
+    {
+        const bool programB = getParameter(kParamSelector) >= 0.5f;
+        editor.ChangementTypeComposant(kParamCopyProgram, programB ? 1 : 0);
+        editor.MiseAjourComposantGraphique(kParamSelectA, programB ? 0.0f : 1.0f);
+        editor.MiseAjourComposantGraphique(kParamSelectB, programB ? 1.0f : 0.0f);
+    };
+
     switch (index)
     {
     case 2:
@@ -253,13 +262,8 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         editor.MiseAjourComposantGraphique(kTagKeyboard, 0.0f);
         break;
     case kParamSelector:
-    {
-        const bool programB = getParameter(318) >= 0.5f;
-        editor.ChangementTypeComposant(362, programB ? 1 : 0);
-        editor.MiseAjourComposantGraphique(428, programB ? 0.0f : 1.0f);
-        editor.MiseAjourComposantGraphique(429, programB ? 1.0f : 0.0f);
+        showProgramLamps();
         break;
-    }
     case kParamGroupSort:
     case kParamBankSort:
         show(index);
@@ -286,7 +290,8 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     case kParamSelectA:
     case kParamSelectB:
     {
-        editor.MiseAjourComposantGraphique(index, value);
+        // Both lamps follow the program now shown, whichever of them was set: exactly one stays lit.
+        showProgramLamps();
         const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->MajAPartirNom();
         break;
