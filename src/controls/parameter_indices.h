@@ -73,6 +73,7 @@ inline constexpr IndexRange kFileOptions{319, 329};
 /// The tremolo, auto-wah and vibrato LFO rate shortcuts.
 inline constexpr IndexRange kLfoRateShortcuts{460, 462};
 inline constexpr int32_t kParamTremoloRate = kLfoRateShortcuts.first;
+inline constexpr int32_t kParamAutoWahRate = kLfoRateShortcuts.first + 1;
 inline constexpr int32_t kParamVibratoRate = kLfoRateShortcuts.last;
 /// The program list's choices: bank, author, genre, type, feeling, project.
 inline constexpr IndexRange kProgramListChoices{383, 388};

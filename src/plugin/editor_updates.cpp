@@ -29,6 +29,28 @@ struct Range
 constexpr Range kRefreshOrder[] = {{72, 74},   {167, 173}, {219, 224}, {0, 71},   {110, 166},
                                    {191, 218}, {75, 109},  {174, 190}, {225, 316}};
 
+/// Controls whose values are shown against each other: a change of any member redraws the whole group,
+/// each value clipped. Unused slots are -1.
+struct LinkedGroup
+{
+    int32_t members[3];
+};
+constexpr LinkedGroup kLinkedGroups[] = {
+    {{2, 6, 31}},   {{3, 7, 32}}, {{kParamDelayLeftTime, kParamDelayRightTime, -1}},
+    {{83, 84, -1}}, // delay feedbacks, left and right
+    {{86, 87, -1}}, // delay cross feedbacks
+};
+
+/// The linked group that holds index, or nullptr.
+const LinkedGroup* linkedGroupOf(int32_t index)
+{
+    for (const LinkedGroup& group : kLinkedGroups)
+        for (int32_t member : group.members)
+            if (member == index)
+                return &group;
+    return nullptr;
+}
+
 /// The grid's measure codes of a quarter-step choice: 1, 2, 3, 4 for the value of 227; 3, 1, 2, 4 for 230.
 int32_t quarterOf(float value, const int32_t (&codes)[4])
 {
@@ -132,8 +154,8 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     // The LFO-rate read-outs 460 to 462 follow the vibrato, auto-wah and tremolo sources 201, 200, 199.
     auto showRatesOfSources = [&](auto belongs)
     {
-        constexpr int32_t kSources[] = {201, 200, 199};
-        constexpr int32_t kReadOuts[] = {462, 461, 460};
+        constexpr int32_t kSources[] = {kParamVibratoSource, kParamAutoWahSource, kParamTremoloSource};
+        constexpr int32_t kReadOuts[] = {kParamVibratoRate, kParamAutoWahRate, kParamTremoloRate};
         for (int32_t k = 0; k < 3; ++k)
             if (belongs(static_cast<double>(getParameter(kSources[k]))))
                 show(kReadOuts[k]);
@@ -150,60 +172,31 @@ void CVelto::MajGUIParametre(int32_t index, float value)
 
     switch (index)
     {
-    case 2:
-    case 6:
-    case 31:
-        showClipped(2);
-        showClipped(6);
-        showClipped(31);
-        break;
-    case 3:
-    case 7:
-    case 32:
-        showClipped(3);
-        showClipped(7);
-        showClipped(32);
-        break;
-    case kParamDelayLeftTime:
-    case kParamDelayRightTime:
-        showClipped(81);
-        showClipped(82);
-        break;
-    case 83:
-    case 84:
-        showClipped(83);
-        showClipped(84);
-        break;
-    case 86:
-    case 87:
-        showClipped(86);
-        showClipped(87);
-        break;
     case kParamLfo1Rate:
-        show(33);
+        show(kParamLfo1Rate);
         showRatesOfSources([](double v) { return v < kOneThird; });
         break;
     case kParamLfo2Rate:
-        show(37);
+        show(kParamLfo2Rate);
         showRatesOfSources([](double v) { return v > kOneThird && v < kTwoThirds; });
         break;
     case kParamLfo3Rate:
-        show(41);
+        show(kParamLfo3Rate);
         showRatesOfSources([](double v) { return v > kTwoThirds; });
         break;
     case kParamTremoloSource:
     case kParamAutoWahSource:
     case kParamVibratoSource:
         show(index);
-        show(460 + (index - 199));
+        show(kParamTremoloRate + (index - kParamTremoloSource));
         break;
-    case 460:
-    case 461:
-    case 462:
+    case kParamTremoloRate:
+    case kParamAutoWahRate:
+    case kParamVibratoRate:
     {
-        const double source = getParameter(199 + (index - 460));
-        show(source < kOneThird ? 33 : source < kTwoThirds ? 37 : 41);
-        for (int32_t other = 460; other <= 462; ++other)
+        const double source = getParameter(kParamTremoloSource + (index - kParamTremoloRate));
+        show(source < kOneThird ? kParamLfo1Rate : source < kTwoThirds ? kParamLfo2Rate : kParamLfo3Rate);
+        for (int32_t other = kLfoRateShortcuts.first; other <= kLfoRateShortcuts.last; ++other)
             if (other != index)
                 show(other);
         break;
@@ -306,7 +299,14 @@ void CVelto::MajGUIParametre(int32_t index, float value)
             ApprentissageControlMIDI(IndexApprentissageMidi, -1);
         break;
     default:
-        if ((index >= 237 && index <= 316) || (index >= 346 && index <= 361))
+        if (const LinkedGroup* group = linkedGroupOf(index))
+        {
+            for (int32_t member : group->members)
+                if (member >= 0)
+                    showClipped(member);
+        }
+        else if ((index >= kFirstLocatorParam && index <= kLastLocatorParam) ||
+                 (index >= kFirstLocatorSelectParam && index <= kLastLocatorSelectParam))
             editor.MiseAjourComposantGraphique(kTagMaskGrid, 0.0f);
         else if (index < kEditorOwnIndices.first)
             show(index);
