@@ -2,6 +2,8 @@
 // entries sit behind the groups. Shared by the menu builders and the actions on their choices. [any]
 #pragma once
 
+#include "controls/parameter_indices.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -10,21 +12,15 @@ namespace velto::presetmenu
 
 inline constexpr int32_t kProgramType = 1;    // the program library
 inline constexpr int32_t kSequencerType = 24; // the sequencer-pattern library
-
-inline constexpr int32_t kSequencerMenuTag = 450;
 inline constexpr int32_t kPatternSubMenuTag =
     467; // every pattern group's sub-menu; its global tag is the group
-inline constexpr int32_t kGroupSortTag = 330;
-inline constexpr int32_t kBankSortTag = 331;
-inline constexpr int32_t kSequencerSortTag = 333;
-inline constexpr int32_t kFirstFieldMenuTag = 383;
 inline constexpr int32_t kSortEntryCount = 7;
 inline constexpr int32_t kClearedSortEntries = 5;
 
 /// Level-7 group sub-menus take 491 + group; a level-8 group i takes 982 + 491 × i, and its level-7 group j
 /// 982 + 491 × i + j. So 491 level-7 and 489 level-8 groups are the most a menu can list with tags that
 /// still name one group each.
-inline constexpr int32_t kTagStride = 491;
+inline constexpr int32_t kTagStride = kGuiParameterCount;
 inline constexpr int32_t kFirstGroupTag = kTagStride;
 inline constexpr int32_t kFirstBankTag = 2 * kTagStride;
 inline constexpr int32_t kMaxListedGroups7 = kTagStride;

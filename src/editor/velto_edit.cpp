@@ -4,6 +4,7 @@
 #include "controls/choice_menu.h"
 #include "controls/file_dialog.h"
 #include "controls/mask_grid.h"
+#include "controls/parameter_indices.h"
 #include "controls/parameter_popup.h"
 #include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
@@ -20,10 +21,6 @@ namespace
 constexpr int32_t kBackgroundId = 10000;
 constexpr int32_t kSharedPictureLimit = 8000; // ids from here are common to every skin
 constexpr int32_t kSkinOffset = 10000;
-constexpr int32_t kParamPreviousPreset = 433;
-constexpr int32_t kParamNextPreset = 434;
-constexpr int32_t kFactoryLookControl = 363;
-constexpr int32_t kPopUpIndex = 432;
 constexpr int32_t kPopUpX = 403;
 constexpr int32_t kPopUpY = 14;
 constexpr int32_t kProgramLibrary = 1;
@@ -126,7 +123,7 @@ bool VeltoEdit::open(void* parentWindow)
     // The factory look can only be set once the window is built; the flag is set just below.
     const bool factory = bridge_->RetourneUsineCourant(kProgramLibrary) != 0;
 
-    CPopUp* made_popup = skinTable_->InitPopUp(kPopUpX, kPopUpY, kPopUpIndex, 0, frame);
+    CPopUp* made_popup = skinTable_->InitPopUp(kPopUpX, kPopUpY, kTagPopUp, 0, frame);
     popUp_ = SharedPointer<CPopUp>(made_popup);
     if (made_popup)
         frame->removeView(made_popup, true); // the editor's reference keeps it while it is hidden
@@ -137,7 +134,7 @@ bool VeltoEdit::open(void* parentWindow)
     built_ = 1;
     mustUpdate_ = 1;
     if (factory)
-        ChangementTypeComposant(kFactoryLookControl, 1);
+        ChangementTypeComposant(kParamFactoryLook, 1);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // preset.
 #include "controls/choice_menu.h"
 #include "editor/velto_edit.h"
+#include "controls/parameter_indices.h"
 #include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
 #include "extra-controls/preset_browser.h"
@@ -14,9 +15,6 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kFirstInformationMenu = 383;
-constexpr int32_t kLastInformationMenu = 388;
-constexpr int32_t kPresetNameField = 375;
 constexpr int32_t kProgramType = 1;
 // The information menus in the order the refresh sets them: bank, type, style, author, feeling, project.
 constexpr int32_t kRefreshOrder[] = {383, 386, 385, 384, 387, 388};
@@ -25,9 +23,9 @@ constexpr int32_t kRefreshOrder[] = {383, 386, 385, 384, 387, 388};
 
 CChoix* VeltoEdit::informationMenu(int32_t tag) const
 {
-    if (tag < kFirstInformationMenu || tag > kLastInformationMenu)
+    if (tag < kProgramListChoices.first || tag > kProgramListChoices.last)
         return nullptr;
-    return menuInfo_[static_cast<std::size_t>(tag - kFirstInformationMenu)];
+    return menuInfo_[static_cast<std::size_t>(tag - kProgramListChoices.first)];
 }
 
 void VeltoEdit::ConstructionSaisieInformation()
@@ -35,8 +33,8 @@ void VeltoEdit::ConstructionSaisieInformation()
     buildLayoutPanel(EditorPanel::SaisieInformation, "information",
                      [this](const layout::Control& c, CControl* built)
                      {
-                         if (c.tag >= kFirstInformationMenu && c.tag <= kLastInformationMenu)
-                             menuInfo_[static_cast<std::size_t>(c.tag - kFirstInformationMenu)] =
+                         if (c.tag >= kProgramListChoices.first && c.tag <= kProgramListChoices.last)
+                             menuInfo_[static_cast<std::size_t>(c.tag - kProgramListChoices.first)] =
                                  dynamic_cast<CChoix*>(built);
                      });
     MiseAJourInfoPresets();
@@ -56,7 +54,7 @@ void VeltoEdit::MiseAJourInfoPresets()
             menu->setCurrent(item);
         skinTable_->MiseAjourComposantGraphique(tag, static_cast<float>(item));
     }
-    skinTable_->MiseAjourComposantGraphique(kPresetNameField, 0.0f); // the field reads the name again
+    skinTable_->MiseAjourComposantGraphique(kTagPresetName, 0.0f); // the field reads the name again
     // An open browser showing program presets marks the new current preset and refreshes its fields.
     if (browserOpen_ && viewPreset_ && viewPreset_->getPresetType() == kProgramType)
     {

@@ -1,6 +1,7 @@
 // VeltoEdit: the controls' edits dispatched by tag, the dialogs they open and close, and the file dialog.
 #include "controls/choice_menu.h"
 #include "controls/file_dialog.h"
+#include "controls/parameter_indices.h"
 #include "controls/text_controls.h"
 #include "platform/gui/option_menu.h"
 #include "editor/modulation_menus.h"
@@ -24,14 +25,6 @@ namespace
 
 constexpr int32_t kNameLimit = 64;
 constexpr int32_t kMidiFieldLimit = 64;
-constexpr int32_t kSequenceTag = 224;
-constexpr int32_t kHelpSwitch = 430;
-constexpr int32_t kShownProgram = 318; // 0 program A, 1 program B
-constexpr int32_t kCopyProgram = 362;
-constexpr int32_t kSelectA = 428;
-constexpr int32_t kSelectB = 429;
-constexpr int32_t kMidiNumberField = 445;
-constexpr int32_t kMidiStatusLabel = 447;
 constexpr int32_t kProgramLibrary = 1;
 constexpr int32_t kSequencerLibrary = 24;
 constexpr std::size_t kFileNameSize = 64; // a file name part: 63 characters and the zero
@@ -136,14 +129,14 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
     }
     switch (tag)
     {
-    case kSequenceTag:
+    case kParamChordSequence:
         if (copyFieldText(control) && checkSequenceARP(texte_, sequenceArp_, kSequenceCodeLimit))
-            bridge_->setParameterAutomated(kSequenceTag, 0.0f);
+            bridge_->setParameterAutomated(kParamChordSequence, 0.0f);
         return;
-    case 336:
-    case 337:
+    case kTagBankMenu:
+    case kTagGroupMenu:
         return; // every entry of these two that can be chosen lies in a sub-menu
-    case 363:
+    case kParamFactoryLook:
         return;
     case 364:
         if (showPanel(EditorPanel::EditNom))
@@ -152,7 +145,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
             namingType_ = kProgramLibrary;
         }
         return;
-    case 365:
+    case kParamSaveAsNew:
         if (value > 0.5f && panel(EditorPanel::SaisieInformation) &&
             !panelShown(EditorPanel::SaisieInformation))
         {
@@ -162,7 +155,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
             frame->setDirty(true);
         }
         return;
-    case 375:
+    case kTagPresetName:
         if (copyFieldText(control) && checkName(texte_, kNameLimit))
             bridge_->ChangeNomPreset(kProgramLibrary, texte_);
         return;
@@ -177,9 +170,9 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
     case 388:
         informationFieldChoice(tag, value);
         return;
-    case 413:
-    case 414:
-    case 415:
+    case kTagOptions:
+    case kTagOptionsMisc:
+    case kTagOptionsDisplay:
         optionsChoice(tag, entry);
         return;
     case 416:
@@ -191,7 +184,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
             {
                 dialogOpen_ = 0;
                 if (p == EditorPanel::Help)
-                    skinTable_->MiseAjourComposantGraphique(kHelpSwitch, 0.0f);
+                    skinTable_->MiseAjourComposantGraphique(kTagHelp, 0.0f);
             }
         return;
     case 417:
@@ -210,7 +203,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         if (isPushRelease(value))
             confirm();
         return;
-    case kHelpSwitch:
+    case kTagHelp:
         if (value > 0.5f)
         {
             FermetureDialogueOuverts();
@@ -220,32 +213,32 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         else if (hidePanel(EditorPanel::Help))
             dialogOpen_ = 0;
         return;
-    case kSelectA:
-    case kSelectB:
+    case kParamSelectA:
+    case kParamSelectB:
         if (const std::optional<float> sent = sendableValue(*control, value))
             bridge_->setParameterAutomated(tag, *sent);
         showProgramSelection();
         return;
-    case kCopyProgram:
+    case kParamCopyProgram:
         if (const std::optional<float> sent = sendableValue(*control, value))
             bridge_->setParameterAutomated(tag, *sent);
         if (value > 0.5f)
         {
             // The copy changes nothing on screen; a short notice beside the button says it was done.
-            const bool programB = bridge_->getParameter(kShownProgram) >= 0.5f;
+            const bool programB = bridge_->getParameter(kParamSelector) >= 0.5f;
             showNotice(programB ? "Program B copied to A" : "Program A copied to B", control);
         }
         return;
-    case kMidiNumberField:
+    case kParamMidiAssign:
         if (copyFieldText(control) && checkNumMIDI(texte_, kMidiFieldLimit))
             if (const auto number = parseMidiNumber(texte_))
-                bridge_->setParameter(kMidiNumberField, static_cast<float>(*number));
+                bridge_->setParameter(kParamMidiAssign, static_cast<float>(*number));
         return;
-    case 448:
+    case kTagMidiParameterMenu:
         OpenCloseFenetreMIDI(1, entry);
-        MiseAjourComposantGraphique(kMidiNumberField, bridge_->getParameter(kMidiNumberField));
+        MiseAjourComposantGraphique(kParamMidiAssign, bridge_->getParameter(kParamMidiAssign));
         bridge_->setMIDI_Index(entry);
-        MiseAjourComposantGraphique(kMidiStatusLabel, 0.0f);
+        MiseAjourComposantGraphique(kTagMidiStatus, 0.0f);
         return;
     default:
         if (const std::optional<float> sent = sendableValue(*control, value))
@@ -258,10 +251,10 @@ void VeltoEdit::showProgramSelection()
 {
     // The plug-in answers a click on one lamp for that lamp only: both follow the program now shown, so
     // that exactly one is lit, and the copy button points away from it.
-    const bool programB = bridge_->getParameter(kShownProgram) >= 0.5f;
-    skinTable_->MiseAjourComposantGraphique(kSelectA, programB ? 0.0f : 1.0f);
-    skinTable_->MiseAjourComposantGraphique(kSelectB, programB ? 1.0f : 0.0f);
-    ChangementTypeComposant(kCopyProgram, programB ? 1 : 0);
+    const bool programB = bridge_->getParameter(kParamSelector) >= 0.5f;
+    skinTable_->MiseAjourComposantGraphique(kParamSelectA, programB ? 0.0f : 1.0f);
+    skinTable_->MiseAjourComposantGraphique(kParamSelectB, programB ? 1.0f : 0.0f);
+    ChangementTypeComposant(kParamCopyProgram, programB ? 1 : 0);
 }
 
 bool VeltoEdit::copyFieldText(CControl* control)
@@ -451,7 +444,7 @@ void VeltoEdit::FermetureDialogueOuverts()
     if (hidePanel(EditorPanel::About))
         CheckMenuOption();
     if (hidePanel(EditorPanel::Help) && skinTable_)
-        skinTable_->MiseAjourComposantGraphique(kHelpSwitch, 0.0f);
+        skinTable_->MiseAjourComposantGraphique(kTagHelp, 0.0f);
     if (hidePanel(EditorPanel::MIDI2))
         CheckMenuGroupe2();
 }

@@ -2,6 +2,7 @@
 // step and sustain-pedal polarity, the MIDI settings and about panels.
 #include "controls/choice_menu.h"
 #include "editor/velto_edit.h"
+#include "controls/parameter_indices.h"
 #include "editor/velto_interface.h"
 #include "editor/velto_interface_gui.h"
 #include "platform/gui/frame.h"
@@ -11,25 +12,9 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kOptionsTag = 413;
-constexpr int32_t kMiscTag = 414;
-constexpr int32_t kDisplayTag = 415;
 constexpr int32_t kSubMenuX = 30;
 constexpr int32_t kSubMenuY = 10;
 constexpr int32_t kSubMenuRecord = 3;
-constexpr int32_t kMidiNumberField = 445;
-
-constexpr int32_t kParamSustainPedal = 319;
-constexpr int32_t kParamSkin = 320;
-constexpr int32_t kParamWheelStep = 321;
-constexpr int32_t kParamGuiFollowsPreset = 323;
-constexpr int32_t kParamLevelFollowsPreset = 324;
-constexpr int32_t kParamPopUpOn = 325;
-constexpr int32_t kParamPopUpOver = 326;
-constexpr int32_t kParamPopUpName = 327;
-constexpr int32_t kParamFrequencyAsBpm = 328;
-constexpr int32_t kParamGuiUpdate = 329;
-constexpr int32_t kParamKnobSet = 332;
 
 constexpr const char* kTopEntries[] = {"Display", "Misc",       "-", "Open MIDI settings panel",
                                        "-",       "Velto About"};
@@ -75,10 +60,10 @@ void VeltoEdit::ConstructionMenuOption()
 {
     if (!menuOption_ || !skinTable_)
         return;
-    menuDisplay_ = skinTable_->InitChoix(TX(kSubMenuX), TY(kSubMenuY), kDisplayTag, kSubMenuRecord, 0,
+    menuDisplay_ = skinTable_->InitChoix(TX(kSubMenuX), TY(kSubMenuY), kTagOptionsDisplay, kSubMenuRecord, 0,
                                          nullptr, this, frame);
-    menuMisc_ = skinTable_->InitChoix(TX(kSubMenuX), TY(kSubMenuY), kMiscTag, kSubMenuRecord, 0, nullptr,
-                                      this, frame);
+    menuMisc_ = skinTable_->InitChoix(TX(kSubMenuX), TY(kSubMenuY), kTagOptionsMisc, kSubMenuRecord, 0,
+                                      nullptr, this, frame);
     if (!menuDisplay_ || !menuMisc_)
         return;
     for (const char* text : kDisplayEntries)
@@ -90,8 +75,8 @@ void VeltoEdit::ConstructionMenuOption()
     for (std::size_t i = 2; i < std::size(kTopEntries); ++i)
         menuOption_->AjoutMenu(kTopEntries[i], 1);
     // The sub-menus live in their entries; they are no views of the window.
-    menuDisplay_->SetTagGlobal(kOptionsTag);
-    menuMisc_->SetTagGlobal(kOptionsTag);
+    menuDisplay_->SetTagGlobal(kTagOptions);
+    menuMisc_->SetTagGlobal(kTagOptions);
     frame->removeView(menuDisplay_, true);
     frame->removeView(menuMisc_, true);
     CheckMenuOption();
@@ -119,9 +104,9 @@ void VeltoEdit::CheckMenuOption()
     menuDisplay_->checkEntry(13, skin == 1.0f);
     menuDisplay_->checkEntry(14, skin != 1.0f && skin != 2.0f);
     menuDisplay_->checkEntry(15, skin == 2.0f);
-    menuDisplay_->checkEntry(16, on(kParamKnobSet));
+    menuDisplay_->checkEntry(16, on(kParamKnobOption));
     menuMisc_->checkEntry(0, false);
-    const int32_t wheel = threeWayEntry(bridge_->getParameter(kParamWheelStep));
+    const int32_t wheel = threeWayEntry(bridge_->getParameter(kParamWheelOption));
     for (int32_t i = 0; i < 3; ++i)
         menuMisc_->checkEntry(2 + i, i == wheel);
     const bool opened = bridge_->getParameter(kParamSustainPedal) >= 0.5f;
@@ -145,13 +130,13 @@ void VeltoEdit::setOption(int32_t index, float value)
 
 void VeltoEdit::optionsChoice(int32_t tag, int32_t entry)
 {
-    if (tag == kOptionsTag)
+    if (tag == kTagOptions)
     {
         if (entry == 3)
         {
             OpenCloseFenetreMIDI(1, 0);
             bridge_->setMIDI_Index(-1);
-            MiseAjourComposantGraphique(kMidiNumberField, bridge_->getParameter(kMidiNumberField));
+            MiseAjourComposantGraphique(kParamMidiAssign, bridge_->getParameter(kParamMidiAssign));
         }
         else if (entry == 5 && showPanel(EditorPanel::About))
         {
@@ -161,7 +146,7 @@ void VeltoEdit::optionsChoice(int32_t tag, int32_t entry)
         CheckMenuOption();
         return;
     }
-    if (tag == kDisplayTag)
+    if (tag == kTagOptionsDisplay)
     {
         switch (entry)
         {
@@ -198,13 +183,13 @@ void VeltoEdit::optionsChoice(int32_t tag, int32_t entry)
             setOption(kParamSkin, 2.0f);
             break;
         case 16:
-            toggleOption(kParamKnobSet);
+            toggleOption(kParamKnobOption);
             break;
         default:
             break;
         }
     }
-    else if (tag == kMiscTag)
+    else if (tag == kTagOptionsMisc)
     {
         switch (entry)
         {
@@ -214,7 +199,7 @@ void VeltoEdit::optionsChoice(int32_t tag, int32_t entry)
         case 2:
         case 3:
         case 4:
-            setOption(kParamWheelStep, static_cast<float>(entry - 2));
+            setOption(kParamWheelOption, static_cast<float>(entry - 2));
             break;
         case 6:
             setOption(kParamSustainPedal, 0.0f);

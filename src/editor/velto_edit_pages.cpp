@@ -2,6 +2,7 @@
 // keyboard, effect and arpeggio pages.
 #include "controls/choice_menu.h"
 #include "controls/multi_position_switch.h"
+#include "controls/parameter_indices.h"
 #include "controls/text_controls.h"
 #include "controls/update_receiver.h"
 #include "editor/velto_edit.h"
@@ -16,22 +17,9 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kOptionsTag = 413;
-constexpr int32_t kBankMenuTag = 336;
-constexpr int32_t kGroupMenuTag = 337;
-constexpr int32_t kPresetMenuTag = 338;
-constexpr int32_t kCopyButtonTag = 362;
-constexpr int32_t kShownProgramParam = 318; // A below 0.5, B from 0.5
 constexpr int32_t kSettingsSelectorTag = 225;
 constexpr int32_t kKeyboardSelectorTag = 226;
-constexpr int32_t kMixerDestinationTag = 204;
-constexpr int32_t kPlayModeTag = 219;
-constexpr int32_t kUnisonTag = 220;
-constexpr int32_t kPolyphonyTag = 221;
-constexpr int32_t kGroupSortTag = 330;
-constexpr int32_t kBankSortTag = 331;
 constexpr int32_t kVoiceCount = 16;
-constexpr int32_t kOctavesTag = 222;
 constexpr int32_t kArpeggioModeTag = 223;
 constexpr int32_t kFirstCommentTag = 451;
 constexpr int32_t kLastCommentTag = 455;
@@ -63,21 +51,21 @@ void VeltoEdit::fillValueMenu(CChoix& menu, int32_t tag)
 {
     switch (tag)
     {
-    case kMixerDestinationTag:
+    case kParamMixerDestination:
         appendEntries(menu, kMixerDestinations);
         break;
-    case kPolyphonyTag:
+    case kParamVoiceCount:
         for (int32_t n = 1; n <= kVoiceCount; ++n)
             menu.AjoutMenu(std::to_string(n).c_str(), 1);
         break;
-    case kUnisonTag:
+    case kParamVoicesPerNote:
         appendEntries(menu, kUnisonEntries);
         break;
-    case kPlayModeTag:
+    case kParamPlayMode:
         appendEntries(menu, kPlayModes);
         break;
-    case kGroupSortTag:
-    case kBankSortTag:
+    case kParamGroupSort:
+    case kParamBankSort:
         appendEntries(menu, kSortEntries);
         break;
     default:
@@ -102,25 +90,25 @@ void VeltoEdit::OpenWithFull()
                       auto* menu = dynamic_cast<CChoix*>(built);
                       switch (c.tag)
                       {
-                      case kOptionsTag:
+                      case kTagOptions:
                           menuOption_ = menu;
                           if (menuOption_)
                               ConstructionMenuOption();
                           break;
-                      case kBankMenuTag:
+                      case kTagBankMenu:
                           menuGroupe2_ = menu;
                           break;
-                      case kGroupMenuTag:
+                      case kTagGroupMenu:
                           menuGroupe1_ = menu;
                           break;
-                      case kPresetMenuTag:
+                      case kTagPresetMenu:
                           menuPresets_ = menu;
                           break;
-                      case kCopyButtonTag:
+                      case kParamCopyProgram:
                           // The look shows the direction of the copy: from A, or from B.
                           if (auto* button = dynamic_cast<CReceptionMiseAJourComposant*>(built))
                               button->ChangementTypeComposant(
-                                  kCopyButtonTag, bridge_->getParameter(kShownProgramParam) < 0.5f ? 0 : 1);
+                                  kParamCopyProgram, bridge_->getParameter(kParamSelector) < 0.5f ? 0 : 1);
                           break;
                       case kSettingsSelectorTag:
                       case kKeyboardSelectorTag:
@@ -166,7 +154,7 @@ void VeltoEdit::ConstructionInfoPr()
                      [](const layout::Control& c, CControl* built)
                      {
                          auto* menu = dynamic_cast<CChoix*>(built);
-                         if (menu && c.tag == kOctavesTag)
+                         if (menu && c.tag == kParamArpeggiatorOctaves)
                              appendEntries(*menu, kOctaveEntries);
                          if (menu && c.tag == kArpeggioModeTag)
                              appendEntries(*menu, kArpeggioModes);

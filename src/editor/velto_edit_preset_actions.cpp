@@ -1,6 +1,7 @@
 // VeltoEdit: what a choice in the preset menus does — load a preset or pattern, ask to delete, open the
 // information dialog, save a pattern or open the preset browser.
 #include "controls/choice_menu.h"
+#include "controls/parameter_indices.h"
 #include "editor/preset_menu_tags.h"
 #include "editor/velto_edit.h"
 #include "editor/velto_interface.h"
@@ -12,11 +13,6 @@ namespace
 {
 
 using namespace presetmenu;
-
-constexpr int32_t kProgramPresetMenuTag = 338;
-constexpr int32_t kPatternSaveParam = 370;
-constexpr int32_t kBrowserSaveParam = 368;
-constexpr int32_t kBrowserViewParam = 369;
 
 /// A library's count as the choices read it: a library that reports no group still lets group 0 through.
 int32_t atLeastOne(int32_t count)
@@ -52,10 +48,10 @@ bool VeltoEdit::presetMenuChoice(CControl* control, int32_t tag, float value)
         if (auto* menu = dynamic_cast<CChoix*>(control))
             bridge_->ChangeGroupePresetSequencer(menu->GetTagGlobal(), 0, entry);
         return true;
-    case kProgramPresetMenuTag:
+    case kTagPresetMenu:
         programPresetChoice(entry);
         return true;
-    case kSequencerMenuTag:
+    case kTagSequencerMenu:
         sequencerPresetChoice(entry);
         return true;
     default:
@@ -108,20 +104,20 @@ void VeltoEdit::sequencerPresetChoice(int32_t entry)
     if (entry == base + kSequencerSaveOffset)
     {
         // Intended: the pattern's save is a plug-in parameter that stores nothing; only the marks follow.
-        bridge_->setParameterAutomated(kPatternSaveParam, 0.0f);
+        bridge_->setParameterAutomated(kParamPatternSave, 0.0f);
         CheckMenuSequencer();
         return;
     }
     if (entry == base + kSequencerSaveAsOffset)
     {
         OpenViewPreset(kSequencerType);
-        bridge_->setParameterAutomated(kBrowserSaveParam, 1.0f);
+        bridge_->setParameterAutomated(kParamBrowserSave, 1.0f);
         return;
     }
     if (entry == base + kSequencerViewOffset)
     {
         OpenViewPreset(kSequencerType);
-        bridge_->setParameterAutomated(kBrowserViewParam, 1.0f);
+        bridge_->setParameterAutomated(kParamBrowserView, 1.0f);
     }
 }
 

@@ -4,6 +4,7 @@
 // operation here that needs it does nothing.
 #include "controls/bitmap_cache.h"
 #include "controls/choice_menu.h"
+#include "controls/parameter_indices.h"
 #include "controls/push_button.h"
 #include "controls/text_controls.h"
 #include "editor/skin_style.h"
@@ -25,12 +26,10 @@ namespace
 constexpr int32_t kProgramType = 1;
 constexpr int32_t kPanelPicture = 8030;
 constexpr int32_t kPanelTop = 80;
-constexpr int32_t kBrowserTag = 463;
 constexpr int32_t kBrowserStyle = 4;
 // The panel's size factor and bitmap scale: the window is drawn at one size, as the other panels ask.
 constexpr double kBrowserFactor = 1.0;
 constexpr double kBrowserBitmapScale = 1.0;
-constexpr int32_t kSaveModeParam = 368;
 constexpr int32_t kFirstFieldMenu = 390;
 constexpr int32_t kLastFieldMenu = 395;
 constexpr int32_t kNameField = 389;
@@ -106,7 +105,7 @@ void VeltoEdit::ConstructionPresetView()
     CViewContainer* container = state.container.get();
 
     const CRect area(0, 0, container->getViewSize().getWidth(), container->getViewSize().getHeight());
-    auto* browser = new CViewPreset(this, area, this, kBrowserTag, bridge_.get(), container->getBackground(),
+    auto* browser = new CViewPreset(this, area, this, kTagBrowser, bridge_.get(), container->getBackground(),
                                     kBrowserStyle, kBrowserFactor);
     browser->SetPositionEdit(x0, kPanelTop);
     browser->setFont(kNormalFontSmall);
@@ -115,7 +114,7 @@ void VeltoEdit::ConstructionPresetView()
             image.kind, image.count,
             CGestionBitMap::getBitmap(gestionFullReduced(image.id), 0, 0, kBrowserBitmapScale, nullptr, 1));
     container->addView(browser);
-    skinTable_->addParameterListener(kBrowserTag, browser);
+    skinTable_->addParameterListener(kTagBrowser, browser);
     viewPreset_ = browser;
 
     browserMenus_ = {};
@@ -206,7 +205,7 @@ void VeltoEdit::UpdateMenuField(int32_t type)
         type = browser.getPresetType();
     if (type != browser.getPresetType())
         return;
-    const auto saveMode = static_cast<int32_t>(bridge_->getParameter(kSaveModeParam));
+    const auto saveMode = static_cast<int32_t>(bridge_->getParameter(kParamBrowserSave));
 
     if (!fieldMenusBuilt_)
     {

@@ -184,7 +184,7 @@ void VeltoEdit::ConstructionMenuGroupe2()
     menuGroupe2_->AjoutMenu("Export Bank", 0);
     menuGroupe2_->AjoutMenu("Import Bank", 0);
     menuGroupe2_->AjoutMenu("-", 1);
-    if (CChoix* sort = makeSubMenu(subMenusGroupe2_, kBankSortTag, kSubMenuX, kSubMenuY, nullptr,
+    if (CChoix* sort = makeSubMenu(subMenusGroupe2_, kParamBankSort, kSubMenuX, kSubMenuY, nullptr,
                                    kSortEntryCount, kLongSortTexts))
         menuGroupe2_->AjoutSousMenu(sort, "Sort By ...");
     menuGroupe2_->AjoutMenu("-", 1);
@@ -213,7 +213,7 @@ void VeltoEdit::fillFieldMenus()
     char value[kTextSize] = {};
     for (const FieldMenu& f : kFieldMenus)
     {
-        CChoix* menu = menuInfo_[static_cast<std::size_t>(f.tag - kFirstFieldMenuTag)];
+        CChoix* menu = menuInfo_[static_cast<std::size_t>(f.tag - kProgramListChoices.first)];
         if (!menu)
             continue;
         menu->removeAllEntry();
@@ -266,7 +266,7 @@ void VeltoEdit::ConstructionMenuGroupe1()
     // Intended: this menu's delete title has two blanks before the colon.
     menuGroupe1_->AjoutMenu((std::string("Delete  : ") + text7).c_str(), 0);
     menuGroupe1_->AjoutMenu("-", 1);
-    if (CChoix* sort = makeSubMenu(subMenusGroupe1_, kGroupSortTag, kSubMenuX, kSubMenuY, nullptr,
+    if (CChoix* sort = makeSubMenu(subMenusGroupe1_, kParamGroupSort, kSubMenuX, kSubMenuY, nullptr,
                                    kSortEntryCount, kLongSortTexts))
         menuGroupe1_->AjoutSousMenu(sort, "Sort By ...");
 }
@@ -362,7 +362,7 @@ void VeltoEdit::ConstructionMenuPresetsSequencer()
     menuPresetsSequencer_->AjoutMenu("Import Sequence", 0);
     menuPresetsSequencer_->AjoutMenu("-", 1);
     menuPresetsSequencer_->AjoutMenu(" View Preset", 1);
-    if (CChoix* sort = makeSubMenu(subMenusSequencer_, kSequencerSortTag, 0, 0, holder, kSortEntryCount,
+    if (CChoix* sort = makeSubMenu(subMenusSequencer_, kParamSequencerSort, 0, 0, holder, kSortEntryCount,
                                    kShortSortTexts))
         menuPresetsSequencer_->AjoutSousMenu(sort, " Sort by :");
     CheckMenuSequencer();
@@ -420,7 +420,7 @@ void VeltoEdit::MiseAjourMenuPresetSequencer(int32_t deferred)
         if (pattern >= 0 && pattern < sub->getNbEntries())
             mark(sub, pattern);
     }
-    menuPresetsSequencer_->MiseAJourMenuSousMenu(kSequencerMenuTag, static_cast<float>(group),
+    menuPresetsSequencer_->MiseAJourMenuSousMenu(kTagSequencerMenu, static_cast<float>(group),
                                                  static_cast<float>(pattern));
 }
 
@@ -545,12 +545,12 @@ void VeltoEdit::CheckMenuSequencer()
                 clear(sub, k);
         }
     }
-    menu->MiseAJourMenuSousMenu(kSequencerMenuTag, static_cast<float>(group), static_cast<float>(pattern));
+    menu->MiseAJourMenuSousMenu(kTagSequencerMenu, static_cast<float>(group), static_cast<float>(pattern));
     const int32_t base = sequencerCommandBase(groups);
     for (int32_t offset :
          {kSequencerViewOffset, kSequencerSaveOffset, kSequencerSaveAsOffset, kSequencerDeleteOffset})
         clear(menu, base + offset);
-    const int32_t sort = static_cast<int32_t>(bridge_->getParameter(kSequencerSortTag));
+    const int32_t sort = static_cast<int32_t>(bridge_->getParameter(kParamSequencerSort));
     if (COptionMenu* sortMenu = menu->getSubMenu(base + kSequencerSortOffset))
         sortMenu->checkEntry(sort, true);
     // An open browser showing patterns marks the current pattern and refreshes its fields.

@@ -4,6 +4,7 @@
 #include "controls/linear_fader.h"
 #include "controls/mask_grid.h"
 #include "controls/modulation_pad.h"
+#include "controls/parameter_indices.h"
 #include "editor/modulation_menus.h"
 #include "editor/velto_edit.h"
 #include "editor/velto_interface.h"
@@ -18,18 +19,10 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kScrollFader = 342;
-constexpr int32_t kSequencerMenuTag = 450;
-constexpr int32_t kGridTag = 444;
-constexpr int32_t kPadTag = 442;
 constexpr int32_t kLocatorCount = 16;
-constexpr int32_t kFirstLocatorTag = 237; // LOCATOR1_ON; each locator has five parameters
-constexpr int32_t kLocatorStride = 5;
-constexpr int32_t kFirstSelectTag = 346; // the locators' select states, one index each
 constexpr int32_t kMenuRecord = 9;
 constexpr int32_t kSubMenuRecord = 3; // no picture: a sub-menu is never drawn or clicked by itself
-constexpr int32_t kMidiParameterMenu = 448;
-constexpr int32_t kMidiParameterCount = 191;
+constexpr int32_t kMidiParameterCount = kLastMidiLearnable + 1;
 constexpr std::size_t kParameterNameSize = 64;
 
 /// The joystick's two elements: picture, horizontal and vertical parameters, hit height.
@@ -51,7 +44,7 @@ void VeltoEdit::afterMaskControl(const layout::Control& c, CControl* built)
 {
     if (!built)
         return;
-    if (c.tag == kScrollFader)
+    if (c.tag == kParamGridPosition)
     {
         // Handle images 0 to 2 go with zoom steps 1, 4 and 8; the plug-in picks one by the zoom.
         if (auto* fader = dynamic_cast<CBoutonLineaire*>(built))
@@ -59,20 +52,21 @@ void VeltoEdit::afterMaskControl(const layout::Control& c, CControl* built)
                 fader->setImageBouton(
                     i, CGestionBitMap::getBitmap(gestionFullReduced(22 + i), 0, 0, 1.0, nullptr, 1));
     }
-    else if (c.tag == kSequencerMenuTag)
+    else if (c.tag == kTagSequencerMenu)
     {
         menuPresetsSequencer_ = dynamic_cast<CChoix*>(built);
         hover450_ = 0;
     }
-    else if (c.tag == kGridTag)
+    else if (c.tag == kTagMaskGrid)
     {
         grid_ = dynamic_cast<CAffichageGrid*>(built);
         if (!grid_)
             return;
         for (int32_t n = 0; n < kLocatorCount; ++n)
         {
-            const int32_t first = kFirstLocatorTag + kLocatorStride * n;
-            grid_->AddElement(first, first + 1, first + 2, kFirstSelectTag + n, first + 3, first + 4);
+            const int32_t first = kFirstLocatorParam + kLocatorParamStride * n;
+            grid_->AddElement(first, first + 1, first + 2, kFirstLocatorSelectParam + n, first + 3,
+                              first + 4);
         }
         grid_->setOnlyRefresh(2, 0);
         grid_->setColorMasque(skin_ == 1 || skin_ == 2 ? 1 : 2);
@@ -96,7 +90,7 @@ void VeltoEdit::ConstructionModulation()
             continue;
         }
         CControl* built = buildControl(c, container, page->x, page->y);
-        if (auto* pad = dynamic_cast<CComposant2D*>(built); pad && c.tag == kPadTag)
+        if (auto* pad = dynamic_cast<CComposant2D*>(built); pad && c.tag == kParamStickControl)
         {
             for (const PadElement& e : kPadElements)
             {
@@ -143,7 +137,7 @@ void VeltoEdit::ConstructionMIDI2()
     CViewContainer* container = buildLayoutPanel(EditorPanel::MIDI2, "midi",
                                                  [&parameters](const layout::Control& c, CControl* built)
                                                  {
-                                                     if (c.tag == kMidiParameterMenu)
+                                                     if (c.tag == kTagMidiParameterMenu)
                                                          parameters = dynamic_cast<CChoix*>(built);
                                                  });
     // Item i stands for parameter i; a parameter without a long name gives an empty item.
@@ -160,7 +154,7 @@ void VeltoEdit::ConstructionMIDI2()
         midiOriginY_ = static_cast<int32_t>(container->getViewSize().top);
     }
     midiIndex_ = 0;
-    ChangementTypeComposant(kMidiParameterMenu, 0);
+    ChangementTypeComposant(kTagMidiParameterMenu, 0);
     hover448_ = 0;
 }
 

@@ -1,6 +1,7 @@
 // VeltoEdit: the plug-in's updates of controls and panels, and the hover pop-up.
 #include "controls/choice_menu.h"
 #include "controls/mask_grid.h"
+#include "controls/parameter_indices.h"
 #include "controls/parameter_popup.h"
 #include "editor/modulation_menus.h"
 #include "editor/velto_edit.h"
@@ -17,18 +18,13 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kModulationPad = 442;
-constexpr int32_t kSequencerPresetMenu = 450;
-constexpr int32_t kMidiParameterMenu = 448;
-constexpr int32_t kParamPopUpOn = 325;
-constexpr int32_t kParamPopUpOver = 326;
-constexpr int32_t kParamPopUpName = 327;
-constexpr int32_t kLastPopUpParameter = 109;
-constexpr int32_t kFirstSwitchParameter = 110; // the switches' parameters, from the oscillator ranges
-constexpr int32_t kLastSwitchParameter = 186;  // to the general on/off (then come the buttons)
-constexpr int32_t kTicksBeforePopUp = 5;       // the pop-up shows on the sixth tick over one index
-constexpr CCoord kPopUpGap = 2;                // pixels between the control and its pop-up
-constexpr int32_t kNoticeTicks = 45;           // about one and a half seconds of idle
+constexpr int32_t kLastPopUpParameter = kGlobalKnobs.last;
+constexpr int32_t kFirstSwitchParameter =
+    kLayerSwitches.first; // the switches' parameters, from the oscillator ranges
+constexpr int32_t kLastSwitchParameter = kParamGeneralOn; // to the general on/off (then come the buttons)
+constexpr int32_t kTicksBeforePopUp = 5;                  // the pop-up shows on the sixth tick over one index
+constexpr CCoord kPopUpGap = 2;                           // pixels between the control and its pop-up
+constexpr int32_t kNoticeTicks = 45;                      // about one and a half seconds of idle
 
 /// The window rectangle of view.
 CRect frameRectOf(const CView& view)
@@ -83,7 +79,7 @@ void VeltoEdit::MiseAjourComposantGraphique(int32_t index, float value)
             index, static_cast<float>(sourceEntry(storedMenuNumber(value, kSourceNumbers))));
         return;
     }
-    if (index == kModulationPad && dialogOpen_)
+    if (index == kParamStickControl && dialogOpen_)
         return;
     skinTable_->MiseAjourComposantGraphique(index, value);
 }
@@ -147,8 +143,7 @@ void VeltoEdit::MiseAJourKeyb(float value)
 
 int32_t VeltoEdit::IsIndexPopup(int32_t index)
 {
-    return (index >= 0 && index <= kLastPopUpParameter) || index == 460 || index == 461 || index == 462 ? 1
-                                                                                                        : 0;
+    return (index >= 0 && index <= kLastPopUpParameter) || kLfoRateShortcuts.contains(index) ? 1 : 0;
 }
 
 int32_t VeltoEdit::IsMouseInContainer(const CPoint& mouse, int32_t* x, int32_t* y, CViewContainer* container)
@@ -340,15 +335,15 @@ void VeltoEdit::hoverTick()
             SetPositionPopUp(lastIndex_, withName, -1);
     }
 
-    if (current == kSequencerPresetMenu || overSequencerMenu)
+    if (current == kTagSequencerMenu || overSequencerMenu)
     {
-        ChangementTypeComposant(kSequencerPresetMenu, 1);
+        ChangementTypeComposant(kTagSequencerMenu, 1);
         hover450_ = 1;
     }
     else if (hover450_)
     {
         hover450_ = 0;
-        ChangementTypeComposant(kSequencerPresetMenu, 0);
+        ChangementTypeComposant(kTagSequencerMenu, 0);
     }
 }
 
@@ -361,15 +356,15 @@ void VeltoEdit::dialogHoverTick()
     const CPoint mouse = frame->getCurrentMouseLocation();
     const int32_t index =
         GetIndexVST(static_cast<int32_t>(mouse.x) - originX_, static_cast<int32_t>(mouse.y) - originY_);
-    if (index == kMidiParameterMenu)
+    if (index == kTagMidiParameterMenu)
     {
-        ChangementTypeComposant(kMidiParameterMenu, 0);
+        ChangementTypeComposant(kTagMidiParameterMenu, 0);
         hover448_ = 1;
     }
     else if (hover448_)
     {
         hover448_ = 0;
-        ChangementTypeComposant(kMidiParameterMenu, 1);
+        ChangementTypeComposant(kTagMidiParameterMenu, 1);
     }
 }
 

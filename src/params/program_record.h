@@ -35,9 +35,17 @@ inline constexpr std::size_t kChordSequenceSize = 32;
 inline constexpr int kKeyboardModeJeux = 0;
 inline constexpr int kKeyboardNbrUnisson = 1;
 inline constexpr int kKeyboardNbrVoicePolyphony = 2;
-inline constexpr int kKeyboardArpOn = 19; // 19 to 29: ARP_ON ... ARP_NB_OCTAVES
-inline constexpr int kKeyboardArpNbOctaves = 29;
+inline constexpr int kKeyboardArpOn = 19; // 19 to 29: the arpeggiator's settings
+inline constexpr int kKeyboardArpUp = 20;
+inline constexpr int kKeyboardArpDown = 21;
+inline constexpr int kKeyboardArpOctaveSwitch = 22;
+inline constexpr int kKeyboardArpPoly = 23;
+inline constexpr int kKeyboardArpRate = 24;
+inline constexpr int kKeyboardArpSync = 25;
+inline constexpr int kKeyboardArpSwing = 26;
 inline constexpr int kKeyboardArpGate = 27;
+inline constexpr int kKeyboardArpType = 28;
+inline constexpr int kKeyboardArpNbOctaves = 29;
 inline constexpr int kKeyboardKeybHold = 38;
 inline constexpr int kKeyboardPitchBendRange = 39;
 
@@ -57,12 +65,40 @@ inline constexpr int kGlobalLocatorActif = 51;
 inline constexpr int kGlobalLocatorLevel1 = 67;
 inline constexpr int kGlobalLocatorLevel2 = 83;
 inline constexpr int kGlobalStepArraysEnd = 99; // one past the last step entry
+inline constexpr int kGlobalMaskToggle = 103;
+inline constexpr int kGlobalStartMode = 104;
+inline constexpr int kGlobalMeasureChoice = 105;
+inline constexpr int kGlobalMaskSync = 107;
+inline constexpr int kGlobalAttackRelease = 108; // attack 1, release 1, attack 2, release 2
+inline constexpr int kGlobalMaskRate = 112;
+inline constexpr int kGlobalMaskTrigEnvelope = 113; // envelopes 1 and 2
 inline constexpr int kGlobalChorusSpare = 119;
 inline constexpr int kGlobalPhaserSpare = 140;
 inline constexpr int kGlobalGridZoom = 150;         // parameter 341
 inline constexpr int kGlobalGridPosition = 151;     // parameter 342
 inline constexpr int kGlobalLocatorSelection = 152; // parameters 343 to 345
 inline constexpr int kGlobalSpareTail = 155;        // entries 155 to 186 are spare
+
+// Layer fields that more than one part of the code reads by number.
+enum LayerField : int
+{
+    kLayerGlideOsc0 = 73, // glide on oscillator 1, oscillator 2, the filter
+    kLayerGlideOsc1 = 74,
+    kLayerGlideFilter = 75,
+    kLayerGlideOn = 76,
+    kLayerPortamentoOn = 77,
+    kLayerGlideRate = 78,
+    kLayerGlideAmount = 80,
+    kLayerMixerDestination = 107,
+    kLayerFirstMatrixField = 166, // source, destination, amount of matrix slots 1 to 6
+    kLayerMatrixFieldsPerSlot = 3,
+};
+
+/// The program float of a global entry (counted from the program's start, as floatAt takes it).
+inline constexpr int globalFloat(int entry) noexcept
+{
+    return kFirstGlobalFloat + entry;
+}
 
 /// One layer: 216 floats addressed by field number.
 struct Layer_1_0

@@ -29,11 +29,7 @@ constexpr int kFirstSpareLayerField = kLayerUsedFields;
 constexpr int kSpareFilterField = 34;
 constexpr int kLinkedLevelFields[] = {12, 13, 26, 27, 112, 114};
 constexpr int kControllerDestinations[] = {89, 96}; // expression, velocity, wheel and bend destinations
-constexpr int kMixerDestinationField = 107;
-constexpr int kFirstMatrixField = 166; // source, destination, amount of slots 1 to 6
 constexpr int kMatrixSlots = 6;
-
-constexpr int kKeyboardArpType = 28;
 
 // Global entries read from older files only, and spare ones: nothing reads them.
 constexpr int kUnreadGlobals[] = {0, 4, 5, 12, 15, 16, 17, 18, kGlobalChorusSpare, kGlobalPhaserSpare};
@@ -58,11 +54,12 @@ constexpr LayerRanges makeLayerRanges()
         r[static_cast<std::size_t>(field)] = kLinked;
     for (int field = kControllerDestinations[0]; field <= kControllerDestinations[1]; ++field)
         r[static_cast<std::size_t>(field)] = kDestinationMenu;
-    r[kMixerDestinationField] = kMixerMenu;
+    r[kLayerMixerDestination] = kMixerMenu;
     for (int slot = 0; slot < kMatrixSlots; ++slot)
     {
-        r[static_cast<std::size_t>(kFirstMatrixField + 3 * slot)] = kSourceMenu;
-        r[static_cast<std::size_t>(kFirstMatrixField + 3 * slot + 1)] = kDestinationMenu;
+        r[static_cast<std::size_t>(kLayerFirstMatrixField + kLayerMatrixFieldsPerSlot * slot)] = kSourceMenu;
+        r[static_cast<std::size_t>(kLayerFirstMatrixField + kLayerMatrixFieldsPerSlot * slot + 1)] =
+            kDestinationMenu;
     }
     return r;
 }

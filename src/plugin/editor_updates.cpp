@@ -3,6 +3,7 @@
 // the tempo grid. Runs on the editor's thread; other threads only mark the redraw table.
 #include "plugin/velto.h"
 
+#include "controls/parameter_indices.h"
 #include "plugin/locators.h"
 
 #include <mutex>
@@ -16,15 +17,9 @@ constexpr double kOneThird = 1.0 / 3.0;
 constexpr double kTwoThirds = 2.0 / 3.0;
 constexpr float kTypeOffBelow = 0.4f;
 constexpr float kTypeOnAbove = 0.6f;
-constexpr int32_t kKeyboardControl = 431;
-constexpr int32_t kStickControl = 442;
-constexpr int32_t kGridControl = 444;
-constexpr int32_t kModifiedControl = 402;
-constexpr int32_t kPresetNameControl = 375;
 constexpr int32_t kEngineIdleEvery = 80; // editor idles between two engine idles
 constexpr int32_t kLowestNote = 0;
 constexpr int32_t kHighestNote = 127;
-constexpr int32_t kFirstGlobalIndex = 335; // from here the value passed is shown as it is
 
 struct Range
 {
@@ -33,6 +28,28 @@ struct Range
 // The full refresh's order: the keyboard first, then the voices, then the rest.
 constexpr Range kRefreshOrder[] = {{72, 74},   {167, 173}, {219, 224}, {0, 71},   {110, 166},
                                    {191, 218}, {75, 109},  {174, 190}, {225, 316}};
+
+/// Controls whose values are shown against each other: a change of any member redraws the whole group,
+/// each value clipped. Unused slots are -1.
+struct LinkedGroup
+{
+    int32_t members[3];
+};
+constexpr LinkedGroup kLinkedGroups[] = {
+    {{2, 6, 31}},   {{3, 7, 32}}, {{kParamDelayLeftTime, kParamDelayRightTime, -1}},
+    {{83, 84, -1}}, // delay feedbacks, left and right
+    {{86, 87, -1}}, // delay cross feedbacks
+};
+
+/// The linked group that holds index, or nullptr.
+const LinkedGroup* linkedGroupOf(int32_t index)
+{
+    for (const LinkedGroup& group : kLinkedGroups)
+        for (int32_t member : group.members)
+            if (member == index)
+                return &group;
+    return nullptr;
+}
 
 /// The grid's measure codes of a quarter-step choice: 1, 2, 3, 4 for the value of 227; 3, 1, 2, 4 for 230.
 int32_t quarterOf(float value, const int32_t (&codes)[4])
@@ -63,7 +80,7 @@ void CVelto::ReprogrammationGUI()
     for (const Range& range : kRefreshOrder)
         for (int32_t i = range.first; i <= range.last; ++i)
             MajGUIParametre(i, getParameter(i));
-    MajGUIParametre(kPresetNameControl, 0.0f);
+    MajGUIParametre(kTagPresetName, 0.0f);
 }
 
 void CVelto::editorIdleWork()
@@ -87,15 +104,15 @@ void CVelto::editorIdleWork()
         for (int32_t note = kLowestNote; note <= kHighestNote; ++note)
         {
             if (Algo.IsNoteActive(note))
-                Editeur->MiseAJourClavier(kKeyboardControl, note, 1);
+                Editeur->MiseAJourClavier(kTagKeyboard, note, 1);
             else if (sustain < 0.5f) // with the pedal down, released keys stay lit
-                Editeur->MiseAJourClavier(kKeyboardControl, note, 0);
+                Editeur->MiseAJourClavier(kTagKeyboard, note, 0);
         }
     }
 
     if (RafraichissementClavier.exchange(0) != 0)
         for (int32_t note = kLowestNote; note <= kHighestNote; ++note)
-            Editeur->MiseAJourClavier(kKeyboardControl, note, Algo.IsNoteActive(note) ? 1 : 0);
+            Editeur->MiseAJourClavier(kTagKeyboard, note, Algo.IsNoteActive(note) ? 1 : 0);
 
     if (RafraichissementControleurs.exchange(0) != 0)
     {
@@ -137,77 +154,57 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     // The LFO-rate read-outs 460 to 462 follow the vibrato, auto-wah and tremolo sources 201, 200, 199.
     auto showRatesOfSources = [&](auto belongs)
     {
-        constexpr int32_t kSources[] = {201, 200, 199};
-        constexpr int32_t kReadOuts[] = {462, 461, 460};
+        constexpr int32_t kSources[] = {kParamVibratoSource, kParamAutoWahSource, kParamTremoloSource};
+        constexpr int32_t kReadOuts[] = {kParamVibratoRate, kParamAutoWahRate, kParamTremoloRate};
         for (int32_t k = 0; k < 3; ++k)
             if (belongs(static_cast<double>(getParameter(kSources[k]))))
                 show(kReadOuts[k]);
     };
 
+    // The A and B lamps light the program shown, and the copy button points away from it.
+    auto showProgramLamps = [&]
+    {
+        const bool programB = getParameter(kParamSelector) >= 0.5f;
+        editor.ChangementTypeComposant(kParamCopyProgram, programB ? 1 : 0);
+        editor.MiseAjourComposantGraphique(kParamSelectA, programB ? 0.0f : 1.0f);
+        editor.MiseAjourComposantGraphique(kParamSelectB, programB ? 1.0f : 0.0f);
+    };
+
     switch (index)
     {
-    case 2:
-    case 6:
-    case 31:
-        showClipped(2);
-        showClipped(6);
-        showClipped(31);
-        break;
-    case 3:
-    case 7:
-    case 32:
-        showClipped(3);
-        showClipped(7);
-        showClipped(32);
-        break;
-    case 81:
-    case 82:
-        showClipped(81);
-        showClipped(82);
-        break;
-    case 83:
-    case 84:
-        showClipped(83);
-        showClipped(84);
-        break;
-    case 86:
-    case 87:
-        showClipped(86);
-        showClipped(87);
-        break;
-    case 33:
-        show(33);
+    case kParamLfo1Rate:
+        show(kParamLfo1Rate);
         showRatesOfSources([](double v) { return v < kOneThird; });
         break;
-    case 37:
-        show(37);
+    case kParamLfo2Rate:
+        show(kParamLfo2Rate);
         showRatesOfSources([](double v) { return v > kOneThird && v < kTwoThirds; });
         break;
-    case 41:
-        show(41);
+    case kParamLfo3Rate:
+        show(kParamLfo3Rate);
         showRatesOfSources([](double v) { return v > kTwoThirds; });
         break;
-    case 199:
-    case 200:
-    case 201:
+    case kParamTremoloSource:
+    case kParamAutoWahSource:
+    case kParamVibratoSource:
         show(index);
-        show(460 + (index - 199));
+        show(kParamTremoloRate + (index - kParamTremoloSource));
         break;
-    case 460:
-    case 461:
-    case 462:
+    case kParamTremoloRate:
+    case kParamAutoWahRate:
+    case kParamVibratoRate:
     {
-        const double source = getParameter(199 + (index - 460));
-        show(source < kOneThird ? 33 : source < kTwoThirds ? 37 : 41);
-        for (int32_t other = 460; other <= 462; ++other)
+        const double source = getParameter(kParamTremoloSource + (index - kParamTremoloRate));
+        show(source < kOneThird ? kParamLfo1Rate : source < kTwoThirds ? kParamLfo2Rate : kParamLfo3Rate);
+        for (int32_t other = kLfoRateShortcuts.first; other <= kLfoRateShortcuts.last; ++other)
             if (other != index)
                 show(other);
         break;
     }
-    case 78:
-    case 79:
-    case 80:
-        editor.MiseAjourComposantGraphique(kStickControl, value);
+    case kParamStickVertical:
+    case kParamStickMinus:
+    case kParamStickPlus:
+        editor.MiseAjourComposantGraphique(kParamStickControl, value);
         break;
     case 187:
     {
@@ -237,7 +234,7 @@ void CVelto::MajGUIParametre(int32_t index, float value)
             editor.MiseAjourComposantGraphique(226, value);
         }
         break;
-    case 227:
+    case kParamMeasure:
     case 228:
     case 229:
     case 230:
@@ -254,23 +251,18 @@ void CVelto::MajGUIParametre(int32_t index, float value)
             show(i);
         break;
     }
-    case 317:
-        editor.MiseAjourComposantGraphique(kKeyboardControl, 0.0f);
+    case kParamKeyboardDisplay:
+        editor.MiseAjourComposantGraphique(kTagKeyboard, 0.0f);
         break;
-    case 318:
-    {
-        const bool programB = getParameter(318) >= 0.5f;
-        editor.ChangementTypeComposant(362, programB ? 1 : 0);
-        editor.MiseAjourComposantGraphique(428, programB ? 0.0f : 1.0f);
-        editor.MiseAjourComposantGraphique(429, programB ? 1.0f : 0.0f);
+    case kParamSelector:
+        showProgramLamps();
         break;
-    }
-    case 330:
-    case 331:
+    case kParamGroupSort:
+    case kParamBankSort:
         show(index);
         break;
-    case 341:
-    case 342:
+    case kParamGridZoom:
+    case kParamGridPosition:
     {
         const double zoom = getParameter(341);
         const float offset = getParameter(342);
@@ -280,35 +272,43 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         editor.ChangementTypeComposant(342, type);
         break;
     }
-    case 343:
+    case kSelectAllParam:
     case 344:
-    case 345:
+    case kSelectOddParam:
         show(343);
         show(344);
         show(345);
-        editor.MiseAjourComposantGraphique(kGridControl, 0.0f);
+        editor.MiseAjourComposantGraphique(kTagMaskGrid, 0.0f);
         break;
-    case 428:
-    case 429:
+    case kParamSelectA:
+    case kParamSelectB:
     {
-        editor.MiseAjourComposantGraphique(index, value);
+        // Both lamps follow the program now shown, whichever of them was set: exactly one stays lit.
+        showProgramLamps();
         const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->MajAPartirNom();
         break;
     }
-    case 445:
+    case kParamMidiAssign:
         SetControlMidi(IndexApprentissageMidi, static_cast<int32_t>(value), -1);
         break;
-    case 446:
+    case kParamMidiLearn:
         if (value < kTypeOffBelow)
             ArretApprentissageControlMIDI();
         else if (value > kTypeOnAbove)
             ApprentissageControlMIDI(IndexApprentissageMidi, -1);
         break;
     default:
-        if ((index >= 237 && index <= 316) || (index >= 346 && index <= 361))
-            editor.MiseAjourComposantGraphique(kGridControl, 0.0f);
-        else if (index < kFirstGlobalIndex)
+        if (const LinkedGroup* group = linkedGroupOf(index))
+        {
+            for (int32_t member : group->members)
+                if (member >= 0)
+                    showClipped(member);
+        }
+        else if ((index >= kFirstLocatorParam && index <= kLastLocatorParam) ||
+                 (index >= kFirstLocatorSelectParam && index <= kLastLocatorSelectParam))
+            editor.MiseAjourComposantGraphique(kTagMaskGrid, 0.0f);
+        else if (index < kEditorOwnIndices.first)
             show(index);
         else
             editor.MiseAjourComposantGraphique(index, value);
@@ -329,8 +329,8 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     }
     if (modifiedChanged)
     {
-        editor.MiseAjourComposantGraphique(kModifiedControl, static_cast<float>(modified));
-        editor.MiseAjourComposantGraphique(kPresetNameControl, 0.0f);
+        editor.MiseAjourComposantGraphique(kTagModifiedLamp, static_cast<float>(modified));
+        editor.MiseAjourComposantGraphique(kTagPresetName, 0.0f);
     }
 }
 

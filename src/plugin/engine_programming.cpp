@@ -2,7 +2,7 @@
 // which reads the stored values of the current program and calls the engine's setters.
 #include "plugin/velto.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 
 namespace velto
 {
@@ -22,20 +22,20 @@ bool programsNothing(int32_t index)
     case 183:
     case 184:
     case 185:
-    case 188:
-    case 189:
+    case kParamManualStart:
+    case kParamManualStop:
     case 225:
     case 226:
     case 234:
-    case 317:
-    case 318:
-    case 319:
-    case 321:
+    case kParamKeyboardDisplay:
+    case kParamSelector:
+    case kParamSustainPedal:
+    case kParamWheelOption:
     case 322:
-    case 325:
-    case 326:
-    case 327:
-    case 329:
+    case kParamPopUpOn:
+    case kParamPopUpOver:
+    case kParamPopUpName:
+    case kParamGuiUpdate:
     case 499:
         return true;
     default:

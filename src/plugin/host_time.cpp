@@ -1,7 +1,7 @@
 // Host time: the helpers of host_time.h, and CVelto's reading of the host's tempo, signature and transport.
 #include "plugin/host_time.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/velto.h"
 
 #include <algorithm>

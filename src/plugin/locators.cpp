@@ -7,13 +7,14 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kStartArray = 1788; // program floats of the five locator arrays
-constexpr int32_t kEndArray = 1804;
-constexpr int32_t kActiveArray = 1820;
-constexpr int32_t kLevel1Array = 1836;
-constexpr int32_t kLevel2Array = 1852;
-constexpr int32_t kSelectionToggles = 1921; // all, even ranks, odd ranks
-constexpr float kAbsent = 3.0f;             // above every mirrored start: no locator is picked
+// Program floats of the five locator arrays.
+constexpr int32_t kStartArray = globalFloat(kGlobalLocatorOn);
+constexpr int32_t kEndArray = globalFloat(kGlobalLocatorOff);
+constexpr int32_t kActiveArray = globalFloat(kGlobalLocatorActif);
+constexpr int32_t kLevel1Array = globalFloat(kGlobalLocatorLevel1);
+constexpr int32_t kLevel2Array = globalFloat(kGlobalLocatorLevel2);
+constexpr int32_t kSelectionToggles = globalFloat(kGlobalLocatorSelection); // all, even ranks, odd ranks
+constexpr float kAbsent = 3.0f; // above every mirrored start: no locator is picked
 constexpr float kOnThreshold = 0.5f;
 
 float& at(ParamProgramme_2_0& program, int32_t array, int32_t k)

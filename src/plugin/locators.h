@@ -5,7 +5,7 @@
 #pragma once
 
 #include "params/program_record.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 
 #include <cstdint>
 

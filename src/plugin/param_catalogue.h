@@ -4,7 +4,7 @@
 
 #include "plugin/param_conversions.h"
 #include "plugin/param_text_source.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "params/text_field.h"
 #include "platform/system/number_text.h"
 #include "plugin/param_catalogue.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "plugin/parameter_map.h"
 
 #include "params/program_record.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 
 #include <array>
 #include <iterator>

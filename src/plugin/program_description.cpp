@@ -21,12 +21,6 @@ constexpr int kFieldTremoloAmount = 99;
 constexpr int kFieldVibratoSource = 102;
 constexpr int kFieldAutoWahSource = 103;
 constexpr int kFieldTremoloSource = 104;
-constexpr int kFieldGlideOsc1 = 73;
-constexpr int kFieldGlideOsc2 = 74;
-constexpr int kFieldGlide = 76;
-constexpr int kFieldPortamento = 77;
-constexpr int kFieldFirstSlot = 166; // source, destination, amount per slot
-constexpr int kFieldsPerSlot = 3;
 constexpr int kSlotCount = 6;
 // Performance amounts (fields 81 to 88) and their destinations (89 to 96), in pairs.
 constexpr int kFieldExpressionAmount = 81;
@@ -223,11 +217,11 @@ void ProgramDescription::CommentaireLigne(const Layer_1_0& layer, int line, int 
     case 2:
         for (float code : {kDestOscFreq, kDestGlobalFreq, kDestOsc1Freq, kDestOsc2Freq})
             CheckDestination(layer, line, code);
-        if (v[kFieldGlideOsc1] >= 0.5f || v[kFieldGlideOsc2] >= 0.5f)
+        if (v[kLayerGlideOsc0] >= 0.5f || v[kLayerGlideOsc1] >= 0.5f)
         {
-            if (v[kFieldGlide] >= 0.5f)
+            if (v[kLayerGlideOn] >= 0.5f)
                 append(line, ",Glide");
-            if (v[kFieldPortamento] >= 0.5f)
+            if (v[kLayerPortamentoOn] >= 0.5f)
                 append(line, ",Port.");
         }
         break;
@@ -244,7 +238,7 @@ void ProgramDescription::CheckDestination(const Layer_1_0& layer, int line, floa
 {
     const float* v = layer.Valeurs;
     for (int slot = 1; slot <= kSlotCount; ++slot)
-        if (v[kFieldFirstSlot + kFieldsPerSlot * (slot - 1) + 1] == code)
+        if (v[kLayerFirstMatrixField + kLayerMatrixFieldsPerSlot * (slot - 1) + 1] == code)
             CheckSource(layer, line, slot);
 
     // Intended: a pair counts when either destination matches and either amount is off centre.
@@ -267,7 +261,7 @@ void ProgramDescription::CheckDestination(const Layer_1_0& layer, int line, floa
 
 void ProgramDescription::CheckSource(const Layer_1_0& layer, int line, int slot)
 {
-    const int first = kFieldFirstSlot + kFieldsPerSlot * (slot - 1);
+    const int first = kLayerFirstMatrixField + kLayerMatrixFieldsPerSlot * (slot - 1);
     CheckAmount(line, layer.Valeurs[first], layer.Valeurs[first + 2]);
 }
 

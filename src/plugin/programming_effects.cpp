@@ -1,6 +1,7 @@
 // CVelto — engine programming of the program-wide values: output level, tuning and detune, the performance
 // stick, the general switch, the effect chain (delay, chorus, phaser, equaliser), the overdrive switch, and
 // the options that set plug-in members or regroup the preset libraries.
+#include "controls/parameter_indices.h"
 #include "plugin/engine_programming.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
@@ -74,30 +75,30 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 77:
         Algo.VariationReglage(passedOn(at(program, kDetuneFloat)));
         return true;
-    case 78:
-    case 79:
-    case 80:
+    case kParamStickVertical:
+    case kParamStickMinus:
+    case kParamStickPlus:
         // Every stick value is sent again for any of the three (this also runs on the audio thread).
         Algo.SetAfterTouch(passedOn(at(program, kStickPlus)), ToucheAftertouch.load(), -1);
         Algo.SetMolette(passedOn(at(program, kStickMinus)), -1);
         Algo.SetStickVert(bipolarOf(at(program, kStickVertical)));
         return true;
-    case 186:
+    case kParamGeneralOn:
         Algo.SetByPass(at(program, kGeneralOnFloat) < kSwitchOnFrom ? 1 : 0);
         return true;
     case 508:
         // Intended: the option never switches the output overdrive on.
         Algo.SetOverDrive(0);
         return true;
-    case 81:
-    case 82:
+    case kParamDelayLeftTime:
+    case kParamDelayRightTime:
     case 83:
     case 84:
     case 85:
     case 86:
     case 87:
     case 88:
-    case 174:
+    case kParamDelaySync:
     case 175:
     {
         const float left = ClipValue(at(program, kDelayTimeLeft));
@@ -121,7 +122,7 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
         Algo.SetDryWetDelai(passedOn(at(program, kDelayDryWet)), switchOf(at(program, kDelayOn)));
         return true;
     }
-    case 89:
+    case kParamChorusSpeed:
     case 90:
     case 91:
     case 92:
@@ -167,24 +168,24 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 180:
         Algo.SetEQ(switchOf(at(program, kEqOn)));
         return true;
-    case 320:
+    case kParamSkin:
         Contexte.ChoixTailleGui = switchOf(ZoneChunk->choixTailleGui);
         return true;
-    case 323:
+    case kParamGuiFollowsPreset:
         Contexte.GuiFollowPreset = switchOf(ZoneChunk->guiFollowPreset);
         return true;
-    case 324:
+    case kParamLevelFollowsPreset:
         Contexte.OutputLevelFollowPreset = switchOf(ZoneChunk->outputLevelFollowPreset);
         return true;
-    case 328:
+    case kParamFrequencyAsBpm:
         Contexte.FreqAsBpm = switchOf(ZoneChunk->freqAsBpm);
         return true;
-    case 332:
+    case kParamKnobOption:
         Contexte.ChoixKnobGui = switchOf(ZoneChunk->choixKnobGui);
         return true;
-    case 330:
-    case 331:
-    case 333:
+    case kParamGroupSort:
+    case kParamBankSort:
+    case kParamSequencerSort:
     case 334:
     {
         const int32_t kind = index <= 331 ? kTypeProgramme : kTypeSequencer;

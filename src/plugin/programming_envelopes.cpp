@@ -1,6 +1,6 @@
 // CVelto — engine programming of the four envelopes and the three LFOs of every voice.
 #include "plugin/engine_programming.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
 

@@ -2,6 +2,7 @@
 // oscillators and the noise into the two filter buses, the chip-modelled filter, the 12 dB and formant
 // filters, the serial-filter mixer, and the placement of each layer's voices (volume, panorama with its
 // spread, tuning spread, modulation spread and drift).
+#include "controls/parameter_indices.h"
 #include "plugin/engine_programming.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
@@ -35,11 +36,10 @@ constexpr int32_t kFieldStereoSpread = 69;
 constexpr int32_t kFieldTuneSpread = 70;
 constexpr int32_t kFieldDrift = 71;
 constexpr int32_t kFieldPanMode = 72;
-constexpr int32_t kFieldMixerDestination = 107;
 constexpr int32_t kFieldSerialOrder = 108;
 constexpr int32_t kFieldSerialMute = 109;
 constexpr int32_t kFieldSerialLevel = 110;
-constexpr int32_t kFirstMatrixAmountField = 168; // then every third field, six slots
+constexpr int32_t kFirstMatrixAmountField = kLayerFirstMatrixField + 2; // then every third field, six slots
 
 constexpr float kVoiceFilterResSelector = 1.0f;  // the chip filter's resonance table
 constexpr float kSecondFilterResSelector = 0.0f; // the 12 dB filter's resonance table
@@ -57,7 +57,7 @@ int32_t busOf(int32_t index)
     case 3:
     case 7:
     case 32:
-    case 134:
+    case kParamPinkNoiseToEq:
         return 1;
     default:
         return -1;
@@ -117,12 +117,12 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
     const KeyboardBlock& keyboard = program.keyboard[isValidKeyboardBlock(IndexClavier) ? IndexClavier : 0];
     switch (index)
     {
-    case 8:
+    case kParamFilterFreq:
     case 9:
     case 10:
     case 11:
     case 12:
-    case 125:
+    case kParamFilterType:
     case 126:
     case 130:
         forEditedLayers(
@@ -172,7 +172,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
                         });
         return true;
     case 15:
-    case 204:
+    case kParamMixerDestination:
     case 205:
     case 206:
         forEditedLayers(
@@ -180,7 +180,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
             [&](int32_t i)
             {
                 const float* L = program.layers[i].Valeurs;
-                const int32_t destination = boundedEntry(L[kFieldMixerDestination], kMixerDestinations);
+                const int32_t destination = boundedEntry(L[kLayerMixerDestination], kMixerDestinations);
                 forLayerVoices(i,
                                [&](int32_t v)
                                {
@@ -190,9 +190,9 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
                                });
             });
         return true;
-    case 51:
+    case kParamBalance:
     case 52:
-    case 53:
+    case kParamStereoSpread:
     case 139:
     {
         forEditedLayers(EditionLayer,
@@ -225,7 +225,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
                         });
         return true;
     }
-    case 55:
+    case kParamTuneSpread:
     {
         const int32_t n = notesPerKeyOf(keyboard.Entrees[kKeyboardNbrUnisson]);
         const Spread spread = spreadOver(n, 0.5f * first[kFieldTuneSpread]);
@@ -240,7 +240,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
         forEditedLayers(EditionLayer, [&](int32_t i) { Algo.SetTuneLayer(i + kLayerCount, ratio(i)); });
         return true;
     }
-    case 54:
+    case kParamModulationSpread:
     {
         // Intended: the modulation spread is layer 0's, whichever layer is programmed.
         const float spread = first[kFieldModulationSpread];

@@ -1,5 +1,6 @@
 // CVelto — engine programming of how notes reach the voices (play mode, voices per note, voice count, hold,
 // glide), of the arpeggiator, and of the mask sequencer with its sixteen locators and start modes.
+#include "controls/parameter_indices.h"
 #include "plugin/engine_programming.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
@@ -12,41 +13,21 @@ namespace velto
 namespace
 {
 
-// Keyboard-block entries.
-constexpr int32_t kArpOn = 19;
-constexpr int32_t kArpUp = 20;
-constexpr int32_t kArpDown = 21;
-constexpr int32_t kArpOctaveSwitch = 22;
-constexpr int32_t kArpPoly = 23;
-constexpr int32_t kArpRate = 24;
-constexpr int32_t kArpSync = 25;
-constexpr int32_t kArpSwing = 26;
-constexpr int32_t kArpGate = 27;
-constexpr int32_t kArpType = 28;
-constexpr int32_t kArpOctaves = 29;
-
-// Layer fields of the glide.
-constexpr int32_t kGlideOsc0 = 73;
-constexpr int32_t kGlideOsc1 = 74;
-constexpr int32_t kGlideFilter = 75;
-constexpr int32_t kGlideOn = 76;
-constexpr int32_t kPortamentoOn = 77;
-constexpr int32_t kGlideRate = 78;
-constexpr int32_t kGlideAmount = 80;
-
 // Program floats of the mask sequencer.
-constexpr int32_t kLocatorStart = 1788;
-constexpr int32_t kLocatorEnd = 1804;
-constexpr int32_t kLocatorActive = 1820;
-constexpr int32_t kLocatorLevel1 = 1836;
-constexpr int32_t kLocatorLevel2 = 1852;
-constexpr int32_t kMaskToggle = 1872;
-constexpr int32_t kStartMode = 1873;
-constexpr int32_t kMeasureChoice = 1874;
-constexpr int32_t kMaskSync = 1876;
-constexpr int32_t kFirstAttackRelease = 1877; // attack 1, release 1, attack 2, release 2
-constexpr int32_t kMaskRate = 1881;
-constexpr int32_t kMaskTrigEnvelope[2] = {1882, 1883};
+constexpr int32_t kLocatorStart = globalFloat(kGlobalLocatorOn);
+constexpr int32_t kLocatorEnd = globalFloat(kGlobalLocatorOff);
+constexpr int32_t kLocatorActive = globalFloat(kGlobalLocatorActif);
+constexpr int32_t kLocatorLevel1 = globalFloat(kGlobalLocatorLevel1);
+constexpr int32_t kLocatorLevel2 = globalFloat(kGlobalLocatorLevel2);
+constexpr int32_t kMaskToggle = globalFloat(kGlobalMaskToggle);
+constexpr int32_t kStartMode = globalFloat(kGlobalStartMode);
+constexpr int32_t kMeasureChoice = globalFloat(kGlobalMeasureChoice);
+constexpr int32_t kMaskSync = globalFloat(kGlobalMaskSync);
+constexpr int32_t kFirstAttackRelease = globalFloat(kGlobalAttackRelease);
+constexpr int32_t kMaskRate = globalFloat(kGlobalMaskRate);
+constexpr int32_t kMaskTrigEnvelope[2] = {globalFloat(kGlobalMaskTrigEnvelope),
+                                          globalFloat(kGlobalMaskTrigEnvelope + 1)};
+static_assert(kLocatorStart == 1788 && kMaskToggle == 1872 && kMaskTrigEnvelope[1] == 1883);
 
 constexpr float kOneThird = 1.0f / 3.0f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
@@ -78,8 +59,8 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
 
     switch (index)
     {
-    case 219:
-    case 220:
+    case kParamPlayMode:
+    case kParamVoicesPerNote:
     {
         const PlayMode mode = playModeOf(K.Entrees[kKeyboardModeJeux]);
         Algo.SelectModeJeux(mode.type, IndexClavier, notesPerKeyOf(K.Entrees[kKeyboardNbrUnisson]));
@@ -88,7 +69,7 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
         ProgLibrairieParametre(55, getParameter(55), fromEditor);
         return true;
     }
-    case 221:
+    case kParamVoiceCount:
         Algo.SetNbrPolyphonie(voiceCountOf(K.Entrees[kKeyboardNbrVoicePolyphony]));
         // The panorama and modulation spreads follow the new voice count.
         ProgLibrairieParametre(53, getParameter(53), fromEditor);
@@ -115,47 +96,49 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
                             forLayerVoices(i,
                                            [&](int32_t v)
                                            {
-                                               Algo.SetSelectPortamento(v, switchOf(L[kGlideOsc0]),
-                                                                        switchOf(L[kGlideOsc1]),
-                                                                        switchOf(L[kGlideFilter]));
+                                               Algo.SetSelectPortamento(v, switchOf(L[kLayerGlideOsc0]),
+                                                                        switchOf(L[kLayerGlideOsc1]),
+                                                                        switchOf(L[kLayerGlideFilter]));
                                            });
                             forLayerVoices(i, [&](int32_t v)
-                                           { Algo.SetPortamentoOn(v, -1, switchOf(L[kPortamentoOn])); });
+                                           { Algo.SetPortamentoOn(v, -1, switchOf(L[kLayerPortamentoOn])); });
                             forLayerVoices(i,
                                            [&](int32_t v)
                                            {
-                                               Algo.SetTempsGlide(v, ParamVersTempsGlide(L[kGlideRate]),
-                                                                  bipolarOf(L[kGlideAmount]),
-                                                                  switchOf(L[kGlideOn]));
+                                               Algo.SetTempsGlide(v, ParamVersTempsGlide(L[kLayerGlideRate]),
+                                                                  bipolarOf(L[kLayerGlideAmount]),
+                                                                  switchOf(L[kLayerGlideOn]));
                                            });
                         });
         return true;
-    case 167:
-    case 168:
-    case 169:
-    case 170:
+    case kParamArpeggiatorOn:
+    case kParamArpeggiatorUp:
+    case kParamArpeggiatorDown:
+    case kParamArpeggiatorOctave:
     case 171:
-    case 222:
+    case kParamArpeggiatorOctaves:
     case 223:
-        Algo.SetArpeggiator(IndexClavier, switchOf(K.Entrees[kArpOn]), switchOf(K.Entrees[kArpPoly]),
-                            arpDirectionOf(K.Entrees[kArpUp], K.Entrees[kArpDown]),
-                            arpOctavesOf(K.Entrees[kArpOctaveSwitch], K.Entrees[kArpOctaves]), 0,
-                            arpTypeOf(K.Entrees[kArpType]));
+        Algo.SetArpeggiator(
+            IndexClavier, switchOf(K.Entrees[kKeyboardArpOn]), switchOf(K.Entrees[kKeyboardArpPoly]),
+            arpDirectionOf(K.Entrees[kKeyboardArpUp], K.Entrees[kKeyboardArpDown]),
+            arpOctavesOf(K.Entrees[kKeyboardArpOctaveSwitch], K.Entrees[kKeyboardArpNbOctaves]), 0,
+            arpTypeOf(K.Entrees[kKeyboardArpType]));
         return true;
-    case 72:
+    case kParamArpeggiatorRate:
     case 73:
     case 74:
-    case 172:
+    case kParamArpeggiatorSync:
     {
         // The rate may snap to a whole BPM first; the tempo factor reads the stored rate afterwards.
         const float rate =
-            ParamVersClkRate(&K.Entrees[kArpRate], noRounding(fromEditor), programmingText_, state);
-        const double factor = ParamToDecompositionTempoClk(programmingText_, K.Entrees[kArpRate]);
-        Algo.SetArpeggiatorRate(IndexClavier, rate, factor, tempo, switchOf(K.Entrees[kArpSync]),
-                                passedOn(K.Entrees[kArpSwing]), passedOn(K.Entrees[kArpGate]));
+            ParamVersClkRate(&K.Entrees[kKeyboardArpRate], noRounding(fromEditor), programmingText_, state);
+        const double factor = ParamToDecompositionTempoClk(programmingText_, K.Entrees[kKeyboardArpRate]);
+        Algo.SetArpeggiatorRate(IndexClavier, rate, factor, tempo, switchOf(K.Entrees[kKeyboardArpSync]),
+                                passedOn(K.Entrees[kKeyboardArpSwing]),
+                                passedOn(K.Entrees[kKeyboardArpGate]));
         return true;
     }
-    case 224:
+    case kParamChordSequence:
     case 498:
     {
         // The texts go to the engine as bounded copies, terminated even when the stored bytes are not.
@@ -189,8 +172,8 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
                                      ParamVersTempsAttack(at(program, kFirstAttackRelease + 2)),
                                      ParamVersTempsAttack(at(program, kFirstAttackRelease + 3)));
         return true;
-    case 109:
-    case 232:
+    case kParamMaskRate:
+    case kParamMaskSync:
     {
         float* rateField = floatAt(program, kMaskRate);
         const float rate = ParamVersClkRate(rateField, noRounding(fromEditor), programmingText_, state);
@@ -206,11 +189,11 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
         return true;
     }
     case 187:
-    case 227:
+    case kParamMeasure:
     case 228:
     case 229:
     case 230:
-    case 231:
+    case kParamQuantisation:
         // The snap settings and the quantised start only cause the mask to be sent again.
         Algo.SetMask(switchOf(at(program, kMaskToggle)), DenominateurMesure.load(),
                      measureUnitsOf(at(program, kMeasureChoice)));
@@ -220,7 +203,7 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
         if (value > 0.5f)
             Algo.TapTempo();
         return true;
-    case 233:
+    case kParamStartMode:
         programStartMode(at(program, kStartMode));
         return true;
     default:

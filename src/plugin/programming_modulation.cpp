@@ -2,7 +2,7 @@
 // across voices, the eight performance-controller routes and the five LFO routes, with the record of what
 // each route is connected to; and the voice switch that no control reaches.
 #include "plugin/engine_programming.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
 
@@ -11,7 +11,6 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kFirstMatrixField = 166; // slot m: source 163 + 3m, destination 164 + 3m, amount 165 + 3m
 constexpr int32_t kFirstControllerSlot = 6;
 constexpr int32_t kFirstLfoRouteSlot = 14;
 constexpr int32_t kNoSource = -1; // the engine puts the controller's own source in its place
@@ -50,8 +49,8 @@ const ControllerRoute* controllerRoute(int32_t index)
     int32_t slot = -1;
     switch (index)
     {
-    case 65:
-    case 197:
+    case kParamWheelAmount1:
+    case kParamWheel1Destination:
         slot = 6;
         break;
     case 66:
@@ -119,7 +118,9 @@ bool CVelto::programModulation(int32_t index, ParamProgramme_2_0& program)
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
                         {
-                            const float a = program.layers[i].Valeurs[kFirstMatrixField + 3 * (m - 1) + 2];
+                            const float a =
+                                program.layers[i].Valeurs[kLayerFirstMatrixField +
+                                                          kLayerMatrixFieldsPerSlot * (m - 1) + 2];
                             ProgLibModulation(i, i, m, a, spread, count);
                             ProgLibModulation(i + kLayerCount, i, m, a, spread, count);
                         });
@@ -133,7 +134,8 @@ bool CVelto::programModulation(int32_t index, ParamProgramme_2_0& program)
             EditionLayer,
             [&](int32_t i)
             {
-                const float* L = program.layers[i].Valeurs + kFirstMatrixField + 3 * s;
+                const float* L =
+                    program.layers[i].Valeurs + kLayerFirstMatrixField + kLayerMatrixFieldsPerSlot * s;
                 const float S = L[0];
                 const float D = L[1];
                 const float a = L[2];

@@ -1,7 +1,7 @@
 // CVelto — engine programming of the two oscillators of every voice: tuning, range, waveforms with the
 // cross pulse-width modulation, pulse width and keyboard tracking, ring modulation and sync.
 #include "plugin/engine_programming.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/programming_codes.h"
 #include "plugin/velto.h"
 
@@ -33,8 +33,8 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
     int32_t osc = 0;
     switch (index)
     {
-    case 0:
-    case 4:
+    case kParamVco1CoarseTune:
+    case kParamVco2CoarseTune:
     {
         osc = index == 0 ? 0 : 1;
         const ConversionState state = conversionState();
@@ -55,8 +55,8 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
                         });
         return true;
     }
-    case 110:
-    case 117:
+    case kParamVco1Range:
+    case kParamVco2Range:
         osc = index == 110 ? 0 : 1;
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
@@ -66,11 +66,11 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
                             forLayerVoices(i, [&](int32_t v) { Algo.SetOscillateurRange(v, osc, range); });
                         });
         return true;
-    case 111:
+    case kParamVco1Saw:
     case 112:
     case 113:
     case 114:
-    case 506:
+    case kParamVco2ToVco1Pwm:
     case 118:
     case 119:
     case 120:

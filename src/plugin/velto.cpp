@@ -6,7 +6,7 @@
 #include "params/text_field.h"
 #include "platform/system/number_text.h"
 #include "platform/vst2/text_copy.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/processing_driver.h"
 #include "presets/ident_generator.h"
 #include "presets/info_key_reader.h"

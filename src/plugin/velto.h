@@ -39,7 +39,6 @@
 namespace velto
 {
 
-inline constexpr int32_t kGuiParameterCount = 491; // parameters 0 to 490 have editor controls
 inline constexpr int32_t kEditLayerCount = 8;
 inline constexpr int32_t kTimerTicksPerPoll = 10; // the change file is read every tenth tick (2 s)
 inline constexpr double kTimerIntervalSeconds = 0.2;

@@ -4,7 +4,7 @@
 #include "plugin/velto.h"
 
 #include "params/options_file.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "presets/user_default_file.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "params/options_file.h"
 #include "plugin/param_display.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/parameter_map.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kMeasureFloat = 1874;
+constexpr int32_t kMeasureFloat = globalFloat(kGlobalMeasureChoice);
 
 constexpr int32_t kLfoRateField[3] = {115, 128, 141}; // LFO 1, 2, 3
 constexpr float kOneThird = 1.0f / 3.0f;
@@ -79,9 +79,9 @@ int32_t delayPartner(int32_t index)
 {
     switch (index)
     {
-    case 81:
+    case kParamDelayLeftTime:
         return 82;
-    case 82:
+    case kParamDelayRightTime:
         return 81;
     case 83:
         return 84;

@@ -700,6 +700,31 @@ TEST_F(EditorPages, ExactlyOneProgramLampIsLitAndACopySaysSo)
     }
 }
 
+TEST_F(EditorPages, AHostSettingEitherProgramLampLeavesExactlyOneLampLit)
+{
+    openAndFill();
+    auto* lampA = controlOf<CSwitch>(frame(), 428);
+    auto* lampB = controlOf<CSwitch>(frame(), 429);
+    ASSERT_TRUE(lampA && lampB);
+    // Automation sets a lamp to either value, each from either program: the lamps follow the program shown.
+    struct LampCase
+    {
+        int32_t index;
+        float value;
+    };
+    constexpr LampCase kCases[] = {{429, 1.0f}, {428, 1.0f}, {428, 0.0f}, {428, 0.0f},
+                                   {429, 0.0f}, {429, 0.0f}, {428, 1.0f}, {429, 1.0f}};
+    for (const LampCase& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "parameter " << c.index << " set to " << c.value);
+        plugin_->setParameter(c.index, c.value);
+        idle();
+        const bool programB = plugin_->getParameter(318) >= 0.5f;
+        EXPECT_EQ(lampA->getValue() > 0.5f, !programB);
+        EXPECT_EQ(lampB->getValue() > 0.5f, programB);
+    }
+}
+
 TEST_F(EditorPages, OneWaveformMovesAllThreeOfItsSwitches)
 {
     openAndFill();

@@ -91,8 +91,8 @@ protected:
         ASSERT_EQ(request(vst2::effEditOpen), 1);
         window_ = std::make_unique<gui::HeadlessFrame>(editor_->getFrame());
         // Both levels group by bank, as the plug-in's defaults do not.
-        plugin_->setParameterAutomated(kBankSortTag, 0.0f);
-        plugin_->setParameterAutomated(kGroupSortTag, 0.0f);
+        plugin_->setParameterAutomated(kParamBankSort, 0.0f);
+        plugin_->setParameterAutomated(kParamGroupSort, 0.0f);
         idle();
         ASSERT_NE(editor_->bankMenu(), nullptr);
         ASSERT_NE(editor_->groupMenu(), nullptr);
@@ -197,7 +197,7 @@ TEST_F(PresetMenus, TheBankMenuListsEveryBankWithItsGroupsPresetsAndCommands)
     }
     auto* sort = dynamic_cast<CChoix*>(bank->getSubMenu(10));
     ASSERT_NE(sort, nullptr);
-    EXPECT_EQ(sort->getTag(), kBankSortTag);
+    EXPECT_EQ(sort->getTag(), kParamBankSort);
     EXPECT_EQ(titles(sort), (std::vector<std::string>{"Bank Name", "Author Name", "Project Name", "Type Name",
                                                       "Style Name", "Feeling Name", "All Presets"}));
 
@@ -205,7 +205,7 @@ TEST_F(PresetMenus, TheBankMenuListsEveryBankWithItsGroupsPresetsAndCommands)
     EXPECT_EQ(titles(editor_->groupMenu()),
               (std::vector<std::string>{" Alpha", "-", "Rename ...", "Delete  : Alpha", "-", "Sort By ..."}));
     EXPECT_EQ(editor_->groupMenu()->getSubMenu(0)->getTag(), 491);
-    EXPECT_EQ(editor_->groupMenu()->getSubMenu(5)->getTag(), kGroupSortTag);
+    EXPECT_EQ(editor_->groupMenu()->getSubMenu(5)->getTag(), kParamGroupSort);
     EXPECT_EQ(titles(editor_->presetMenu()),
               (std::vector<std::string>{" Pad A", " Pad B", "-", "Open Preset Information", "-",
                                         "Export Preset", "-", "Delete Preset : Pad A"}));
@@ -529,7 +529,7 @@ TEST_P(SequencerMenu, CommandsSitBehindTheGroupsAndActAtTheirPlace)
 
     auto* sort = dynamic_cast<CChoix*>(menu->getSubMenu(base + 9));
     ASSERT_NE(sort, nullptr);
-    EXPECT_EQ(sort->getTag(), kSequencerSortTag);
+    EXPECT_EQ(sort->getTag(), kParamSequencerSort);
     EXPECT_EQ(PresetMenus::checked(sort), std::vector<int32_t>{0});
 }
 

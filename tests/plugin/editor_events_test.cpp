@@ -1,7 +1,7 @@
 // The editor's notes: queued by the editor's thread, played by the audio thread at its next block.
 #include "plugin/velto.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "support/signal_checks.h"

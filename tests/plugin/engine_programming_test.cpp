@@ -6,7 +6,7 @@
 
 #include "engine/voice.h"
 #include "plugin/engine_probe.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"

@@ -2,7 +2,7 @@
 // reading of a scripted host's transport block by block.
 #include "plugin/host_time.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/scripted_host.h"
 #include "plugin/velto.h"

@@ -2,7 +2,7 @@
 // every lock it can take, and a render while other threads reprogram neither waits on a lock nor allocates.
 #include "plugin/velto.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "support/allocation_counter.h"
 #include "support/case_names.h"

@@ -3,7 +3,7 @@
 // falls in.
 #include "plugin/velto.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "support/case_names.h"

@@ -1,7 +1,7 @@
 // The plug-in's preset parameters: the information choices, their texts and saving as a new preset.
 #include "plugin_rig.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/velto.h"
 #include "support/case_names.h"
 

@@ -3,7 +3,7 @@
 #include "engine/voice.h"
 #include "modules/oscillator.h"
 #include "params/param_keys.h"
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"

@@ -1,6 +1,6 @@
 #include "plugin_rig.h"
 
-#include "plugin/parameter_indices.h"
+#include "controls/parameter_indices.h"
 #include "plugin/velto.h"
 #include "support/case_names.h"
 

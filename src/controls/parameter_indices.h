@@ -1,6 +1,7 @@
-// Parameter indices and private request numbers of the plug-in: the index groups that the store, the
-// replays and the editor walk, the single indices that the plug-in's own code sets or reads, and the
-// negative dispatcher requests that a host or wrapper knowing them may send.
+// Parameter indices, editor tags and private request numbers of the plug-in: the index groups that the
+// store, the replays and the editor walk, the single indices that the plug-in and the editor set or read,
+// the tags of the editor's own controls, and the negative dispatcher requests that a host or wrapper
+// knowing them may send. Header only, so that the plug-in and the editor share one set of numbers.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,7 @@ inline constexpr IndexRange kFileOptions{319, 329};
 /// The tremolo, auto-wah and vibrato LFO rate shortcuts.
 inline constexpr IndexRange kLfoRateShortcuts{460, 462};
 inline constexpr int32_t kParamTremoloRate = kLfoRateShortcuts.first;
+inline constexpr int32_t kParamAutoWahRate = kLfoRateShortcuts.first + 1;
 inline constexpr int32_t kParamVibratoRate = kLfoRateShortcuts.last;
 /// The program list's choices: bank, author, genre, type, feeling, project.
 inline constexpr IndexRange kProgramListChoices{383, 388};
@@ -92,6 +94,9 @@ inline constexpr int32_t kLastLocatorSelectParam = 361;
 /// stored but program nothing).
 inline constexpr int32_t kLastParameterIndex = 520;
 inline constexpr int32_t kLastProgrammedIndex = 508;
+
+/// Parameters 0 to 490 have editor controls; editor tags from 491 on name menu entries, not parameters.
+inline constexpr int32_t kGuiParameterCount = 491;
 
 /// Indices from here on are never the editor's parameter in edit.
 inline constexpr int32_t kFirstUnshownParam = kLayerSwitches.first;
@@ -166,19 +171,56 @@ inline constexpr int32_t kParamQuantisation = 231;
 inline constexpr int32_t kParamMaskSync = 232;
 inline constexpr int32_t kParamStartMode = 233; // the mask sequencer's start mode
 inline constexpr int32_t kParamKeyboardDisplay = 317;
-inline constexpr int32_t kParamSelector = 318;
+inline constexpr int32_t kParamSelector = 318; // the program shown: A below 0.5, B from 0.5
+
+// The options, each also a float of the zone.
+inline constexpr int32_t kParamSustainPedal = 319;
+inline constexpr int32_t kParamSkin = 320;
 inline constexpr int32_t kParamWheelOption = 321;
+inline constexpr int32_t kParamGuiFollowsPreset = 323;
+inline constexpr int32_t kParamLevelFollowsPreset = 324;
+inline constexpr int32_t kParamPopUpOn = 325;
+inline constexpr int32_t kParamPopUpOver = 326;
+inline constexpr int32_t kParamPopUpName = 327;
+inline constexpr int32_t kParamFrequencyAsBpm = 328;
+inline constexpr int32_t kParamGuiUpdate = 329;
+inline constexpr int32_t kParamGroupSort = 330; // grouping of the first program preset menu
+inline constexpr int32_t kParamBankSort = 331;  // grouping of the second program preset menu
 inline constexpr int32_t kParamKnobOption = 332;
+inline constexpr int32_t kParamSequencerSort = 333;
+
+// The editor's own indices: its buttons, menus, fields and lamps, which program nothing.
+inline constexpr int32_t kTagBankMenu = 336;
+inline constexpr int32_t kTagGroupMenu = 337;
+inline constexpr int32_t kTagPresetMenu = 338;
+inline constexpr int32_t kParamGridZoom = 341;
+inline constexpr int32_t kParamGridPosition = 342; // the mask grid's scroll fader
 inline constexpr int32_t kParamCopyProgram = 362;
 inline constexpr int32_t kParamFactoryLook = 363;
 inline constexpr int32_t kParamSaveAsNew = 365;
-inline constexpr int32_t kParamSelectA = 428;
+inline constexpr int32_t kParamBrowserSave = 368;
+inline constexpr int32_t kParamBrowserView = 369;
+inline constexpr int32_t kParamPatternSave = 370;
+inline constexpr int32_t kTagPresetName = 375;
+inline constexpr int32_t kTagModifiedLamp = 402;
+inline constexpr int32_t kTagOptions = 413;
+inline constexpr int32_t kTagOptionsMisc = 414;
+inline constexpr int32_t kTagOptionsDisplay = 415;
+inline constexpr int32_t kParamSelectA = 428; // the A and B program lamps
 inline constexpr int32_t kParamSelectB = 429;
+inline constexpr int32_t kTagHelp = 430;
+inline constexpr int32_t kTagKeyboard = 431;
+inline constexpr int32_t kTagPopUp = 432;
 inline constexpr int32_t kParamPreviousPreset = 433;
 inline constexpr int32_t kParamNextPreset = 434;
-inline constexpr int32_t kParamStickControl = 442;
-inline constexpr int32_t kParamMidiAssign = 445;
+inline constexpr int32_t kParamStickControl = 442; // the modulation pad
+inline constexpr int32_t kTagMaskGrid = 444;
+inline constexpr int32_t kParamMidiAssign = 445; // the MIDI number field
 inline constexpr int32_t kParamMidiLearn = 446;
+inline constexpr int32_t kTagMidiStatus = 447;
+inline constexpr int32_t kTagMidiParameterMenu = 448;
+inline constexpr int32_t kTagSequencerMenu = 450;
+inline constexpr int32_t kTagBrowser = 463;
 inline constexpr int32_t kParamEnvelope4Sustain = 496;
 inline constexpr int32_t kParamVco2ToVco1Pwm = 506;
 
