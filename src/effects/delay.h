@@ -9,7 +9,7 @@
 #include "dsp/constants.h"
 #include "dsp/exchange.h"
 #include "dsp/delay_line.h"
-#include "dsp/optim_function.h"
+#include "dsp/fast_math.h"
 #include "dsp/ports.h"
 
 #include <array>

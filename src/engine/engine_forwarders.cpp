@@ -1,6 +1,6 @@
 // CAlgoVarn's forwarders: settings passed unchanged (or reordered as each receiver takes them) to a voice,
 // the keyboard manager, the mask sequencer, the delay and the stereo field.
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "dsp/constants.h"
 #include "engine/engine_parts.h"
 

@@ -1,6 +1,6 @@
 // CAlgoVarn's parameter interface: play mode and polyphony, voice enabling, the effect and equaliser
 // switches, forwarders to the voices and the keyboard manager, and the engine's queries.
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "engine/engine_parts.h"
 
 #include <algorithm>

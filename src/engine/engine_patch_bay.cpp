@@ -2,7 +2,7 @@
 // effects, stick outputs, pan lists), hands every other id to the voice addressed, and drives the modulation
 // matrix from the editor's menu entries.
 #include "dsp/ports.h"
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "engine/engine_parts.h"
 
 #include <initializer_list>

@@ -2,7 +2,7 @@
 // into its four outputs, the voices' placement in the stereo field and the per-voice overdrive.
 #include "dsp/signal_utils.h"
 #include "dsp/constants.h"
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "engine/engine_parts.h"
 
 #include <algorithm>

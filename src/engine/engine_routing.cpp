@@ -2,7 +2,7 @@
 // switches that add or remove fixed connections (compared first, so reprogramming a value makes no click),
 // the mask sequencer's hold on the envelopes, the filter-chain switch and the tuning spread.
 #include "dsp/shared_state.h"
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "engine/engine_parts.h"
 
 namespace velto

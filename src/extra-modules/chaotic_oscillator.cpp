@@ -2,7 +2,7 @@
 #include "extra-modules/chaotic_oscillator.h"
 #include "dsp/constants.h"
 
-#include "dsp/optim_function.h"
+#include "dsp/fast_math.h"
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
 #include "extra-modules/param_table.h"

@@ -2,7 +2,7 @@
 // delayed band-limited insertion and rewind, the comparator pulse and hard sync.
 #include "modules/oscillator.h"
 
-#include "dsp/optim_function.h"
+#include "dsp/fast_math.h"
 #include "dsp/signal_utils.h"
 
 #include <algorithm>

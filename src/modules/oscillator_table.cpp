@@ -3,7 +3,7 @@
 #include "modules/oscillator.h"
 #include "dsp/constants.h"
 
-#include "dsp/optim_function.h"
+#include "dsp/fast_math.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-// Engine programming helpers shared by the programming groups (programming_*.cpp): the layer loop over the
-// edit flags and the pair of voices each layer programs. Used under the store lock. [control]
+// Engine programming helpers shared by the programming groups (velto_programming_*.cpp): the layer loop over
+// the edit flags and the pair of voices each layer programs. Used under the store lock. [control]
 #pragma once
 
 #include "params/program_record.h"

@@ -1,6 +1,6 @@
 // Host time — what one block reads of the host's transport: the tempo it accepts, the bar and the position in
 // it, and when the mask sequencer's manual start and stop requests fall due. CVelto::TraitementTimeInfo
-// (host_time.cpp) applies them to the engine once per block.
+// (velto_host_time.cpp) applies them to the engine once per block.
 #pragma once
 
 #include "platform/vst2/abi.h"

@@ -8,7 +8,7 @@
 
 #include "controls/fonctions_vst.h"
 #include "editor/velto_edit.h"
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "params/default_programs.h"
 #include "params/param_context.h"
 #include "params/program_record.h"
@@ -397,7 +397,7 @@ private:
     /// first takes the editor's texts. [control] (the audio thread calls it only once its try_lock of the
     /// store succeeded, never as an editor change)
     void ProgLibrairieParametre(int32_t index, float value, bool fromEditor);
-    // The programming groups (programming_*.cpp), under the store lock: each programs index from the
+    // The programming groups (velto_programming_*.cpp), under the store lock: each programs index from the
     // current program and answers whether index belongs to it.
     bool programOscillators(int32_t index, ParamProgramme_2_0& program, bool fromEditor);
     bool programFilters(int32_t index, ParamProgramme_2_0& program);

@@ -10,7 +10,7 @@
 #include "platform/gui/resources.h"
 #include "plugin/plugin_rig.h"
 #include "support/temp_dir.h"
-#include "tools/skin-art/manifest.h"
+#include "skin-art/manifest.h"
 
 #include <gtest/gtest.h>
 

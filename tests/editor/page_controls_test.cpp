@@ -21,9 +21,9 @@
 #include "params/options_file.h"
 #include "plugin/plugin_audio.h"
 #include "platform/gui/frame.h"
-#include "tools/skin-art/art.h"
-#include "tools/skin-art/layout.h"
-#include "tools/skin-art/manifest.h"
+#include "skin-art/art.h"
+#include "skin-art/layout.h"
+#include "skin-art/manifest.h"
 #include "platform/gui/view_container.h"
 #include "support/case_names.h"
 

@@ -1,9 +1,9 @@
 // The picture manifest against the layouts and the skin records' geometry, the file numbers of each skin, and
 // the generator's output.
 #include "editor/skin_records.h"
-#include "tools/skin-art/art.h"
-#include "tools/skin-art/layout.h"
-#include "tools/skin-art/manifest.h"
+#include "skin-art/art.h"
+#include "skin-art/layout.h"
+#include "skin-art/manifest.h"
 
 #include <gtest/gtest.h>
 

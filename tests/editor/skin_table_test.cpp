@@ -4,7 +4,7 @@
 #include "editor/skin_records.h"
 #include "editor/skin_style.h"
 #include "editor/skin_table.h"
-#include "tools/skin-art/manifest.h"
+#include "skin-art/manifest.h"
 
 #include <gtest/gtest.h>
 

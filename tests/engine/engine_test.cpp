@@ -1,7 +1,7 @@
 // Tests of the engine with its voices: notes through the ring sound at their pitch and die away, sixteen
 // voices, polyphony and play modes, placement, drive targets, the stick, the equaliser and effects on mono
 // and stereo outputs, the patch bay and modulation matrix, the state test and allocation-free frames.
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "engine/voice.h"
 
 #include "support/allocation_counter.h"

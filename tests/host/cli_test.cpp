@@ -1,5 +1,5 @@
 // velto-host as a command: argument errors, and `info` and `render` on Debian's amsynth instrument.
-#include "tests/host/midi_bytes.h"
+#include "host/midi_bytes.h"
 
 #include "support/case_names.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // `velto-host editor` on the test instrument, under the X server the test command starts: while the window
 // is open the host runs the plug-in as a host does (resumed, audio processed, its timer ticked at its
 // period), and it brings the plug-in back to rest around the window's close.
-#include "tests/platform/vst2/test_instrument_record.h"
+#include "platform/vst2/test_instrument_record.h"
 #include "velto-host/editor_session.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"

@@ -1,5 +1,5 @@
 // Reading standard MIDI files: formats 0 and 1, running status, meta events, and damaged files.
-#include "tests/host/midi_bytes.h"
+#include "host/midi_bytes.h"
 
 #include "velto-host/midi_file.h"
 

@@ -1,7 +1,7 @@
 // Rendering a MIDI file through an instrument: event frames, transport, life-cycle, driven timer, and
 // byte-identical output.
-#include "tests/host/midi_bytes.h"
-#include "tests/platform/vst2/test_instrument_record.h"
+#include "host/midi_bytes.h"
+#include "platform/vst2/test_instrument_record.h"
 
 #include "support/temp_dir.h"
 #include "velto-host/renderer.h"

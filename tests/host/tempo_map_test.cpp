@@ -1,5 +1,5 @@
 // Ticks on the sample timeline, and the musical position of a sample, through tempo and metre changes.
-#include "tests/host/midi_bytes.h"
+#include "host/midi_bytes.h"
 
 #include "velto-host/tempo_map.h"
 

@@ -2,7 +2,7 @@
 // and the program record both name a chord-text size, so no file includes both.
 #pragma once
 
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "tools/skin-art/art.h"
+#include "skin-art/art.h"
 
 #include <cairo-ft.h>
 #include <ft2build.h>

@@ -2,8 +2,8 @@
 // every picture is made of. Everything is drawn with fixed cairo settings so the output never varies.
 #pragma once
 
-#include "tools/skin-art/layout.h"
-#include "tools/skin-art/manifest.h"
+#include "skin-art/layout.h"
+#include "skin-art/manifest.h"
 
 #include <cairo.h>
 

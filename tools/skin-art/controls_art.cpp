@@ -1,5 +1,5 @@
 // The control pictures: knobs and rings, faders, switches, buttons, fields, pad, grid and keyboard.
-#include "tools/skin-art/art.h"
+#include "skin-art/art.h"
 
 #include <cmath>
 #include <numbers>

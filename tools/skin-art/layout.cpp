@@ -1,4 +1,4 @@
-#include "tools/skin-art/layout.h"
+#include "skin-art/layout.h"
 
 #include "editor/skin_records.h"
 

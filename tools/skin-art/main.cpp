@@ -1,8 +1,8 @@
 // velto-skin-art — draws every picture of the manifest into a bundle's Resources folder, and on request a
 // contact sheet of every picture.
-#include "tools/skin-art/art.h"
-#include "tools/skin-art/manifest.h"
-#include "tools/skin-art/sheet.h"
+#include "skin-art/art.h"
+#include "skin-art/manifest.h"
+#include "skin-art/sheet.h"
 
 #include <cstdio>
 #include <cstring>

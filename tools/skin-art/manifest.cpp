@@ -1,4 +1,4 @@
-#include "tools/skin-art/manifest.h"
+#include "skin-art/manifest.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The backgrounds: the window, its pages and the dialog panels, with their sections, titles and labels
 // taken from the layout tables.
-#include "tools/skin-art/art.h"
-#include "tools/skin-art/layout.h"
+#include "skin-art/art.h"
+#include "skin-art/layout.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "tools/skin-art/sheet.h"
+#include "skin-art/sheet.h"
 
-#include "tools/skin-art/art.h"
+#include "skin-art/art.h"
 
 #include <cairo.h>
 

@@ -1,7 +1,7 @@
 // The contact sheet of every picture.
 #pragma once
 
-#include "tools/skin-art/manifest.h"
+#include "skin-art/manifest.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The effect base's routing of host requests, checked through the test instrument loaded as a host loads it.
-#include "tests/platform/vst2/test_instrument_record.h"
+#include "platform/vst2/test_instrument_record.h"
 
 #include "platform/vst2/abi.h"
 #include "platform/vst2/timer_request.h"

@@ -1,7 +1,7 @@
 // TestInstrument — a test-only instrument on our effect base: it records every operation the base routes to
 // it, plays a sine for the last held MIDI note (events applied on their frame), and answers names and
 // properties longer than the host's limits, so that the tests can see the base bound them.
-#include "tests/platform/vst2/test_instrument_record.h"
+#include "platform/vst2/test_instrument_record.h"
 #include "dsp/constants.h"
 
 #include "platform/system/number_text.h"

@@ -1,4 +1,4 @@
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "dsp/constants.h"
 
 #include "dsp/signal_utils.h"

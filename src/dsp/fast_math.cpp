@@ -1,5 +1,5 @@
 // COptimFunction — semitone powers, fast power of two and the arctangent-range test.
-#include "dsp/optim_function.h"
+#include "dsp/fast_math.h"
 
 #include "dsp/constants.h"
 

@@ -1,5 +1,5 @@
 // COptimFunction: semitone powers with the ten-digit base, the fast power of two and the range test.
-#include "dsp/optim_function.h"
+#include "dsp/fast_math.h"
 
 #include "support/case_names.h"
 

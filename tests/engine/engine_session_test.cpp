@@ -1,4 +1,4 @@
-#include "engine/algo_varn.h"
+#include "engine/engine.h"
 #include "engine/engine_parts.h"
 
 #include "support/case_names.h"
