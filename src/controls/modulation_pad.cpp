@@ -292,9 +292,12 @@ void CComposant2D::draw(CDrawContext* context)
             {
                 const std::string text = coordinatesText(i - firstNumbered_ + 1, x, yDown);
                 const double top = T + kCoordinatesTop + 2.0 * j * largestHalfWidth_;
-                context->drawString(text,
-                                    CRect(L + kCoordinatesLeft, top, L + kCoordinatesLeft + kCoordinatesWidth,
-                                          top + kCoordinatesWidth),
+                // Centred on its 20-pixel box, but as wide as the text: the box alone would cut it to its
+                // middle characters.
+                const double half =
+                    std::max<double>(kCoordinatesWidth, context->getStringWidth(text) + 2.0) / 2.0;
+                const double centre = L + kCoordinatesLeft + kCoordinatesWidth / 2.0;
+                context->drawString(text, CRect(centre - half, top, centre + half, top + kCoordinatesWidth),
                                     kCenterText, true);
             }
         }

@@ -338,6 +338,29 @@ TEST_F(Pad, DecorationsDrawWithoutHarm)
     EXPECT_EQ(pad->elementCount(), 2);
 }
 
+// The coordinates of a selected element are centred on their 20-pixel box but drawn whole, not cut to the
+// box.
+TEST_F(Pad, TheCoordinatesOfASelectedElementAreDrawnWhole)
+{
+    add(kStickX1, kStickY);
+    pad->SetDrawNumber(1, 0);
+    idle();
+    // Beside the box on both sides, where only the ends of "1 [0.50 0.50]" can reach.
+    const auto besideTheBox = [&]
+    {
+        std::vector<decltype(window.pixel(0, 0))> pixels;
+        for (int32_t y = kTop + 10; y < kTop + 30; ++y)
+            for (int32_t x : {kLeft + 20, kLeft + 25, kLeft + 30, kLeft + 60, kLeft + 65, kLeft + 70})
+                pixels.push_back(window.pixel(x, y));
+        return pixels;
+    };
+    const auto unselected = besideTheBox();
+    square(kCentreX - 15, kCentreY - 15, kCentreX + 15, kCentreY + 15);
+    idle();
+    ASSERT_GE(pad->IsElementSelected(0), 0);
+    EXPECT_NE(besideTheBox(), unselected);
+}
+
 // A host running under a comma-decimal locale still shows decimal points.
 TEST(CComposant2DText, SelectedCoordinatesShowTwoDecimals)
 {
