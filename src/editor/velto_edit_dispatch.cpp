@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace velto
@@ -31,25 +32,37 @@ constexpr std::size_t kFileNameSize = 64; // a file name part: 63 characters and
 constexpr int kNoAddress = 3;
 constexpr int kNotAnAddress = -4960;
 
-/// The information field of tags 383 to 388.
+/// The information field behind each of the program list's choice menus 383 to 388, in tag order (0 bank,
+/// 1 author, 5 style, 6 type, 4 feeling, 2 project; field 3 has no menu). The browser panel's field menus
+/// 390 to 395 come in the same order.
+constexpr int32_t kFieldOfChoice[] = {0, 1, 5, 6, 4, 2};
+constexpr int32_t kFirstBrowserFieldMenu = 390;
+static_assert(std::size(kFieldOfChoice) == kProgramListChoices.last - kProgramListChoices.first + 1);
+
 int32_t fieldOfTag(int32_t tag)
 {
-    constexpr int32_t kFields[] = {0, 1, 5, 6, 4, 2};
-    return kFields[tag - 383];
+    return kFieldOfChoice[tag - kProgramListChoices.first];
 }
 
-/// The information dialog's menu tag of a field (0 bank, 1 author, 2 project, 4 feeling, 5 style, 6 type).
+/// The place of a field's menu in that order; -1 for field 3.
+int32_t choiceOfField(int32_t field)
+{
+    const auto* found = std::find(std::begin(kFieldOfChoice), std::end(kFieldOfChoice), field);
+    return found == std::end(kFieldOfChoice) ? -1 : static_cast<int32_t>(found - std::begin(kFieldOfChoice));
+}
+
+/// The information dialog's menu tag of a field; -1 for field 3.
 int32_t informationTagOfField(int32_t field)
 {
-    constexpr int32_t kTags[] = {383, 384, 388, -1, 387, 385, 386};
-    return kTags[field];
+    const int32_t choice = choiceOfField(field);
+    return choice < 0 ? -1 : kProgramListChoices.first + choice;
 }
 
-/// The preset browser panel's menu of an information field; -1 for field 3, which has none.
+/// The preset browser panel's menu of a field; -1 for field 3.
 int32_t browserTagOfField(int32_t field)
 {
-    constexpr int32_t kTags[] = {390, 391, 395, -1, 394, 392, 393};
-    return kTags[field];
+    const int32_t choice = choiceOfField(field);
+    return choice < 0 ? -1 : kFirstBrowserFieldMenu + choice;
 }
 
 bool isPushRelease(float value)
@@ -127,6 +140,11 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
                                            static_cast<float>(table[static_cast<std::size_t>(entry)]));
         return;
     }
+    if (kProgramListChoices.contains(tag))
+    {
+        informationFieldChoice(tag, value);
+        return;
+    }
     switch (tag)
     {
     case kParamChordSequence:
@@ -161,14 +179,6 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         return;
     case 382:
         nameCommit(control);
-        return;
-    case 383:
-    case 384:
-    case 385:
-    case 386:
-    case 387:
-    case 388:
-        informationFieldChoice(tag, value);
         return;
     case kTagOptions:
     case kTagOptionsMisc:

@@ -53,7 +53,10 @@ inline constexpr int kKeyboardPitchBendRange = 39;
 inline constexpr int kGlobalSelectVoice = 0;
 inline constexpr int kGlobalVolumeGeneral = 1;
 inline constexpr int kGlobalTune = 2;
+inline constexpr int kGlobalDetune = 3;
+inline constexpr int kGlobalStickVertical = 6;
 inline constexpr int kGlobalStickHMoins = 7; // stored as 1 minus the parameter value
+inline constexpr int kGlobalStickHPlus = 8;
 inline constexpr int kGlobalSelectLfo = 12;
 inline constexpr int kGlobalSelectChoixSettings = 13;
 inline constexpr int kGlobalSelectKeybSeqInf = 14;
@@ -72,16 +75,73 @@ inline constexpr int kGlobalMaskSync = 107;
 inline constexpr int kGlobalAttackRelease = 108; // attack 1, release 1, attack 2, release 2
 inline constexpr int kGlobalMaskRate = 112;
 inline constexpr int kGlobalMaskTrigEnvelope = 113; // envelopes 1 and 2
+inline constexpr int kGlobalChorusSpeed = 115;
+inline constexpr int kGlobalChorusType = 116;
+inline constexpr int kGlobalChorusAmount = 118;
 inline constexpr int kGlobalChorusSpare = 119;
+inline constexpr int kGlobalChorusDryWet = 120;
+inline constexpr int kGlobalChorusStereo = 121;
+inline constexpr int kGlobalChorusOn = 122;
+inline constexpr int kGlobalDelayTimeLeft = 123;     // then the right time
+inline constexpr int kGlobalDelayFeedbackLeft = 125; // then the right feedback
+inline constexpr int kGlobalDelayDamp = 127;
+inline constexpr int kGlobalDelayCrossLeft = 128; // then the right cross feedback
+inline constexpr int kGlobalDelayDryWet = 130;
+inline constexpr int kGlobalDelaySync = 131;
+inline constexpr int kGlobalDelayOn = 132;
+inline constexpr int kGlobalPhaserOn = 133;
+inline constexpr int kGlobalPhaserSpeed = 134;
+inline constexpr int kGlobalPhaserAmount = 135;
+inline constexpr int kGlobalPhaserOffset = 136;
+inline constexpr int kGlobalPhaserResonance = 137;
+inline constexpr int kGlobalPhaserSweep = 138;
+inline constexpr int kGlobalPhaserDryWet = 139;
 inline constexpr int kGlobalPhaserSpare = 140;
+inline constexpr int kGlobalEqOn = 141;
+inline constexpr int kGlobalEqBandOn = 142; // bands 1 and 2
+inline constexpr int kGlobalEqBand = 144;   // frequency, resonance, gain of band 1, then of band 2
+inline constexpr int kGlobalEqBandFields = 3;
 inline constexpr int kGlobalGridZoom = 150;         // parameter 341
 inline constexpr int kGlobalGridPosition = 151;     // parameter 342
 inline constexpr int kGlobalLocatorSelection = 152; // parameters 343 to 345
 inline constexpr int kGlobalSpareTail = 155;        // entries 155 to 186 are spare
 
-// Layer fields that more than one part of the code reads by number.
+// Layer fields that code reads by number.
 enum LayerField : int
 {
+    // The first oscillator's fields; the second's lie kLayerOscillatorStride further on.
+    kLayerOscRange = 0,
+    kLayerOscCoarse = 1,
+    kLayerOscTriangle = 2, // then saw, square, pulse
+    kLayerOscKeyboard = 8,
+    kLayerOscCrossPwm = 9,
+    kLayerOscRing = 10,
+    kLayerOscWidth = 11,
+    kLayerOscToFilter = 12, // the level into the voice filter, then into the second bus
+    kLayerOscillatorStride = 14,
+    kLayerOscSync = 28, // the second oscillator's only
+
+    // The voice filter, the 12 dB and formant filters.
+    kLayerCutoff = 29,
+    kLayerResonance = 30,
+    kLayerKeyAmount = 31,
+    kLayerEnvAmount = 32,
+    kLayerFilterType = 33,
+    kLayerOverdrive = 35,
+    kLayerDrive = 36,
+    kLayerSecondFreq = 37, // 12 dB filter frequency or vowel
+    kLayerSecondRes = 38,  // 12 dB filter resonance or articulation
+    kLayerEnv2ToFilter2 = 51,
+
+    // The layer's place among the voices.
+    kLayerBalance = 66,
+    kLayerLevel = 67,
+    kLayerModulationSpread = 68,
+    kLayerStereoSpread = 69,
+    kLayerTuneSpread = 70,
+    kLayerDrift = 71,
+    kLayerPanMode = 72,
+
     kLayerGlideOsc0 = 73, // glide on oscillator 1, oscillator 2, the filter
     kLayerGlideOsc1 = 74,
     kLayerGlideFilter = 75,
@@ -90,6 +150,12 @@ enum LayerField : int
     kLayerGlideRate = 78,
     kLayerGlideAmount = 80,
     kLayerMixerDestination = 107,
+    kLayerSerialOrder = 108,
+    kLayerSerialMute = 109,
+    kLayerSerialLevel = 110,
+    kLayerPinkNoise = 111, // pink or white, then the level, into the voice filter; 113, 114 the second bus
+    kLayerNoiseLevel = 112,
+    kLayerNoiseBusStride = 2,
     kLayerFirstMatrixField = 166, // source, destination, amount of matrix slots 1 to 6
     kLayerMatrixFieldsPerSlot = 3,
 };

@@ -51,6 +51,35 @@ const LinkedGroup* linkedGroupOf(int32_t index)
     return nullptr;
 }
 
+/// The LFO routes that show a rate read-out: the route's source menu, which picks one of the three LFOs,
+/// and the read-out of that LFO's rate.
+struct RateShortcut
+{
+    int32_t source, readOut;
+};
+constexpr RateShortcut kRateShortcuts[] = {
+    {kParamTremoloSource, kParamTremoloRate},
+    {kParamAutoWahSource, kParamAutoWahRate},
+    {kParamVibratoSource, kParamVibratoRate},
+};
+constexpr int32_t kLfoRates[] = {kParamLfo1Rate, kParamLfo2Rate, kParamLfo3Rate};
+
+/// The shortcut whose source or read-out is index; index must be one of them.
+const RateShortcut& rateShortcutOf(int32_t index)
+{
+    for (const RateShortcut& shortcut : kRateShortcuts)
+        if (shortcut.source == index || shortcut.readOut == index)
+            return shortcut;
+    return kRateShortcuts[0];
+}
+
+/// The rate parameter of the LFO that a source menu's value picks, a third of the range each.
+int32_t lfoRateOf(float source)
+{
+    const double v = source;
+    return kLfoRates[v < kOneThird ? 0 : v < kTwoThirds ? 1 : 2];
+}
+
 /// The grid's measure codes of a quarter-step choice: 1, 2, 3, 4 for the value of 227; 3, 1, 2, 4 for 230.
 int32_t quarterOf(float value, const int32_t (&codes)[4])
 {
@@ -151,14 +180,13 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     VeltoEdit& editor = *Editeur;
     auto show = [&](int32_t i) { editor.MiseAjourComposantGraphique(i, getParameter(i)); };
     auto showClipped = [&](int32_t i) { editor.MiseAjourComposantGraphique(i, ClipValue(getParameter(i))); };
-    // The LFO-rate read-outs 460 to 462 follow the vibrato, auto-wah and tremolo sources 201, 200, 199.
-    auto showRatesOfSources = [&](auto belongs)
+    // A two-state control takes the look of its value; between 0.4 and 0.6 it keeps the one it has.
+    auto showStateOf = [&](int32_t i, float v)
     {
-        constexpr int32_t kSources[] = {kParamVibratoSource, kParamAutoWahSource, kParamTremoloSource};
-        constexpr int32_t kReadOuts[] = {kParamVibratoRate, kParamAutoWahRate, kParamTremoloRate};
-        for (int32_t k = 0; k < 3; ++k)
-            if (belongs(static_cast<double>(getParameter(kSources[k]))))
-                show(kReadOuts[k]);
+        if (v < kTypeOffBelow)
+            editor.ChangementTypeComposant(i, 0);
+        else if (v > kTypeOnAbove)
+            editor.ChangementTypeComposant(i, 1);
     };
 
     // The A and B lamps light the program shown, and the copy button points away from it.
@@ -173,49 +201,36 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     switch (index)
     {
     case kParamLfo1Rate:
-        show(kParamLfo1Rate);
-        showRatesOfSources([](double v) { return v < kOneThird; });
-        break;
     case kParamLfo2Rate:
-        show(kParamLfo2Rate);
-        showRatesOfSources([](double v) { return v > kOneThird && v < kTwoThirds; });
-        break;
     case kParamLfo3Rate:
-        show(kParamLfo3Rate);
-        showRatesOfSources([](double v) { return v > kTwoThirds; });
+        show(index);
+        for (const RateShortcut& shortcut : kRateShortcuts)
+            if (lfoRateOf(getParameter(shortcut.source)) == index)
+                show(shortcut.readOut);
         break;
     case kParamTremoloSource:
     case kParamAutoWahSource:
     case kParamVibratoSource:
         show(index);
-        show(kParamTremoloRate + (index - kParamTremoloSource));
+        show(rateShortcutOf(index).readOut);
         break;
     case kParamTremoloRate:
     case kParamAutoWahRate:
     case kParamVibratoRate:
-    {
-        const double source = getParameter(kParamTremoloSource + (index - kParamTremoloRate));
-        show(source < kOneThird ? kParamLfo1Rate : source < kTwoThirds ? kParamLfo2Rate : kParamLfo3Rate);
-        for (int32_t other = kLfoRateShortcuts.first; other <= kLfoRateShortcuts.last; ++other)
-            if (other != index)
-                show(other);
+        show(lfoRateOf(getParameter(rateShortcutOf(index).source)));
+        for (const RateShortcut& other : kRateShortcuts)
+            if (other.readOut != index)
+                show(other.readOut);
         break;
-    }
     case kParamStickVertical:
     case kParamStickMinus:
     case kParamStickPlus:
         editor.MiseAjourComposantGraphique(kParamStickControl, value);
         break;
     case 187:
-    {
-        const float v = getParameter(187);
-        if (v < kTypeOffBelow)
-            editor.ChangementTypeComposant(187, 0);
-        else if (v > kTypeOnAbove)
-            editor.ChangementTypeComposant(187, 1);
+        showStateOf(187, getParameter(187));
         editor.MiseAjourComposantGraphique(187, value);
         break;
-    }
     case 205:
         show(205);
         editor.MiseAJourFiltreSerie(value);
@@ -240,10 +255,7 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     case 230:
     {
         const float snap = getParameter(229);
-        if (snap < kTypeOffBelow)
-            editor.ChangementTypeComposant(229, 0);
-        else if (snap > kTypeOnAbove)
-            editor.ChangementTypeComposant(229, 1);
+        showStateOf(229, snap);
         editor.MiseAJourGrid(quarterOf(getParameter(227), {1, 2, 3, 4}),
                              quarterOf(getParameter(230), {3, 1, 2, 4}), DenominateurMesure.load(),
                              snap < 0.5f ? 0 : 1);

@@ -13,49 +13,18 @@ namespace velto
 namespace
 {
 
-// Program floats.
-constexpr int32_t kGeneralOnFloat = 0;
-constexpr int32_t kOutputLevelFloat = 1770;
-constexpr int32_t kGlobalTuneFloat = 1771;
-constexpr int32_t kDetuneFloat = 1772;
-constexpr int32_t kStickVertical = 1775;
-constexpr int32_t kStickMinus = 1776;
-constexpr int32_t kStickPlus = 1777;
-constexpr int32_t kChorusSpeed = 1884;
-constexpr int32_t kChorusType = 1885;
-constexpr int32_t kChorusAmount = 1887;
-constexpr int32_t kChorusDryWet = 1889;
-constexpr int32_t kChorusStereo = 1890;
-constexpr int32_t kChorusOn = 1891;
-constexpr int32_t kDelayTimeLeft = 1892;
-constexpr int32_t kDelayTimeRight = 1893;
-constexpr int32_t kDelayFeedbackLeft = 1894;
-constexpr int32_t kDelayFeedbackRight = 1895;
-constexpr int32_t kDelayDamp = 1896;
-constexpr int32_t kDelayCrossLeft = 1897;
-constexpr int32_t kDelayCrossRight = 1898;
-constexpr int32_t kDelayDryWet = 1899;
-constexpr int32_t kDelaySync = 1900;
-constexpr int32_t kDelayOn = 1901;
-constexpr int32_t kPhaserOn = 1902;
-constexpr int32_t kPhaserSpeed = 1903;
-constexpr int32_t kPhaserAmount = 1904;
-constexpr int32_t kPhaserOffset = 1905;
-constexpr int32_t kPhaserResonance = 1906;
-constexpr int32_t kPhaserSweep = 1907;
-constexpr int32_t kPhaserDryWet = 1908;
-constexpr int32_t kEqOn = 1910;
-constexpr int32_t kEqBandOn[2] = {1911, 1912};
-constexpr int32_t kEqBand[2] = {1913, 1916}; // frequency, resonance, gain
-
 constexpr float kChorusCentre = 10.0f; // ms
 // Intended: the chorus always runs this algorithm; the stored one only causes the chorus to be sent again.
 constexpr int32_t kChorusAlgorithm = 3;
 
-float& at(ParamProgramme_2_0& program, int32_t position)
+// The global entry of equaliser band 0 or 1's frequency; its resonance and gain follow.
+constexpr int32_t eqBand(int32_t band)
 {
-    return *floatAt(program, position);
+    return kGlobalEqBand + kGlobalEqBandFields * band;
 }
+static_assert(globalFloat(kGlobalVolumeGeneral) == 1770 && globalFloat(kGlobalChorusSpeed) == 1884 &&
+              globalFloat(kGlobalDelayTimeLeft) == 1892 && globalFloat(kGlobalEqOn) == 1910 &&
+              globalFloat(eqBand(1)) == 1916);
 
 } // namespace
 
@@ -65,26 +34,26 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     switch (index)
     {
     case 75:
-        Algo.SetGainOut(ParamVersNiv05(at(program, kOutputLevelFloat), programmingText_), 0.0f, 0.0f);
+        Algo.SetGainOut(ParamVersNiv05(program.global[kGlobalVolumeGeneral], programmingText_), 0.0f, 0.0f);
         return true;
     case 76:
         // The global tuning takes the low table of the tuning conversion; a snapped value is stored back.
-        Algo.SetGeneralTune(ParamVersTuneOsc(1, &at(program, kGlobalTuneFloat), programmingText_,
+        Algo.SetGeneralTune(ParamVersTuneOsc(1, &program.global[kGlobalTune], programmingText_,
                                              noRounding(fromEditor), 0, 1, state));
         return true;
     case 77:
-        Algo.VariationReglage(passedOn(at(program, kDetuneFloat)));
+        Algo.VariationReglage(passedOn(program.global[kGlobalDetune]));
         return true;
     case kParamStickVertical:
     case kParamStickMinus:
     case kParamStickPlus:
         // Every stick value is sent again for any of the three (this also runs on the audio thread).
-        Algo.SetAfterTouch(passedOn(at(program, kStickPlus)), ToucheAftertouch.load(), -1);
-        Algo.SetMolette(passedOn(at(program, kStickMinus)), -1);
-        Algo.SetStickVert(bipolarOf(at(program, kStickVertical)));
+        Algo.SetAfterTouch(passedOn(program.global[kGlobalStickHPlus]), ToucheAftertouch.load(), -1);
+        Algo.SetMolette(passedOn(program.global[kGlobalStickHMoins]), -1);
+        Algo.SetStickVert(bipolarOf(program.global[kGlobalStickVertical]));
         return true;
     case kParamGeneralOn:
-        Algo.SetByPass(at(program, kGeneralOnFloat) < kSwitchOnFrom ? 1 : 0);
+        Algo.SetByPass(program.generalOn < kSwitchOnFrom ? 1 : 0);
         return true;
     case 508:
         // Intended: the option never switches the output overdrive on.
@@ -101,9 +70,9 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case kParamDelaySync:
     case 175:
     {
-        const float left = ClipValue(at(program, kDelayTimeLeft));
-        const float right = ClipValue(at(program, kDelayTimeRight));
-        if (at(program, kDelaySync) >= kSwitchOnFrom)
+        const float left = ClipValue(program.global[kGlobalDelayTimeLeft]);
+        const float right = ClipValue(program.global[kGlobalDelayTimeLeft + 1]);
+        if (program.global[kGlobalDelaySync] >= kSwitchOnFrom)
             // Synchronised times take the row of one minus the value, as a division of the beat.
             Algo.SetTempsDelai(ParamVersTempsGlide(left), ParamVersTempsGlide(right),
                                -ParamToDecompositionTempoDelay(programmingText_, 1.0f - left),
@@ -114,12 +83,13 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
                                ParamToDecompositionTempoDelay(programmingText_, left),
                                ParamToDecompositionTempoDelay(programmingText_, right),
                                static_cast<float>(TempoHote.load()), 0);
-        Algo.SetLevelDelai(passedOn(ClipValue(at(program, kDelayFeedbackLeft))),
-                           passedOn(ClipValue(at(program, kDelayFeedbackRight))),
-                           passedOn(ClipValue(at(program, kDelayCrossLeft))),
-                           passedOn(ClipValue(at(program, kDelayCrossRight))));
-        Algo.SetDampDelai(passedOn(at(program, kDelayDamp)));
-        Algo.SetDryWetDelai(passedOn(at(program, kDelayDryWet)), switchOf(at(program, kDelayOn)));
+        Algo.SetLevelDelai(passedOn(ClipValue(program.global[kGlobalDelayFeedbackLeft])),
+                           passedOn(ClipValue(program.global[kGlobalDelayFeedbackLeft + 1])),
+                           passedOn(ClipValue(program.global[kGlobalDelayCrossLeft])),
+                           passedOn(ClipValue(program.global[kGlobalDelayCrossLeft + 1])));
+        Algo.SetDampDelai(passedOn(program.global[kGlobalDelayDamp]));
+        Algo.SetDryWetDelai(passedOn(program.global[kGlobalDelayDryWet]),
+                            switchOf(program.global[kGlobalDelayOn]));
         return true;
     }
     case kParamChorusSpeed:
@@ -129,11 +99,11 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 176:
     case 177:
     case 178:
-        Algo.SetChorus(ParamVersFreqLfo(&at(program, kChorusSpeed), 0, programmingText_, state),
-                       kChorusCentre, passedOn(at(program, kChorusAmount)),
-                       passedOn(at(program, kChorusDryWet)), passedOn(at(program, kChorusStereo)),
-                       chorusTypeOf(at(program, kChorusType)), kChorusAlgorithm,
-                       switchOf(at(program, kChorusOn)));
+        Algo.SetChorus(
+            ParamVersFreqLfo(&program.global[kGlobalChorusSpeed], 0, programmingText_, state), kChorusCentre,
+            passedOn(program.global[kGlobalChorusAmount]), passedOn(program.global[kGlobalChorusDryWet]),
+            passedOn(program.global[kGlobalChorusStereo]), chorusTypeOf(program.global[kGlobalChorusType]),
+            kChorusAlgorithm, switchOf(program.global[kGlobalChorusOn]));
         return true;
     case 93:
     case 94:
@@ -143,11 +113,12 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 98:
     case 179:
     {
-        const float sweep = ParamVersFreqPhaser(at(program, kPhaserSweep));
-        const float speed = ParamVersFreqLfo(&at(program, kPhaserSpeed), 0, programmingText_, state);
-        Algo.SetPhaser(switchOf(at(program, kPhaserOn)), passedOn(at(program, kPhaserDryWet)), sweep,
-                       passedOn(at(program, kPhaserAmount)), passedOn(at(program, kPhaserResonance)), speed,
-                       passedOn(at(program, kPhaserOffset)));
+        const float sweep = ParamVersFreqPhaser(program.global[kGlobalPhaserSweep]);
+        const float speed = ParamVersFreqLfo(&program.global[kGlobalPhaserSpeed], 0, programmingText_, state);
+        Algo.SetPhaser(
+            switchOf(program.global[kGlobalPhaserOn]), passedOn(program.global[kGlobalPhaserDryWet]), sweep,
+            passedOn(program.global[kGlobalPhaserAmount]), passedOn(program.global[kGlobalPhaserResonance]),
+            speed, passedOn(program.global[kGlobalPhaserOffset]));
         return true;
     }
     case 99:
@@ -160,13 +131,13 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 182:
         // Both bands are sent for any of their values; the second band is the high one.
         for (int32_t band = 0; band < 2; ++band)
-            Algo.SetFiltre(band, ParamVersFreqFiltreStatique(at(program, kEqBand[band]), band),
-                           ParamVersResFiltreStatique(at(program, kEqBand[band] + 1)),
-                           ParamVersGainFiltreStatique(at(program, kEqBand[band] + 2)),
-                           switchOf(at(program, kEqBandOn[band])));
+            Algo.SetFiltre(band, ParamVersFreqFiltreStatique(program.global[eqBand(band)], band),
+                           ParamVersResFiltreStatique(program.global[eqBand(band) + 1]),
+                           ParamVersGainFiltreStatique(program.global[eqBand(band) + 2]),
+                           switchOf(program.global[kGlobalEqBandOn + band]));
         return true;
     case 180:
-        Algo.SetEQ(switchOf(at(program, kEqOn)));
+        Algo.SetEQ(switchOf(program.global[kGlobalEqOn]));
         return true;
     case kParamSkin:
         Contexte.ChoixTailleGui = switchOf(ZoneChunk->choixTailleGui);

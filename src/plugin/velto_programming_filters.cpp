@@ -14,54 +14,41 @@ namespace velto
 namespace
 {
 
-// Layer fields.
-constexpr int32_t kFieldOsc0Level[2] = {12, 13}; // to the voice filter, to the second bus
-constexpr int32_t kFieldOsc1Level[2] = {26, 27};
-constexpr int32_t kFieldPink[2] = {111, 113};
-constexpr int32_t kFieldNoiseLevel[2] = {112, 114};
-constexpr int32_t kFieldCutoff = 29;
-constexpr int32_t kFieldResonance = 30;
-constexpr int32_t kFieldKeyAmount = 31;
-constexpr int32_t kFieldEnvAmount = 32;
-constexpr int32_t kFieldFilterType = 33;
-constexpr int32_t kFieldOverdrive = 35;
-constexpr int32_t kFieldDrive = 36;
-constexpr int32_t kFieldSecondFreq = 37; // 12 dB filter frequency or vowel
-constexpr int32_t kFieldSecondRes = 38;  // 12 dB filter resonance or articulation
-constexpr int32_t kFieldEnv2ToFilter2 = 51;
-constexpr int32_t kFieldBalance = 66;
-constexpr int32_t kFieldLayerLevel = 67;
-constexpr int32_t kFieldModulationSpread = 68;
-constexpr int32_t kFieldStereoSpread = 69;
-constexpr int32_t kFieldTuneSpread = 70;
-constexpr int32_t kFieldDrift = 71;
-constexpr int32_t kFieldPanMode = 72;
-constexpr int32_t kFieldSerialOrder = 108;
-constexpr int32_t kFieldSerialMute = 109;
-constexpr int32_t kFieldSerialLevel = 110;
 constexpr int32_t kFirstMatrixAmountField = kLayerFirstMatrixField + 2; // then every third field, six slots
 
 constexpr float kVoiceFilterResSelector = 1.0f;  // the chip filter's resonance table
 constexpr float kSecondFilterResSelector = 0.0f; // the 12 dB filter's resonance table
 
-// The bus (0 the voice filter, 1 the second bus) that index reprograms; -1 when none.
+// The two buses into the filters (0 the voice filter, 1 the second bus): the parameters that set a bus's
+// levels and the layer fields they read — each oscillator's level, the noise colour and level.
+struct Bus
+{
+    int32_t params[4];
+    int32_t oscillatorLevel[2];
+    int32_t pink;
+    int32_t noiseLevel;
+};
+constexpr int32_t kBusCount = 2;
+constexpr Bus kBuses[kBusCount] = {
+    {{2, 6, 31, 133},
+     {kLayerOscToFilter, kLayerOscToFilter + kLayerOscillatorStride},
+     kLayerPinkNoise,
+     kLayerNoiseLevel},
+    {{3, 7, 32, kParamPinkNoiseToEq},
+     {kLayerOscToFilter + 1, kLayerOscToFilter + kLayerOscillatorStride + 1},
+     kLayerPinkNoise + kLayerNoiseBusStride,
+     kLayerNoiseLevel + kLayerNoiseBusStride},
+};
+static_assert(kBuses[1].oscillatorLevel[1] == 27 && kBuses[1].pink == 113 && kBuses[1].noiseLevel == 114);
+
+// The bus that index reprograms; -1 when none.
 int32_t busOf(int32_t index)
 {
-    switch (index)
-    {
-    case 2:
-    case 6:
-    case 31:
-    case 133:
-        return 0;
-    case 3:
-    case 7:
-    case 32:
-    case kParamPinkNoiseToEq:
-        return 1;
-    default:
-        return -1;
-    }
+    for (int32_t bus = 0; bus < kBusCount; ++bus)
+        for (int32_t param : kBuses[bus].params)
+            if (param == index)
+                return bus;
+    return -1;
 }
 
 // Spread offset and step over a group of n voices of half-width e: none for a group of one.
@@ -89,26 +76,24 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
             [&](int32_t i)
             {
                 const Layer_1_0& L = program.layers[i];
+                const Bus& b = kBuses[bus];
                 forLayerVoices(i,
                                [&](int32_t v) {
                                    Algo.SetOscillateurLevel(
                                        v, bus, 0,
-                                       ParamVersNiv20(ClipValue(L.Valeurs[kFieldOsc0Level[bus]]), {}));
+                                       ParamVersNiv20(ClipValue(L.Valeurs[b.oscillatorLevel[0]]), {}));
                                });
                 forLayerVoices(i,
                                [&](int32_t v) {
                                    Algo.SetOscillateurLevel(
                                        v, bus, 1,
-                                       ParamVersNiv20(ClipValue(L.Valeurs[kFieldOsc1Level[bus]]), {}));
+                                       ParamVersNiv20(ClipValue(L.Valeurs[b.oscillatorLevel[1]]), {}));
                                });
-                const int32_t noise = noiseTypeCode(L.Valeurs[kFieldPink[bus]]);
+                const int32_t noise = noiseTypeCode(L.Valeurs[b.pink]);
                 forLayerVoices(i, [&](int32_t v) { Algo.SetTypeNoise(v, bus, noise); });
-                forLayerVoices(i,
-                               [&](int32_t v) {
-                                   Algo.SetLevelNoise(
-                                       v, bus,
-                                       ParamVersNiv10(ClipValue(L.Valeurs[kFieldNoiseLevel[bus]]), {}));
-                               });
+                forLayerVoices(
+                    i, [&](int32_t v)
+                    { Algo.SetLevelNoise(v, bus, ParamVersNiv10(ClipValue(L.Valeurs[b.noiseLevel]), {})); });
             });
         return true;
     }
@@ -130,22 +115,22 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
             [&](int32_t i)
             {
                 const float* L = program.layers[i].Valeurs;
-                const int32_t type = filterTypeCode(L[kFieldFilterType]);
-                const int32_t drive = switchOf(L[kFieldDrive]);
+                const int32_t type = filterTypeCode(L[kLayerFilterType]);
+                const int32_t drive = switchOf(L[kLayerDrive]);
                 forLayerVoices(
                     i,
                     [&](int32_t v)
                     {
                         Algo.SetFiltreDynamique(
-                            v, type, ParamVersFreqFiltreDynamique(L[kFieldCutoff]),
-                            ParamVersResFiltreDynamique(L[kFieldResonance], kVoiceFilterResSelector),
-                            bipolarOf(L[kFieldEnvAmount]), bipolarOf(L[kFieldKeyAmount]),
-                            passedOn(L[kFieldOverdrive]), drive);
+                            v, type, ParamVersFreqFiltreDynamique(L[kLayerCutoff]),
+                            ParamVersResFiltreDynamique(L[kLayerResonance], kVoiceFilterResSelector),
+                            bipolarOf(L[kLayerEnvAmount]), bipolarOf(L[kLayerKeyAmount]),
+                            passedOn(L[kLayerOverdrive]), drive);
                     });
                 forLayerVoices(i,
                                [&](int32_t v) {
-                                   Algo.SetEnveloppe2ToFilter2(v, switchOf(L[kFieldEnv2ToFilter2]),
-                                                               bipolarOf(L[kFieldEnvAmount]));
+                                   Algo.SetEnveloppe2ToFilter2(v, switchOf(L[kLayerEnv2ToFilter2]),
+                                                               bipolarOf(L[kLayerEnvAmount]));
                                });
             });
         return true;
@@ -159,15 +144,15 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
                                            [&](int32_t v)
                                            {
                                                Algo.SetFiltreDynamique12(
-                                                   v, ParamVersFreqFiltreDynamique(L[kFieldSecondFreq]),
-                                                   ParamVersResFiltreDynamique(L[kFieldSecondRes],
+                                                   v, ParamVersFreqFiltreDynamique(L[kLayerSecondFreq]),
+                                                   ParamVersResFiltreDynamique(L[kLayerSecondRes],
                                                                                kSecondFilterResSelector));
                                            });
                             // The formant filter reads the same two fields as a vowel and an articulation.
                             forLayerVoices(i,
                                            [&](int32_t v) {
-                                               Algo.SetFiltreFormant(v, passedOn(L[kFieldSecondFreq]),
-                                                                     passedOn(L[kFieldSecondRes]));
+                                               Algo.SetFiltreFormant(v, passedOn(L[kLayerSecondFreq]),
+                                                                     passedOn(L[kLayerSecondRes]));
                                            });
                         });
         return true;
@@ -184,9 +169,9 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
                 forLayerVoices(i,
                                [&](int32_t v)
                                {
-                                   Algo.SetDestinationMixer(v, destination, switchOf(L[kFieldSerialOrder]),
-                                                            switchOf(L[kFieldSerialMute]),
-                                                            ParamVersNiv10(L[kFieldSerialLevel], {}));
+                                   Algo.SetDestinationMixer(v, destination, switchOf(L[kLayerSerialOrder]),
+                                                            switchOf(L[kLayerSerialMute]),
+                                                            ParamVersNiv10(L[kLayerSerialLevel], {}));
                                });
             });
         return true;
@@ -198,29 +183,28 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
                         {
-                            const float level =
-                                ParamVersNiv10(program.layers[i].Valeurs[kFieldLayerLevel], {});
+                            const float level = ParamVersNiv10(program.layers[i].Valeurs[kLayerLevel], {});
                             Algo.SetVolumeLayer(i, level);
                             Algo.SetVolumeLayer(i + kLayerCount, level);
                         });
         // Intended: the half-width comes from layer 0's balance and stereo spread, whichever layer is
         // programmed; it keeps a layer of layer 0's balance inside 0..1.
-        const double b = first[kFieldBalance];
-        const double s = first[kFieldStereoSpread];
+        const double b = first[kLayerBalance];
+        const double s = first[kLayerStereoSpread];
         const float e = static_cast<float>(b < 0.5 ? b * s : (1.0 - b) * s);
         const int32_t n = voiceCountOf(keyboard.Entrees[kKeyboardNbrVoicePolyphony]);
         const Spread spread = spreadOver(n, e);
         const auto pan = [&](int32_t i)
         {
-            return passedOn(program.layers[i].Valeurs[kFieldBalance]) - spread.offset +
+            return passedOn(program.layers[i].Valeurs[kLayerBalance]) - spread.offset +
                    spread.step * static_cast<float>(i % n);
         };
         forEditedLayers(
             EditionLayer, [&](int32_t i)
-            { Algo.SetPanSynthese(switchOf(program.layers[i].Valeurs[kFieldPanMode]), pan(i), i); });
+            { Algo.SetPanSynthese(switchOf(program.layers[i].Valeurs[kLayerPanMode]), pan(i), i); });
         forEditedLayers(EditionLayer,
                         [&](int32_t i) {
-                            Algo.SetPanSynthese(switchOf(program.layers[i].Valeurs[kFieldPanMode]), pan(i),
+                            Algo.SetPanSynthese(switchOf(program.layers[i].Valeurs[kLayerPanMode]), pan(i),
                                                 i + kLayerCount);
                         });
         return true;
@@ -228,7 +212,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
     case kParamTuneSpread:
     {
         const int32_t n = notesPerKeyOf(keyboard.Entrees[kKeyboardNbrUnisson]);
-        const Spread spread = spreadOver(n, 0.5f * first[kFieldTuneSpread]);
+        const Spread spread = spreadOver(n, 0.5f * first[kLayerTuneSpread]);
         // The layers of one note are detuned symmetrically, at most half a semitone each way.
         const auto ratio = [&](int32_t i)
         {
@@ -243,7 +227,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
     case kParamModulationSpread:
     {
         // Intended: the modulation spread is layer 0's, whichever layer is programmed.
-        const float spread = first[kFieldModulationSpread];
+        const float spread = first[kLayerModulationSpread];
         const int32_t count = voiceCountOf(keyboard.Entrees[kKeyboardNbrVoicePolyphony]) - 1;
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
@@ -262,7 +246,7 @@ bool CVelto::programFilters(int32_t index, ParamProgramme_2_0& program)
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
                         {
-                            const float drift = passedOn(program.layers[i].Valeurs[kFieldDrift]);
+                            const float drift = passedOn(program.layers[i].Valeurs[kLayerDrift]);
                             Algo.VariationDrift(i, drift);
                             Algo.VariationDrift(i + kLayerCount, drift);
                         });

@@ -10,20 +10,10 @@ namespace velto
 namespace
 {
 
-// Layer fields of oscillator k; oscillator 1's fields lie 14 further on.
-constexpr int32_t kOscillatorStride = 14;
-constexpr int32_t kFieldRange = 0;
-constexpr int32_t kFieldCoarse = 1;
-constexpr int32_t kFieldTriangle = 2; // then saw, square, pulse
-constexpr int32_t kFieldKeyboard = 8;
-constexpr int32_t kFieldCrossPwm = 9;
-constexpr int32_t kFieldRing = 10;
-constexpr int32_t kFieldWidth = 11;
-constexpr int32_t kFieldSync = 28; // oscillator 1 only
-
+// The field f of oscillator osc, f counted as the first oscillator's.
 float field(const Layer_1_0& layer, int32_t osc, int32_t f)
 {
-    return layer.Valeurs[f + kOscillatorStride * osc];
+    return layer.Valeurs[f + kLayerOscillatorStride * osc];
 }
 
 } // namespace
@@ -42,7 +32,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
                         [&](int32_t i)
                         {
                             float* coarse =
-                                &program.layers[i].Valeurs[kFieldCoarse + kOscillatorStride * osc];
+                                &program.layers[i].Valeurs[kLayerOscCoarse + kLayerOscillatorStride * osc];
                             // The conversion writes a snapped tuning back into the program.
                             forLayerVoices(i,
                                            [&](int32_t v)
@@ -62,7 +52,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
                         [&](int32_t i)
                         {
                             const int32_t range =
-                                oscillatorRangeCode(field(program.layers[i], osc, kFieldRange));
+                                oscillatorRangeCode(field(program.layers[i], osc, kLayerOscRange));
                             forLayerVoices(i, [&](int32_t v) { Algo.SetOscillateurRange(v, osc, range); });
                         });
         return true;
@@ -83,11 +73,11 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
             [&](int32_t i)
             {
                 const Layer_1_0& layer = program.layers[i];
-                const int32_t tri = switchOf(field(layer, osc, kFieldTriangle));
-                const int32_t saw = switchOf(field(layer, osc, kFieldTriangle + 1));
-                const int32_t sq = switchOf(field(layer, osc, kFieldTriangle + 2));
-                const int32_t pul = switchOf(field(layer, osc, kFieldTriangle + 3));
-                if (field(layer, osc, kFieldCrossPwm) < kSwitchOnFrom)
+                const int32_t tri = switchOf(field(layer, osc, kLayerOscTriangle));
+                const int32_t saw = switchOf(field(layer, osc, kLayerOscTriangle + 1));
+                const int32_t sq = switchOf(field(layer, osc, kLayerOscTriangle + 2));
+                const int32_t pul = switchOf(field(layer, osc, kLayerOscTriangle + 3));
+                if (field(layer, osc, kLayerOscCrossPwm) < kSwitchOnFrom)
                 {
                     forLayerVoices(i, [&](int32_t v) { Algo.SetOscillateurWave(v, osc, tri, saw, sq, pul); });
                     forLayerVoices(i, [&](int32_t v) { Algo.SetOscillateurPwm(v, osc, 0); });
@@ -125,10 +115,10 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
                             forLayerVoices(i,
                                            [&](int32_t v) {
                                                Algo.SetOscillateurWidth(
-                                                   v, osc, ParamVersWidth(field(layer, osc, kFieldWidth)), 1,
-                                                   1);
+                                                   v, osc, ParamVersWidth(field(layer, osc, kLayerOscWidth)),
+                                                   1, 1);
                                            });
-                            const int32_t keyboard = switchOf(field(layer, osc, kFieldKeyboard));
+                            const int32_t keyboard = switchOf(field(layer, osc, kLayerOscKeyboard));
                             forLayerVoices(i,
                                            [&](int32_t v)
                                            {
@@ -145,7 +135,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
                         {
-                            const int32_t ring = switchOf(field(program.layers[i], osc, kFieldRing));
+                            const int32_t ring = switchOf(field(program.layers[i], osc, kLayerOscRing));
                             forLayerVoices(i, [&](int32_t v) { Algo.SetOscillateurRingMod(v, osc, ring); });
                         });
         return true;
@@ -153,7 +143,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
         forEditedLayers(EditionLayer,
                         [&](int32_t i)
                         {
-                            const float sync = program.layers[i].Valeurs[kFieldSync];
+                            const float sync = program.layers[i].Valeurs[kLayerOscSync];
                             // Intended: exactly 0.5 leaves the sync as it is.
                             if (sync < 0.5f)
                                 forLayerVoices(i, [&](int32_t v) { Algo.SetSynchroOscillateur2(v, 0); });

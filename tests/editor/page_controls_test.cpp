@@ -725,6 +725,41 @@ TEST_F(EditorPages, AHostSettingEitherProgramLampLeavesExactlyOneLampLit)
     }
 }
 
+TEST_F(EditorPages, AHostMovingAnLfoRateRefreshesEveryReadOutThatShowsIt)
+{
+    openAndFill();
+    CViewContainer* page = editor_->panel(EditorPanel::Modulation);
+    // Each route's dual knob: its amount, and as its second part the rate of the LFO its source picks.
+    struct Route
+    {
+        int32_t amount, source, readOut;
+    };
+    constexpr Route kRoutes[] = {{67, 199, 460}, {68, 200, 461}, {69, 201, 462}};
+    float rate = 0.2f;
+    for (const Route& route : kRoutes)
+        for (float pick : {0.1f, 0.5f, 0.9f}) // LFO 1, 2, 3
+        {
+            plugin_->setParameter(route.source, pick);
+            idle();
+            auto* knob = controlOf<CBoutonRotatifDouble>(page, route.amount);
+            if (!knob)
+                knob = controlOf<CBoutonRotatifDouble>(page, route.readOut);
+            ASSERT_TRUE(knob);
+            // The knob's own tag is its first part.
+            const auto readOut = [&]
+            { return knob->CControl::getTag() == route.readOut ? knob->valueA() : knob->valueB(); };
+            for (int32_t lfo : {33, 37, 41})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "source " << route.source << " at " << pick << ", LFO rate " << lfo);
+                rate = rate > 0.7f ? 0.2f : rate + 0.1f;
+                plugin_->setParameter(lfo, rate);
+                idle();
+                EXPECT_EQ(readOut(), plugin_->getParameter(route.readOut));
+            }
+        }
+}
+
 TEST_F(EditorPages, OneWaveformMovesAllThreeOfItsSwitches)
 {
     openAndFill();
