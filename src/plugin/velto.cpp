@@ -37,6 +37,14 @@ constexpr const char* kVendorName = "Dorn-lab";
 constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "2in2out", "1in1out",
                                          "1in2out"};
 
+/// A host's float argument as a whole number: truncated, held inside an int's range, 0 when it is no number.
+int32_t wholeArgument(float v) noexcept
+{
+    constexpr float kLowest = -2147483648.0f; // -2^31
+    constexpr float kHighest = 2147483520.0f; // the largest float below 2^31
+    return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, kLowest, kHighest));
+}
+
 /// The preset requests' reports to the editor. A request may run on any control thread (the timer's
 /// program changes among them), so each report waits for the editor's idle; a rebuild covers an update.
 class EditorPresetView final : public PresetView
@@ -319,7 +327,7 @@ intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, v
         return Editeur && Editeur->onWheel(opt) ? 1 : 0;
     case kRequestCocoaMode:
         if (Editeur)
-            Editeur->SetCocoaMode(static_cast<int32_t>(opt));
+            Editeur->SetCocoaMode(wholeArgument(opt));
         return 0;
     case kRequestRestart:
         Algo.Restart();
@@ -330,7 +338,7 @@ intptr_t CVelto::privateRequest(int32_t opcode, int32_t index, intptr_t value, v
         return 0;
     case kRequestControlIndex:
         // A closed window has no control at any point.
-        return Editeur ? Editeur->GetIndexVST(index, static_cast<int32_t>(opt)) : -1;
+        return Editeur ? Editeur->GetIndexVST(index, wholeArgument(opt)) : -1;
     case kRequestReprogram:
         ReprogrammationSynchrone();
         return 0;
