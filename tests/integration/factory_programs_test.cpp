@@ -6,7 +6,7 @@
 // clean tail. The promises are the generator's tools/factory-bank/expected_programs.tsv; the measures are
 // those of the factory tools (velto-factory-measure prints the same figures for the whole bank).
 #include "factory-bank/factory_check.h"
-#include "factory-bank/factory_pieces.h"
+#include "factory-bank/factory_phrases.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 #include "velto-host/renderer.h"

@@ -1,7 +1,7 @@
 // Factory check — renders, measures and judges the factory programs of a built bundle.
 #include "factory-bank/factory_check.h"
 
-#include "factory-bank/factory_pieces.h"
+#include "factory-bank/factory_phrases.h"
 
 #include "platform/vst2/abi.h"
 #include "velto-host/host_context.h"
@@ -96,7 +96,7 @@ void appendAt(std::vector<Note>& notes, const std::vector<Note>& piece, double s
     }
 }
 
-// The pieces one after the other.
+// The phrases one after the other.
 std::vector<Note> timeline(const std::vector<Note>& line)
 {
     std::vector<Note> notes = heldChord(kChordSeconds);

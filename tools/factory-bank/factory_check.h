@@ -3,7 +3,7 @@
 // program change), measured, and held against what its recipe promises.
 #pragma once
 
-#include "factory-bank/factory_pieces.h"
+#include "factory-bank/factory_phrases.h"
 #include "factory-bank/program_measures.h"
 
 #include <array>

@@ -31,7 +31,7 @@ INIT = "Init"
 # RMS (dBFS) each type is levelled to: a held chord's last two seconds and the phrase of the type.
 TYPE_TARGETS = {INIT: -18.0, BASS: -17.0, LEAD: -18.0, PAD: -19.0, KEYS: -18.0, BRASS_STRINGS: -18.0,
                 PLUCK_SEQ: -19.0, ARP: -19.0, FX: -20.0}
-# The phrase each type is played with (factory_pieces.cpp): a bass line, a lead melody, held chords, chords in
+# The phrase each type is played with (factory_phrases.cpp): a bass line, a lead melody, held chords, chords in
 # a rhythm, short notes, a chord held for two bars.
 TYPE_PHRASES = {INIT: "chords", BASS: "line", LEAD: "melody", PAD: "chords", KEYS: "comping",
                 BRASS_STRINGS: "chords", PLUCK_SEQ: "plucks", ARP: "held", FX: "chords"}

@@ -1,5 +1,5 @@
-// Factory pieces — the held chord, single notes and phrases the factory programs are measured with.
-#include "factory-bank/factory_pieces.h"
+// Factory phrases — the held chord, single notes and phrases the factory programs are measured with.
+#include "factory-bank/factory_phrases.h"
 
 #include <algorithm>
 #include <map>

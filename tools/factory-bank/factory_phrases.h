@@ -1,4 +1,4 @@
-// Factory pieces — what a factory program is played with when it is measured: a held chord, single notes,
+// Factory phrases — what a factory program is played with when it is measured: a held chord, single notes,
 // and a short phrase fit for its type, as MIDI files at 120 BPM.
 #pragma once
 
