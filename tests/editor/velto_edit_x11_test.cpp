@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace velto::test
 {
@@ -133,13 +135,14 @@ TEST_F(VeltoEditorX11, TheEditorOpensInsideTheHostsWindowAndAClickOnASwitchEdits
     request(vst2::effEditClose);
 }
 
-TEST_F(VeltoEditorX11, AfterAClickInTheWindowTheArrowKeysStepThePresets)
+TEST_F(VeltoEditorX11, AfterAClickTheArrowKeysStepThePresetsAndTheSpaceBarReachesTheHost)
 {
     ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
     idleFor(100);
     // The keyboard follows the pointer until the editor is clicked.
     XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(display_, False);
+    XSelectInput(display_, parent_, KeyPressMask); // the host's shortcuts
     const int32_t first = plugin_->RetournePresetCourant(1);
     clickAt(448, 15);   // the logo of the top bar: no control
     pointerTo(1010, 5); // beside the window: the keys stay with the editor since the click
@@ -148,6 +151,14 @@ TEST_F(VeltoEditorX11, AfterAClickInTheWindowTheArrowKeysStepThePresets)
     EXPECT_NE(next, first) << "Down stepped to the next preset";
     pressKey(XK_Up);
     EXPECT_EQ(plugin_->RetournePresetCourant(1), first) << "Up stepped back";
+
+    // The space bar is the host's (its transport): it reaches the host's window, and the arrows did not.
+    pressKey(XK_space);
+    std::vector<std::string> hostKeys;
+    XEvent event;
+    while (XCheckWindowEvent(display_, parent_, KeyPressMask, &event))
+        hostKeys.push_back(XKeysymToString(XLookupKeysym(&event.xkey, 0)));
+    EXPECT_EQ(hostKeys, std::vector<std::string>{"space"});
     request(vst2::effEditClose);
 }
 
