@@ -1,5 +1,7 @@
 // Velto's editor in a real X11 window (under the X server the test command starts): opened through the
 // host's request inside a parent window, clicked with XTest, idled through the host's request.
+#include "controls/dual_knob.h"
+#include "controls/rotary_knob.h"
 #include "controls/two_state_switch.h"
 #include "editor/editor_fixture.h"
 #include "editor/velto_interface_gui.h"
@@ -12,8 +14,11 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace velto::test
 {
@@ -79,6 +84,16 @@ protected:
         XSync(display_, False);
         idleFor(100);
     }
+    void button(unsigned int number, bool down, unsigned long delayMs = CurrentTime)
+    {
+        XTestFakeButtonEvent(display_, number, down ? True : False, delayMs);
+        XSync(display_, False);
+    }
+    void holdKey(KeySym symbol, bool down)
+    {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
     void pressKey(KeySym symbol)
     {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
@@ -133,13 +148,14 @@ TEST_F(VeltoEditorX11, TheEditorOpensInsideTheHostsWindowAndAClickOnASwitchEdits
     request(vst2::effEditClose);
 }
 
-TEST_F(VeltoEditorX11, AfterAClickInTheWindowTheArrowKeysStepThePresets)
+TEST_F(VeltoEditorX11, AfterAClickTheArrowKeysStepThePresetsAndTheSpaceBarReachesTheHost)
 {
     ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
     idleFor(100);
     // The keyboard follows the pointer until the editor is clicked.
     XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(display_, False);
+    XSelectInput(display_, parent_, KeyPressMask); // the host's shortcuts
     const int32_t first = plugin_->RetournePresetCourant(1);
     clickAt(448, 15);   // the logo of the top bar: no control
     pointerTo(1010, 5); // beside the window: the keys stay with the editor since the click
@@ -148,6 +164,95 @@ TEST_F(VeltoEditorX11, AfterAClickInTheWindowTheArrowKeysStepThePresets)
     EXPECT_NE(next, first) << "Down stepped to the next preset";
     pressKey(XK_Up);
     EXPECT_EQ(plugin_->RetournePresetCourant(1), first) << "Up stepped back";
+
+    // The space bar is the host's (its transport): it reaches the host's window, and the arrows did not.
+    pressKey(XK_space);
+    std::vector<std::string> hostKeys;
+    XEvent event;
+    while (XCheckWindowEvent(display_, parent_, KeyPressMask, &event))
+        hostKeys.push_back(XKeysymToString(XLookupKeysym(&event.xkey, 0)));
+    EXPECT_EQ(hostKeys, std::vector<std::string>{"space"});
+    request(vst2::effEditClose);
+}
+
+// Knob gestures that ride on modifiers and on the double click, from the X server through the window to the
+// controls: the drift knob and the cutoff's dual knob of the main panel.
+TEST_F(VeltoEditorX11, ModifiersAndDoubleClicksReachTheKnobs)
+{
+    constexpr int32_t kDrift = 56;
+    constexpr int32_t kCutoff = 8; // the dual knob's centre
+    ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+    idleFor(100);
+    auto centreOf = [this](const std::type_info& kind, int32_t tag)
+    {
+        CFrame* frame = editor_->getFrame();
+        for (int32_t i = 0; i < frame->getNbViews(); ++i)
+        {
+            CView* view = frame->getView(i);
+            auto* control = dynamic_cast<CReceptionMiseAJourComposant*>(view);
+            if (typeid(*view) == kind && control && control->GetTagVST() == tag)
+                return view->getViewSize().getCenter();
+        }
+        return CPoint(-1, -1);
+    };
+
+    struct Case
+    {
+        const char* gesture;
+        const std::type_info& kind;
+        int32_t tag;
+        KeySym modifier;    // held throughout, or 0
+        unsigned int mouse; // the button
+        int rise;           // pixels dragged up; 0 for clicks
+        int secondPressMs;  // a second click this long after the first; 0 for one press
+        float start;
+        float expected; // -1: the parameter's default
+    };
+    const Case cases[] = {
+        {"drag", typeid(CBoutonRotatif), kDrift, 0, 1, 20, 0, 0.3f, 0.4f},
+        {"drag with Shift is fine", typeid(CBoutonRotatif), kDrift, XK_Shift_L, 1, 100, 0, 0.3f, 0.325f},
+        {"drag with the right button is fine", typeid(CBoutonRotatif), kDrift, 0, 3, 100, 0, 0.3f, 0.325f},
+        {"double click 40 ms", typeid(CBoutonRotatif), kDrift, 0, 1, 0, 40, 0.3f, -1},
+        {"double click 150 ms", typeid(CBoutonRotatif), kDrift, 0, 1, 0, 150, 0.3f, -1},
+        {"two clicks 600 ms apart", typeid(CBoutonRotatif), kDrift, 0, 1, 0, 600, 0.3f, 0.3f},
+        {"Ctrl-click", typeid(CBoutonRotatif), kDrift, XK_Control_L, 1, 0, 0, 0.3f, -1},
+        {"dual knob, right-button drag is fine", typeid(CBoutonRotatifDouble), kCutoff, 0, 3, 100, 0, 0.3f,
+         0.325f},
+        {"dual knob, Ctrl-click", typeid(CBoutonRotatifDouble), kCutoff, XK_Control_L, 1, 0, 0, 0.3f, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.gesture);
+        const CPoint centre = centreOf(c.kind, c.tag);
+        ASSERT_GE(centre.x, 0);
+        const int x = static_cast<int>(centre.x);
+        const int y = static_cast<int>(centre.y);
+        plugin_->setParameter(c.tag, c.start);
+        pointerTo(x, y);
+        idleFor(450); // the knob shows the start value, and no press pairs with the last case's
+        if (c.modifier)
+            holdKey(c.modifier, true);
+        button(c.mouse, true);
+        idleFor(50);
+        if (c.rise)
+        {
+            pointerTo(x, y - c.rise);
+            idleFor(50);
+        }
+        button(c.mouse, false);
+        if (c.secondPressMs)
+        {
+            button(c.mouse, true, static_cast<unsigned long>(c.secondPressMs));
+            button(c.mouse, false);
+        }
+        idleFor(c.secondPressMs + 100);
+        if (c.modifier)
+            holdKey(c.modifier, false);
+        const float expected = c.expected < 0 ? plugin_->GetValeurDefaut(c.tag) : c.expected;
+        ASSERT_TRUE(c.expected >= 0 || std::fabs(expected - c.start) > 0.01f)
+            << "a default apart from the start";
+        EXPECT_NEAR(plugin_->getParameter(c.tag), expected, 1e-4f);
+    }
     request(vst2::effEditClose);
 }
 

@@ -311,12 +311,14 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
             cr,
             {"#Editing",
              "Drag a knob, fader or dual knob up or right to raise its value, down or left to lower it.",
-             "Hold Shift, or drag with the right button, for fine steps. The mouse wheel steps too.",
+             "Shift or the right button gives fine steps (a dual knob: the right button); the wheel steps "
+             "too.",
              "A dual knob holds two settings: its centre turns one, its outer ring the other.",
              "Click a switch to flip it; click a selector's cell to choose that position.",
              "",
              "#Default values",
-             "Double-click a control, or Ctrl-click it, to bring back its stored default.",
+             "Double-click a knob or fader, or Ctrl-click it or a dual knob, to bring back its stored "
+             "default.",
              "Ctrl-click with the right button (or Ctrl+Shift-click) stores the current value as default.",
              "Options > Misc > Init settings from current settings makes the current values the defaults.",
              "",
@@ -333,9 +335,8 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
              "Rest the mouse on a knob, fader or switch to see its name and value; menus show their choice.",
              "",
              "#Mouse and keys on Linux",
-             "Ctrl is the modifier named above; a Ctrl-click stays a left click. Alt-click a knob to bring "
-             "back",
-             "its default. Ctrl+Super-click is kept for MIDI learn and changes no value.",
+             "Ctrl is the modifier named above; a Ctrl-click stays a left click. Ctrl+Super-click is kept",
+             "for MIDI learn and changes no value.",
              "Options > Display sets the pop-ups, update speed, skin and knob set (a new skin or knob set",
              "shows when the plug-in is loaded again); Options > Misc sets the wheel step and sustain "
              "pedal."},

@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bitset>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -104,11 +105,41 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                             EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
                             StructureNotifyMask | FocusChangeMask;
 
+/// The window of the host that takes the keys a child of parent does not: the nearest of parent and its
+/// ancestors below the root on which some program asks for them, as if the child had not asked for keys
+/// itself; 0 when none does. below is the window under it on the way (the event's subwindow).
+Window hostKeyWindow(Display* display, Window parent, Window child, Window& below)
+{
+    below = child;
+    for (Window window = parent; window != 0;)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || window == attributes.root)
+            return 0;
+        if (attributes.all_event_masks & KeyPressMask)
+            return window;
+        if (attributes.do_not_propagate_mask & KeyPressMask)
+            return 0;
+        Window root = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &up, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        below = window;
+        window = up;
+    }
+    return 0;
+}
+
 class X11Window : public PlatformFrame
 {
 public:
-    X11Window(CFrame* frame, Display* display, Window window)
-        : frame_(frame), display_(display), window_(window), owner_(std::this_thread::get_id())
+    X11Window(CFrame* frame, Display* display, Window parent, Window window)
+        : frame_(frame), display_(display), parent_(parent), window_(window),
+          owner_(std::this_thread::get_id())
     {
         XWindowAttributes attributes;
         XGetWindowAttributes(display_, window_, &attributes);
@@ -227,7 +258,8 @@ private:
                 break;
             }
             // A click gives the window the keyboard, as clicking any window does: the arrow keys then
-            // reach the editor whether or not the host hands keys on.
+            // reach the editor whether or not the host hands keys on, and the keys the editor does not use
+            // go on to the host's window.
             takeKeyboardFocus();
             int32_t buttons = buttonBit(press.button) | modifierBits(press.state);
             if (doubleClick_.press(press.button, press.time, press.x, press.y))
@@ -260,31 +292,71 @@ private:
                 frame_->platformMouseExited();
             break;
         case KeyPress:
-        case KeyRelease:
-        {
-            KeySym keysym = 0;
-            char text[8];
-            XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
-            vst2::VstKeyCode key = keyCodeFromX(keysym, event.xkey.state);
-            if (key.character == 0 && key.virt == 0)
-                break;
-            if (event.type == KeyPress)
-                frame_->platformKeyDown(key);
-            else
-                frame_->platformKeyUp(key);
+            if (!takeKeyDown(event.xkey))
+                handOnKey(event.xkey);
             break;
-        }
+        case KeyRelease:
+            // A release follows its press: to the frame when the frame took the press, else to the host.
+            if (keysTaken_.test(event.xkey.keycode))
+            {
+                keysTaken_.reset(event.xkey.keycode);
+                vst2::VstKeyCode key = keyCodeOf(event.xkey);
+                frame_->platformKeyUp(key);
+            }
+            else
+                handOnKey(event.xkey);
+            break;
         default:
             break;
         }
     }
 
+    static vst2::VstKeyCode keyCodeOf(XKeyEvent& press)
+    {
+        KeySym keysym = 0;
+        char text[8];
+        XLookupString(&press, text, sizeof text, &keysym, nullptr);
+        return keyCodeFromX(keysym, press.state);
+    }
+
+    /// Whether a view or the editor used the key.
+    bool takeKeyDown(XKeyEvent& press)
+    {
+        vst2::VstKeyCode key = keyCodeOf(press);
+        const bool taken = (key.character != 0 || key.virt != 0) && frame_->platformKeyDown(key) == 1;
+        keysTaken_.set(press.keycode, taken);
+        return taken;
+    }
+
+    /// Gives a key the editor does not use to the host's window, which would have had it had the editor's
+    /// window not taken the keyboard (hosts bind the space bar and other keys). Keys that another program
+    /// sent to the editor stay here: a host that hands its keys to the editor's window would get them back.
+    void handOnKey(XKeyEvent key)
+    {
+        if (key.send_event)
+            return;
+        Window below = 0;
+        const Window host = hostKeyWindow(display_, parent_, window_, below);
+        if (host == 0)
+            return;
+        Window child = 0;
+        XTranslateCoordinates(display_, window_, host, key.x, key.y, &key.x, &key.y, &child);
+        key.window = host;
+        key.subwindow = below;
+        XEvent event{};
+        event.xkey = key;
+        XSendEvent(display_, host, False, key.type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        XFlush(display_);
+    }
+
     CFrame* frame_;
     Display* display_;
+    Window parent_;
     Window window_;
     std::thread::id owner_;
     cairo_surface_t* surface_ = nullptr;
     DoubleClickDetector doubleClick_;
+    std::bitset<256> keysTaken_; // by X key code: the presses a view or the editor used
 };
 
 } // namespace
@@ -326,7 +398,7 @@ std::unique_ptr<PlatformFrame> openX11Window(CFrame* frame, void* parent)
     XSync(display, False);
     if (connections.errorsOf(display) != 0) // the parent went away meanwhile, or the server refused
         return giveUp();
-    return std::make_unique<X11Window>(frame, display, window);
+    return std::make_unique<X11Window>(frame, display, parentWindow, window);
 }
 
 } // namespace velto::gui

@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velto::test
 {
@@ -39,6 +40,8 @@ public:
             return;
         // Low enough on the screen that a drag may go well above the window.
         parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 300, 320, 200, 0, 0, 0);
+        // The host takes keys of its own (its shortcuts); see takeKeys.
+        XSelectInput(display_, parent_, KeyPressMask | KeyReleaseMask);
         XMapWindow(display_, parent_);
         XSync(display_, False);
     }
@@ -68,6 +71,49 @@ public:
         const KeyCode code = XKeysymToKeycode(display_, symbol);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XSync(display_, False);
+    }
+    /// The key presses (+) and releases (-) the parent window received since the last call, by key name.
+    std::vector<std::string> takeKeys()
+    {
+        XSync(display_, False);
+        std::vector<std::string> keys;
+        XEvent event;
+        while (XCheckWindowEvent(display_, parent_, KeyPressMask | KeyReleaseMask, &event))
+        {
+            const char* name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+            keys.push_back((event.type == KeyPress ? "+" : "-") + std::string(name ? name : "?"));
+        }
+        return keys;
+    }
+    /// Sends a key press and release as another program would, to the parent's first child window.
+    void sendKeyToChild(KeySym symbol)
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display_, parent_, &root, &parent, &children, &count);
+        if (count == 0)
+            return;
+        XEvent event{};
+        event.xkey.display = display_;
+        event.xkey.window = children[0];
+        event.xkey.root = root;
+        event.xkey.keycode = XKeysymToKeycode(display_, symbol);
+        event.xkey.same_screen = True;
+        for (int type : {KeyPress, KeyRelease})
+        {
+            event.type = type;
+            XSendEvent(display_, children[0], False, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                       &event);
+        }
+        XFree(children);
+        XSync(display_, False);
+    }
+    void focusParent()
+    {
+        XSetInputFocus(display_, parent_, RevertToParent, CurrentTime);
         XSync(display_, False);
     }
     /// Gives the keyboard back to whatever window lies under the pointer.
@@ -317,6 +363,49 @@ TEST_F(X11Frame, AClickGivesTheWindowTheKeysThatNoViewTakes)
     idleFor(frame.get(), 100);
     EXPECT_EQ(
         std::count(log.entries.begin(), log.entries.end(), "key " + std::to_string(vst2::kKeyUp) + " 0"), 1);
+    frame->close();
+}
+
+TEST_F(X11Frame, KeysThatNoViewTakesGoOnToTheHostsWindow)
+{
+    // An editor that takes the arrow keys and nothing else.
+    class ArrowKeys : public EditLog
+    {
+    public:
+        bool onFrameKeyDown(VstKeyCode& key) override
+        {
+            EditLog::onFrameKeyDown(key);
+            return key.virt == vst2::kKeyUp || key.virt == vst2::kKeyDown;
+        }
+    } log;
+    SharedPointer<CFrame> frame = makeOwned<CFrame>(CRect(0, 0, 300, 180), &log);
+    ASSERT_TRUE(frame->open(host.parentHandle()));
+    idleFor(frame.get(), 100);
+    host.focusParent();
+    host.moveTo(310, 190); // on the host's window beside the editor
+    host.key(XK_space);
+    idleFor(frame.get(), 50);
+    ASSERT_EQ(host.takeKeys(), (std::vector<std::string>{"+space", "-space"})) << "the host has the keyboard";
+
+    // A click on no view: the editor's window takes the keyboard, so that the arrow keys reach it...
+    host.moveTo(100, 100);
+    host.button(1, true);
+    host.button(1, false);
+    idleFor(frame.get(), 50);
+    host.moveTo(310, 190);
+    for (KeySym key : {XK_space, XK_Up, XK_a, XK_F5})
+        host.key(key);
+    idleFor(frame.get(), 100);
+    EXPECT_EQ(
+        std::count(log.entries.begin(), log.entries.end(), "key " + std::to_string(vst2::kKeyUp) + " 0"), 1);
+    // ...and hands every other key on to the host, its release too.
+    EXPECT_EQ(host.takeKeys(), (std::vector<std::string>{"+space", "-space", "+a", "-a", "+F5", "-F5"}));
+
+    // A key that another program sent to the editor is not sent on: a host that hands keys to the editor's
+    // window would get them back, and again.
+    host.sendKeyToChild(XK_space);
+    idleFor(frame.get(), 100);
+    EXPECT_TRUE(host.takeKeys().empty());
     frame->close();
 }
 
