@@ -277,6 +277,48 @@ TEST(Engine, RestartSilencesTheVoicesAtOnce)
     EXPECT_EQ(engine->activeVoices(), 0) << "the held note no longer sounds";
 }
 
+double levelDb(double rmsValue)
+{
+    return 20.0 * std::log10(rmsValue);
+}
+
+// What a restart leaves behind starts at its settings: the first note after it sounds as one played after the
+// engine has run for a second with the same settings.
+TEST(Engine, TheFirstNoteAfterARestartSoundsAsASettledOne)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set)(CAlgoVarn&);
+    };
+    const Case cases[] = {
+        {"a new output gain", [](CAlgoVarn& e) { e.SetGainOut(0.5f, 0.0f, 0.0f); }},
+        {"a new waveform in a voice kept active by a mono play mode",
+         [](CAlgoVarn& e)
+         {
+             e.SelectModeJeux(4, 0, 1);
+             render(e, 4410);
+             for (int32_t v = 0; v < kVoiceCount; ++v)
+                 e.SetOscillateurWave(v, 0, 0, 0, 0, 1); // the pulse alone, instead of the saw
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto firstNote = [&c](bool settled)
+        {
+            auto engine = playingEngine();
+            c.set(*engine);
+            if (settled)
+                render(*engine, 5 * 44100);
+            engine->DemandeRestart();
+            engine->TraitementNoteMidi(60, 1, 100, 0);
+            return rms(render(*engine, 2205));
+        };
+        EXPECT_NEAR(levelDb(firstNote(false)), levelDb(firstNote(true)), 0.25);
+    }
+}
+
 TEST(Engine, FramesAllocateNothing)
 {
     auto engine = playingEngine();
