@@ -151,6 +151,15 @@ void CChorus::Restart() noexcept
     heldMixModulation_ = 0.0f;
 }
 
+void CChorus::settle() noexcept
+{
+    takeTypeCentre();
+    depth_ = depthTarget_;
+    centre_ = centreTarget_;
+    mix_ = mixTarget_;
+    width_ = 0.5f * stereoTarget_;
+}
+
 void CChorus::AllocationFifo()
 {
     lines_[0].AllocationFifo();
@@ -395,6 +404,11 @@ void CChorus::prepareBlock() noexcept
         rateDirty_ = 0;
         setLfoRates(effectiveRate_);
     }
+    takeTypeCentre();
+}
+
+void CChorus::takeTypeCentre() noexcept
+{
     if (type_ == 0 || type_ == 1 || type_ == 2 || type_ == 6)
     {
         centreTarget_ = kCentreWide;

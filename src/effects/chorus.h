@@ -44,6 +44,9 @@ public:
     void ChgtFreq(float sampleRate) noexcept;
     /// Silences the lines and the mix modulation; LFO phases, compander, filter states and settings stay.
     void Restart() noexcept;
+    /// The gliding depth, centre, mix and width take their settings at once: for a chorus that starts to run
+    /// again, so that it does not glide from stale values.
+    void settle() noexcept;
 
     /// Settings. [control]
     void SetParamChorus(float centre, float depth, int32_t type, int32_t model, float stereo) noexcept;
@@ -112,6 +115,8 @@ private:
     void TraitModulationMix() noexcept;
     void TraitModulationRate() noexcept;
     void prepareBlock() noexcept;
+    /// Types 0 to 6 set their own centre in place of the one given.
+    void takeTypeCentre() noexcept;
     void setLfoRates(float rate) noexcept;
     void dispatch(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                   float* extraLeft, float* extraRight, int32_t n) noexcept;

@@ -141,6 +141,16 @@ void CDelai::Restart() noexcept
     clear_ = true;
 }
 
+void CDelai::settle() noexcept
+{
+    wet_ = wetTarget_;
+    gain_ = gainTarget_;
+    float left = baseTime_[0];
+    float right = baseTime_[1];
+    (thirdTime_ > 0.0f ? right : left) += thirdTime_;
+    readTime_ = {clampTime(left), clampTime(right)};
+}
+
 void CDelai::SetTemps(float leftMs, float rightMs, float thirdMs, double leftFactor, double rightFactor,
                       double thirdFactor, double tempo, int32_t sync, int32_t thirdSync) noexcept
 {

@@ -41,6 +41,9 @@ public:
     void ChgtFreq(float sampleRate) noexcept;
     /// Empties the lines, the port buffers and the damping; the smoothed gains, times and wet stay.
     void Restart() noexcept;
+    /// The gliding wet, feedback gains and read times take their settings at once (the time ports' modulation
+    /// aside): for a delay that starts to run again, so that it does not glide from stale values.
+    void settle() noexcept;
 
     /// Settings. [control]
     void SetTemps(float leftMs, float rightMs, float thirdMs, double leftFactor, double rightFactor,

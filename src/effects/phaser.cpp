@@ -125,6 +125,15 @@ void CPhaser::SetModeRes(int32_t mode) noexcept
     setRateDependents();
 }
 
+void CPhaser::settle() noexcept
+{
+    wet_ = wetTarget_;
+    feedback_ = feedbackTarget_;
+    depth_ = depthTarget_;
+    centre_ = centreTarget_;
+    width_ = phaseParameter_ * 0.5f;
+}
+
 void CPhaser::Restart() noexcept
 {
     // The whole cascade and feedback state goes: keeping the all-pass outputs or the DC tracker while their

@@ -41,6 +41,9 @@ public:
     void ChgtFreq(float sampleRate) noexcept;
     /// Silences the cascades and feedback path; the smoothed settings, jitter and LFO phase stay.
     void Restart() noexcept;
+    /// The gliding wet, feedback, depth, centre and width take their settings at once (the centre port's
+    /// modulation aside): for a phaser that starts to run again, so that it does not glide from stale values.
+    void settle() noexcept;
 
     /// Settings. [control]
     void setParametre(float centreHz, float depth, float feedback, float rateHz, float phase) noexcept;

@@ -120,7 +120,7 @@ int32_t CStereo::Init(float sampleRate, int32_t frameLength)
     studioSize_ = 0.0f;
     CalculStudio();
     buildFixedWallSets();
-    // Intended: wall set 3 is selected until a block finds an active source, whatever the room type.
+    // Intended: wall set 3 is selected until a source sounds, whatever the room type.
     currentWallSet_ = 3;
     roomType_ = 0;
     reflectionOrder_ = kMaxOrder;
@@ -219,6 +219,13 @@ void CStereo::ReStart() noexcept
 
 void CStereo::SetByPass(int32_t on) noexcept
 {
+    // A switch toward where the simulator already is, or is already going, changes nothing: starting the
+    // crossfade again would jump back to its start (the engine switches the room on right after Init).
+    const bool towardRoom = crossfading_ != 0 ? crossfadeTarget_ > 0.0f : byPass_ == 0;
+    if ((on == 0) == towardRoom)
+    {
+        return;
+    }
     crossfading_ = 1;
     if (on == 0)
     {

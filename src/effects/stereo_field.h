@@ -204,6 +204,11 @@ private:
     void snapPosition(int32_t source) noexcept;
     void resetNotRendered(int32_t source, bool computePaths) noexcept;
     bool inRoom(int32_t s) const noexcept { return activation_[idx(s)] != 0 && plainPan_[idx(s)] == 0; }
+    bool anyInRoom() const noexcept;
+    /// The microphones, their aim, the speed of sound and the levels take their targets, and the room type's
+    /// wall set is selected: while no source sounds in the room nothing hears them move, and the first note
+    /// must not hear them glide from where Init put them.
+    void landListening() noexcept;
     void moveSource(int32_t s) noexcept;
     void compensateDelays() noexcept;
     // The paths of one microphone and source that can add to its output in a block: those with a gain, and

@@ -222,13 +222,46 @@ void CStereo::ActivationSource(int32_t source, int32_t on) noexcept
     {
         return;
     }
+    const bool roomWasEmpty = !anyInRoom();
     activation_[idx(source)] = on;
     if (on != 0)
     {
         changed_[idx(source)] = 0;
         panCurrent_[idx(source)] = panTarget_[idx(source)];
         snapPosition(source);
+        if (roomWasEmpty)
+        {
+            landListening();
+        }
         CalculPointsImage(source);
+        if (roomWasEmpty)
+        {
+            compensateDelays();
+        }
+    }
+}
+
+bool CStereo::anyInRoom() const noexcept
+{
+    for (int32_t s = 0; s < kSources; ++s)
+    {
+        if (inRoom(s))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CStereo::landListening() noexcept
+{
+    microCurrent_ = microTarget_;
+    microAngleCurrent_ = microAngleTarget_;
+    speedCurrent_ = speedTarget_;
+    levelCurrent_ = levelTarget_;
+    if (roomType_ >= 0 && roomType_ < kWallSets)
+    {
+        currentWallSet_ = roomType_;
     }
 }
 

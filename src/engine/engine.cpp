@@ -641,6 +641,9 @@ void CAlgoVarn::restartLocked() noexcept
             for (CFiltrage12dB& f : stage)
                 f.ReStart();
         p.claviers.ReInitCircular();
+        // The voices and effects start afresh, and so does the output gain: it stands at the program's volume
+        // at once instead of rising under the first notes from the silence after Init or the last program's.
+        sortie_.gainCourant = sortie_.gainCible;
     }
     demandeRestart = 0;
 }

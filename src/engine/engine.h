@@ -108,7 +108,8 @@ public:
     void SetByPass(int32_t on);
     /// Asks for a restart at the start of the next frame. [control]
     void DemandeRestart();
-    /// Clears the rendering states now; patch, setter states and the output gain stay. [control]
+    /// Clears the rendering states now; patch and setter states stay, and the output gain stands at its
+    /// target. [control]
     void Restart();
     /// The engine's share of the editor idle: nothing to do. [control]
     void IdleFonction() {}

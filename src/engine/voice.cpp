@@ -126,8 +126,11 @@ void CSem::Restart() noexcept
     filtreFormant_.Restart();
     for (CEnveloppe& e : enveloppes_)
         e.Restart();
-    if (activitePermanente == 0)
-        ActivationSEM(0);
+    // A voice kept active starts afresh as well, so that its modules take their settings at once, as on any
+    // voice that starts, instead of gliding from the last program's under the first note.
+    ActivationSEM(0);
+    if (activitePermanente != 0)
+        ActivationSEM(1);
 }
 
 int32_t CSem::TraitementEnveloppes() noexcept

@@ -99,7 +99,8 @@ public:
                  const stTable* pow96, const stTable* pow48);
     void ChgtFreq(float sampleRate) noexcept;
     void Fin() noexcept;
-    /// Clears the filters and envelopes; the voice goes idle unless it is permanently active.
+    /// Clears the filters and envelopes; the voice goes idle, or starts again at its settings when it is
+    /// permanently active.
     void Restart() noexcept;
     int32_t GetNbrEchTraitement() const noexcept; // [any]
 

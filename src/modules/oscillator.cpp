@@ -329,6 +329,7 @@ void COscillateur::Actif(int32_t active) noexcept
         LargeurLissee = LargeurCible;
         FrequenceLissee = Frequence;
         NiveauSortieLigne = NiveauSortieLigneCible;
+        NiveauMix = NiveauMixCible; // the waveform's mix too: a starting oscillator does not glide to it
     }
     if (FlagActif == 1 && active == 0)
     {

@@ -96,10 +96,9 @@ TEST(CStereoRoom, SetRoomRaisesSlowSoundAndSnapsOnlyOnANewType)
     EXPECT_EQ(rig->currentWallSet(), 3);
     rig->SetRoom(5, 500.0f, 1, 0.0f, 0);
     EXPECT_FLOAT_EQ(rig->speedOfSound(), 500.0f);
-    // The wall set follows only once a block finds an active source.
+    // The wall set follows once a source sounds.
     EXPECT_EQ(rig->currentWallSet(), 3);
     rig->ActivationSource(2, 1);
-    rig->CalculPosition();
     EXPECT_EQ(rig->currentWallSet(), 5);
 }
 
@@ -140,33 +139,61 @@ TEST(CStereoRoom, NothingMovesWithoutAnActiveSource)
     }
     EXPECT_FLOAT_EQ(rig->microCurrent(0).x, -0.5f);
     EXPECT_FLOAT_EQ(rig->microCurrent(1).y, 0.0f);
-    // An active source lets the microphones move: both axes over 0.001 and within 3 m glide with 1 ms.
-    rig->ActivationSource(0, 1);
-    rig->LissagePosition();
-    const float k = rig->blockCoefficient(CStereo::kBlock1);
-    EXPECT_NEAR(rig->microCurrent(0).x, -0.5f + k * (1.4f + 0.5f), 1e-5f);
 }
 
-TEST(CStereoRoom, EngineConfigurationGlidesMicrophonesAndSpeed)
+// Nothing hears the microphones, the speed of sound or the levels glide while no source sounds in the room:
+// the first source to sound there finds them where the engine put them, and not where Init did.
+TEST(CStereoRoom, TheFirstSourceInAnEmptyRoomFindsTheListeningStateInPlace)
+{
+    StereoRig rig;
+    rig.engineConfiguration();
+    for (int block = 0; block < 5; ++block)
+    {
+        rig->LissagePosition();
+    }
+    rig->ActivationSource(0, 1);
+    EXPECT_NEAR(rig->microCurrent(0).x, 0.7f, 1e-6f);
+    EXPECT_NEAR(rig->microCurrent(1).x, -0.7f, 1e-6f);
+    EXPECT_FLOAT_EQ(rig->microAngle(0), 0.9f * kPiF);
+    EXPECT_FLOAT_EQ(rig->microAngle(1), 0.1f * kPiF);
+    EXPECT_FLOAT_EQ(rig->speedOfSound(), 990.0f);
+    EXPECT_FLOAT_EQ(rig->levelCurrent(0), std::pow(10.0f, 0.05f));
+    EXPECT_FLOAT_EQ(rig->levelCurrent(1), std::pow(10.0f, 0.05f));
+    // Its paths are those of the free field at 3.5 m: the direct path alone, 3.5 scaled metres at 990 m/s.
+    EXPECT_EQ(rig->currentWallSet(), 0);
+    EXPECT_EQ(rig->pathCount(0, 0), 1);
+    const float settled = rig->path(0, 0, 0).delay;
+    for (int block = 0; block < 100; ++block)
+    {
+        rig->LissagePosition();
+    }
+    EXPECT_EQ(rig->path(0, 0, 0).delay, settled);
+}
+
+// While a source sounds, a change of the room is heard: it glides as before, and a second source joining
+// does not cut the glide short.
+TEST(CStereoRoom, ChangesWhileASourceSoundsGlide)
 {
     StereoRig rig;
     rig.engineConfiguration();
     rig->ActivationSource(0, 1);
+    rig->SetRoom(0, 500.0f, 0, 2.5f, 1);
+    rig->SetPositionMicro(0.6f, 0.6f, 0.4f, 0.4f, 0.0f);
     rig->LissagePosition();
-    // y does not change, so the microphone positions land in one block.
-    EXPECT_NEAR(rig->microCurrent(0).x, 0.7f, 1e-6f);
-    EXPECT_NEAR(rig->microCurrent(1).x, -0.7f, 1e-6f);
     const float k80 = rig->blockCoefficient(CStereo::kBlock80);
-    EXPECT_NEAR(rig->speedOfSound(), 330.0f + k80 * 660.0f, 1e-3f);
-    EXPECT_NEAR(rig->microAngle(0), kPiF + k80 * (0.9f * kPiF - kPiF), 1e-5f);
-    EXPECT_EQ(rig->currentWallSet(), 0);
+    const float k1 = rig->blockCoefficient(CStereo::kBlock1);
+    EXPECT_NEAR(rig->speedOfSound(), 990.0f + k80 * (500.0f - 990.0f), 1e-3f);
+    EXPECT_NEAR(rig->microAngle(0), 0.9f * kPiF + k80 * (kHalfPiF - 0.9f * kPiF), 1e-5f);
+    EXPECT_NEAR(rig->microCurrent(0).x, 0.7f + k1 * (1.4f - 0.7f), 1e-5f);
+    const float speed = rig->speedOfSound();
+    rig->ActivationSource(1, 1);
+    EXPECT_EQ(rig->speedOfSound(), speed);
     for (int block = 0; block < 2000; ++block)
     {
         rig->LissagePosition();
     }
-    EXPECT_FLOAT_EQ(rig->speedOfSound(), 990.0f);
-    EXPECT_NEAR(rig->microAngle(0), 0.9f * kPiF, 1e-6f);
-    EXPECT_NEAR(rig->microAngle(1), 0.1f * kPiF, 1e-6f);
+    EXPECT_FLOAT_EQ(rig->speedOfSound(), 500.0f);
+    EXPECT_NEAR(rig->microAngle(0), kHalfPiF, 1e-6f);
     EXPECT_NEAR(rig->sourceCurrent(0).x, 0.0f, 1e-6f);
     EXPECT_NEAR(rig->sourceCurrent(0).y, 3.5f, 1e-6f);
 }
@@ -179,11 +206,10 @@ TEST(CStereoRoom, ActivationSnapsAndComputesPaths)
     rig->ActivationSource(4, 1);
     EXPECT_EQ(rig->changed(4), 0);
     EXPECT_NEAR(rig->sourceCurrent(4).angle, 0.15f * kPiF, 1e-6f);
-    // Computed with the wall set selected at that time (set 3 until a block finds an active source).
-    EXPECT_EQ(rig->pathCount(0, 4), 1 + 3 + 9);
-    rig->CalculPosition();
+    // Computed in the room of the room type (the free field), though Init selected wall set 3.
     EXPECT_EQ(rig->pathCount(0, 4), 1);
     // Turning it on again changes nothing; turning it off keeps its state.
+    rig->ActivationSource(4, 1);
     rig->ActivationSource(4, 0);
     EXPECT_EQ(rig->GetValideSource(4), 0);
     EXPECT_EQ(rig->pathCount(0, 4), 1);

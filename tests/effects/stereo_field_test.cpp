@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -91,6 +92,22 @@ struct Buffers
         }
     }
 };
+
+/// Renders the same fresh noise through two simulators for blocks, which must give the same outputs.
+void renderAlike(CStereo& first, Buffers& a, CStereo& second, Buffers& b, Voices& v, int blocks)
+{
+    for (int block = 0; block < blocks; ++block)
+    {
+        v.refill();
+        a.render(first, v);
+        b.render(second, v);
+        for (size_t k = 0; k < kFrame; ++k)
+        {
+            ASSERT_EQ(a.outL[k], b.outL[k]) << "block " << block << ", sample " << k;
+            ASSERT_EQ(a.outR[k], b.outR[k]) << "block " << block << ", sample " << k;
+        }
+    }
+}
 
 TEST(CStereo, PlainPanLaw)
 {
@@ -432,24 +449,10 @@ TEST(CStereo, CrossfadeToBypassEndsInThePlainSum)
     v.sound(0, true);
     v.sound(5, true);
     Buffers b(true);
-    v.refill();
-    b.render(*rig.st, v); // first block after SetByPass (0): the room is at 0, the plain sum at 1
-    for (size_t k = 0; k < kFrame; ++k)
-    {
-        ASSERT_EQ(b.outL[k], v.data[0][k] + v.data[5][k]);
-    }
-    int blocks = 1;
-    while (rig->crossfadeRunning() != 0 && blocks < 1000)
-    {
-        v.refill();
-        b.render(*rig.st, v);
-        ++blocks;
-    }
-    EXPECT_EQ(blocks, 193);
-    EXPECT_EQ(rig->byPassState(), 0);
+    EXPECT_EQ(rig->crossfadeRunning(), 0) << "the room is on from Init";
 
     rig->SetByPass(1);
-    blocks = 0;
+    int blocks = 0;
     while (rig->byPassState() == 0 && blocks < 1000)
     {
         v.refill();
@@ -469,13 +472,103 @@ TEST(CStereo, CrossfadeToBypassEndsInThePlainSum)
         ASSERT_EQ(b.outL[k], v.data[0][k] + v.data[5][k]);
         ASSERT_EQ(b.outR[k], v.data[0][k] + v.data[5][k]);
     }
-    // Back to the room: the cleared lines start silent and the plain sum fades out.
+
+    // Back to the room: its first block is the plain sum at 1 and the room, from cleared lines, at 0.
     rig->SetByPass(0);
     EXPECT_EQ(rig->byPassState(), 0);
-    v.sound(0, false);
-    v.sound(5, false);
+    v.refill();
     b.render(*rig.st, v);
-    EXPECT_EQ(test::maxAbs(b.outL), 0.0f);
+    for (size_t k = 0; k < kFrame; ++k)
+    {
+        ASSERT_EQ(b.outL[k], v.data[0][k] + v.data[5][k]);
+    }
+    blocks = 1;
+    while (rig->crossfadeRunning() != 0 && blocks < 1000)
+    {
+        v.refill();
+        b.render(*rig.st, v);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 193);
+    EXPECT_EQ(rig->byPassState(), 0);
+}
+
+// A switch toward where the simulator already is, or is already going, leaves the sound as it was: it does
+// not start the crossfade again from its far end.
+TEST(CStereo, ASwitchTowardWhereItIsGoingChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, int>> before; // switches, each followed by blocks
+        int32_t again;
+    };
+    const Case cases[] = {
+        {"the room after Init", {}, 0},
+        {"in bypass", {{1, 300}}, 1},
+        {"fading toward the room", {{1, 300}, {0, 50}}, 0},
+        {"fading toward bypass", {{1, 50}}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StereoRig reference;
+        StereoRig switched;
+        Voices v;
+        v.sound(2, true);
+        Buffers a(true);
+        Buffers b(true);
+        const auto both = [&](int blocks) { renderAlike(*reference.st, a, *switched.st, b, v, blocks); };
+        for (StereoRig* rig : {&reference, &switched})
+        {
+            rig->engineConfiguration();
+            (*rig)->ActivationSource(2, 1);
+        }
+        both(20);
+        for (const auto& [on, blocks] : c.before)
+        {
+            reference->SetByPass(on);
+            switched->SetByPass(on);
+            both(blocks);
+        }
+        switched->SetByPass(c.again);
+        both(300);
+    }
+}
+
+// The first note of a fresh simulator, as the engine sets it up, sounds as a later note of a simulator that
+// has played and fallen silent: the microphones, the speed of sound and the levels do not glide under it.
+TEST(CStereo, TheFirstNoteSoundsAsALaterOne)
+{
+    StereoRig fresh;
+    StereoRig played;
+    for (StereoRig* rig : {&fresh, &played})
+    {
+        rig->engineConfiguration();
+        rig->place(3, 0.3f);
+    }
+    Voices v;
+    Buffers a(true);
+    Buffers b(true);
+    played->ActivationSource(3, 1);
+    v.sound(3, true); // silence while the earlier note's glides settle
+    for (int block = 0; block < 1000; ++block)
+    {
+        b.render(*played.st, v);
+    }
+    played->ActivationSource(3, 0);
+    v.sound(3, false);
+    for (int block = 0; block < 10; ++block)
+    {
+        a.render(*fresh.st, v);
+        b.render(*played.st, v);
+    }
+
+    fresh->ActivationSource(3, 1);
+    played->ActivationSource(3, 1);
+    v.sound(3, true);
+    renderAlike(*fresh.st, a, *played.st, b, v, 400);
+    EXPECT_GT(test::maxAbs(a.outL), 0.01f);
 }
 
 TEST(CStereo, MonoOutputMatchesTheLeftChannel)

@@ -277,6 +277,81 @@ TEST(Engine, RestartSilencesTheVoicesAtOnce)
     EXPECT_EQ(engine->activeVoices(), 0) << "the held note no longer sounds";
 }
 
+double levelDb(double rmsValue)
+{
+    return 20.0 * std::log10(rmsValue);
+}
+
+// What a restart leaves behind starts at its settings: the first note after it sounds as one played after the
+// engine has run for a second with the same settings.
+TEST(Engine, TheFirstNoteAfterARestartSoundsAsASettledOne)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set)(CAlgoVarn&);
+    };
+    const Case cases[] = {
+        {"a new output gain", [](CAlgoVarn& e) { e.SetGainOut(0.5f, 0.0f, 0.0f); }},
+        {"a new waveform in a voice kept active by a mono play mode",
+         [](CAlgoVarn& e)
+         {
+             e.SelectModeJeux(4, 0, 1);
+             render(e, 4410);
+             for (int32_t v = 0; v < kVoiceCount; ++v)
+                 e.SetOscillateurWave(v, 0, 0, 0, 0, 1); // the pulse alone, instead of the saw
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto firstNote = [&c](bool settled)
+        {
+            auto engine = playingEngine();
+            c.set(*engine);
+            if (settled)
+                render(*engine, 5 * 44100);
+            engine->DemandeRestart();
+            engine->TraitementNoteMidi(60, 1, 100, 0);
+            return rms(render(*engine, 2205));
+        };
+        EXPECT_NEAR(levelDb(firstNote(false)), levelDb(firstNote(true)), 0.25);
+    }
+}
+
+// An effect switched on starts at its settings, not at those it last ran with (or Init gave it): the first
+// note after the switch sounds as one played after the effect has run for a second.
+TEST(Engine, AnEffectSwitchedOnStartsAtItsSettings)
+{
+    struct Case
+    {
+        const char* name;
+        void (*on)(CAlgoVarn&);
+    };
+    const Case cases[] = {
+        {"delay", [](CAlgoVarn& e) { e.SetDryWetDelai(0.15f, 1); }},
+        // Without depth, so that where its sweep stands plays no part.
+        {"chorus", [](CAlgoVarn& e) { e.SetChorus(1.0f, 20.0f, 0.0f, 0.3f, 0.5f, 0, 0, 1); }},
+        {"phaser", [](CAlgoVarn& e) { e.SetPhaser(1, 0.3f, 800.0f, 0.5f, 0.3f, 0.5f, 0.5f); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto firstNote = [&c](bool early)
+        {
+            auto engine = playingEngine();
+            if (early)
+                c.on(*engine);
+            render(*engine, 44100);
+            if (!early)
+                c.on(*engine);
+            engine->TraitementNoteMidi(60, 1, 100, 0);
+            return rms(render(*engine, 2205));
+        };
+        EXPECT_NEAR(levelDb(firstNote(false)), levelDb(firstNote(true)), 0.25);
+    }
+}
+
 TEST(Engine, FramesAllocateNothing)
 {
     auto engine = playingEngine();
@@ -324,7 +399,8 @@ TEST(Engine, EveryPlayModeAndEffectRunsOnMonoAndStereoOutputs)
             for (int32_t k = 0; k < 6; ++k)
                 engine->TraitementNoteMidi(40 + 5 * k, 1, 60 + k, 0);
             std::vector<float> right;
-            const std::vector<float> left = render(*engine, 2205, stereo, 17, &right);
+            // A tenth of a second: the chorus at half mix is all wet, heard 50 ms after the notes.
+            const std::vector<float> left = render(*engine, 4410, stereo, 17, &right);
             for (int32_t k = 0; k < 6; ++k)
                 engine->TraitementNoteMidi(40 + 5 * k, 0, 0, 0);
             render(*engine, 2205, stereo, 17);
