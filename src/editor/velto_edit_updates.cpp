@@ -79,6 +79,10 @@ void VeltoEdit::MiseAjourComposantGraphique(int32_t index, float value)
             index, static_cast<float>(sourceEntry(storedMenuNumber(value, kSourceNumbers))));
         return;
     }
+    // The joystick's parameters have no controls of their own: the pad shows them under its tag, so that
+    // it follows the wheel, the bend and the pressure the plug-in reports from MIDI.
+    if (kStickParameters.contains(index))
+        index = kParamStickControl;
     if (index == kParamStickControl && dialogOpen_)
         return;
     skinTable_->MiseAjourComposantGraphique(index, value);
