@@ -315,6 +315,12 @@ private:
     bool showPanel(EditorPanel p);
     /// Takes the panel out of the frame when shown; true when it was shown.
     bool hidePanel(EditorPanel p);
+    /// Shows a dialog that lies over the window, in place of any dialog shown (one at a time), and sets
+    /// the dialog-open flag; false when it is shown already. before runs once the others are closed.
+    bool openDialog(EditorPanel p, const std::function<void()>& before = {});
+    /// Whether any dialog lies over the window (the flag aside: a name dialog closing over the
+    /// information dialog clears it).
+    bool dialogShown() const;
     void SelectionFiltreSerie(float value);
     void SelectionAffichageEnvLfo(float value);
     void SelectionAffichageKeyb(float value);
@@ -327,6 +333,8 @@ private:
     /// Shows text in the pop-up beside control for a moment, instead of any parameter's value.
     void showNotice(const char* text, CControl* control);
     void showProgramSelection();
+    /// Takes a shown pop-up (or notice) away; the hover counting starts again.
+    void hidePopUp();
     void hoverTick();
     void dialogHoverTick();
     float option(int32_t index);

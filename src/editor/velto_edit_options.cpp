@@ -138,11 +138,8 @@ void VeltoEdit::optionsChoice(int32_t tag, int32_t entry)
             bridge_->setMIDI_Index(-1);
             MiseAjourComposantGraphique(kParamMidiAssign, bridge_->getParameter(kParamMidiAssign));
         }
-        else if (entry == 5 && showPanel(EditorPanel::About))
-        {
-            dialogOpen_ = 1;
-            frame->setDirty(true);
-        }
+        else if (entry == 5)
+            openDialog(EditorPanel::About);
         CheckMenuOption();
         return;
     }

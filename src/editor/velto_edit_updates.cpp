@@ -245,17 +245,22 @@ void VeltoEdit::showNotice(const char* text, CControl* control)
     noticeTicks_ = kNoticeTicks;
 }
 
+void VeltoEdit::hidePopUp()
+{
+    if (popUpShown_)
+        SetPositionPopUp(-1, 0, -1);
+    noticeTicks_ = 0;
+    lastIndex_ = -1;
+    tickCount_ = 0;
+}
+
 void VeltoEdit::hoverTick()
 {
     if (noticeTicks_ > 0)
     {
         // A notice holds the pop-up until its time is up; the hover pop-ups wait meanwhile.
         if (--noticeTicks_ == 0)
-        {
-            SetPositionPopUp(-1, 0, -1);
-            lastIndex_ = -1;
-            tickCount_ = 0;
-        }
+            hidePopUp();
         return;
     }
 

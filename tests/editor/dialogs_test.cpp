@@ -280,6 +280,64 @@ TEST_F(DialogsOnStandIn, ButtonsCloseTheirDialogsOnTheReleaseOnly)
     EXPECT_TRUE(plugin_.log.empty()) << "a cancelled rename is forgotten";
 }
 
+TEST_F(DialogsOnStandIn, ADialogOpenedFromTheWindowReplacesTheOneShownAndCloseClosesIt)
+{
+    // The dialogs the main panel opens: help ("?"), information (INFO), and from the options menu the
+    // about and MIDI settings panels.
+    struct Opener
+    {
+        const char* name;
+        EditorPanel panel;
+    };
+    const Opener openers[] = {{"help", EditorPanel::Help},
+                              {"information", EditorPanel::SaisieInformation},
+                              {"about", EditorPanel::About},
+                              {"MIDI settings", EditorPanel::MIDI2}};
+    auto openDialog = [&](EditorPanel p)
+    {
+        CChoix* options = editor_->optionsMenu();
+        switch (p)
+        {
+        case EditorPanel::Help:
+            edit(430, 1.0f);
+            break;
+        case EditorPanel::SaisieInformation:
+            edit(365, 0.75f);
+            break;
+        default:
+            options->setValue(p == EditorPanel::About ? 5.0f : 3.0f);
+            editor_->valueChanged(options);
+            break;
+        }
+    };
+    open();
+    for (const Opener& first : openers)
+        for (const Opener& second : openers)
+        {
+            if (first.panel == second.panel)
+                continue;
+            SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+            UpdateLog helpSwitch;
+            editor_->skinTable()->addParameterListener(430, &helpSwitch);
+            openDialog(first.panel);
+            openDialog(second.panel);
+            for (const Opener& other : openers)
+                EXPECT_EQ(shown(other.panel), other.panel == second.panel) << other.name;
+            EXPECT_EQ(editor_->IsFenetreOuverte(), 1);
+            if (first.panel == EditorPanel::Help)
+            {
+                EXPECT_EQ(helpSwitch.entries, (std::vector<std::pair<int32_t, float>>{{430, 0.0f}}))
+                    << "the help switch goes out with its panel";
+            }
+            editor_->skinTable()->removeParameterListener(430, &helpSwitch);
+
+            push(416);
+            for (const Opener& other : openers)
+                EXPECT_FALSE(attached(other.panel)) << other.name;
+            EXPECT_EQ(editor_->IsFenetreOuverte(), 0);
+        }
+}
+
 TEST_F(DialogsOnStandIn, TheRenameOkRenamesUnlessTheNameIsFactoryOrRefused)
 {
     open();

@@ -332,6 +332,50 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     EXPECT_FALSE(editor_->popUpShown()) << "the hover step takes over after the drag";
 }
 
+TEST_F(EditorInHost, NoPopUpShowsOverADialog)
+{
+    openHeadless();
+    for (int32_t option : {325, 326, 327})
+        plugin_->setParameter(option, 1.0f);
+    plugin_->setParameter(225, 0.0f); // the envelope page, whose third decay knob the dialogs cover
+    idle();
+    auto press = [&](int32_t tag, float value)
+    {
+        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_, tag);
+        control->setValue(value);
+        editor_->valueChanged(control.get());
+    };
+    const CPoint underTheDialog(543, 313);
+    window_->mouseMove(underTheDialog.x, underTheDialog.y);
+    idle(6);
+    ASSERT_TRUE(editor_->popUpShown());
+    ASSERT_EQ(editor_->popUp()->boundIndex(), 28) << "the third envelope's decay lies there";
+
+    press(365, 1.0f); // INFO
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::SaisieInformation));
+    idle();
+    EXPECT_FALSE(editor_->popUpShown()) << "the shown pop-up goes with the dialog's opening";
+    idle(8);
+    EXPECT_FALSE(editor_->popUpShown()) << "resting on the dialog shows nothing of the knob below it";
+
+    // A name given in the name dialog over the information dialog clears the dialog-open flag, while the
+    // information dialog stays.
+    press(364, 1.0f);
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
+    SharedPointer<CTextEdit> name = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_, 382);
+    name->setText("Over The Dialog");
+    editor_->valueChanged(name.get());
+    ASSERT_FALSE(editor_->panelShown(EditorPanel::EditNom));
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::SaisieInformation));
+    idle(8);
+    EXPECT_FALSE(editor_->popUpShown());
+
+    press(416, 0.25f); // CLOSE
+    ASSERT_FALSE(editor_->panelShown(EditorPanel::SaisieInformation));
+    idle(6);
+    EXPECT_TRUE(editor_->popUpShown()) << "with the dialog gone the knob shows its value again";
+}
+
 TEST(PopUpPlacement, CentredAboveTheControlFlippedAndKeptInsideAtTheWindowsEdges)
 {
     const CRect window(0, 0, 1000, 710);
