@@ -192,8 +192,9 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         int32_t tag;
         int32_t entry;
         const char* line;
-        int32_t markedEntry; // -1: no mark to check
+        int32_t markedEntry; // -1: no mark to check; kNever: no entry of the skin and knob group is marked
     };
+    constexpr int32_t kNever = -2;
     const Case cases[] = {
         {415, 0, "!FREQ_AS_BPM#1#", 0},
         {415, 2, "!GUI_FOLLOW_PRESET#", 2},
@@ -204,10 +205,10 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         {415, 9, "!RAFRAICHISSEMENT_VUMETRE#0.000000e+00#", 9},
         {415, 10, "!RAFRAICHISSEMENT_VUMETRE#1.000000e+00#", 10},
         {415, 11, "!RAFRAICHISSEMENT_VUMETRE#2.000000e+00#", 11},
-        {415, 13, "!CHOIX_TAILLE_GUI#1#", 13},
-        {415, 15, "!CHOIX_TAILLE_GUI#2#", 15},
-        {415, 14, "!CHOIX_TAILLE_GUI#0#", 14},
-        {415, 16, "!CHOIX_KNOB_GUI#1#", 16},
+        {415, 13, "!CHOIX_TAILLE_GUI#1#", kNever},
+        {415, 15, "!CHOIX_TAILLE_GUI#2#", kNever},
+        {415, 14, "!CHOIX_TAILLE_GUI#0#", kNever},
+        {415, 16, "!CHOIX_KNOB_GUI#1#", kNever},
         {414, 2, "!INCR_WHEEL#0.000000e+00#", 2},
         {414, 3, "!INCR_WHEEL#1.000000e+00#", 3},
         {414, 4, "!INCR_WHEEL#2.000000e+00#", 4},
@@ -229,10 +230,17 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         editor_->valueChanged(menu);
         const std::string options = readFile(rig_.userFolder() + kOptionsFileName);
         EXPECT_NE(options.find(c.line), std::string::npos) << c.tag << " " << c.entry << "\n" << options;
-        if (c.markedEntry >= 0 && ((c.entry >= 9 && c.entry != 16) || c.tag == 414))
+        if (c.markedEntry == kNever)
         {
-            // Exactly one mark in the entry's group of settings; the skin marks the one the options hold.
-            const int32_t first = c.tag == 415 ? (c.entry >= 13 ? 13 : 9) : (c.entry >= 6 ? 6 : 2);
+            // The skin and knob set take effect in the next window: no mark, whose choice would not be
+            // the one this window shows.
+            for (int32_t e = 13; e <= 16; ++e)
+                EXPECT_FALSE(menu->isCheckEntry(e)) << c.entry << " mark " << e;
+        }
+        else if (c.markedEntry >= 0 && (c.entry >= 9 || c.tag == 414))
+        {
+            // Exactly one mark in the entry's group of settings.
+            const int32_t first = c.tag == 415 ? 9 : (c.entry >= 6 ? 6 : 2);
             const int32_t count = c.tag == 414 && c.entry >= 6 ? 2 : 3;
             for (int32_t e = first; e < first + count; ++e)
             {
