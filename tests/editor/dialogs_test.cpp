@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -843,6 +844,35 @@ TEST_F(DialogsInHost, ANewPresetIsNamedInTheNameDialogAndSavedOnlyWithAValidName
     EXPECT_EQ(presetsNamed("Night Pad"), 1);
     enterName(EditorPanel::EditNom, "Night Pad");
     EXPECT_EQ(presetsNamed("Night Pad"), 1) << "the naming was used once";
+}
+
+TEST_F(DialogsInHost, ANewPresetIsCreatedOnTheLocalDayItIsSaved)
+{
+    openHeadless();
+    idle();
+    // The current preset was created on another day; what is saved from it is created today.
+    ASSERT_EQ(std::string(plugin_->ParamToValue(411)), " 12/12/2026");
+    auto today = []
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[16];
+        std::strftime(text, sizeof text, " %d/%m/%Y", &local);
+        return std::string(text);
+    };
+    const std::string before = today();
+    push(EditorPanel::SaisieInformation, 364);
+    enterName(EditorPanel::EditNom, "Dated Pad");
+    const std::string after = today();
+    const std::string created = plugin_->ParamToValue(411);
+    EXPECT_TRUE(created == before || created == after) << created << " saved on" << before;
+    std::string file;
+    for (const auto& entry : std::filesystem::directory_iterator(rig_.userFolder()))
+        if (entry.path().extension() == ".inf" &&
+            readWhole(entry.path().string()).find("!NOM_PRESET#Dated Pad#\n") != std::string::npos)
+            file = readWhole(entry.path().string());
+    EXPECT_NE(file.find("!DATE_CREATION#" + created + "#\n"), std::string::npos) << file;
 }
 
 TEST_F(DialogsInHost, ANewFieldTextBecomesTheCurrentPresetsAndItsMenusChoice)
