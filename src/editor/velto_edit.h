@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -161,8 +162,8 @@ public:
 
     // Hover pop-ups.
     static int32_t IsIndexPopup(int32_t index);
-    /// Whether a control of that index shows a pop-up: the knobs' and faders' parameters (IsIndexPopup)
-    /// and the named parameters of the switches.
+    /// Whether a control of that index shows a pop-up: the knobs' and faders' parameters (IsIndexPopup),
+    /// and the switches and menus that have a name.
     bool hasPopUp(int32_t index);
     static int32_t IsMouseInContainer(const CPoint& mouse, int32_t* x, int32_t* y, CViewContainer* container);
     void SetPositionPopUp(int32_t index, int32_t withName, int32_t unused);
@@ -335,6 +336,10 @@ private:
     void showProgramSelection();
     /// Takes a shown pop-up (or notice) away; the hover counting starts again.
     void hidePopUp();
+    /// The pop-up's line for a switch or menu: its name (with withName) and the value it shows.
+    std::string controlLine(int32_t index, int32_t withName);
+    /// The menu of that tag in the window or a shown page; null when none is shown.
+    CChoix* shownMenu(int32_t tag) const;
     void hoverTick();
     void dialogHoverTick();
     float option(int32_t index);

@@ -6,6 +6,7 @@
 #include "controls/rotary_knob.h"
 #include "controls/text_controls.h"
 #include "editor/editor_fixture.h"
+#include "editor/hover_texts.h"
 #include "editor/page_layout.h"
 #include "editor/velto_interface_gui.h"
 #include "params/options_file.h"
@@ -340,6 +341,155 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     EXPECT_FALSE(editor_->popUpShown()) << "the hover step takes over after the drag";
 }
 
+/// The real plug-in's editor with the pop-ups on, and the pages the pointer can rest on.
+class HoverInHost : public EditorRig
+{
+protected:
+    void SetUp() override
+    {
+        EditorRig::SetUp();
+        openHeadless();
+        for (int32_t option : {325, 326, 327})
+            plugin_->setParameter(option, 1.0f);
+        idle();
+    }
+
+    /// The pages the pointer can rest on (the keyboard and arpeggio pages show no pop-up).
+    static constexpr std::string_view kPages[] = {"main", "series1",    "series2", "envelopes",
+                                                  "mask", "modulation", "effects"};
+
+    /// The window rectangle of the control of row on page; empty when the window shows none there.
+    CRect controlRect(const layout::Page& page, const layout::Control& row) const
+    {
+        const CPoint origin = page.x == 0 && page.y == 0 ? CPoint() : CPoint(page.x, page.y);
+        CFrame* frame = editor_->getFrame();
+        CRect found;
+        for (int32_t i = 0; i < frame->getNbViews(); ++i)
+        {
+            CView* v = frame->getView(i);
+            auto* holder = dynamic_cast<CViewContainer*>(v);
+            for (int32_t j = 0; holder && j < holder->getNbViews(); ++j)
+                if (auto* c = dynamic_cast<CControl*>(holder->getView(j));
+                    c && c->getViewSize().getTopLeft() == CPoint(row.x, row.y) && holder != frame &&
+                    holder->getViewSize().getTopLeft() == origin)
+                {
+                    found = c->getViewSize();
+                    found.offset(origin.x, origin.y);
+                }
+            if (auto* c = dynamic_cast<CControl*>(v);
+                c && origin == CPoint() && c->getViewSize().getTopLeft() == CPoint(row.x, row.y))
+                found = c->getViewSize();
+        }
+        return found;
+    }
+
+    /// Moves the pointer off every control and then rests it at point for the ticks a pop-up waits.
+    void restAt(const CPoint& point)
+    {
+        moveOff();
+        window_->mouseMove(point.x, point.y);
+        idle(6);
+    }
+    void moveOff()
+    {
+        window_->mouseMove(kNowhere.x, kNowhere.y);
+        idle();
+    }
+
+    const CPoint kNowhere{500, 5}; // the top bar's logo: no control
+};
+
+TEST_F(HoverInHost, EverySwitchAndMenuSaysItsNameAndTheValueItShows)
+{
+    // What the window uses to choose pages and presets and to set itself is no parameter of the sound.
+    const std::set<int32_t> notDescribed = {225, 226, 330, 331, 336, 337, 338, 413, 428, 429, 430, 450};
+    int32_t checked = 0;
+    for (std::string_view name : kPages)
+    {
+        const layout::Page& page = showPage(name);
+        for (const layout::Control& row : page.controls)
+        {
+            const bool menu = row.kind == layout::Kind::Menu;
+            if (notDescribed.contains(row.tag) ||
+                !(menu || row.kind == layout::Kind::Selector || row.kind == layout::Kind::Toggle))
+                continue;
+            SCOPED_TRACE(std::string(name) + " tag " + std::to_string(row.tag));
+            const CRect control = controlRect(page, row);
+            ASSERT_FALSE(control.isEmpty());
+            restAt(control.getCenter());
+            ASSERT_TRUE(editor_->popUpShown());
+            EXPECT_EQ(editor_->popUp()->boundIndex(), row.tag);
+            const std::string line = editor_->popUp()->line();
+            const std::size_t colon = line.find(" : ");
+            ASSERT_NE(colon, std::string::npos) << line;
+            EXPECT_GT(colon, 0u) << "a name: " << line;
+            EXPECT_GT(line.size(), colon + 3) << "a value: " << line;
+            if (menu)
+            {
+                // A menu's value is the choice its field shows.
+                const auto* shown =
+                    dynamic_cast<const CChoix*>(editor_->getFrame()->getViewAt(control.getCenter(), true));
+                ASSERT_NE(shown, nullptr);
+                ASSERT_NE(shown->shownTitle(), nullptr);
+                EXPECT_EQ(line.substr(colon + 3), shown->shownTitle());
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+
+    // Values as the controls show them, one-character texts and texts the editor gives included.
+    struct Case
+    {
+        const char* page;
+        int32_t tag;
+        float value;
+        std::string line; // empty: the plug-in's name and value text, nothing else
+    };
+    const Case cases[] = {
+        {"main", 110, 0.3f, ""},
+        {"main", 117, 0.9f, ""},
+        {"envelopes", 131, 1.0f, "Adsr2 Loop : On"},
+        {"envelopes", 132, 0.0f, "Adsr3 Loop : Off"},
+        {"series1", 205, 1.0f, "Filter Order : VCF > EQ"},
+        {"series1", 206, 1.0f, "Filter Mute : On"},
+        {"series2", 205, 0.0f, "Filter Order : EQ > VCF"},
+        {"mask", 233, 0.0f, "LeMasque Start Mode : Free"},
+        {"mask", 227, 0.625f, "LeMasque Bars : 3 Bars"},
+        {"modulation", 199, 0.5f, "Tremolo LFO : LFO 2"},
+        {"main", 204, 0.0f, "EQ Filter : None"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.page) + " tag " + std::to_string(c.tag));
+        plugin_->setParameter(c.tag, c.value);
+        idle();
+        const layout::Page& page = showPage(c.page);
+        const auto row = std::find_if(page.controls.begin(), page.controls.end(),
+                                      [&](const layout::Control& r) { return r.tag == c.tag; });
+        ASSERT_NE(row, page.controls.end());
+        const CRect control = controlRect(page, *row);
+        // A dual knob's part stands for the parameter: a point of the control that the hit test gives it.
+        CPoint over = control.getCenter();
+        for (CCoord x = control.left; row->kind == layout::Kind::Dual && x < control.right; ++x)
+            if (editor_->GetIndexVST(static_cast<int32_t>(x), static_cast<int32_t>(over.y)) == c.tag)
+            {
+                over.x = x;
+                break;
+            }
+        restAt(over);
+        ASSERT_TRUE(editor_->popUpShown());
+        std::string expected = c.line;
+        if (expected.empty())
+        {
+            expected = plugin_->ParamName(c.tag, 0); // the plug-in's texts share one buffer
+            expected += " : ";
+            expected += plugin_->ParamToValue(c.tag);
+        }
+        EXPECT_EQ(std::string(editor_->popUp()->line()), expected);
+    }
+}
+
 TEST_F(EditorInHost, NoPopUpShowsOverADialog)
 {
     openHeadless();
@@ -412,59 +562,26 @@ double gapBetween(const CRect& a, const CRect& b)
     return std::max(dx, dy);
 }
 
-TEST_F(EditorInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
+TEST_F(HoverInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
 {
-    openHeadless();
-    for (int32_t option : {325, 326, 327})
-        plugin_->setParameter(option, 1.0f);
-    idle();
     CFrame* frame = editor_->getFrame();
     const CRect window = frame->getViewSize();
-    const std::map<std::string_view, std::function<void()>> show = {
-        {"main", [] {}},
-        {"series1", [&] { editor_->MiseAJourFiltreSerie(1.0f); }},
-        {"series2", [&] { editor_->MiseAJourFiltreSerie(0.0f); }},
-        {"envelopes", [&] { editor_->MiseAJourSettings(0.0f); }},
-        {"mask", [&] { editor_->MiseAJourSettings(0.5f); }},
-        {"modulation", [&] { editor_->MiseAJourSettings(1.0f); }},
-        {"effects", [&] { editor_->MiseAJourKeyb(0.5f); }},
-    };
-    const CPoint nowhere(500, 5); // the top bar's logo: no control
     int32_t checked = 0;
-    for (const auto& [name, showPage] : show)
+    for (std::string_view name : kPages)
     {
-        showPage();
-        const layout::Page* page = layout::findPage(name);
-        ASSERT_NE(page, nullptr);
-        const CPoint origin = page->x == 0 && page->y == 0 ? CPoint() : CPoint(page->x, page->y);
-        for (const layout::Control& row : page->controls)
+        const layout::Page& page = showPage(name);
+        for (const layout::Control& row : page.controls)
         {
             const std::string named = plugin_->ParamName(row.tag, 0);
             const bool switchKind = row.kind == layout::Kind::Selector || row.kind == layout::Kind::Toggle;
             const bool valueKind = row.kind == layout::Kind::Knob || row.kind == layout::Kind::Dual ||
                                    row.kind == layout::Kind::Fader;
-            // Every knob, fader and switch of a named parameter shows its name and value.
-            if (named.empty() || !(valueKind || switchKind))
+            // Every knob, fader and switch of a named parameter shows its name and value, the switches the
+            // editor names too.
+            if ((named.empty() && hoverName(row.tag).empty()) || !(valueKind || switchKind))
                 continue;
             SCOPED_TRACE(std::string(name) + " tag " + std::to_string(row.tag));
-            // The control's window rectangle: the first view of its tag at its layout place.
-            CRect control;
-            for (int32_t i = 0; i < frame->getNbViews(); ++i)
-            {
-                CView* v = frame->getView(i);
-                auto* holder = dynamic_cast<CViewContainer*>(v);
-                for (int32_t j = 0; holder && j < holder->getNbViews(); ++j)
-                    if (auto* c = dynamic_cast<CControl*>(holder->getView(j));
-                        c && c->getViewSize().getTopLeft() == CPoint(row.x, row.y) && holder != frame &&
-                        holder->getViewSize().getTopLeft() == origin)
-                    {
-                        control = c->getViewSize();
-                        control.offset(origin.x, origin.y);
-                    }
-                if (auto* c = dynamic_cast<CControl*>(v);
-                    c && origin == CPoint() && c->getViewSize().getTopLeft() == CPoint(row.x, row.y))
-                    control = c->getViewSize();
-            }
+            const CRect control = controlRect(page, row);
             ASSERT_FALSE(control.isEmpty());
             const CPoint centre = control.getCenter();
             auto expectBeside = [&](const char* how)
@@ -483,18 +600,14 @@ TEST_F(EditorInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
                 EXPECT_FALSE(place.rectOverlap(control)) << how << ": the control stays visible";
             };
 
-            window_->mouseMove(nowhere.x, nowhere.y);
-            idle();
-            window_->mouseMove(centre.x, centre.y);
-            idle(6);
+            restAt(centre);
             expectBeside("hover");
             if (::testing::Test::HasFatalFailure())
                 return;
 
             // A drag that starts without a hover pop-up shows one at once, beside the control wherever
             // the pointer goes.
-            window_->mouseMove(nowhere.x, nowhere.y);
-            idle();
+            moveOff();
             ASSERT_FALSE(editor_->popUpShown());
             window_->mouseDown(centre.x, centre.y);
             idle();
@@ -512,11 +625,7 @@ TEST_F(EditorInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
     EXPECT_GT(checked, 150);
 
     // A pointer that leaves the window takes the pop-up with it.
-    window_->mouseMove(nowhere.x, nowhere.y);
-    idle();
-    const CRect knob = CRect(160, 153, 200, 193);
-    window_->mouseMove(knob.getCenter().x, knob.getCenter().y);
-    idle(6);
+    restAt(CRect(160, 153, 200, 193).getCenter());
     ASSERT_TRUE(editor_->popUpShown());
     frame->platformMouseExited();
     idle();

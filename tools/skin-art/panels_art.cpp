@@ -332,7 +332,7 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
              "#Pages",
              "The tabs above the right panel show the envelopes and LFOs, the mask sequencer or modulation.",
              "The tabs at the lower right show the keyboard, the effects or the arpeggiator.",
-             "Rest the mouse on a knob, fader or switch to see its name and value; menus show their choice.",
+             "Rest the mouse on a knob, fader, switch or menu to see its name and value.",
              "",
              "#Mouse and keys on Linux",
              "Ctrl is the modifier named above; a Ctrl-click stays a left click. Ctrl+Super-click is kept",
