@@ -128,6 +128,7 @@ inline constexpr int32_t kParamArpeggiatorRate = 72;
 inline constexpr int32_t kParamStickVertical = 78;
 inline constexpr int32_t kParamStickMinus = 79; // stored as 1 - value
 inline constexpr int32_t kParamStickPlus = 80;
+inline constexpr IndexRange kStickParameters{kParamStickVertical, kParamStickPlus};
 inline constexpr int32_t kParamDelayLeftTime = 81;
 inline constexpr int32_t kParamDelayRightTime = 82;
 inline constexpr int32_t kParamChorusSpeed = 89;

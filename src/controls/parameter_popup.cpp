@@ -72,9 +72,9 @@ void CPopUp::SetIndexParametre(int32_t index, int32_t withName, const char* text
     placeOver(current_);
 }
 
-void CPopUp::SetLine(const char* text)
+void CPopUp::SetLine(const char* text, int32_t index)
 {
-    index_ = -1;
+    index_ = index;
     texte_[0] = '\0';
     append(text);
     placeOver(current_);

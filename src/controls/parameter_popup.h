@@ -33,8 +33,8 @@ public:
     /// Binds the pop-up to a parameter and builds its line; -1 only stores -1. The line is cut at 255
     /// characters.
     void SetIndexParametre(int32_t index, int32_t withName, const char* text);
-    /// Shows text as the whole line (cut at 255 characters), bound to no parameter.
-    void SetLine(const char* text);
+    /// Shows text as the whole line (cut at 255 characters), bound to index (-1: to no parameter).
+    void SetLine(const char* text, int32_t index = -1);
     void SetPosition(int32_t x, int32_t y);
     void SelectTaille();
     void setFont(CFontDesc* font);

@@ -227,12 +227,15 @@ void VeltoEdit::idle()
     if (!built_)
         return;
     if (!dialogOpen_)
-    {
         plugin_->IdleFunction();
-        hoverTick();
+    // Nothing of the window under a dialog shows its value over the dialog.
+    if (dialogShown())
+    {
+        hidePopUp();
+        dialogHoverTick();
     }
     else
-        dialogHoverTick();
+        hoverTick();
     runDeferredRebuilds();
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -161,8 +162,8 @@ public:
 
     // Hover pop-ups.
     static int32_t IsIndexPopup(int32_t index);
-    /// Whether a control of that index shows a pop-up: the knobs' and faders' parameters (IsIndexPopup)
-    /// and the named parameters of the switches.
+    /// Whether a control of that index shows a pop-up: the knobs' and faders' parameters (IsIndexPopup),
+    /// and the switches and menus that have a name.
     bool hasPopUp(int32_t index);
     static int32_t IsMouseInContainer(const CPoint& mouse, int32_t* x, int32_t* y, CViewContainer* container);
     void SetPositionPopUp(int32_t index, int32_t withName, int32_t unused);
@@ -315,6 +316,12 @@ private:
     bool showPanel(EditorPanel p);
     /// Takes the panel out of the frame when shown; true when it was shown.
     bool hidePanel(EditorPanel p);
+    /// Shows a dialog that lies over the window, in place of any dialog shown (one at a time), and sets
+    /// the dialog-open flag; false when it is shown already. before runs once the others are closed.
+    bool openDialog(EditorPanel p, const std::function<void()>& before = {});
+    /// Whether any dialog lies over the window (the flag aside: a name dialog closing over the
+    /// information dialog clears it).
+    bool dialogShown() const;
     void SelectionFiltreSerie(float value);
     void SelectionAffichageEnvLfo(float value);
     void SelectionAffichageKeyb(float value);
@@ -327,6 +334,12 @@ private:
     /// Shows text in the pop-up beside control for a moment, instead of any parameter's value.
     void showNotice(const char* text, CControl* control);
     void showProgramSelection();
+    /// Takes a shown pop-up (or notice) away; the hover counting starts again.
+    void hidePopUp();
+    /// The pop-up's line for a switch or menu: its name (with withName) and the value it shows.
+    std::string controlLine(int32_t index, int32_t withName);
+    /// The menu of that tag in the window or a shown page; null when none is shown.
+    CChoix* shownMenu(int32_t tag) const;
     void hoverTick();
     void dialogHoverTick();
     float option(int32_t index);

@@ -164,14 +164,8 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         }
         return;
     case kParamSaveAsNew:
-        if (value > 0.5f && panel(EditorPanel::SaisieInformation) &&
-            !panelShown(EditorPanel::SaisieInformation))
-        {
-            MiseAJourInfoPresets();
-            showPanel(EditorPanel::SaisieInformation);
-            dialogOpen_ = 1;
-            frame->setDirty(true);
-        }
+        if (value > 0.5f)
+            openDialog(EditorPanel::SaisieInformation, [this] { MiseAJourInfoPresets(); });
         return;
     case kTagPresetName:
         if (copyFieldText(control) && checkName(texte_, kNameLimit))
@@ -215,11 +209,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         return;
     case kTagHelp:
         if (value > 0.5f)
-        {
-            FermetureDialogueOuverts();
-            showPanel(EditorPanel::Help);
-            dialogOpen_ = 1;
-        }
+            openDialog(EditorPanel::Help);
         else if (hidePanel(EditorPanel::Help))
             dialogOpen_ = 0;
         return;
@@ -459,6 +449,29 @@ void VeltoEdit::FermetureDialogueOuverts()
         CheckMenuGroupe2();
 }
 
+bool VeltoEdit::openDialog(EditorPanel p, const std::function<void()>& before)
+{
+    if (!frame || !panel(p) || panelShown(p))
+        return false;
+    // Dialogs lie over one another in the window's middle: the one shown goes, with what it was asked for.
+    FermetureDialogueOuverts();
+    if (before)
+        before();
+    showPanel(p);
+    dialogOpen_ = 1;
+    frame->setDirty(true);
+    return true;
+}
+
+bool VeltoEdit::dialogShown() const
+{
+    for (auto p = static_cast<int32_t>(EditorPanel::SaisieInformation);
+         p <= static_cast<int32_t>(EditorPanel::ErreurFolder); ++p)
+        if (panelShown(static_cast<EditorPanel>(p)))
+            return true;
+    return false;
+}
+
 void VeltoEdit::OpenCloseFenetreMIDI(int32_t open, int32_t midiIndex)
 {
     if (!frame)
@@ -466,8 +479,7 @@ void VeltoEdit::OpenCloseFenetreMIDI(int32_t open, int32_t midiIndex)
     midiIndex_ = midiIndex;
     if (open)
     {
-        if (showPanel(EditorPanel::MIDI2))
-            dialogOpen_ = 1;
+        openDialog(EditorPanel::MIDI2);
         return;
     }
     hidePanel(EditorPanel::MIDI2);

@@ -98,13 +98,9 @@ void VeltoEdit::CheckMenuOption()
     const int32_t update = threeWayEntry(bridge_->getParameter(kParamGuiUpdate));
     for (int32_t i = 0; i < 3; ++i)
         menuDisplay_->checkEntry(9 + i, i == update);
-    // The skin and knob set the options hold (the ones the next window shows) carry the marks, so that a
-    // choice is seen to have been taken.
-    const float skin = bridge_->getParameter(kParamSkin);
-    menuDisplay_->checkEntry(13, skin == 1.0f);
-    menuDisplay_->checkEntry(14, skin != 1.0f && skin != 2.0f);
-    menuDisplay_->checkEntry(15, skin == 2.0f);
-    menuDisplay_->checkEntry(16, on(kParamKnobOption));
+    // The skin and knob entries carry no mark: a choice shows in the next window, not in this one.
+    for (int32_t entry = 13; entry <= 16; ++entry)
+        menuDisplay_->checkEntry(entry, false);
     menuMisc_->checkEntry(0, false);
     const int32_t wheel = threeWayEntry(bridge_->getParameter(kParamWheelOption));
     for (int32_t i = 0; i < 3; ++i)
@@ -138,11 +134,8 @@ void VeltoEdit::optionsChoice(int32_t tag, int32_t entry)
             bridge_->setMIDI_Index(-1);
             MiseAjourComposantGraphique(kParamMidiAssign, bridge_->getParameter(kParamMidiAssign));
         }
-        else if (entry == 5 && showPanel(EditorPanel::About))
-        {
-            dialogOpen_ = 1;
-            frame->setDirty(true);
-        }
+        else if (entry == 5)
+            openDialog(EditorPanel::About);
         CheckMenuOption();
         return;
     }

@@ -80,12 +80,7 @@ void VeltoEdit::programPresetChoice(int32_t entry)
     }
     if (entry == presets + kPresetInformationOffset)
     {
-        FermetureDialogueOuverts();
-        if (showPanel(EditorPanel::SaisieInformation))
-        {
-            dialogOpen_ = 1;
-            frame->setDirty(true);
-        }
+        openDialog(EditorPanel::SaisieInformation);
         CheckMenuGroupe2();
     }
 }

@@ -3,6 +3,7 @@
 #include "controls/mask_grid.h"
 #include "controls/parameter_indices.h"
 #include "controls/parameter_popup.h"
+#include "editor/hover_texts.h"
 #include "editor/modulation_menus.h"
 #include "editor/velto_edit.h"
 #include "editor/velto_interface.h"
@@ -79,6 +80,10 @@ void VeltoEdit::MiseAjourComposantGraphique(int32_t index, float value)
             index, static_cast<float>(sourceEntry(storedMenuNumber(value, kSourceNumbers))));
         return;
     }
+    // The joystick's parameters have no controls of their own: the pad shows them under its tag, so that
+    // it follows the wheel, the bend and the pressure the plug-in reports from MIDI.
+    if (kStickParameters.contains(index))
+        index = kParamStickControl;
     if (index == kParamStickControl && dialogOpen_)
         return;
     skinTable_->MiseAjourComposantGraphique(index, value);
@@ -163,12 +168,54 @@ bool VeltoEdit::hasPopUp(int32_t index)
 {
     if (IsIndexPopup(index))
         return true;
-    // The switches show their name and value too, as the help page says; a parameter the plug-in gives
-    // no name has no pop-up.
+    // The switches and menus show their name and value too, as the help page says: those of the
+    // parameters the plug-in names, and those the editor names itself.
+    if (!hoverName(index).empty())
+        return true;
     if (index < kFirstSwitchParameter || index > kLastSwitchParameter || !bridge_)
         return false;
     const char* name = bridge_->ParamName(index, 0);
     return name && name[0] != '\0';
+}
+
+CChoix* VeltoEdit::shownMenu(int32_t tag) const
+{
+    auto menuIn = [tag](const CViewContainer* container) -> CChoix*
+    {
+        for (int32_t i = 0; container && i < container->getNbViews(); ++i)
+            if (auto* menu = dynamic_cast<CChoix*>(container->getView(i)); menu && menu->getTag() == tag)
+                return menu;
+        return nullptr;
+    };
+    if (CChoix* menu = menuIn(frame))
+        return menu;
+    for (const PanelState& state : panels_)
+        if (state.shown)
+            if (CChoix* menu = menuIn(state.container.get()))
+                return menu;
+    return nullptr;
+}
+
+std::string VeltoEdit::controlLine(int32_t index, int32_t withName)
+{
+    std::string name = bridge_->ParamName(index, 0);
+    if (name.empty())
+        name = hoverName(index);
+    std::string value;
+    if (const CChoix* menu = isHoverMenu(index) ? shownMenu(index) : nullptr)
+        value = menu->shownTitle() ? menu->shownTitle() : "";
+    else if (const std::string_view position = switchPositionText(index, bridge_->getParameter(index));
+             !position.empty())
+        value = position;
+    else
+    {
+        // Every value text counts here, one character long too (a range's "8").
+        value = bridge_->ParamToValue(index);
+        const std::string unit = bridge_->ParamToUnit(index);
+        if (!unit.empty())
+            value += " " + unit;
+    }
+    return withName ? name + " : " + value : value;
 }
 
 float VeltoEdit::option(int32_t index)
@@ -192,7 +239,10 @@ void VeltoEdit::SetPositionPopUp(int32_t index, int32_t withName, int32_t unused
         popUpShown_ = 0;
         return;
     }
-    popUp_->SetIndexParametre(index, withName, nullptr);
+    if (IsIndexPopup(index))
+        popUp_->SetIndexParametre(index, withName, nullptr);
+    else
+        popUp_->SetLine(controlLine(index, withName).c_str(), index);
     const CRect window = frame->getViewSize();
     const CCoord width = popUp_->lineWidth();
     const CCoord height = popUp_->getViewSize().getHeight();
@@ -241,17 +291,22 @@ void VeltoEdit::showNotice(const char* text, CControl* control)
     noticeTicks_ = kNoticeTicks;
 }
 
+void VeltoEdit::hidePopUp()
+{
+    if (popUpShown_)
+        SetPositionPopUp(-1, 0, -1);
+    noticeTicks_ = 0;
+    lastIndex_ = -1;
+    tickCount_ = 0;
+}
+
 void VeltoEdit::hoverTick()
 {
     if (noticeTicks_ > 0)
     {
         // A notice holds the pop-up until its time is up; the hover pop-ups wait meanwhile.
         if (--noticeTicks_ == 0)
-        {
-            SetPositionPopUp(-1, 0, -1);
-            lastIndex_ = -1;
-            tickCount_ = 0;
-        }
+            hidePopUp();
         return;
     }
 
@@ -285,11 +340,22 @@ void VeltoEdit::hoverTick()
             const CPoint local(mouse.x - originX_, mouse.y - originY_);
             CView* under = panel(p)->getViewAt(local);
             current = GetViewIndexVST(under, mx, my);
+            if (auto* menu = dynamic_cast<CChoix*>(under); current < 0 && menu && isHoverMenu(menu->getTag()))
+                current = menu->getTag();
             // Menus are no controls the view lookup answers: the sequencer preset menu is recognised itself.
             overSequencerMenu = under && under == menuPresetsSequencer_;
         }
         if (!inPanel)
+        {
             current = GetIndexVST(mx, my);
+            // A page's menu answers for its rectangle in its page's coordinates, wherever the page lies:
+            // the control under the pointer counts instead.
+            CView* under = frame->getViewAt(mouse, true);
+            if (auto* menu = dynamic_cast<CChoix*>(under); menu && isHoverMenu(menu->getTag()))
+                current = menu->getTag();
+            else if (isHoverMenu(current))
+                current = GetViewIndexVST(under, mx, my);
+        }
         // A pointer that left the window rests on no control: its pop-up goes.
         if (!frame->isMouseInside())
             current = -1;

@@ -33,14 +33,6 @@ template <std::size_t N> std::string textOf(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-std::string todayStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return platform::formatC(" %.2d/%.2d/%.4d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-}
-
 std::string withSeparator(const char* folder)
 {
     if (folder == nullptr || folder[0] == '\0')
@@ -51,6 +43,14 @@ std::string withSeparator(const char* folder)
     return path;
 }
 } // namespace
+
+std::string CGestionPreset::todayStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return platform::formatC(" %.2d/%.2d/%.4d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+}
 
 CGestionPreset::CGestionPreset(CClassePresetCallback* callback, int type)
     : Callback(callback), TypePreset(type)

@@ -271,6 +271,8 @@ public:
     }
 
 private:
+    /// Today's local date as the information files give their dates (" dd/mm/yyyy").
+    static std::string todayStamp();
     int checkInformationFile(const std::string& path, FilePtr* keepOpen);
     int readInformationFile(FILE* file, int number, InfoPreset* record);
     void writeInformationLines(FILE* file, InfoPreset* record, bool dummy, int noDate);

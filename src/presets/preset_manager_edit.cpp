@@ -79,6 +79,8 @@ void CGestionPreset::NouveauPreset(int garderIdentificateur)
         return;
     // The new preset carries the current texts that the editor set; an empty one keeps the program's.
     InfoPreset named = *InfoZone;
+    // A new preset is created the day it is saved, whatever the sound it was made from.
+    copyTextField(named.DateCreation, todayStamp().c_str());
     for (int champ : {9, 0, 1, 2, 4, 5, 6})
     {
         const char* current = RetourneNomChampCourant(champ);

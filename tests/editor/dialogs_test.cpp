@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -278,6 +279,64 @@ TEST_F(DialogsOnStandIn, ButtonsCloseTheirDialogsOnTheReleaseOnly)
     EXPECT_FALSE(shown(EditorPanel::EditRename));
     push(425);
     EXPECT_TRUE(plugin_.log.empty()) << "a cancelled rename is forgotten";
+}
+
+TEST_F(DialogsOnStandIn, ADialogOpenedFromTheWindowReplacesTheOneShownAndCloseClosesIt)
+{
+    // The dialogs the main panel opens: help ("?"), information (INFO), and from the options menu the
+    // about and MIDI settings panels.
+    struct Opener
+    {
+        const char* name;
+        EditorPanel panel;
+    };
+    const Opener openers[] = {{"help", EditorPanel::Help},
+                              {"information", EditorPanel::SaisieInformation},
+                              {"about", EditorPanel::About},
+                              {"MIDI settings", EditorPanel::MIDI2}};
+    auto openDialog = [&](EditorPanel p)
+    {
+        CChoix* options = editor_->optionsMenu();
+        switch (p)
+        {
+        case EditorPanel::Help:
+            edit(430, 1.0f);
+            break;
+        case EditorPanel::SaisieInformation:
+            edit(365, 0.75f);
+            break;
+        default:
+            options->setValue(p == EditorPanel::About ? 5.0f : 3.0f);
+            editor_->valueChanged(options);
+            break;
+        }
+    };
+    open();
+    for (const Opener& first : openers)
+        for (const Opener& second : openers)
+        {
+            if (first.panel == second.panel)
+                continue;
+            SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+            UpdateLog helpSwitch;
+            editor_->skinTable()->addParameterListener(430, &helpSwitch);
+            openDialog(first.panel);
+            openDialog(second.panel);
+            for (const Opener& other : openers)
+                EXPECT_EQ(shown(other.panel), other.panel == second.panel) << other.name;
+            EXPECT_EQ(editor_->IsFenetreOuverte(), 1);
+            if (first.panel == EditorPanel::Help)
+            {
+                EXPECT_EQ(helpSwitch.entries, (std::vector<std::pair<int32_t, float>>{{430, 0.0f}}))
+                    << "the help switch goes out with its panel";
+            }
+            editor_->skinTable()->removeParameterListener(430, &helpSwitch);
+
+            push(416);
+            for (const Opener& other : openers)
+                EXPECT_FALSE(attached(other.panel)) << other.name;
+            EXPECT_EQ(editor_->IsFenetreOuverte(), 0);
+        }
 }
 
 TEST_F(DialogsOnStandIn, TheRenameOkRenamesUnlessTheNameIsFactoryOrRefused)
@@ -785,6 +844,35 @@ TEST_F(DialogsInHost, ANewPresetIsNamedInTheNameDialogAndSavedOnlyWithAValidName
     EXPECT_EQ(presetsNamed("Night Pad"), 1);
     enterName(EditorPanel::EditNom, "Night Pad");
     EXPECT_EQ(presetsNamed("Night Pad"), 1) << "the naming was used once";
+}
+
+TEST_F(DialogsInHost, ANewPresetIsCreatedOnTheLocalDayItIsSaved)
+{
+    openHeadless();
+    idle();
+    // The current preset was created on another day; what is saved from it is created today.
+    ASSERT_EQ(std::string(plugin_->ParamToValue(411)), " 12/12/2026");
+    auto today = []
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[16];
+        std::strftime(text, sizeof text, " %d/%m/%Y", &local);
+        return std::string(text);
+    };
+    const std::string before = today();
+    push(EditorPanel::SaisieInformation, 364);
+    enterName(EditorPanel::EditNom, "Dated Pad");
+    const std::string after = today();
+    const std::string created = plugin_->ParamToValue(411);
+    EXPECT_TRUE(created == before || created == after) << created << " saved on" << before;
+    std::string file;
+    for (const auto& entry : std::filesystem::directory_iterator(rig_.userFolder()))
+        if (entry.path().extension() == ".inf" &&
+            readWhole(entry.path().string()).find("!NOM_PRESET#Dated Pad#\n") != std::string::npos)
+            file = readWhole(entry.path().string());
+    EXPECT_NE(file.find("!DATE_CREATION#" + created + "#\n"), std::string::npos) << file;
 }
 
 TEST_F(DialogsInHost, ANewFieldTextBecomesTheCurrentPresetsAndItsMenusChoice)

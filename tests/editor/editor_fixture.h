@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/bitmap_cache.h"
+#include "editor/page_layout.h"
 #include "editor/velto_edit.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/headless_frame.h"
@@ -15,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace velto::test
 {
@@ -88,6 +92,24 @@ protected:
     {
         for (int i = 0; i < times; ++i)
             request(vst2::effEditIdle);
+    }
+    /// Shows the page of that layout name through its area's selection, as the plug-in shows it ("main"
+    /// is always shown); its layout.
+    const layout::Page& showPage(std::string_view name)
+    {
+        const std::map<std::string_view, std::function<void()>> show = {
+            {"main", [] {}},
+            {"series1", [&] { editor_->MiseAJourFiltreSerie(1.0f); }},
+            {"series2", [&] { editor_->MiseAJourFiltreSerie(0.0f); }},
+            {"envelopes", [&] { editor_->MiseAJourSettings(0.0f); }},
+            {"mask", [&] { editor_->MiseAJourSettings(0.5f); }},
+            {"modulation", [&] { editor_->MiseAJourSettings(1.0f); }},
+            {"keyboard", [&] { editor_->MiseAJourKeyb(0.0f); }},
+            {"effects", [&] { editor_->MiseAJourKeyb(0.5f); }},
+            {"arpeggio", [&] { editor_->MiseAJourKeyb(1.0f); }},
+        };
+        show.at(name)();
+        return *layout::findPage(name);
     }
 
     PluginRig rig_{VELTO_PLUGIN_TEST_DATA "/Factory"};

@@ -15,6 +15,7 @@
 #include "controls/text_controls.h"
 #include "controls/two_state_switch.h"
 #include "editor/editor_fixture.h"
+#include "editor/hover_texts.h"
 #include "editor/modulation_menus.h"
 #include "editor/page_layout.h"
 #include "editor/velto_interface_gui.h"
@@ -953,6 +954,57 @@ CPoint cellCentre(const CRect& selector, const SelectorArt& art, int32_t c, int3
     return {selector.left + selector.getWidth() / 2, selector.top + (c + 0.5) * selector.getHeight() / n};
 }
 
+TEST_F(EditorPages, ASwitchsHoverTextNamesWhatItsPictureShows)
+{
+    openHeadless();
+    auto startsWithIgnoringCase = [](std::string_view text, std::string_view caption)
+    {
+        return text.size() >= caption.size() &&
+               std::equal(caption.begin(), caption.end(), text.begin(),
+                          [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) ==
+                                     std::tolower(static_cast<unsigned char>(b));
+                          });
+    };
+    int32_t checked = 0;
+    for (const layout::Page& page : layout::pages())
+        for (const layout::Control& row : page.controls)
+        {
+            if (row.kind != Kind::Selector || switchPositionText(row.tag, 0.0f).empty())
+                continue;
+            SCOPED_TRACE(std::string(page.name) + " tag " + std::to_string(row.tag));
+            const CTypeSwitchXPos* record = editor_->skinTable()->GetTypeSwitchXPos(row.record);
+            ASSERT_NE(record, nullptr);
+            const skinart::Picture* picture =
+                pictureManifest().find(skinart::recordPictures(Kind::Selector, row.record).first);
+            ASSERT_NE(picture, nullptr);
+            const std::vector<std::string> parts = skinart::split(picture->args, '|');
+            const int32_t n = record->PictureCount;
+            for (int32_t k = 0; k < n; ++k)
+            {
+                // The switch sends the middle of its k-th step and shows frame k, or the last but k reversed.
+                const std::string_view text = switchPositionText(row.tag, (static_cast<float>(k) + 0.5f) / n);
+                const int32_t frame = record->Reversed ? n - 1 - k : k;
+                if (picture->art == "cells")
+                {
+                    const std::vector<std::string> cells = skinart::split(parts.at(2), ',');
+                    const std::string& caption =
+                        cells.at(static_cast<std::size_t>(parts.at(1).at(frame) - '0'));
+                    EXPECT_TRUE(startsWithIgnoringCase(text, caption))
+                        << text << " where the picture lights " << caption;
+                }
+                else if (text == "On" || text == "Off")
+                {
+                    ASSERT_EQ(picture->art, "led");
+                    EXPECT_EQ(text, parts.at(1).at(frame) == '1' ? "On" : "Off")
+                        << parts.at(0) << " frame " << frame;
+                }
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 30);
+}
+
 TEST_F(EditorPages, AClickOnASelectorsCellLightsThatCell)
 {
     openAndFill();
@@ -964,21 +1016,10 @@ TEST_F(EditorPages, AClickOnASelectorsCellLightsThatCell)
         const auto shown = std::find_if(std::begin(kPanels), std::end(kPanels),
                                         [&](const PanelCase& p) { return page.name == p.layout; });
         ASSERT_NE(shown, std::end(kPanels)) << page.name;
-        // Each page is shown through its area's selection, as the plug-in shows it.
-        const std::map<std::string_view, std::function<void()>> show = {
-            {"series1", [&] { editor_->MiseAJourFiltreSerie(1.0f); }},
-            {"series2", [&] { editor_->MiseAJourFiltreSerie(0.0f); }},
-            {"envelopes", [&] { editor_->MiseAJourSettings(0.0f); }},
-            {"mask", [&] { editor_->MiseAJourSettings(0.5f); }},
-            {"modulation", [&] { editor_->MiseAJourSettings(1.0f); }},
-            {"keyboard", [&] { editor_->MiseAJourKeyb(0.0f); }},
-            {"effects", [&] { editor_->MiseAJourKeyb(0.5f); }},
-            {"arpeggio", [&] { editor_->MiseAJourKeyb(1.0f); }},
-        };
         CViewContainer* holder = frame();
         if (shown->panel)
         {
-            show.at(page.name)();
+            showPage(page.name);
             holder = editor_->panel(*shown->panel);
             ASSERT_TRUE(editor_->panelShown(*shown->panel)) << page.name;
         }

@@ -11,6 +11,7 @@
 #include "editor/modulation_menus.h"
 #include "editor/velto_interface_gui.h"
 #include "platform/gui/view_container.h"
+#include "plugin/plugin_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,66 @@ TEST_F(SettingsInHost, MiscGlideInTheFirstWheelDestinationSetsItThroughThePlugIn
     idle();
     EXPECT_EQ(top->getCurrentIndex(), 7);
     EXPECT_EQ(top->getSubMenu(7)->getCurrentIndex(), 2);
+}
+
+TEST_F(SettingsInHost, TheJoystickFollowsTheModulationWheelAndPitchBendFromMidi)
+{
+    openHeadless();
+    plugin_->setParameter(225, 1.0f); // the modulation page
+    for (int32_t stick : {78, 79, 80})
+        plugin_->setParameter(stick, 0.5f); // centred, so that every event below moves an element
+    idle();
+    window_->idle(); // drawn: the elements lie where the plug-in's values put them
+    auto* pad = findControl<CComposant2D>(editor_->panel(EditorPanel::Modulation), 442);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->elementCount(), 2);
+    struct Case
+    {
+        const char* what;
+        vst2::MidiEvent event;
+        float stick;     // the parameter the event sets, as stored
+        int32_t element; // the element that moves
+        bool across;     // horizontally, else vertically
+    };
+    auto midi = [](uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        return vst2::MidiEvent{
+            vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {status, data1, data2, 0}, 0, 0, 0, 0};
+    };
+    const Case cases[] = {
+        {"wheel up: 79 (stored as 1 - wheel) to the left", midi(0xb0, 1, 127), 0.0f, 0, true},
+        {"wheel down", midi(0xb0, 1, 0), 1.0f, 0, true},
+        {"bend up", midi(0xe0, 0x7f, 0x7f), 1.0f, 0, false},
+        {"bend down", midi(0xe0, 0, 0), 0.0f, 0, false},
+        {"channel pressure", midi(0xd0, 127, 0), 1.0f, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CRect before = pad->hitRect(c.element);
+        vst2::MidiEvent event = c.event;
+        vst2::EventListStorage<1> list;
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<vst2::Event*>(&event);
+        request(vst2::effProcessEvents, 0, 0, list.list());
+        renderOutput(*plugin_, 512);
+        idle();          // the plug-in reports the controllers to the editor
+        window_->idle(); // and the pad draws itself again
+        const CRect after = pad->hitRect(c.element);
+        if (c.across)
+            EXPECT_NE(after.left, before.left);
+        else
+            EXPECT_NE(after.top, before.top);
+        // Where the pad now shows the element is where the stored value puts it.
+        const CRect area = pad->getViewSize();
+        if (c.across)
+            EXPECT_NEAR((after.left + after.right) / 2,
+                        c.stick < 0.5f ? after.getWidth() / 2 : area.getWidth() - after.getWidth() / 2, 1.0);
+        else
+            EXPECT_NEAR((after.top + after.bottom) / 2,
+                        c.stick < 0.5f ? area.getHeight() - after.getHeight() / 2 : after.getHeight() / 2,
+                        1.0);
+    }
 }
 
 TEST_F(SettingsInHost, LocatorAndSelectChangesReachTheGridUnderItsOwnTag)

@@ -6,6 +6,7 @@
 #include "controls/rotary_knob.h"
 #include "controls/text_controls.h"
 #include "editor/editor_fixture.h"
+#include "editor/hover_texts.h"
 #include "editor/page_layout.h"
 #include "editor/velto_interface_gui.h"
 #include "params/options_file.h"
@@ -192,8 +193,9 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         int32_t tag;
         int32_t entry;
         const char* line;
-        int32_t markedEntry; // -1: no mark to check
+        int32_t markedEntry; // -1: no mark to check; kNever: no entry of the skin and knob group is marked
     };
+    constexpr int32_t kNever = -2;
     const Case cases[] = {
         {415, 0, "!FREQ_AS_BPM#1#", 0},
         {415, 2, "!GUI_FOLLOW_PRESET#", 2},
@@ -204,10 +206,10 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         {415, 9, "!RAFRAICHISSEMENT_VUMETRE#0.000000e+00#", 9},
         {415, 10, "!RAFRAICHISSEMENT_VUMETRE#1.000000e+00#", 10},
         {415, 11, "!RAFRAICHISSEMENT_VUMETRE#2.000000e+00#", 11},
-        {415, 13, "!CHOIX_TAILLE_GUI#1#", 13},
-        {415, 15, "!CHOIX_TAILLE_GUI#2#", 15},
-        {415, 14, "!CHOIX_TAILLE_GUI#0#", 14},
-        {415, 16, "!CHOIX_KNOB_GUI#1#", 16},
+        {415, 13, "!CHOIX_TAILLE_GUI#1#", kNever},
+        {415, 15, "!CHOIX_TAILLE_GUI#2#", kNever},
+        {415, 14, "!CHOIX_TAILLE_GUI#0#", kNever},
+        {415, 16, "!CHOIX_KNOB_GUI#1#", kNever},
         {414, 2, "!INCR_WHEEL#0.000000e+00#", 2},
         {414, 3, "!INCR_WHEEL#1.000000e+00#", 3},
         {414, 4, "!INCR_WHEEL#2.000000e+00#", 4},
@@ -229,10 +231,17 @@ TEST_F(EditorInHost, EveryOptionsEntryWritesItsOptionAndMovesItsMark)
         editor_->valueChanged(menu);
         const std::string options = readFile(rig_.userFolder() + kOptionsFileName);
         EXPECT_NE(options.find(c.line), std::string::npos) << c.tag << " " << c.entry << "\n" << options;
-        if (c.markedEntry >= 0 && ((c.entry >= 9 && c.entry != 16) || c.tag == 414))
+        if (c.markedEntry == kNever)
         {
-            // Exactly one mark in the entry's group of settings; the skin marks the one the options hold.
-            const int32_t first = c.tag == 415 ? (c.entry >= 13 ? 13 : 9) : (c.entry >= 6 ? 6 : 2);
+            // The skin and knob set take effect in the next window: no mark, whose choice would not be
+            // the one this window shows.
+            for (int32_t e = 13; e <= 16; ++e)
+                EXPECT_FALSE(menu->isCheckEntry(e)) << c.entry << " mark " << e;
+        }
+        else if (c.markedEntry >= 0 && (c.entry >= 9 || c.tag == 414))
+        {
+            // Exactly one mark in the entry's group of settings.
+            const int32_t first = c.tag == 415 ? 9 : (c.entry >= 6 ? 6 : 2);
             const int32_t count = c.tag == 414 && c.entry >= 6 ? 2 : 3;
             for (int32_t e = first; e < first + count; ++e)
             {
@@ -332,6 +341,199 @@ TEST_F(EditorInHost, TheHoverPopUpShowsOnTheSixthTickBesideThePointer)
     EXPECT_FALSE(editor_->popUpShown()) << "the hover step takes over after the drag";
 }
 
+/// The real plug-in's editor with the pop-ups on, and the pages the pointer can rest on.
+class HoverInHost : public EditorRig
+{
+protected:
+    void SetUp() override
+    {
+        EditorRig::SetUp();
+        openHeadless();
+        for (int32_t option : {325, 326, 327})
+            plugin_->setParameter(option, 1.0f);
+        idle();
+    }
+
+    /// The pages the pointer can rest on (the keyboard and arpeggio pages show no pop-up).
+    static constexpr std::string_view kPages[] = {"main", "series1",    "series2", "envelopes",
+                                                  "mask", "modulation", "effects"};
+
+    /// The window rectangle of the control of row on page; empty when the window shows none there.
+    CRect controlRect(const layout::Page& page, const layout::Control& row) const
+    {
+        const CPoint origin = page.x == 0 && page.y == 0 ? CPoint() : CPoint(page.x, page.y);
+        CFrame* frame = editor_->getFrame();
+        CRect found;
+        for (int32_t i = 0; i < frame->getNbViews(); ++i)
+        {
+            CView* v = frame->getView(i);
+            auto* holder = dynamic_cast<CViewContainer*>(v);
+            for (int32_t j = 0; holder && j < holder->getNbViews(); ++j)
+                if (auto* c = dynamic_cast<CControl*>(holder->getView(j));
+                    c && c->getViewSize().getTopLeft() == CPoint(row.x, row.y) && holder != frame &&
+                    holder->getViewSize().getTopLeft() == origin)
+                {
+                    found = c->getViewSize();
+                    found.offset(origin.x, origin.y);
+                }
+            if (auto* c = dynamic_cast<CControl*>(v);
+                c && origin == CPoint() && c->getViewSize().getTopLeft() == CPoint(row.x, row.y))
+                found = c->getViewSize();
+        }
+        return found;
+    }
+
+    /// Moves the pointer off every control and then rests it at point for the ticks a pop-up waits.
+    void restAt(const CPoint& point)
+    {
+        moveOff();
+        window_->mouseMove(point.x, point.y);
+        idle(6);
+    }
+    void moveOff()
+    {
+        window_->mouseMove(kNowhere.x, kNowhere.y);
+        idle();
+    }
+
+    const CPoint kNowhere{500, 5}; // the top bar's logo: no control
+};
+
+TEST_F(HoverInHost, EverySwitchAndMenuSaysItsNameAndTheValueItShows)
+{
+    // What the window uses to choose pages and presets and to set itself is no parameter of the sound.
+    const std::set<int32_t> notDescribed = {225, 226, 330, 331, 336, 337, 338, 413, 428, 429, 430, 450};
+    int32_t checked = 0;
+    for (std::string_view name : kPages)
+    {
+        const layout::Page& page = showPage(name);
+        for (const layout::Control& row : page.controls)
+        {
+            const bool menu = row.kind == layout::Kind::Menu;
+            if (notDescribed.contains(row.tag) ||
+                !(menu || row.kind == layout::Kind::Selector || row.kind == layout::Kind::Toggle))
+                continue;
+            SCOPED_TRACE(std::string(name) + " tag " + std::to_string(row.tag));
+            const CRect control = controlRect(page, row);
+            ASSERT_FALSE(control.isEmpty());
+            restAt(control.getCenter());
+            ASSERT_TRUE(editor_->popUpShown());
+            EXPECT_EQ(editor_->popUp()->boundIndex(), row.tag);
+            const std::string line = editor_->popUp()->line();
+            const std::size_t colon = line.find(" : ");
+            ASSERT_NE(colon, std::string::npos) << line;
+            EXPECT_GT(colon, 0u) << "a name: " << line;
+            EXPECT_GT(line.size(), colon + 3) << "a value: " << line;
+            if (menu)
+            {
+                // A menu's value is the choice its field shows.
+                const auto* shown =
+                    dynamic_cast<const CChoix*>(editor_->getFrame()->getViewAt(control.getCenter(), true));
+                ASSERT_NE(shown, nullptr);
+                ASSERT_NE(shown->shownTitle(), nullptr);
+                EXPECT_EQ(line.substr(colon + 3), shown->shownTitle());
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+
+    // Values as the controls show them, one-character texts and texts the editor gives included.
+    struct Case
+    {
+        const char* page;
+        int32_t tag;
+        float value;
+        std::string line; // empty: the plug-in's name and value text, nothing else
+    };
+    const Case cases[] = {
+        {"main", 110, 0.3f, ""},
+        {"main", 117, 0.9f, ""},
+        {"envelopes", 131, 1.0f, "Adsr2 Loop : On"},
+        {"envelopes", 132, 0.0f, "Adsr3 Loop : Off"},
+        {"series1", 205, 1.0f, "Filter Order : VCF > EQ"},
+        {"series1", 206, 1.0f, "Filter Mute : On"},
+        {"series2", 205, 0.0f, "Filter Order : EQ > VCF"},
+        {"mask", 233, 0.0f, "LeMasque Start Mode : Free"},
+        {"mask", 227, 0.625f, "LeMasque Bars : 3 Bars"},
+        {"modulation", 199, 0.5f, "Tremolo LFO : LFO 2"},
+        {"main", 204, 0.0f, "EQ Filter : None"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.page) + " tag " + std::to_string(c.tag));
+        plugin_->setParameter(c.tag, c.value);
+        idle();
+        const layout::Page& page = showPage(c.page);
+        const auto row = std::find_if(page.controls.begin(), page.controls.end(),
+                                      [&](const layout::Control& r) { return r.tag == c.tag; });
+        ASSERT_NE(row, page.controls.end());
+        const CRect control = controlRect(page, *row);
+        // A dual knob's part stands for the parameter: a point of the control that the hit test gives it.
+        CPoint over = control.getCenter();
+        for (CCoord x = control.left; row->kind == layout::Kind::Dual && x < control.right; ++x)
+            if (editor_->GetIndexVST(static_cast<int32_t>(x), static_cast<int32_t>(over.y)) == c.tag)
+            {
+                over.x = x;
+                break;
+            }
+        restAt(over);
+        ASSERT_TRUE(editor_->popUpShown());
+        std::string expected = c.line;
+        if (expected.empty())
+        {
+            expected = plugin_->ParamName(c.tag, 0); // the plug-in's texts share one buffer
+            expected += " : ";
+            expected += plugin_->ParamToValue(c.tag);
+        }
+        EXPECT_EQ(std::string(editor_->popUp()->line()), expected);
+    }
+}
+
+TEST_F(EditorInHost, NoPopUpShowsOverADialog)
+{
+    openHeadless();
+    for (int32_t option : {325, 326, 327})
+        plugin_->setParameter(option, 1.0f);
+    plugin_->setParameter(225, 0.0f); // the envelope page, whose third decay knob the dialogs cover
+    idle();
+    auto press = [&](int32_t tag, float value)
+    {
+        SharedPointer<CControl> control = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_, tag);
+        control->setValue(value);
+        editor_->valueChanged(control.get());
+    };
+    const CPoint underTheDialog(543, 313);
+    window_->mouseMove(underTheDialog.x, underTheDialog.y);
+    idle(6);
+    ASSERT_TRUE(editor_->popUpShown());
+    ASSERT_EQ(editor_->popUp()->boundIndex(), 28) << "the third envelope's decay lies there";
+
+    press(365, 1.0f); // INFO
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::SaisieInformation));
+    idle();
+    EXPECT_FALSE(editor_->popUpShown()) << "the shown pop-up goes with the dialog's opening";
+    idle(8);
+    EXPECT_FALSE(editor_->popUpShown()) << "resting on the dialog shows nothing of the knob below it";
+
+    // A name given in the name dialog over the information dialog clears the dialog-open flag, while the
+    // information dialog stays.
+    press(364, 1.0f);
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
+    SharedPointer<CTextEdit> name = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_, 382);
+    name->setText("Over The Dialog");
+    editor_->valueChanged(name.get());
+    ASSERT_FALSE(editor_->panelShown(EditorPanel::EditNom));
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::SaisieInformation));
+    idle(8);
+    EXPECT_FALSE(editor_->popUpShown());
+
+    press(416, 0.25f); // CLOSE
+    ASSERT_FALSE(editor_->panelShown(EditorPanel::SaisieInformation));
+    idle(6);
+    EXPECT_TRUE(editor_->popUpShown()) << "with the dialog gone the knob shows its value again";
+}
+
 TEST(PopUpPlacement, CentredAboveTheControlFlippedAndKeptInsideAtTheWindowsEdges)
 {
     const CRect window(0, 0, 1000, 710);
@@ -360,59 +562,26 @@ double gapBetween(const CRect& a, const CRect& b)
     return std::max(dx, dy);
 }
 
-TEST_F(EditorInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
+TEST_F(HoverInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
 {
-    openHeadless();
-    for (int32_t option : {325, 326, 327})
-        plugin_->setParameter(option, 1.0f);
-    idle();
     CFrame* frame = editor_->getFrame();
     const CRect window = frame->getViewSize();
-    const std::map<std::string_view, std::function<void()>> show = {
-        {"main", [] {}},
-        {"series1", [&] { editor_->MiseAJourFiltreSerie(1.0f); }},
-        {"series2", [&] { editor_->MiseAJourFiltreSerie(0.0f); }},
-        {"envelopes", [&] { editor_->MiseAJourSettings(0.0f); }},
-        {"mask", [&] { editor_->MiseAJourSettings(0.5f); }},
-        {"modulation", [&] { editor_->MiseAJourSettings(1.0f); }},
-        {"effects", [&] { editor_->MiseAJourKeyb(0.5f); }},
-    };
-    const CPoint nowhere(500, 5); // the top bar's logo: no control
     int32_t checked = 0;
-    for (const auto& [name, showPage] : show)
+    for (std::string_view name : kPages)
     {
-        showPage();
-        const layout::Page* page = layout::findPage(name);
-        ASSERT_NE(page, nullptr);
-        const CPoint origin = page->x == 0 && page->y == 0 ? CPoint() : CPoint(page->x, page->y);
-        for (const layout::Control& row : page->controls)
+        const layout::Page& page = showPage(name);
+        for (const layout::Control& row : page.controls)
         {
             const std::string named = plugin_->ParamName(row.tag, 0);
             const bool switchKind = row.kind == layout::Kind::Selector || row.kind == layout::Kind::Toggle;
             const bool valueKind = row.kind == layout::Kind::Knob || row.kind == layout::Kind::Dual ||
                                    row.kind == layout::Kind::Fader;
-            // Every knob, fader and switch of a named parameter shows its name and value.
-            if (named.empty() || !(valueKind || switchKind))
+            // Every knob, fader and switch of a named parameter shows its name and value, the switches the
+            // editor names too.
+            if ((named.empty() && hoverName(row.tag).empty()) || !(valueKind || switchKind))
                 continue;
             SCOPED_TRACE(std::string(name) + " tag " + std::to_string(row.tag));
-            // The control's window rectangle: the first view of its tag at its layout place.
-            CRect control;
-            for (int32_t i = 0; i < frame->getNbViews(); ++i)
-            {
-                CView* v = frame->getView(i);
-                auto* holder = dynamic_cast<CViewContainer*>(v);
-                for (int32_t j = 0; holder && j < holder->getNbViews(); ++j)
-                    if (auto* c = dynamic_cast<CControl*>(holder->getView(j));
-                        c && c->getViewSize().getTopLeft() == CPoint(row.x, row.y) && holder != frame &&
-                        holder->getViewSize().getTopLeft() == origin)
-                    {
-                        control = c->getViewSize();
-                        control.offset(origin.x, origin.y);
-                    }
-                if (auto* c = dynamic_cast<CControl*>(v);
-                    c && origin == CPoint() && c->getViewSize().getTopLeft() == CPoint(row.x, row.y))
-                    control = c->getViewSize();
-            }
+            const CRect control = controlRect(page, row);
             ASSERT_FALSE(control.isEmpty());
             const CPoint centre = control.getCenter();
             auto expectBeside = [&](const char* how)
@@ -431,18 +600,14 @@ TEST_F(EditorInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
                 EXPECT_FALSE(place.rectOverlap(control)) << how << ": the control stays visible";
             };
 
-            window_->mouseMove(nowhere.x, nowhere.y);
-            idle();
-            window_->mouseMove(centre.x, centre.y);
-            idle(6);
+            restAt(centre);
             expectBeside("hover");
             if (::testing::Test::HasFatalFailure())
                 return;
 
             // A drag that starts without a hover pop-up shows one at once, beside the control wherever
             // the pointer goes.
-            window_->mouseMove(nowhere.x, nowhere.y);
-            idle();
+            moveOff();
             ASSERT_FALSE(editor_->popUpShown());
             window_->mouseDown(centre.x, centre.y);
             idle();
@@ -460,11 +625,7 @@ TEST_F(EditorInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
     EXPECT_GT(checked, 150);
 
     // A pointer that leaves the window takes the pop-up with it.
-    window_->mouseMove(nowhere.x, nowhere.y);
-    idle();
-    const CRect knob = CRect(160, 153, 200, 193);
-    window_->mouseMove(knob.getCenter().x, knob.getCenter().y);
-    idle(6);
+    restAt(CRect(160, 153, 200, 193).getCenter());
     ASSERT_TRUE(editor_->popUpShown());
     frame->platformMouseExited();
     idle();

@@ -299,8 +299,8 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
         text(cr, "Parameter", 73, 80, 10, Face::Sans, body, Align::Left);
         text(cr, "Controller", 175, 66, 10, Face::Sans, body, Align::Left);
         text(cr, "Learn", 347, 102, 10, Face::Sans, body);
-        text(cr, "Type a controller number (0 to 127) or \"none\", or press Learn and move a control.",
-             width / 2.0, height - 14, 9, Face::Sans, hex(0x9a9da3));
+        text(cr, "MIDI controller assignment and learning are not available in this version.", width / 2.0,
+             height - 14, 9, Face::Sans, hex(0x9a9da3));
     }
     else if (name == "information")
         title("PRESET INFORMATION", 24);
@@ -332,7 +332,7 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
              "#Pages",
              "The tabs above the right panel show the envelopes and LFOs, the mask sequencer or modulation.",
              "The tabs at the lower right show the keyboard, the effects or the arpeggiator.",
-             "Rest the mouse on a knob, fader or switch to see its name and value; menus show their choice.",
+             "Rest the mouse on a knob, fader, switch or menu to see its name and value.",
              "",
              "#Mouse and keys on Linux",
              "Ctrl is the modifier named above; a Ctrl-click stays a left click. Ctrl+Super-click is kept",
