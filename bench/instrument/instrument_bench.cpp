@@ -1,29 +1,30 @@
-// Whole-instrument benchmark: holds 1, 4, 8 and 16 notes of sounding programs (the init program with a saw
-// and all sixteen voices allowed, and three heavy factory programs) for a stretch of audio at 44.1 kHz in
-// 512-frame blocks, through the built plug-in loaded as a host loads it, and the same MIDI through a
-// reference instrument in the same run. Reports CPU seconds per second of audio (the thread's CPU clock over
-// the whole render), the output level, the voices the engine ran (counted by velto_voice_census), the cost
-// per voice, and the ratio to the reference; then the time an instance takes to be created and the resident
-// memory of a process that created it and played one second, for the plug-in and the reference, each in
-// fresh processes.
+// Whole-instrument benchmark: holds chords of 1 to 16 notes of sounding programs (the factory Init program,
+// one saw, and three heavy factory programs) for a stretch of audio at 44.1 kHz in 512-frame blocks, through
+// the built plug-in loaded as a host loads it, and the same MIDI through a reference instrument. Each row
+// counts the notes that sound on both sides (each note is let go in turn: a note sounds when letting it go
+// changes the output), then renders the reference and the plug-in in turn `--repeats` times and reports the
+// minimum and the median of the CPU seconds per second of audio (the thread's CPU clock over the whole
+// render) of each, and of the ratio of each pair. With `--instructions S` it also counts the instructions
+// both spend processing S seconds of the same MIDI under callgrind (repeatable where times are not). The
+// voices the engine ran come from velto_voice_census. Then the time an instance takes to be created and the
+// resident memory of a process that created it and played one second, for the plug-in and the reference, each
+// in fresh processes.
 //
-//     velto_instrument_bench [--seconds 60] [--repeats 5] [--reference PATH.so] [--plugin PATH.so]
+//     velto_instrument_bench [--seconds 60] [--repeats 5] [--instructions 0] [--reference PATH.so]
+//                            [--plugin PATH.so]
 #include "bench_cases.h"
 
 #include "platform/vst2/abi.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -37,13 +38,6 @@ using namespace velto::host;
 constexpr int32_t kCreationNotes = 16; // the chord of the second of audio after creation
 constexpr double kCreationAudioSeconds = 1.0;
 
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 double residentMegabytes()
 {
     std::ifstream status("/proc/self/statm");
@@ -51,6 +45,11 @@ double residentMegabytes()
     long resident = 0;
     status >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double minimum(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
 double median(std::vector<double> values)
@@ -71,34 +70,13 @@ std::unique_ptr<LoadedPlugin> load(const std::string& path, HostContext& context
     return plugin;
 }
 
-struct Cost
+/// CPU seconds per second of audio of one render; negative when it failed.
+double renderCost(const std::string& path, const MidiFile& midi, const std::vector<uint8_t>& state,
+                  double seconds)
 {
-    double cpuPerSecond = -1.0; // negative when the render failed
-    double levelDb = 0.0;       // RMS of both channels over the render, dB of full scale
-};
-
-Cost renderCost(const std::string& path, const MidiFile& midi, const std::vector<uint8_t>& state,
-                double seconds)
-{
-    HostContext context;
-    auto plugin = load(path, context);
-    if (!plugin)
-        return {};
     RenderedAudio audio;
-    std::string error;
-    const double start = threadCpuSeconds();
-    const bool done = render(*plugin, context, midi, bench::renderSettings(state), audio, error);
-    const double used = threadCpuSeconds() - start;
-    if (!done)
-    {
-        std::fprintf(stderr, "bench: %s\n", error.c_str());
-        return {};
-    }
-    double sum = 0.0;
-    for (float x : audio.interleaved)
-        sum += static_cast<double>(x) * x;
-    const double rms = audio.interleaved.empty() ? 0.0 : std::sqrt(sum / audio.interleaved.size());
-    return {used / seconds, rms > 0.0 ? 20.0 * std::log10(rms) : -INFINITY};
+    double used = 0.0;
+    return bench::renderFresh(path, midi, state, audio, &used) ? used / seconds : -1.0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -155,39 +133,38 @@ int measureCreation(const std::string& path, const std::vector<uint8_t>& state)
     return 0;
 }
 
+/// Runs `args` (the program found as execvp finds it) in a child process and keeps what it prints; false
+/// unless it ran and exited with 0.
+bool runChild(const std::vector<std::string>& args, std::string& output)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return bench::runForked(
+        [&]
+        {
+            execvp(argv[0], argv.data());
+            return 127;
+        },
+        output);
+}
+
+/// This program's own file, to run it again in a child.
+std::string self()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
 /// Runs this program again as `--creation PATH [STATE-FILE]` and reads the child's figures.
 bool creationInChild(const std::string& path, const std::string& stateFile, CreationFigures& f)
 {
-    const char* self = "/proc/self/exe";
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        if (stateFile.empty())
-            execl(self, self, "--creation", path.c_str(), static_cast<char*>(nullptr));
-        else
-            execl(self, self, "--creation", path.c_str(), stateFile.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
+    std::vector<std::string> args = {self(), "--creation", path};
+    if (!stateFile.empty())
+        args.push_back(stateFile);
     std::string text;
-    char buffer[256];
-    ssize_t n = 0;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf", &f.firstMs, &f.residentMb, &f.addedMb,
-                       &f.secondMs, &f.secondAddedMb) == 5;
+    return runChild(args, text) && std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf", &f.firstMs, &f.residentMb,
+                                               &f.addedMb, &f.secondMs, &f.secondAddedMb) == 5;
 }
 
 struct CreationSummary
@@ -212,6 +189,55 @@ void printCreation(const char* label, const CreationSummary& s)
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Instructions, counted by callgrind in a process of its own
+
+/// The child's side: one render of `notes` held for `seconds`, in the state given or the instrument's own.
+int renderInChild(const std::string& path, int32_t notes, double seconds, const std::string& stateFile)
+{
+    std::vector<uint8_t> state;
+    if (!stateFile.empty())
+    {
+        std::ifstream file(stateFile, std::ios::binary);
+        state.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    RenderedAudio audio;
+    return bench::renderFresh(path, bench::heldNotes(notes, seconds), state, audio) ? 0 : 1;
+}
+
+/// Instructions per second of audio that the instrument at `path` spends in its processing calls (only
+/// those: loading, opening and restoring the state are left out), counted by callgrind over one render of
+/// `seconds` in a child process; negative when valgrind could not count them.
+double instructionsPerSecond(const std::string& path, int32_t notes, double seconds,
+                             const std::string& stateFile, const std::filesystem::path& folder)
+{
+    const std::string out = (folder / "callgrind.out").string();
+    std::vector<std::string> args = {"valgrind",
+                                     "--tool=callgrind",
+                                     "--quiet",
+                                     "--collect-atstart=no",
+                                     "--toggle-collect=velto::host::LoadedPlugin::processReplacing*",
+                                     "--callgrind-out-file=" + out,
+                                     self(),
+                                     "--render",
+                                     path,
+                                     std::to_string(notes),
+                                     std::to_string(seconds)};
+    if (!stateFile.empty())
+        args.push_back(stateFile);
+    std::string ignored;
+    if (!runChild(args, ignored))
+        return -1.0;
+    std::ifstream file(out);
+    std::string line;
+    double total = -1.0;
+    while (std::getline(file, line))
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+            total = std::atof(line.c_str() + line.find(':') + 1);
+    std::filesystem::remove(out);
+    return total / seconds;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Voice census
 
 /// Voices of each case and note count, as velto_voice_census counts them; empty when it could not run.
@@ -233,6 +259,29 @@ std::map<std::pair<std::size_t, int32_t>, int32_t> voiceCensus()
 
 } // namespace
 
+/// What a case's row reports of the runs so far.
+struct RowFigures
+{
+    std::vector<double> ours, theirs, ratios;
+};
+
+void printRowHeader(bool withReference, bool withInstructions)
+{
+    std::printf("%-20s %5s %-11s %6s %-17s", "", "", "  sounding", "", "   Velto CPU s/s");
+    if (withReference)
+        std::printf(" %-17s %-15s", " reference CPU s/s", "     ratio");
+    std::printf(" %9s", "Velto");
+    if (withInstructions)
+        std::printf("    instructions (M per s)");
+    std::printf("\n%-20s %5s %6s %4s %6s %8s %8s", "case", "held", "Velto", "ref", "voices", "min", "median");
+    if (withReference)
+        std::printf(" %8s %8s %7s %7s", "min", "median", "mins", "pairs");
+    std::printf(" %9s", "per note");
+    if (withInstructions)
+        std::printf(" %9s %9s %7s", "Velto", "reference", "ratio");
+    std::printf("\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--creation") == 0)
@@ -245,9 +294,12 @@ int main(int argc, char** argv)
         }
         return measureCreation(argv[2], state);
     }
+    if (argc >= 5 && std::strcmp(argv[1], "--render") == 0)
+        return renderInChild(argv[2], std::atoi(argv[3]), std::atof(argv[4]), argc >= 6 ? argv[5] : "");
 
     double seconds = 60.0;
     int repeats = 5;
+    double instructionSeconds = 0.0;
     std::string plugin = VELTO_MODULE_PATH;
     std::string reference = "/usr/lib/vst/amsynth_vst.so";
     for (int i = 1; i + 1 < argc; i += 2)
@@ -256,30 +308,37 @@ int main(int argc, char** argv)
             seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--repeats") == 0)
             repeats = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--instructions") == 0)
+            instructionSeconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--reference") == 0)
             reference = argv[i + 1];
         else if (std::strcmp(argv[i], "--plugin") == 0)
             plugin = argv[i + 1];
     }
-    if (!(seconds > 0.0) || repeats < 1)
+    if (!(seconds > 0.0) || repeats < 1 || !(instructionSeconds >= 0.0))
     {
-        std::fprintf(stderr, "bench: --seconds must be above 0 and --repeats at least 1\n");
+        std::fprintf(stderr, "bench: --seconds must be above 0, --repeats at least 1 and --instructions not "
+                             "below 0\n");
         return 2;
     }
-    // A user folder of its own, so that the run reads and writes nothing of the user's.
+    // A user folder of its own, so that the run reads and writes nothing of the user's (and the reference no
+    // settings of the user's either).
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / ("velto-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(config);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", config.c_str(), 1);
+    setenv("HOME", config.c_str(), 1);
 
     const bool withReference = std::filesystem::exists(reference);
+    const bool withInstructions = instructionSeconds > 0.0;
     std::printf("%.0f s of audio at 44.1 kHz in 512-frame blocks; CPU s per audio s; reference: %s\n",
                 seconds, withReference ? reference.c_str() : "not found");
 
-    // The state each case restores, taken from the plug-in under test.
+    // The state each case restores, taken from the plug-in under test, in a file for the child processes.
     const auto& cases = bench::benchCases();
     std::vector<std::vector<uint8_t>> states;
+    std::vector<std::string> stateFiles;
     for (const bench::BenchCase& c : cases)
     {
         HostContext context;
@@ -291,19 +350,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench: %s: %s\n", c.name, error.c_str());
             return 1;
         }
+        stateFiles.push_back((config / ("state-" + std::to_string(stateFiles.size()))).string());
+        std::ofstream(stateFiles.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(states.back().data()),
+                   static_cast<std::streamsize>(states.back().size()));
     }
 
     // Creation and memory: fresh processes, the plug-in and the reference in turn; medians.
-    const std::string stateFile = (config / "init-state").string();
-    std::ofstream(stateFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(states[0].data()),
-               static_cast<std::streamsize>(states[0].size()));
     CreationSummary ours;
     CreationSummary theirs;
     for (int r = 0; r < repeats; ++r)
     {
         CreationFigures f;
-        if (creationInChild(plugin, stateFile, f))
+        if (creationInChild(plugin, stateFiles[0], f))
             ours.add(f);
         if (withReference && creationInChild(reference, std::string(), f))
             theirs.add(f);
@@ -325,24 +384,56 @@ int main(int argc, char** argv)
     if (voices.empty())
         std::printf("(the voice census did not run: voices unknown)\n");
 
-    // The reference plays each row's MIDI just before the plug-in, so that both see the same load.
-    std::printf("%-20s %5s %9s %8s %6s %10s %9s %6s\n", "case", "notes", "CPU s/s", "level", "voices",
-                "per voice", "reference", "ratio");
+    // Each row: the sounding notes of both; the reference and the plug-in in turn, so that each pair sees the
+    // same load; then the instructions.
+    std::printf("\nHeld chords (%d runs of each, interleaved):\n", repeats);
+    printRowHeader(withReference, withInstructions);
+    // The reference plays the same chords in every case: its sounding notes and instructions are counted once
+    // for each chord (both are the same on every run).
+    std::map<int32_t, int32_t> theirSounding;
+    std::map<int32_t, double> theirInstructionsByChord;
     for (std::size_t c = 0; c < cases.size(); ++c)
-        for (int32_t notes : bench::kNoteCounts)
+        for (int32_t notes : cases[c].noteCounts)
         {
+            const int32_t ourNotes = bench::soundingNotes(plugin, states[c], notes);
+            if (withReference && theirSounding.count(notes) == 0)
+                theirSounding[notes] = bench::soundingNotes(reference, {}, notes);
+            const int32_t theirNotes = withReference ? theirSounding[notes] : -1;
             const MidiFile midi = bench::heldNotes(notes, seconds);
-            const double referenceCost =
-                withReference ? renderCost(reference, midi, {}, seconds).cpuPerSecond : 0.0;
-            const Cost cost = renderCost(plugin, midi, states[c], seconds);
+            RowFigures row;
+            for (int r = 0; r < repeats; ++r)
+            {
+                const double theirCost = withReference ? renderCost(reference, midi, {}, seconds) : 0.0;
+                const double ourCost = renderCost(plugin, midi, states[c], seconds);
+                row.ours.push_back(ourCost);
+                if (theirCost > 0.0)
+                {
+                    row.theirs.push_back(theirCost);
+                    row.ratios.push_back(ourCost / theirCost);
+                }
+            }
             const auto counted = voices.find({c, notes});
-            std::printf("%-20s %5d %9.4f %5.1f dB", cases[c].name, notes, cost.cpuPerSecond, cost.levelDb);
-            if (counted != voices.end() && counted->second > 0)
-                std::printf(" %6d %10.5f", counted->second, cost.cpuPerSecond / counted->second);
-            else
-                std::printf(" %6s %10s", "?", "");
-            if (referenceCost > 0.0)
-                std::printf(" %9.4f %5.2fx", referenceCost, cost.cpuPerSecond / referenceCost);
+            std::printf("%-20s %5d %6d %4d %6s %8.4f %8.4f", cases[c].name, notes, ourNotes, theirNotes,
+                        counted != voices.end() ? std::to_string(counted->second).c_str() : "?",
+                        minimum(row.ours), median(row.ours));
+            if (withReference)
+                std::printf(" %8.4f %8.4f %6.2fx %6.2fx", minimum(row.theirs), median(row.theirs),
+                            minimum(row.ours) / minimum(row.theirs), median(row.ratios));
+            std::printf(" %9.5f", ourNotes > 0 ? median(row.ours) / ourNotes : 0.0);
+            if (withInstructions)
+            {
+                const double ourInstructions =
+                    instructionsPerSecond(plugin, notes, instructionSeconds, stateFiles[c], config);
+                if (withReference && theirInstructionsByChord.count(notes) == 0)
+                    theirInstructionsByChord[notes] =
+                        instructionsPerSecond(reference, notes, instructionSeconds, "", config);
+                const double theirInstructions = withReference ? theirInstructionsByChord[notes] : -1.0;
+                std::printf(" %9.1f %9.1f", ourInstructions * 1e-6, theirInstructions * 1e-6);
+                if (ourInstructions > 0.0 && theirInstructions > 0.0)
+                    std::printf(" %6.2fx", ourInstructions / theirInstructions);
+            }
+            if (withReference && ourNotes != theirNotes)
+                std::printf("  unequal work: the sounding notes differ");
             std::printf("\n");
             std::fflush(stdout);
         }

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             auto plugin = instance(context);
             state = bench::caseState(*plugin, context, cases[c], error);
         }
-        for (int32_t notes : bench::kNoteCounts)
+        for (int32_t notes : cases[c].noteCounts)
         {
             host::HostContext context;
             auto plugin = instance(context);
