@@ -17,13 +17,17 @@ constexpr ValueRange kVoiceMenu{0.0f, 15.0f};   // voices minus one
 constexpr ValueRange kArpMenu{0.0f, 2.0f};      // arpeggio type, number of octaves
 constexpr ValueRange kThreeChoices{0.0f, 2.0f}; // skin, wheel step, editor refresh
 constexpr ValueRange kSortMenu{0.0f, 6.0f};     // grouping criteria of a preset menu
-// The alt-linked faders and delay knobs move each other by the difference of a drag, which takes a value
-// that was inside 0..1 to anywhere between -1 and 2.
+// The alt-linked faders and delay knobs, and the levels of a locator selection, move each other by the
+// difference of a change, which takes a value that was inside 0..1 to anywhere between -1 and 2; the rules
+// hold what they move there.
 constexpr ValueRange kLinked{-1.0f, 2.0f};
-// A new bar length scales the locators by up to four, and the products are kept; an end stays at least 0.04
-// after its start.
-constexpr ValueRange kLocatorStart{0.0f, 4.0f};
-constexpr ValueRange kLocatorEnd{0.0f, 4.04f};
+// A locator's window lies in 0..1 of the pattern. A new bar length scales it by up to four, and a dragged
+// selection moves windows as far before the pattern's start; an end stays at least 0.04 after its start.
+constexpr ValueRange kLocatorStart{-4.0f, 4.0f};
+constexpr ValueRange kLocatorEnd{-3.96f, 4.04f};
+// Start and stop of the mask sequencer: free, at the next bar or at the next half bar.
+constexpr ValueRange kQuantisationMenu{0.0f, 2.0f};
+constexpr int kQuantisationEntry = 106;
 
 constexpr int kFirstSpareLayerField = kLayerUsedFields;
 constexpr int kSpareFilterField = 34;
@@ -77,6 +81,9 @@ constexpr GlobalRanges makeGlobalRanges()
         r[static_cast<std::size_t>(entry)] = kLocatorStart;
     for (int entry = kGlobalLocatorOff; entry < kGlobalLocatorActif; ++entry)
         r[static_cast<std::size_t>(entry)] = kLocatorEnd;
+    for (int entry = kGlobalLocatorLevel1; entry < kGlobalStepArraysEnd; ++entry)
+        r[static_cast<std::size_t>(entry)] = kLinked;
+    r[kQuantisationEntry] = kQuantisationMenu;
     for (int entry : kLinkedDelayEntries)
         r[static_cast<std::size_t>(entry)] = kLinked;
     return r;

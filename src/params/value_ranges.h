@@ -1,8 +1,9 @@
 // Value ranges — what each stored value of a program and each option of the state zone can hold, so that a
 // value arriving from a preset file, a state chunk or a host is held inside what the instrument itself
 // produces before it is stored: 0..1 for knobs and switches, the entry numbers of a menu, and a wider range
-// where the instrument's own editing rules move a value beyond 0..1. Fields that nothing reads keep any
-// finite value, so that they travel through files and chunks as they are.
+// where the instrument's own editing rules move a value beyond 0..1; those rules hold what they move inside
+// the same ranges, so that every state the instrument makes comes back unchanged from a file or a chunk.
+// Fields that nothing reads keep any finite value, so that they travel through files and chunks as they are.
 #pragma once
 
 #include "params/program_record.h"

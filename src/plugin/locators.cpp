@@ -1,5 +1,7 @@
 #include "plugin/locators.h"
 
+#include "params/value_ranges.h"
+
 #include <cmath>
 
 namespace velto
@@ -16,10 +18,20 @@ constexpr int32_t kLevel2Array = globalFloat(kGlobalLocatorLevel2);
 constexpr int32_t kSelectionToggles = globalFloat(kGlobalLocatorSelection); // all, even ranks, odd ranks
 constexpr float kAbsent = 3.0f; // above every mirrored start: no locator is picked
 constexpr float kOnThreshold = 0.5f;
+// A window is long enough up to the rounding of its two stored floats, so that a window that one rule made
+// the minimum long is one that the other rule, and a reload's reprogramming, leave as it is.
+constexpr double kLengthSlack = 1e-6;
 
 float& at(ParamProgramme_2_0& program, int32_t array, int32_t k)
 {
     return *floatAt(program, array + k);
+}
+
+// A value the rules store into one of the arrays, held inside the array's range: the rules move windows and
+// levels by the differences of a change, and what they leave must come back as it is from a file or a chunk.
+float held(int32_t array, float v)
+{
+    return clampToRange(v, programFloatRange(array));
 }
 
 // Whether (int)v is non-zero, also for a NaN or a value beyond the int range (the store does not limit
@@ -53,16 +65,17 @@ float LocatorState::keepBefore(float v, float end) const
 {
     const double room = static_cast<double>(end) - static_cast<double>(v);
     if (GrilleActive != 0)
-        return PasGrille > room ? static_cast<float>(end - PasGrille) : v;
-    return kMinimumLocatorLength > room ? static_cast<float>(end - kMinimumLocatorLength) : v;
+        return PasGrille - kLengthSlack > room ? static_cast<float>(end - PasGrille) : v;
+    return kMinimumLocatorLength - kLengthSlack > room ? static_cast<float>(end - kMinimumLocatorLength) : v;
 }
 
 float LocatorState::keepAfter(float v, float start) const
 {
     const double room = static_cast<double>(v) - static_cast<double>(start);
     if (GrilleActive != 0)
-        return PasGrille > room ? static_cast<float>(start + PasGrille) : v;
-    return kMinimumLocatorLength > room ? static_cast<float>(start + kMinimumLocatorLength) : v;
+        return PasGrille - kLengthSlack > room ? static_cast<float>(start + PasGrille) : v;
+    return kMinimumLocatorLength - kLengthSlack > room ? static_cast<float>(start + kMinimumLocatorLength)
+                                                       : v;
 }
 
 void LocatorState::MiseAJourIndirectionLocators(int32_t locator, int32_t index, float value)
@@ -114,6 +127,7 @@ void LocatorState::storeLocator(ParamProgramme_2_0& program, int32_t index, floa
         v = AppliqueSnap(v, truncatesToNonZero(ActifLocator[k]));
         if (active)
             v = keepBefore(v, at(program, kEndArray, k));
+        v = held(kStartArray, v);
         MiseAJourIndirectionLocators(k, kFirstLocatorParam, v);
         const float d = at(program, kStartArray, k) - v;
         at(program, kStartArray, k) = v;
@@ -124,14 +138,14 @@ void LocatorState::storeLocator(ParamProgramme_2_0& program, int32_t index, floa
             if (j != k && SelectionLocator[j] != 0 && ActifLocator[j] != 0.0f)
             {
                 const float w = AppliqueSnap(at(program, kStartArray, j) - d, 1);
-                at(program, kStartArray, j) = keepBefore(w, at(program, kEndArray, j));
+                at(program, kStartArray, j) = held(kStartArray, keepBefore(w, at(program, kEndArray, j)));
             }
         return;
     }
     case 1: // end
     {
         v = AppliqueSnap(v, truncatesToNonZero(ActifLocator[k]));
-        v = keepAfter(v, at(program, kStartArray, k));
+        v = held(kEndArray, keepAfter(v, at(program, kStartArray, k)));
         const float d = at(program, kEndArray, k) - v;
         at(program, kEndArray, k) = v;
         if (!active)
@@ -139,7 +153,7 @@ void LocatorState::storeLocator(ParamProgramme_2_0& program, int32_t index, floa
         for (int32_t j = 0; j < kLocatorCount; ++j)
             if (j != k && SelectionLocator[j] != 0 && ActifLocator[j] != 0.0f)
                 at(program, kEndArray, j) =
-                    keepAfter(at(program, kEndArray, j) - d, at(program, kStartArray, j));
+                    held(kEndArray, keepAfter(at(program, kEndArray, j) - d, at(program, kStartArray, j)));
         return;
     }
     case 2: // active switch: switching off takes the whole selection with it, switching on only k
@@ -152,6 +166,15 @@ void LocatorState::storeLocator(ParamProgramme_2_0& program, int32_t index, floa
             at(program, kStartArray, k) = 0.0f;
         }
         at(program, kActiveArray, k) = v;
+        // A window switched on keeps at least the minimum length, as its start does while it is on: a
+        // reload's reprogramming keeps it so, and a reload must give back the window that played.
+        const float start =
+            held(kStartArray, keepBefore(at(program, kStartArray, k), at(program, kEndArray, k)));
+        if (v != 0.0f && start != at(program, kStartArray, k))
+        {
+            at(program, kStartArray, k) = start;
+            MiseAJourIndirectionLocators(k, kFirstLocatorParam, start);
+        }
         if (v < kOnThreshold)
         {
             for (int32_t j = 0; j < kLocatorCount; ++j)
@@ -164,16 +187,17 @@ void LocatorState::storeLocator(ParamProgramme_2_0& program, int32_t index, floa
         }
         return;
     }
-    default: // levels: the selection follows an active locator's change, without limit
+    default: // levels: the selection follows an active locator's change
     {
         const int32_t array = role == 3 ? kLevel1Array : kLevel2Array;
+        v = held(array, v);
         const float d = at(program, array, k) - v;
         at(program, array, k) = v;
         if (!active)
             return;
         for (int32_t j = 0; j < kLocatorCount; ++j)
             if (j != k && SelectionLocator[j] != 0)
-                at(program, array, j) -= d;
+                at(program, array, j) = held(array, at(program, array, j) - d);
         return;
     }
     }

@@ -20,7 +20,8 @@ float ClipValue(float value) noexcept;
 class LocatorState
 {
 public:
-    /// The locator value index (237 to 316) stores v into program under the locator rules. [control]
+    /// The locator value index (237 to 316) stores v into program under the locator rules; every value
+    /// they store is held inside its field's range. [control]
     void storeLocator(ParamProgramme_2_0& program, int32_t index, float v);
     /// A selection index (343 to 361) changes the selection; 343 to 345 also keep their toggle. [control]
     void storeSelection(ParamProgramme_2_0& program, int32_t index, float v);

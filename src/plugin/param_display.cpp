@@ -337,11 +337,11 @@ void delayTimeText(float v, ParamTextSource& source, TextOut text)
         number(text, "%.2f", ParamVersTempsGlide(v));
 }
 
-// The octave an oscillator's range plays, in organ footage: 8 at the key, 4 an octave above, 16, 32 and 64
-// one to three below. The bands are those of the range code the engine receives.
+// The five bands of an oscillator's range, as the ring around its knob reads them. They play an octave up, at
+// the key, and one to three octaves down.
 void rangeText(float v, TextOut text)
 {
-    put(text, v < 0.2f ? "4" : v < 0.4f ? "8" : v < 0.6f ? "16" : v < 0.8f ? "32" : "64");
+    put(text, v < 0.2f ? "16" : v < 0.4f ? "8" : v < 0.6f ? "4" : v < 0.8f ? "2" : "1");
 }
 
 void startModeText(float v, TextOut text)

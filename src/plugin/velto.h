@@ -380,6 +380,10 @@ private:
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
     ConversionState conversionState() const;
+    /// The noRounding argument of the LFO, chorus and phaser rates, which snap a stored rate to a whole BPM:
+    /// the full reprogramming hands the stored rates to the engine as they are, so that a reload or a
+    /// program change keeps the rates that were saved. [control]
+    int32_t rateNoRounding() const { return ReprogrammationEnCours.load() != 0 ? 1 : 0; }
 
     // The store, under storeLock_. [any]
     void storeLocked(int32_t index, float value);

@@ -258,9 +258,10 @@ void CVelto::storeLevelLinks(ParamProgramme_2_0& program, int32_t index, float d
         {
             if (field < 0)
                 continue;
+            // The linked level is held inside its range, as a file or a chunk holds it.
             const float first = program.layers[0].Valeurs[field];
             if (first > 0.0f)
-                storeLayerField(program, field, first - d);
+                storeLayerField(program, field, clampToRange(first - d, layerFieldRange(field)));
         }
     }
 }
@@ -307,19 +308,23 @@ void CVelto::storeLocked(int32_t index, float value)
         }
         return;
     }
-    if (index == kParamSelector || index == kParamSelectB)
+    if (index == kParamSelector || index == kParamSelectB || index == kParamSelectA)
     {
-        zone.selector = value >= kSwitchOn ? 1.0f : 0.0f;
-        return;
-    }
-    if (index == kParamSelectA)
-    {
-        zone.selector = value >= kSwitchOn ? 0.0f : 1.0f;
+        const bool programB = index == kParamSelectA ? value < kSwitchOn : value >= kSwitchOn;
+        zone.selector = programB ? 1.0f : 0.0f;
+        // The locator rules work on the windows of the program now current, as a reload's reprogramming
+        // of that program does.
+        Locators.rebuildMirrors(currentProgram(zone));
         return;
     }
     if (isLocatorValue(index))
     {
-        Locators.storeLocator(program, index, value);
+        // The full reprogramming replays a window that is on through the rules, which keep it the minimum
+        // long; one that is off stays as it was saved (the rules would move its end after its start or open
+        // it to the whole pattern), so that a reload gives back the windows saved.
+        const int32_t locator = (index - kFirstLocatorParam) / kLocatorParamStride;
+        if (ReprogrammationEnCours.load() == 0 || Locators.activeMirror(locator) != 0.0f)
+            Locators.storeLocator(program, index, value);
         return;
     }
     if (isLocatorSelection(index))
@@ -374,9 +379,9 @@ void CVelto::storeLocked(int32_t index, float value)
         const int32_t partner = delayPartner(index);
         if (partner >= 0 && EtatAltCommande != 0)
         {
-            // Intended: the partner moves by the same difference with no limit, as the linked knobs show.
+            // The partner moves by the same difference, held inside its range as a file or a chunk holds it.
             float* other = floatAt(program, parameterSlot(partner).position);
-            *other = *other - (old - value);
+            *other = clampToRange(*other - (old - value), parameterRange(partner));
         }
         return;
     }
@@ -591,7 +596,9 @@ void CVelto::rescaleLocators()
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
             if (program.global[kGlobalLocatorActif + i] == 0.0f)
                 continue;
-            start = static_cast<float>(program.global[kGlobalLocatorOn + i] * m);
+            // The products are held inside the windows' ranges, so that the store moves nothing else.
+            start = clampToRange(static_cast<float>(program.global[kGlobalLocatorOn + i] * m),
+                                 globalEntryRange(kGlobalLocatorOn + i));
             program.global[kGlobalLocatorOn + i] = start;
         }
         // The start moves while the end still holds its old value.
@@ -600,7 +607,8 @@ void CVelto::rescaleLocators()
         {
             const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
-            end = static_cast<float>(program.global[kGlobalLocatorOff + i] * m);
+            end = clampToRange(static_cast<float>(program.global[kGlobalLocatorOff + i] * m),
+                               globalEntryRange(kGlobalLocatorOff + i));
             program.global[kGlobalLocatorOff + i] = end;
         }
         changeParameter(kFirstLocatorParam + kLocatorParamStride * i + 1, end, true);

@@ -100,10 +100,11 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 177:
     case 178:
         Algo.SetChorus(
-            ParamVersFreqLfo(&program.global[kGlobalChorusSpeed], 0, programmingText_, state), kChorusCentre,
-            passedOn(program.global[kGlobalChorusAmount]), passedOn(program.global[kGlobalChorusDryWet]),
-            passedOn(program.global[kGlobalChorusStereo]), chorusTypeOf(program.global[kGlobalChorusType]),
-            kChorusAlgorithm, switchOf(program.global[kGlobalChorusOn]));
+            ParamVersFreqLfo(&program.global[kGlobalChorusSpeed], rateNoRounding(), programmingText_, state),
+            kChorusCentre, passedOn(program.global[kGlobalChorusAmount]),
+            passedOn(program.global[kGlobalChorusDryWet]), passedOn(program.global[kGlobalChorusStereo]),
+            chorusTypeOf(program.global[kGlobalChorusType]), kChorusAlgorithm,
+            switchOf(program.global[kGlobalChorusOn]));
         return true;
     case 93:
     case 94:
@@ -114,7 +115,8 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 179:
     {
         const float sweep = ParamVersFreqPhaser(program.global[kGlobalPhaserSweep]);
-        const float speed = ParamVersFreqLfo(&program.global[kGlobalPhaserSpeed], 0, programmingText_, state);
+        const float speed =
+            ParamVersFreqLfo(&program.global[kGlobalPhaserSpeed], rateNoRounding(), programmingText_, state);
         Algo.SetPhaser(
             switchOf(program.global[kGlobalPhaserOn]), passedOn(program.global[kGlobalPhaserDryWet]), sweep,
             passedOn(program.global[kGlobalPhaserAmount]), passedOn(program.global[kGlobalPhaserResonance]),

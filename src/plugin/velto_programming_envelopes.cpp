@@ -121,10 +121,11 @@ bool CVelto::programEnvelopes(int32_t index, ParamProgramme_2_0& program)
                         forLayerVoices(i,
                                        [&](int32_t v)
                                        {
-                                           // The rate may snap to a whole BPM first; the tempo factor reads
-                                           // the stored rate afterwards, unnegated.
-                                           const float rate =
-                                               ParamVersFreqLfo(&lfo[kRate], 0, programmingText_, state);
+                                           // The rate may snap to a whole BPM first (not in a full
+                                           // reprogramming); the tempo factor reads the stored rate
+                                           // afterwards, unnegated.
+                                           const float rate = ParamVersFreqLfo(&lfo[kRate], rateNoRounding(),
+                                                                               programmingText_, state);
                                            const double factor =
                                                ParamToDecompositionTempoDelay(programmingText_, lfo[kRate]);
                                            Algo.SetLfoFreq(v, k, rate, factor, tempo, switchOf(lfo[kSync]));

@@ -28,7 +28,8 @@ bool isOneOf(const char* text, std::initializer_list<const char*> words)
     return false;
 }
 
-/// A user preset never files itself under a factory bank or project: those texts become "User" and "Any".
+/// A copy of a preset never files itself under a factory bank or project: those texts become "User" and
+/// "Any".
 void leaveFactoryTexts(InfoPreset& record)
 {
     if (isOneOf(record.NomBanque,
@@ -90,8 +91,6 @@ void CGestionPreset::NouveauPreset(int garderIdentificateur)
         if (!isStorableText(target))
             return;
     }
-    // A sound saved from a factory preset (the init sound among them) starts the user's own banks.
-    leaveFactoryTexts(named);
     const InfoPreset before = *InfoZone;
     *InfoZone = named;
     if (EcriturePreset(garderIdentificateur, 1, 0) != 0)

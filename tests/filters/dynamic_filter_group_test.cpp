@@ -2,6 +2,7 @@
 // sample and bit for bit, whatever the mix of responses, settings and rates in the group, on every vector
 // path (the lanes of a group run two or four to a vector; one or two filters run on plain doubles).
 #include "filters/filter_rig.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 namespace velto
 {
@@ -86,13 +88,26 @@ struct Voice
     stEchangeAudio mod{};
 };
 
-class CFiltreDynamiqueGroup : public ::testing::TestWithParam<VectorPath>
+struct PathCase
+{
+    VectorPath path;
+    const char* name;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr PathCase kPaths[] = {{VectorPath::Baseline, "Baseline"}, {VectorPath::Avx2, "Avx2"}};
+
+class CFiltreDynamiqueGroup : public ::testing::TestWithParam<PathCase>
 {
 };
 
 TEST_P(CFiltreDynamiqueGroup, RendersEveryFilterExactlyAsAlone)
 {
-    const VectorPath path = GetParam();
+    const VectorPath path = GetParam().path;
     if (!vectorPathAvailable(path))
         GTEST_SKIP() << "this processor does not run the path";
     std::vector<std::unique_ptr<Voice>> alone;
@@ -130,10 +145,7 @@ TEST_P(CFiltreDynamiqueGroup, RendersEveryFilterExactlyAsAlone)
     EXPECT_GT(loudest, 0.01) << "the lanes sounded";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, CFiltreDynamiqueGroup,
-                         ::testing::Values(VectorPath::Baseline, VectorPath::Avx2),
-                         [](const ::testing::TestParamInfo<VectorPath>& info)
-                         { return info.param == VectorPath::Avx2 ? "Avx2" : "Baseline"; });
+INSTANTIATE_TEST_SUITE_P(Paths, CFiltreDynamiqueGroup, ::testing::ValuesIn(kPaths), test::kCaseName);
 
 } // namespace
 } // namespace velto

@@ -59,9 +59,11 @@ TEST(ValueRanges, EachFieldHasTheRangeOfWhatTheInstrumentStoresThere)
         {"NOISE_LEVEL2", -1.0f, 2.0f},
         {"DELAY_CROSS_RIGHT", -1.0f, 2.0f}, // moved by its alt-linked partner
         {"DELAY_DRYWET", 0.0f, 1.0f},
-        {"LOCATOR16_ON", 0.0f, 4.0f},   // a new bar length scales the locators by up to four
-        {"LOCATOR16_OFF", 0.0f, 4.04f}, // and an end stays 0.04 after its start
-        {"LOCATOR1_LEVEL2", 0.0f, 1.0f},
+        {"LOCATOR16_ON", -4.0f, 4.0f},    // a new bar length scales the windows by up to four,
+        {"LOCATOR16_OFF", -3.96f, 4.04f}, // a selection drags them, and an end stays 0.04 after its start
+        {"LOCATOR1_LEVEL2", -1.0f, 2.0f}, // moved by the selection's levels
+        {"LOCATOR16_ACTIF", 0.0f, 1.0f},
+        {"QUANTIZE_START_STOP", 0.0f, 2.0f}, // free, next bar, next half bar
     };
     for (const RangeCase& c : kCases)
     {

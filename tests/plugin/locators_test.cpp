@@ -1,5 +1,7 @@
 #include "plugin/locators.h"
 
+#include "plugin/locator_indices.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,22 +13,10 @@ namespace velto
 namespace
 {
 
-constexpr int32_t start(int32_t k)
-{
-    return kFirstLocatorParam + kLocatorParamStride * k;
-}
-constexpr int32_t endOf(int32_t k)
-{
-    return start(k) + 1;
-}
-constexpr int32_t activeOf(int32_t k)
-{
-    return start(k) + 2;
-}
-constexpr int32_t level1(int32_t k)
-{
-    return start(k) + 3;
-}
+using test::activeOf;
+using test::endOf;
+using test::level1;
+using test::start;
 
 // A zeroed program with the locator rules applied to it.
 class Locators : public ::testing::Test
@@ -144,7 +134,7 @@ TEST_F(Locators, SwitchingOnAnEmptyWindowOpensItFully)
     EXPECT_EQ(value(endOf(6)), 1.0f);
 }
 
-TEST_F(Locators, LevelsOfTheSelectionFollowAnActiveLocatorWithoutLimit)
+TEST_F(Locators, LevelsOfTheSelectionFollowAnActiveLocatorInsideTheirRange)
 {
     activate(0, 0.1f, 0.2f);
     activate(1, 0.3f, 0.4f);
@@ -157,6 +147,30 @@ TEST_F(Locators, LevelsOfTheSelectionFollowAnActiveLocatorWithoutLimit)
     EXPECT_FLOAT_EQ(value(level1(0)), 0.7f);
     EXPECT_FLOAT_EQ(value(level1(1)), 1.1f);
     EXPECT_FLOAT_EQ(value(level1(2)), 0.95f);
+    // Beyond -1..2 a level stays at the end of its range, as a file or a chunk keeps it.
+    store(level1(0), 2.0f);
+    EXPECT_EQ(value(level1(1)), 2.0f);
+    store(level1(0), -1.0f);
+    EXPECT_EQ(value(level1(1)), -1.0f);
+    EXPECT_EQ(value(level1(0)), -1.0f);
+}
+
+// A dragged selection moves windows past the pattern, up to four lengths either side (a new bar length
+// scales them that far); beyond, they stay at the end of their range and keep their minimum length.
+TEST_F(Locators, WindowsOfTheSelectionStayInsideTheirRange)
+{
+    activate(0, 0.5f, 0.6f);
+    activate(1, -3.8f, -3.5f);
+    activate(2, 3.6f, 3.9f);
+    select(kSelectAllParam, 1.0f);
+    store(start(0), 0.1f);
+    EXPECT_EQ(value(start(1)), -4.0f);
+    EXPECT_FLOAT_EQ(value(start(2)), 3.2f);
+    store(endOf(0), 1.0f);
+    EXPECT_FLOAT_EQ(value(endOf(1)), -3.1f);
+    EXPECT_FLOAT_EQ(value(endOf(2)), 4.04f);
+    store(start(0), 0.9f); // locator 2's start stays before its end
+    EXPECT_FLOAT_EQ(value(start(2)), 4.0f);
 }
 
 TEST_F(Locators, ReleasingOneSelectionEntryRebuildsTheSelectionFromTheToggles)

@@ -2,15 +2,18 @@
 
 #include "fake_text_source.h"
 #include "plugin/param_catalogue.h"
-#include "plugin/programming_codes.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace velto
 {
@@ -74,9 +77,9 @@ TEST(ParamDisplay, NumbersSwitchesAndMenus)
         {51, 0.25f, "50%L"},
         {51, 0.8f, "60%R"},
         {110, 0.2f, "8"},
-        {110, 0.0f, "4"},
-        {117, 0.5f, "16"},
-        {117, 0.9f, "64"},
+        {110, 0.0f, "16"},
+        {117, 0.5f, "4"},
+        {117, 0.9f, "1"},
         {177, 0.5f, "Chorus 2"},
         {183, 0.9f, "Upper"},
         {111, 0.5f, "On"},
@@ -188,16 +191,43 @@ TEST(ParamDisplay, AmountsInSemitonesForPitchDestinations)
     EXPECT_EQ(display(59, 0.75f, source), "75.00");
 }
 
-// The range shows the octave the oscillator plays: a footage of 8 at the key (code 9), halved per octave up.
-TEST(ParamDisplay, RangeShowsTheFootageOfTheOctavePlayed)
+// The labels printed on the ring around an oscillator's range knob, frame by frame, as the picture list
+// hands them to the picture generator ("52,49,1|16,8,4,2,1": geometry, then the labels).
+std::vector<std::string> rangeRingLabels()
 {
-    test::FakeTextSource source;
-    for (float v : {0.0f, 0.19f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 1.0f})
+    std::ifstream list(VELTO_SOURCE_DIR "/resources/skins/pictures.tsv");
+    std::string line;
+    while (std::getline(list, line))
     {
-        SCOPED_TRACE(v);
-        const double footage = std::stod(display(110, v, source));
-        const double factor = std::exp2(oscillatorRangeCode(v) - 9);
-        EXPECT_DOUBLE_EQ(footage * factor, 8.0);
+        std::istringstream columns(line);
+        std::string id, width, height, frames, direction, set, art, args;
+        std::getline(columns, id, '\t');
+        if (id != "10")
+            continue;
+        for (std::string* column : {&width, &height, &frames, &direction, &set, &art, &args})
+            std::getline(columns, *column, '\t');
+        std::istringstream labels(args.substr(args.find('|') + 1));
+        std::vector<std::string> result;
+        for (std::string label; std::getline(labels, label, ',');)
+            result.push_back(label);
+        return result;
+    }
+    return {};
+}
+
+// The ring lights frame floor(5 v) (the last one from 0.8 on); the knob's pop-up and a host read the same
+// band from the display text, so the two must name it alike.
+TEST(ParamDisplay, RangeReadsAsTheRingAroundItsKnob)
+{
+    const std::vector<std::string> labels = rangeRingLabels();
+    ASSERT_EQ(labels.size(), 5u);
+    test::FakeTextSource source;
+    for (int k = 0; k <= 100; ++k)
+    {
+        const float v = static_cast<float>(k) / 100.0f;
+        const auto frame = static_cast<std::size_t>(std::min(std::floor(5.0 * v), 4.0));
+        for (int32_t index : {110, 117})
+            EXPECT_EQ(display(index, v, source), labels[frame]) << "index " << index << " at " << v;
     }
 }
 

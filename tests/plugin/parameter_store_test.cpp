@@ -145,6 +145,8 @@ constexpr HostValueCase kHostValueCases[] = {
     {"the voice-count menu", 221, 1e30f, 15.0f},
     {"a play mode past the menu", 219, 11.0f, 10.0f},
     {"a play mode of the menu", 219, 7.0f, 7.0f},
+    {"the start quantisation's next half bar", 231, 2.0f, 2.0f},
+    {"a quantisation past the menu", 231, 3.0f, 2.0f},
     {"a linked level may pass 1", 2, 1.5f, 1.5f},
     {"but stays below 2", 2, 1e30f, 2.0f},
     {"the stick minus, stored inverted", 79, 2.0f, 1.0f},
@@ -247,7 +249,24 @@ TEST_F(Store, LevelLinksMoveTheOtherLevelsThatAreNotSilent)
     }
 }
 
-TEST_F(Store, DelayPairsMoveTogetherBeyondTheRangeWithAlt)
+// A fader moved up with alt and down without it lifts its linked level once more each time: the link holds
+// what it moves inside the level's range.
+TEST_F(Store, LevelLinksHoldTheLevelsTheyMoveInsideTheirRange)
+{
+    setLayer(12, 0.0f);
+    setLayer(26, 0.8f);
+    for (int press = 0; press < 4; ++press)
+    {
+        plugin->setEtatAltCommande(0x40);
+        plugin->setParameter(2, 1.0f);
+        plugin->setEtatAltCommande(0);
+        plugin->setParameter(2, 0.0f);
+    }
+    for (int32_t l = 0; l < kLayerCount; ++l)
+        EXPECT_EQ(layer(l, 26), 2.0f) << "layer " << l;
+}
+
+TEST_F(Store, DelayPairsMoveTogetherWithAltInsideTheirRange)
 {
     *floatAt(program(), 1892) = 0.5f;
     *floatAt(program(), 1893) = 0.7f;
@@ -255,6 +274,10 @@ TEST_F(Store, DelayPairsMoveTogetherBeyondTheRangeWithAlt)
     plugin->setParameter(81, 0.9f);
     EXPECT_FLOAT_EQ(programFloat(1892), 0.9f);
     EXPECT_FLOAT_EQ(programFloat(1893), 1.1f);
+    plugin->setParameter(81, 2.0f); // the partner would pass 2
+    EXPECT_EQ(programFloat(1893), 2.0f);
+    plugin->setParameter(81, 0.9f);
+    EXPECT_FLOAT_EQ(programFloat(1893), 0.9f);
     plugin->setParameter(87, 0.1f); // cross feedbacks
     EXPECT_FLOAT_EQ(programFloat(1898), 0.1f);
     plugin->setEtatAltCommande(0);

@@ -103,8 +103,8 @@ TEST_F(PresetParameters, SaveAsNewStoresTheProgramUnderTheTypedName)
     plugin->setParameterAutomated(365, 0.0f); // released
     const std::string information = readWhole(folder + "preset1001.inf");
     EXPECT_NE(information.find("!NOM_PRESET#My Sound#\n"), std::string::npos);
-    // Saved from a factory sound: a user preset never files itself in a factory bank.
-    EXPECT_NE(information.find("!NOM_BANQUE#User#\n"), std::string::npos);
+    // Saved from a factory sound, it keeps the sound's bank.
+    EXPECT_NE(information.find("!NOM_BANQUE#Factory#\n"), std::string::npos);
     EXPECT_NE(information.find("!USINE#00#\n"), std::string::npos);
     EXPECT_EQ(readWhole(folder + "preset1001.prt").rfind("!VERSION_PRESET#", 0), 0u);
     EXPECT_EQ(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, 1001);

@@ -87,7 +87,8 @@ TEST_F(Editing, NewPresetCarriesTheProgramAndTheCurrentTexts)
     EXPECT_EQ(library.RetournePresetCourant(), p);
 }
 
-TEST_F(Editing, ANewPresetSavedFromAFactorySoundLeavesTheFactoryBankAndProject)
+// Saving as new keeps the sound's bank and project, a factory one included; only a duplicate leaves them.
+TEST_F(Editing, ANewPresetSavedFromAFactorySoundKeepsItsBankAndProject)
 {
     writeFile(factory + "preset0011.inf",
               "!NOM_PRESET#Organ#\n!NOM_BANQUE#FactoryFM#\n!NOM_PROJET#Factory#\n!NOM_AUTEUR#Dorn#\n"
@@ -101,7 +102,7 @@ TEST_F(Editing, ANewPresetSavedFromAFactorySoundLeavesTheFactoryBankAndProject)
         const char* project;
     };
     // The init sound's bank is "Factory"; its project is its own.
-    const Case cases[] = {{0, "User", "Basics"}, {11, "User", "Any"}};
+    const Case cases[] = {{0, "Factory", "Basics"}, {11, "FactoryFM", "Factory"}};
     for (const Case& c : cases)
     {
         library.LecturePresetMaj(c.source);

@@ -52,7 +52,7 @@ const std::map<int, int> kSyncSwitches = {{33, 146},  {37, 155}, {41, 164}, {72,
                                           {109, 232}, {81, 174}, {82, 174}};
 
 constexpr double kSemitonesPerRange = 24.0;  // the tuning spans -12 to +12 semitones
-constexpr double kFootageAtKey = 8.0;        // the range that plays at the key reads 8
+constexpr double kRangeTextAtKey = 8.0;      // the range that plays at the key reads 8, an octave up 16
 constexpr double kPitchFullScale = 48.0;     // a modulation amount of 1 moves a pitch 48 semitones
 constexpr double kFreeLfoKnobPerCycle = 2.0; // a free voice LFO's knob shows twice the rate it cycles at
 
@@ -166,7 +166,7 @@ std::optional<float> convert(const Request& r, RecipeValues& source, std::string
     {
         // Five bands of a fifth each, from an octave up to three down; the middle of the band.
         v = static_cast<float>(0.1 + 0.2 * (1.0 - q));
-        shown = kFootageAtKey / std::exp2(q);
+        shown = kRangeTextAtKey * std::exp2(q);
     }
     else if (r.unit == "ms" && among(kAttackTimes, r.index))
         v = TempsAttackVersParam(static_cast<float>(q));
