@@ -1,7 +1,7 @@
-// The files of the user folder as the outside world leaves them: a FIFO, a folder, a link to a file elsewhere
-// or a huge file under a name the plug-in reads never holds it up nor leads it to write elsewhere; two
-// plug-in objects on one user folder keep each other's changes; temporary files of a process that died are
-// cleared away.
+// The files of the user folder as the outside world leaves them: a FIFO, a folder, a link to a file
+// elsewhere, a huge file or a file without end under a name the plug-in reads never holds it up nor leads it
+// to write elsewhere; two plug-in objects on one user folder keep each other's changes; temporary files of a
+// process that died are cleared away.
 #include "plugin/velto.h"
 
 #include "plugin/plugin_rig.h"
@@ -53,6 +53,7 @@ enum class Thing
     Folder,
     LinkOutside,
     Huge,
+    EndlessProcFile, // a link to a file of /proc that reports the size 0 and reads on without end
 };
 
 void place(Thing thing, const std::string& path, const std::string& outside)
@@ -76,6 +77,9 @@ void place(Thing thing, const std::string& path, const std::string& outside)
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kHugeFile)), 0);
         break;
     }
+    case Thing::EndlessProcFile:
+        fs::create_symlink("/proc/self/pagemap", path);
+        break;
     }
 }
 
@@ -105,14 +109,17 @@ TEST(UserFiles, NoThingUnderAFileNameHoldsThePlugInUpOrLeadsItToWriteElsewhere)
         {"options", Thing::Folder, false},
         {"options", Thing::LinkOutside, false},
         {"options", Thing::Huge, false},
+        {"options", Thing::EndlessProcFile, false},
         {"Favorite", Thing::Fifo, false},
         {"Favorite", Thing::Folder, false},
         {"Favorite", Thing::LinkOutside, false},
         {"Favorite", Thing::Huge, false},
+        {"Favorite", Thing::EndlessProcFile, false},
         {"InitSettings", Thing::Fifo, false},
         {"InitSettings", Thing::Folder, false},
         {"InitSettings", Thing::LinkOutside, false},
         {"InitSettings", Thing::Huge, false},
+        {"InitSettings", Thing::EndlessProcFile, false},
         {"preset1000.inf", Thing::Fifo, false},
         {"preset1000.inf", Thing::Huge, false},
         {"preset1000.prt", Thing::Fifo, false},

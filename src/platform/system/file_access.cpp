@@ -1,7 +1,9 @@
 #include "platform/system/file_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -64,6 +66,71 @@ FilePtr streamOf(int fd, const char* mode)
     return file;
 }
 
+/// A read stream that ends after `limit` bytes: the size a file reports is no bound (the files of /proc
+/// report 0 and never end), nor is the size it had when it was opened.
+struct BoundedReader
+{
+    int fd;
+    off64_t position;
+    off64_t limit;
+};
+
+ssize_t readBounded(void* cookie, char* buffer, std::size_t size)
+{
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const off64_t left = reader->limit - reader->position;
+    if (left <= 0)
+        return 0;
+    const std::size_t wanted = std::min(size, static_cast<std::size_t>(left));
+    ssize_t got = 0;
+    do
+        got = ::read(reader->fd, buffer, wanted);
+    while (got < 0 && errno == EINTR);
+    if (got > 0)
+        reader->position += got;
+    return got;
+}
+
+int seekBounded(void* cookie, off64_t* offset, int whence)
+{
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const off64_t at = lseek64(reader->fd, *offset, whence);
+    if (at < 0)
+        return -1;
+    reader->position = at;
+    *offset = at;
+    return 0;
+}
+
+int closeBounded(void* cookie)
+{
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const int result = ::close(reader->fd);
+    std::free(reader);
+    return result;
+}
+
+FilePtr boundedStreamOf(int fd, std::size_t maxBytes)
+{
+    if (fd < 0)
+        return nullptr;
+    // A plain record, in plain memory: the stream's close releases it.
+    auto* reader = static_cast<BoundedReader*>(std::malloc(sizeof(BoundedReader)));
+    FilePtr file;
+    if (reader != nullptr)
+    {
+        *reader = BoundedReader{fd, 0, static_cast<off64_t>(maxBytes)};
+        file.reset(fopencookie(reader, "rb",
+                               cookie_io_functions_t{readBounded, nullptr, seekBounded, closeBounded}));
+    }
+    if (!file)
+    {
+        std::free(reader);
+        ::close(fd);
+    }
+    return file;
+}
+
 bool isTemporaryName(const char* name)
 {
     const std::size_t length = std::strlen(name);
@@ -87,7 +154,7 @@ bool isTemporaryName(const char* name)
 FilePtr openRegularFile(const std::string& path, std::size_t maxBytes, FinalLink link)
 {
     const int noFollow = link == FinalLink::Refuse ? O_NOFOLLOW : 0;
-    return streamOf(openRegular(path, O_RDONLY | noFollow, maxBytes), "rb");
+    return boundedStreamOf(openRegular(path, O_RDONLY | noFollow, maxBytes), maxBytes);
 }
 
 FilePtr openRegularFileForAppending(const std::string& path, std::size_t maxBytes)

@@ -1,7 +1,8 @@
 // File access — how the plug-in opens the small files it shares with the user and with other instances, in
-// this process or another: a read takes a regular file of a bounded size only and never waits on a FIFO or a
-// device; a replacement is written beside the target and renamed over it, so that no reader ever sees half a
-// file; a lock file orders the read-merge-write of the files that several instances change.
+// this process or another: a read takes a regular file of a bounded size only, stops at that bound and never
+// waits on a FIFO or a device; a replacement is written beside the target and renamed over it, so that no
+// reader ever sees half a file; a lock file orders the read-merge-write of the files that several instances
+// change.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,9 @@ enum class FinalLink
 };
 
 /// Opens path for plain byte reading when it is a regular file of at most maxBytes; null when it is missing,
-/// unreadable, larger, or anything but a regular file. The open itself never waits (a FIFO, a device). [any]
+/// unreadable, larger, or anything but a regular file. The open itself never waits (a FIFO, a device), and
+/// the stream ends after maxBytes whatever the file's reported size (0 for the files of /proc) or its growth
+/// while it is read. [any]
 FilePtr openRegularFile(const std::string& path, std::size_t maxBytes, FinalLink link = FinalLink::Follow);
 
 /// Opens path for appending when it is a regular file of at most maxBytes, never through a symbolic link and

@@ -124,6 +124,59 @@ TEST(FileAccess, ReadingTakesRegularFilesOfTheBoundedSizeOnly)
     EXPECT_EQ(platform::openRegularFile("/dev/null", 1024), nullptr) << "a device";
 }
 
+// The size a file reports bounds nothing: the files of /proc report 0 and some never end; a file may grow
+// after the open. Reading stops at the bound all the same (the count is capped, so that a reader that goes on
+// fails here instead of hanging).
+TEST(FileAccess, ReadingStopsAtTheBoundWhateverTheFileReports)
+{
+    constexpr std::size_t kBound = 1024;
+    struct Case
+    {
+        const char* name;
+        bool grows; // a regular file that grows past the bound after the open
+    };
+    const Case kCases[] = {{"/proc/self/pagemap", false}, {"a growing file", true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = c.name;
+        if (c.grows)
+        {
+            path = dir.file("growing");
+            writeFile(path, "!KEY#1#\n");
+        }
+        const platform::FilePtr file = platform::openRegularFile(path, kBound);
+        if (!file && !c.grows)
+            GTEST_SKIP() << "no " << c.name << " to read here";
+        ASSERT_NE(file, nullptr);
+        if (c.grows)
+            writeFile(path, std::string(4 * kBound, 'x'));
+        std::size_t total = 0;
+        char buffer[256];
+        for (std::size_t got = 1; got > 0 && total <= 4 * kBound; total += got)
+            got = std::fread(buffer, 1, sizeof(buffer), file.get());
+        EXPECT_LE(total, kBound);
+        if (c.grows)
+        {
+            EXPECT_EQ(total, kBound) << "the file is read up to the bound";
+        }
+    }
+}
+
+TEST(FileAccess, ABoundedStreamSeeksAndRereads)
+{
+    TempDir dir;
+    writeFile(dir.file("info"), "!NAME#Pad#\n!TYPE#Keys#\n");
+    const platform::FilePtr file = platform::openRegularFile(dir.file("info"), 1024);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(contentOf(file.get()), "!NAME#Pad#\n!TYPE#Keys#\n");
+    std::rewind(file.get());
+    ASSERT_EQ(std::fseek(file.get(), 11, SEEK_SET), 0);
+    EXPECT_EQ(std::ftell(file.get()), 11);
+    EXPECT_EQ(contentOf(file.get()), "!TYPE#Keys#\n");
+}
+
 TEST(FileAccess, AppendingNeverGoesThroughALinkNorCreatesAFile)
 {
     const OpenCase kCases[] = {
