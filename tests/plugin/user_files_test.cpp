@@ -223,18 +223,28 @@ TEST(UserFiles, TemporariesOfAProcessThatDiedGoAtTheStart)
 {
     PluginRig rig;
     fs::create_directories(rig.userFolder() + "Sequencer");
-    const std::vector<std::string> stale = {"options.tmp-Ab12Cd", "Favorite.tmp-000000",
-                                            "Sequencer/preset1003.prt.tmp-xYz987"};
+    const std::vector<std::string> stale = {"options.velto-tmp-Ab12Cd", "Favorite.velto-tmp-000000",
+                                            "Sequencer/preset1003.prt.velto-tmp-xYz987"};
+    // Files of the user's that only look like temporaries stay, however old.
+    const std::vector<std::string> users = {"notes.tmp-backup", "Sequencer/ideas.tmp-draft1"};
     for (const std::string& name : stale)
     {
         std::ofstream(rig.userFolder() + name) << "half";
         makeOld(rig.userFolder() + name);
     }
-    const std::string fresh = rig.userFolder() + "InitSettings.tmp-Qq1234"; // another process writes it now
+    for (const std::string& name : users)
+    {
+        std::ofstream(rig.userFolder() + name) << kPrecious;
+        makeOld(rig.userFolder() + name);
+    }
+    const std::string fresh =
+        rig.userFolder() + "InitSettings.velto-tmp-Qq1234"; // another process writes it now
     std::ofstream(fresh) << "half";
     auto plugin = rig.make();
     for (const std::string& name : stale)
         EXPECT_FALSE(fs::exists(rig.userFolder() + name)) << name;
+    for (const std::string& name : users)
+        EXPECT_EQ(readFile(rig.userFolder() + name), kPrecious) << name;
     EXPECT_TRUE(fs::exists(fresh));
 }
 

@@ -20,13 +20,15 @@ namespace
 
 constexpr mode_t kReplacedFileMode = 0644;
 constexpr mode_t kLockFileMode = 0600;
-constexpr const char* kTemporaryMark = ".tmp-";
+// Ours alone: start-up removes stale files under this mark, so a user's "notes.tmp-backup" must not match.
+constexpr const char* kTemporaryMark = ".velto-tmp-";
 constexpr std::size_t kTemporaryTail = 6; // the characters mkstemp puts in place of XXXXXX
 constexpr const char* kLockFileName = ".lock";
 // A replacement takes milliseconds; a temporary file untouched for this long belongs to a process that died.
 constexpr std::time_t kStaleSeconds = 60;
 constexpr auto kLockWait = std::chrono::seconds(2);
 constexpr auto kLockRetry = std::chrono::milliseconds(5);
+constexpr int kLockFileAttempts = 4; // another instance may replace or create the lock file meanwhile
 
 std::string inFolder(const std::string& folder, const char* name)
 {
@@ -35,8 +37,14 @@ std::string inFolder(const std::string& folder, const char* name)
     return folder + "/" + name;
 }
 
+enum class Names
+{
+    Any,
+    One, // refused when the file has another name, a hard link that may lie anywhere
+};
+
 /// A descriptor of a regular file of at most maxBytes, opened with flags; -1 otherwise.
-int openRegular(const std::string& path, int flags, std::size_t maxBytes)
+int openRegular(const std::string& path, int flags, std::size_t maxBytes, Names names = Names::Any)
 {
     if (path.empty())
         return -1;
@@ -48,7 +56,8 @@ int openRegular(const std::string& path, int flags, std::size_t maxBytes)
     {
     };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<unsigned long long>(info.st_size) > maxBytes)
+        static_cast<unsigned long long>(info.st_size) > maxBytes ||
+        (names == Names::One && info.st_nlink != 1))
     {
         ::close(fd);
         return -1;
@@ -131,6 +140,53 @@ FilePtr boundedStreamOf(int fd, std::size_t maxBytes)
     return file;
 }
 
+/// Opens the lock file at path, first putting a lock file in place of whatever stands there that no one can
+/// lock: a FIFO, a socket or a device (opening one could wait or act), a symbolic link (its target may lie
+/// anywhere), a file this process may not open. A folder, or a file it may only read, is locked as it is:
+/// flock needs no write access. -1 when the folder holds no lock file of either kind.
+int openLockFile(const std::string& path)
+{
+    for (int attempt = 0; attempt < kLockFileAttempts; ++attempt)
+    {
+        struct stat seen
+        {
+        };
+        if (lstat(path.c_str(), &seen) != 0)
+        {
+            if (errno != ENOENT)
+                return -1;
+            const int fd =
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+            continue; // another instance made it first
+        }
+        if (S_ISREG(seen.st_mode) || S_ISDIR(seen.st_mode))
+        {
+            const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+            int fd = S_ISREG(seen.st_mode) ? ::open(path.c_str(), O_RDWR | flags) : -1;
+            if (fd < 0)
+                fd = ::open(path.c_str(), O_RDONLY | flags);
+            struct stat opened
+            {
+            };
+            if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev &&
+                opened.st_ino == seen.st_ino)
+                return fd;
+            if (fd >= 0)
+            {
+                ::close(fd); // something else took its place meanwhile: look again
+                continue;
+            }
+            if (S_ISDIR(seen.st_mode))
+                return -1;
+        }
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            return -1;
+    }
+    return -1;
+}
+
 bool isTemporaryName(const char* name)
 {
     const std::size_t length = std::strlen(name);
@@ -159,7 +215,7 @@ FilePtr openRegularFile(const std::string& path, std::size_t maxBytes, FinalLink
 
 FilePtr openRegularFileForAppending(const std::string& path, std::size_t maxBytes)
 {
-    return streamOf(openRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW, maxBytes), "ab");
+    return streamOf(openRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW, maxBytes, Names::One), "ab");
 }
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
@@ -233,31 +289,26 @@ void removeStaleTemporaries(const std::string& folder)
     closedir(listing);
 }
 
-FolderLock::FolderLock(const std::string& folder)
+FolderLock::FolderLock(const std::string& folder, LockWait wait)
 {
     if (folder.empty())
         return;
-    const int fd = ::open(inFolder(folder, kLockFileName).c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+    const int fd = openLockFile(inFolder(folder, kLockFileName));
     if (fd < 0)
         return;
-    struct stat info
-    {
-    };
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(fd);
-        return;
-    }
     const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp)
+        const bool held = errno == EWOULDBLOCK;
+        if ((!held && errno != EINTR) ||
+            (held && (wait == LockWait::None || std::chrono::steady_clock::now() >= giveUp)))
         {
+            busy_ = held;
             ::close(fd);
             return;
         }
-        std::this_thread::sleep_for(kLockRetry);
+        if (held)
+            std::this_thread::sleep_for(kLockRetry);
     }
     descriptor_ = fd;
 }
