@@ -797,6 +797,11 @@ void CVelto::IdleFunctionNonGUI()
         ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
     if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
         ReprogrammationSynchrone();
+    if (libraries_->marksWaiting())
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
+        libraries_->WriteWaitingMarks();
+    }
     if (++CompteurTimer >= kTimerTicksPerPoll)
     {
         CompteurTimer = 0;

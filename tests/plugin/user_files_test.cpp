@@ -6,14 +6,13 @@
 
 #include "plugin/plugin_rig.h"
 #include "support/case_names.h"
+#include "support/outside_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +29,7 @@ namespace velto
 namespace
 {
 
+using test::OutsideLockHolder;
 using test::PluginRig;
 using test::tick;
 
@@ -213,69 +213,6 @@ TEST(UserFiles, TwoPlugInsOnOneUserFolderKeepEachOthersChanges)
     EXPECT_NE(favourites.find(mark), std::string::npos) << favourites;
     EXPECT_NE(favourites.find("!NUM#2#"), std::string::npos) << favourites;
 }
-
-/// Another process that holds the user folder's lock file until release(); it may write a file of its own
-/// under the lock just before it lets go, as another instance's merge does.
-class OutsideLockHolder
-{
-public:
-    OutsideLockHolder(const std::string& userFolder, const std::string& writePath = {},
-                      const std::string& writeText = {})
-    {
-        int ready[2];
-        int go[2];
-        if (pipe(ready) != 0 || pipe(go) != 0)
-            return;
-        const std::string lockPath = userFolder + ".lock";
-        child_ = fork();
-        if (child_ == 0)
-        {
-            // Only plain system calls between fork and exit.
-            const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            char byte = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'L' : 'E';
-            (void)!::write(ready[1], &byte, 1);
-            (void)!::read(go[0], &byte, 1);
-            if (!writePath.empty())
-            {
-                const int out = ::open(writePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                (void)!::write(out, writeText.data(), writeText.size());
-                ::close(out);
-            }
-            _exit(0);
-        }
-        ::close(ready[1]);
-        ::close(go[0]);
-        go_ = go[1];
-        char byte = 0;
-        held_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'L';
-        ::close(ready[0]);
-    }
-    ~OutsideLockHolder() { release(); }
-
-    bool held() const { return held_; }
-    /// Lets the other process write its file, let go of the lock and end.
-    void release()
-    {
-        if (go_ >= 0)
-        {
-            (void)!::write(go_, "g", 1);
-            ::close(go_);
-            go_ = -1;
-        }
-        if (child_ > 0)
-        {
-            int status = 0;
-            waitpid(child_, &status, 0);
-            child_ = -1;
-        }
-        held_ = false;
-    }
-
-private:
-    pid_t child_ = -1;
-    int go_ = -1;
-    bool held_ = false;
-};
 
 // An option stored from the editor while another process holds the folder's lock is not written past that
 // lock, and not lost: it waits (the store itself returns at once, so no host thread waits behind it) and a
