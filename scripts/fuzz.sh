@@ -32,9 +32,16 @@ export TMPDIR
 TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
 
-seed() { # seed NAME FILE... : copies fixture files into the corpus of NAME
+listed() { # listed NAME : whether this run fuzzes NAME
+    local name
+    for name in "${HARNESSES[@]}"; do [[ $name == "$1" ]] && return 0; done
+    return 1
+}
+
+seed() { # seed NAME FILE... : copies fixture files into the corpus of NAME, when this run fuzzes it
     local name=$1
     shift
+    listed "$name" || return 0
     mkdir -p "$CORPORA/$name"
     local f
     for f in "$@"; do [[ -f $f ]] && cp -n "$f" "$CORPORA/$name/$(basename "$(dirname "$f")")-$(basename "$f")"; done
@@ -47,12 +54,20 @@ build_seeds() {
         mkdir -p "$CORPORA/$name"
         [[ -d fuzz/seeds/$name ]] && cp -n fuzz/seeds/"$name"/* "$CORPORA/$name/" 2>/dev/null
     done
-    VELTO_FUZZ_WRITE_SEED="$CORPORA/set_chunk/state-image" "$BUILD/fuzz/set_chunk_fuzzer" >/dev/null 2>&1
+    if listed set_chunk; then
+        VELTO_FUZZ_WRITE_SEED="$CORPORA/set_chunk/state-image" "$BUILD/fuzz/set_chunk_fuzzer" >/dev/null 2>&1
+    fi
     # A few of the factory library's programs and patterns are enough to start from.
     seed preset_info tests/presets/data/library/*/*.inf tests/presets/data/library/*/*.init \
         tests/plugin/data/Factory/*.inf resources/factory/preset000[0-3].inf resources/factory/Sequencer/preset000[0-1].inf
     seed midi_file resources/demo.mid
     seed user_default resources/factory/preset000[0-1].prt tests/presets/data/library/*/*.prt
+    listed preset_body && body_seeds
+    listed bank_import && bank_seed
+    return 0
+}
+
+body_seeds() {
     # A body seed is the choice byte (bit 0: pattern reader, bit 1: into the plug-in, which is slow, so only
     # one seed starts there) followed by the body.
     local f
@@ -64,7 +79,10 @@ build_seeds() {
     done
     f=resources/factory/preset0000.prt
     if [[ -f $f ]]; then { printf '\2'; cat "$f"; } >"$CORPORA/preset_body/program-into-plug-in"; fi
-    # A bank of the fixture library's presets, in the bank file format.
+}
+
+bank_seed() { # a bank of the fixture library's presets, in the bank file format
+    local f
     {
         printf '!TYPE_PRESET#GLOBAL#\n!TYPE_EXPORT#USER#\n!VERSION#1.00#\n'
         for f in tests/presets/data/library/Factory/preset000[0-3].inf; do

@@ -152,6 +152,12 @@ float CLfoSin::shifted(int32_t k) const noexcept
     {
         q += size;
     }
+    // A q just below 0 plus the size can round to the size itself: that is point 0 again, and reading there
+    // would take its right neighbour from past the guard point.
+    if (q >= size)
+    {
+        q = 0.0f;
+    }
     return interpolate(q);
 }
 

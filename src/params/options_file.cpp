@@ -186,18 +186,60 @@ int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
     return writeOptions(zone, userFolder);
 }
 
-int EcritureOption(const ZoneChunk_2_0& zone, const std::string& userFolder, int index)
+void OptionsWriter::copyValues(const ZoneChunk_2_0& zone)
 {
-    const float* changed = zoneParameter(zone, index);
-    if (changed == nullptr)
+    for (std::size_t i = 0; i < kCount; ++i)
+        values_[i] = *zoneParameter(zone, kFirstOption + static_cast<int>(i));
+}
+
+bool OptionsWriter::Change(const ZoneChunk_2_0& zone, int index)
+{
+    if (index < kFirstOption || index > kLastOption)
+        return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    copyValues(zone);
+    changed_.set(static_cast<std::size_t>(index - kFirstOption));
+    return true;
+}
+
+void OptionsWriter::ChangeAll(const ZoneChunk_2_0& zone)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    copyValues(zone);
+    changed_.set();
+}
+
+bool OptionsWriter::Pending() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return changed_.any();
+}
+
+int OptionsWriter::Flush(const std::string& userFolder, platform::LockWait wait)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (changed_.none())
+        return 0;
+    if (userFolder.empty())
+    {
+        changed_.reset(); // no folder to write into
         return -1;
-    // Every instance keeps its options in memory: the file takes this one's change over what the others
-    // wrote meanwhile, read under the lock that their writes take too.
-    const platform::FolderLock lock(userFolder);
-    auto merged = std::make_unique<ZoneChunk_2_0>(zone);
+    }
+    const platform::FolderLock folderLock(userFolder, wait);
+    if (folderLock.busy() && wait == platform::LockWait::None)
+        return 1;
+    // Every instance keeps its options in memory: the file takes this one's changes over what the others
+    // wrote meanwhile, read under the lock that their writes take too; this one's values fill the rest.
+    auto merged = std::make_unique<ZoneChunk_2_0>();
+    InitZoneOptions(*merged);
+    for (std::size_t i = 0; i < kCount; ++i)
+        *zoneParameter(*merged, kFirstOption + static_cast<int>(i)) = values_[i];
     ParamContext unused;
     LectureOptions(*merged, unused, userFolder);
-    *zoneParameter(*merged, index) = *changed;
+    for (std::size_t i = 0; i < kCount; ++i)
+        if (changed_.test(i))
+            *zoneParameter(*merged, kFirstOption + static_cast<int>(i)) = values_[i];
+    changed_.reset();
     return writeOptions(*merged, userFolder);
 }
 

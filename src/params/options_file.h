@@ -4,7 +4,12 @@
 
 #include "params/param_context.h"
 #include "params/program_record.h"
+#include "platform/system/file_access.h"
 
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace velto
@@ -21,10 +26,37 @@ void InitZoneOptions(ZoneChunk_2_0& zone) noexcept;
 /// Returns 0 when the file was written, -1 when it could not be. [control]
 int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder);
 
-/// Writes the change of one option (its parameter index, 319 to 332) into the options file: under the
-/// folder's lock, the file's values of the other options (another instance's changes) are kept and the
-/// zone gives the rest. The zone itself is not changed. 0 when written, -1 otherwise. [control]
-int EcritureOption(const ZoneChunk_2_0& zone, const std::string& userFolder, int index);
+/// The options file's writer of one plug-in object. The options changed here go into the file under the
+/// folder's lock, over the values of the other options that other instances wrote meanwhile. No call waits
+/// for another process: while one holds the lock, the changes wait here and a later Flush (the plug-in's
+/// timer) writes them; only a flush that asks for the bounded wait (the last one, at the object's end) waits
+/// for the lock, and then writes them even past a holder that never lets go. Its calls may come from several
+/// control threads; it never touches the zone it was given. [control]
+class OptionsWriter
+{
+public:
+    static constexpr int kFirstOption = 319;
+    static constexpr int kLastOption = 332;
+
+    /// Notes the change of option `index` with the zone's values of every option now; false, and nothing
+    /// noted, for any other index. Takes no file lock: it may run under the store lock.
+    bool Change(const ZoneChunk_2_0& zone, int index);
+    /// Notes every option as changed: the next flush writes this object's options whole.
+    void ChangeAll(const ZoneChunk_2_0& zone);
+    /// Writes the changes noted so far: 0 when they are written (or none wait), 1 when another process
+    /// holds the lock and they wait on, -1 when the file could not be written (they are given up, as after
+    /// any failed write).
+    int Flush(const std::string& userFolder, platform::LockWait wait = platform::LockWait::None);
+    bool Pending() const;
+
+private:
+    static constexpr std::size_t kCount = kLastOption - kFirstOption + 1;
+    void copyValues(const ZoneChunk_2_0& zone);
+
+    mutable std::mutex mutex_;
+    std::array<float, kCount> values_{};
+    std::bitset<kCount> changed_;
+};
 
 /// Reads the options file of userFolder into the zone's option values and the mirrors of context.
 /// A missing or unreadable file, one that is not a regular file or is far larger than the format, leaves

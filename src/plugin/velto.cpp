@@ -243,6 +243,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
 CVelto::~CVelto()
 {
     removeTimerIdle();
+    // The last chance for option changes that waited for another process's lock: this flush waits for it.
+    optionsWriter_.Flush(RepertoireUtilisateur, platform::LockWait::Bounded);
     // The editor talks to the plug-in until it goes.
     Editeur = nullptr;
     setEditor(nullptr);
@@ -785,6 +787,8 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
 
 void CVelto::IdleFunctionNonGUI()
 {
+    if (optionsWriter_.Pending())
+        optionsWriter_.Flush(RepertoireUtilisateur);
     if (!Pret.load(std::memory_order_acquire))
         return;
     if (Algo.hasRunAway())
@@ -793,6 +797,11 @@ void CVelto::IdleFunctionNonGUI()
         ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
     if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
         ReprogrammationSynchrone();
+    if (libraries_->marksWaiting())
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
+        libraries_->WriteWaitingMarks();
+    }
     if (++CompteurTimer >= kTimerTicksPerPoll)
     {
         CompteurTimer = 0;

@@ -10,6 +10,7 @@
 #include "editor/velto_edit.h"
 #include "engine/engine.h"
 #include "params/default_programs.h"
+#include "params/options_file.h"
 #include "params/param_context.h"
 #include "params/program_record.h"
 #include "platform/system/spsc_queue.h"
@@ -475,6 +476,7 @@ private:
     // The preset browser's table rebuilds waiting for the editor's idle: bit 0 programs, bit 1 patterns.
     std::atomic<int32_t> tableReports_{0};
     std::string RepertoireUtilisateur; // ends with "/"; empty without a user folder
+    OptionsWriter optionsWriter_;      // option changes on their way into the options file
     std::string RepertoireInstall;     // the factory folder
     std::unique_ptr<platform::PeriodicTimer> TimerIdle;
     std::atomic<int32_t> ProgramMidi{0};

@@ -67,8 +67,11 @@ int32_t CVelto::LectureFichierDefaut()
 
 int32_t CVelto::EcritureOptions()
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    return velto::EcritureOptions(*ZoneChunk, RepertoireUtilisateur);
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        optionsWriter_.ChangeAll(*ZoneChunk);
+    }
+    return optionsWriter_.Flush(RepertoireUtilisateur);
 }
 
 int32_t CVelto::LectureOptions()

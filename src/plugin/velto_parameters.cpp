@@ -521,8 +521,13 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
     {
         if (!RepertoireUtilisateur.empty())
         {
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-            velto::EcritureOption(*ZoneChunk, RepertoireUtilisateur, index);
+            {
+                const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+                optionsWriter_.Change(*ZoneChunk, index);
+            }
+            // Outside the store: a host thread never waits for the file. While another process holds the
+            // folder's lock the change waits for a timer tick.
+            optionsWriter_.Flush(RepertoireUtilisateur);
         }
         return;
     }

@@ -222,6 +222,12 @@ int PresetLibraries::GetNumInstance()
     return GetNumInstance(IdentGenerator::monotonicTicks, IdentGenerator::processRandom);
 }
 
+void PresetLibraries::WriteWaitingMarks()
+{
+    GestionPresetProgramme.WriteWaitingMarks();
+    GestionPresetSequencer.WriteWaitingMarks();
+}
+
 int PresetLibraries::GetFichierModif()
 {
     const std::string path = changeFilePath();

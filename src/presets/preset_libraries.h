@@ -84,6 +84,13 @@ public:
     /// Reads the change file of the program library; 1 when another instance changed the library and
     /// this one has not rescanned for it yet.
     int GetFichierModif();
+    /// Whether either library's favourites wait for the folder's lock (CGestionPreset::EcriturePresetFavori).
+    bool marksWaiting() const
+    {
+        return GestionPresetProgramme.marksWaiting() || GestionPresetSequencer.marksWaiting();
+    }
+    /// Tries again the favourites writes that found the lock busy.
+    void WriteWaitingMarks();
     int NumInstance = 0;
 
 private:

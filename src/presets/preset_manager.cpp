@@ -62,7 +62,7 @@ CGestionPreset::~CGestionPreset()
     // Only marks this library changed and could not write yet are written: anything else would put this
     // instance's old view of the marks over what other instances wrote since.
     if (scanned_ && !changedMarks_.empty())
-        EcriturePresetFavori();
+        EcriturePresetFavori(platform::LockWait::Bounded);
 }
 
 void CGestionPreset::SetPtInstall(const char* factoryFolder, const char* userFolder)

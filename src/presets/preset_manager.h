@@ -6,11 +6,11 @@
 #include "presets/preset_callback.h"
 #include "presets/preset_file.h"
 #include "presets/preset_groups.h"
+#include "platform/system/file_access.h"
 
 #include <array>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,8 +241,14 @@ public:
     // Favourites and the change file.
     /// Writes the favourites file under the folder's lock: the marks this library changed since its last
     /// write, and for every other preset the mark that the file holds now (another instance may have
-    /// written it), or the one in memory when there is no file.
-    void EcriturePresetFavori();
+    /// written it), or the one in memory when there is no file. The editor's requests call it under the
+    /// plug-in's store lock, so by default it only tries the lock: while another process holds it, the
+    /// changed marks wait in memory (rescans keep them) for a later write, WriteWaitingMarks from the
+    /// plug-in's timer or the library's end, which waits its bounded time.
+    void EcriturePresetFavori(platform::LockWait wait = platform::LockWait::None);
+    /// Writes the favourites file when a write found the lock busy; nothing otherwise.
+    void WriteWaitingMarks();
+    bool marksWaiting() const { return marksWaitForLock_; }
     void InitFavoriPreset();
     void IndiqueModificationDisque();
     /// The texts of the preset last loaded: 0 name, 1 bank, 2 author, 3 project, 4 genre, 5 type, 6 feeling.
@@ -306,10 +312,20 @@ private:
     /// The "NUM" lines of the favourites file in their order; false when there is no readable file.
     bool readFavourites(std::vector<FavouriteLine>& lines) const;
     /// Remembers that this library changed the mark of a preset, so that the next write keeps it.
-    void noteMarkChange(int numero) { changedMarks_.insert(numero); }
+    void noteMarkChange(const InfoPreset& preset)
+    {
+        changedMarks_[preset.NumeroPreset] = ChangedMark{preset.Identificateur, preset.Favori};
+    }
+    struct ChangedMark
+    {
+        int identifier;
+        int mark;
+    };
 
-    bool scanned_ = false;       // the store has been read from disk at least once
-    std::set<int> changedMarks_; // presets whose mark this library changed and has not written yet
+    bool scanned_ = false; // the store has been read from disk at least once
+    // Presets whose mark this library changed and has not written yet, by number.
+    std::map<int, ChangedMark> changedMarks_;
+    bool marksWaitForLock_ = false; // the last write found the folder's lock held by another process
 
     CClassePresetCallback* Callback = nullptr;
     int TypePreset = 0;

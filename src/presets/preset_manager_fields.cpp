@@ -250,7 +250,7 @@ void CGestionPreset::ChangeNomChamp(const char* banque, const char* auteur, cons
         if (entry != MapPresets.end())
         {
             entry->second.Favori = favori;
-            noteMarkChange(numero);
+            noteMarkChange(entry->second);
         }
         EcriturePresetFavori();
         return;
@@ -280,7 +280,7 @@ void CGestionPreset::ChangeNomChamp(const char* banque, const char* auteur, cons
     if (favori == kRejected)
     {
         entry->second.Favori = kRejected;
-        noteMarkChange(numero);
+        noteMarkChange(entry->second);
         EcriturePresetFavori();
     }
     InitVecteurPresetTries();

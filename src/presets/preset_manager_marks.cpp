@@ -46,7 +46,7 @@ const char* CGestionPreset::typeWord() const
     return typeWordOf(TypePreset);
 }
 
-void CGestionPreset::EcriturePresetFavori()
+void CGestionPreset::EcriturePresetFavori(platform::LockWait wait)
 {
     if (PathUser.empty())
         return;
@@ -56,7 +56,10 @@ void CGestionPreset::EcriturePresetFavori()
                                      [](const auto& entry) { return entry.second.Favori != 0; });
     if (!anyMark && changedMarks_.empty() && !pathExists(PathUser + kFavouritesFile))
         return;
-    const platform::FolderLock lock(PathUser);
+    const platform::FolderLock lock(PathUser, wait);
+    marksWaitForLock_ = lock.busy() && wait == platform::LockWait::None;
+    if (marksWaitForLock_)
+        return;
     std::vector<FavouriteLine> lines;
     // The marks to write, by number: the file's marks of presets that another instance saved after this
     // library's scan, then this library's presets.
@@ -121,17 +124,29 @@ bool CGestionPreset::readFavourites(std::vector<FavouriteLine>& lines) const
     return true;
 }
 
+void CGestionPreset::WriteWaitingMarks()
+{
+    if (marksWaitForLock_)
+        EcriturePresetFavori();
+}
+
 void CGestionPreset::InitFavoriPreset()
 {
     std::vector<FavouriteLine> lines;
-    if (!readFavourites(lines))
-        return;
-    for (const FavouriteLine& line : lines)
+    if (readFavourites(lines))
+        for (const FavouriteLine& line : lines)
+        {
+            const auto entry = MapPresets.find(line.number);
+            // A mark belongs to the preset it was given to, not to a later one under the same number.
+            if (entry != MapPresets.end() && entry->second.Identificateur == line.identifier)
+                entry->second.Favori = line.mark;
+        }
+    // The marks this library changed and could not write yet stand over the file's.
+    for (const auto& [number, changed] : changedMarks_)
     {
-        const auto entry = MapPresets.find(line.number);
-        // A mark belongs to the preset it was given to, not to a later one under the same number.
-        if (entry != MapPresets.end() && entry->second.Identificateur == line.identifier)
-            entry->second.Favori = line.mark;
+        const auto entry = MapPresets.find(number);
+        if (entry != MapPresets.end() && entry->second.Identificateur == changed.identifier)
+            entry->second.Favori = changed.mark;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace velto
 {
@@ -112,6 +113,77 @@ TEST(CLfoSin, AnExtremeRateStillReturnsAValueOnTheTable)
         ASSERT_TRUE(std::isfinite(v));
         ASSERT_LE(std::fabs(v), 1.0f);
         ASSERT_LE(std::fabs(lfo.SortieLFODephasee()), 1.0f);
+    }
+    lfo.Fin();
+}
+
+// A shifted position folded up from just below 0 can round to exactly the table size; it must still read
+// inside the table. The borrowed table holds one point more than the LFO may read, a NaN, so a read past the
+// guard point shows in the output in any build.
+TEST(CLfoSin, ShiftedOutputsReadInsideTheTableAtTheFoldEdges)
+{
+    constexpr int32_t kSize = 8192;
+    std::vector<double> table(kSize + 2);
+    for (int32_t i = 0; i <= kSize; ++i)
+    {
+        table[static_cast<size_t>(i)] = std::sin(kTwoPi * i / kSize);
+    }
+    table[kSize + 1] = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        const char* name;
+        float phase;    // reached in one call at a sample rate of 1 Hz, before the main fold
+        float offset;   // half cycles
+        double shifted; // table points the shifted output stands at
+    };
+    const float below1024 = std::nextafter(1024.0f, 0.0f);
+    const float below4096 = std::nextafter(4096.0f, 0.0f);
+    const float belowSize = std::nextafter(8192.0f, 0.0f);
+    const Case cases[] = {
+        {"just_below_0_rounds_up_to_size", below1024, 0.25f, below1024 - 1024.0},
+        {"just_below_0_half_a_cycle_on", below4096, 1.0f, below4096 - 4096.0},
+        {"just_below_size_unrounded", belowSize, 0.0f, belowSize - 8192.0},
+        {"just_below_minus_size", below1024, 2.25f, below1024 - 9216.0},
+        {"just_below_twice_the_size", below1024, -1.75f, below1024 + 7168.0},
+        {"exactly_0", 1024.0f, 0.25f, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        CLfoSin lfo;
+        lfo.Init(1.0f, 1, table.data(), kSize, 0.2f);
+        lfo.SetFrequence(c.phase / static_cast<float>(kSize));
+        lfo.SetDephasage(c.offset);
+        const float main = lfo.GestionLfo();
+        ASSERT_TRUE(std::isfinite(main));
+        const float shifted = lfo.SortieLFODephasee();
+        ASSERT_TRUE(std::isfinite(shifted));
+        EXPECT_NEAR(shifted, std::sin(kTwoPi * c.shifted / kSize), 1e-6);
+        lfo.Fin();
+    }
+}
+
+// The case found on the phaser: 0.09 Hz, offset 0.25, at 44.1 kHz; its 553 783rd call folds the shifted
+// position to the table size.
+TEST(CLfoSin, ALongSweepOnABorrowedTableStaysFinite)
+{
+    constexpr int32_t kSize = 8192;
+    std::vector<double> table(kSize + 2, std::numeric_limits<double>::quiet_NaN());
+    for (int32_t i = 0; i <= kSize; ++i)
+    {
+        table[static_cast<size_t>(i)] = std::sin(kTwoPi * i / kSize);
+    }
+    CLfoSin lfo;
+    lfo.Init(44100.0f, 1, table.data(), kSize, 0.1f);
+    lfo.SetFrequence(0.09f);
+    lfo.SetDephasage(0.25f);
+    for (int32_t step = 1; step <= 560000; ++step)
+    {
+        lfo.GestionLfo();
+        const float v = lfo.SortieLFODephasee();
+        ASSERT_TRUE(std::isfinite(v)) << step;
+        ASSERT_LE(std::fabs(v), 1.0f) << step;
     }
     lfo.Fin();
 }

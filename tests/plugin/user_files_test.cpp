@@ -1,11 +1,12 @@
-// The files of the user folder as the outside world leaves them: a FIFO, a folder, a link to a file elsewhere
-// or a huge file under a name the plug-in reads never holds it up nor leads it to write elsewhere; two
-// plug-in objects on one user folder keep each other's changes; temporary files of a process that died are
-// cleared away.
+// The files of the user folder as the outside world leaves them: a FIFO, a folder, a link to a file
+// elsewhere, a huge file or a file without end under a name the plug-in reads never holds it up nor leads it
+// to write elsewhere; two plug-in objects on one user folder keep each other's changes; temporary files of a
+// process that died are cleared away.
 #include "plugin/velto.h"
 
 #include "plugin/plugin_rig.h"
 #include "support/case_names.h"
+#include "support/outside_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ namespace velto
 namespace
 {
 
+using test::OutsideLockHolder;
 using test::PluginRig;
 using test::tick;
 
@@ -53,6 +55,7 @@ enum class Thing
     Folder,
     LinkOutside,
     Huge,
+    EndlessProcFile, // a link to a file of /proc that reports the size 0 and reads on without end
 };
 
 void place(Thing thing, const std::string& path, const std::string& outside)
@@ -76,6 +79,9 @@ void place(Thing thing, const std::string& path, const std::string& outside)
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kHugeFile)), 0);
         break;
     }
+    case Thing::EndlessProcFile:
+        fs::create_symlink("/proc/self/pagemap", path);
+        break;
     }
 }
 
@@ -105,14 +111,17 @@ TEST(UserFiles, NoThingUnderAFileNameHoldsThePlugInUpOrLeadsItToWriteElsewhere)
         {"options", Thing::Folder, false},
         {"options", Thing::LinkOutside, false},
         {"options", Thing::Huge, false},
+        {"options", Thing::EndlessProcFile, false},
         {"Favorite", Thing::Fifo, false},
         {"Favorite", Thing::Folder, false},
         {"Favorite", Thing::LinkOutside, false},
         {"Favorite", Thing::Huge, false},
+        {"Favorite", Thing::EndlessProcFile, false},
         {"InitSettings", Thing::Fifo, false},
         {"InitSettings", Thing::Folder, false},
         {"InitSettings", Thing::LinkOutside, false},
         {"InitSettings", Thing::Huge, false},
+        {"InitSettings", Thing::EndlessProcFile, false},
         {"preset1000.inf", Thing::Fifo, false},
         {"preset1000.inf", Thing::Huge, false},
         {"preset1000.prt", Thing::Fifo, false},
@@ -205,6 +214,55 @@ TEST(UserFiles, TwoPlugInsOnOneUserFolderKeepEachOthersChanges)
     EXPECT_NE(favourites.find("!NUM#2#"), std::string::npos) << favourites;
 }
 
+// An option stored from the editor while another process holds the folder's lock is not written past that
+// lock, and not lost: it waits (the store itself returns at once, so no host thread waits behind it) and a
+// timer tick after the lock is free merges it with what the other process wrote under its lock.
+TEST(UserFiles, AnOptionStoredWhileAnotherProcessHoldsTheLockIsMergedLater)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    const std::string options = rig.userFolder() + "options";
+    OutsideLockHolder other(rig.userFolder(), options, "!INCR_WHEEL#2.000000e+00#\n");
+    ASSERT_TRUE(other.held());
+
+    plugin->setParameterAutomated(319, 1.0f); // "Sustain Pedal Opened"
+    tick(*plugin, 5);
+    EXPECT_EQ(readFile(options).find("!SUSTAIN_PEDAL#1#"), std::string::npos) << "written past the lock";
+
+    other.release();
+    tick(*plugin);
+    const std::string merged = readFile(options);
+    EXPECT_NE(merged.find("!SUSTAIN_PEDAL#1#"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("!INCR_WHEEL#2.000000e+00#"), std::string::npos) << merged;
+}
+
+// A change still waiting when the plug-in closes is written at the close: at once when the lock is free by
+// then, after the bounded wait when its holder never lets go.
+TEST(UserFiles, AnOptionStillWaitingAtTheCloseIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool releasedBeforeClose;
+    };
+    const Case kCases[] = {{"lock free again", true}, {"lock held through the close", false}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
+        PluginRig rig;
+        auto plugin = rig.make();
+        OutsideLockHolder other(rig.userFolder());
+        ASSERT_TRUE(other.held());
+        plugin->setParameterAutomated(319, 1.0f);
+        if (c.releasedBeforeClose)
+            other.release();
+        plugin.reset();
+        other.release();
+        const std::string options = readFile(rig.userFolder() + "options");
+        EXPECT_NE(options.find("!SUSTAIN_PEDAL#1#"), std::string::npos) << options;
+    }
+}
+
 void makeOld(const std::string& path)
 {
     const timeval hourAgo{std::time(nullptr) - 3600, 0};
@@ -216,18 +274,28 @@ TEST(UserFiles, TemporariesOfAProcessThatDiedGoAtTheStart)
 {
     PluginRig rig;
     fs::create_directories(rig.userFolder() + "Sequencer");
-    const std::vector<std::string> stale = {"options.tmp-Ab12Cd", "Favorite.tmp-000000",
-                                            "Sequencer/preset1003.prt.tmp-xYz987"};
+    const std::vector<std::string> stale = {"options.velto-tmp-Ab12Cd", "Favorite.velto-tmp-000000",
+                                            "Sequencer/preset1003.prt.velto-tmp-xYz987"};
+    // Files of the user's that only look like temporaries stay, however old.
+    const std::vector<std::string> users = {"notes.tmp-backup", "Sequencer/ideas.tmp-draft1"};
     for (const std::string& name : stale)
     {
         std::ofstream(rig.userFolder() + name) << "half";
         makeOld(rig.userFolder() + name);
     }
-    const std::string fresh = rig.userFolder() + "InitSettings.tmp-Qq1234"; // another process writes it now
+    for (const std::string& name : users)
+    {
+        std::ofstream(rig.userFolder() + name) << kPrecious;
+        makeOld(rig.userFolder() + name);
+    }
+    const std::string fresh =
+        rig.userFolder() + "InitSettings.velto-tmp-Qq1234"; // another process writes it now
     std::ofstream(fresh) << "half";
     auto plugin = rig.make();
     for (const std::string& name : stale)
         EXPECT_FALSE(fs::exists(rig.userFolder() + name)) << name;
+    for (const std::string& name : users)
+        EXPECT_EQ(readFile(rig.userFolder() + name), kPrecious) << name;
     EXPECT_TRUE(fs::exists(fresh));
 }
 

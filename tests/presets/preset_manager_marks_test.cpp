@@ -1,6 +1,8 @@
 #include "presets/preset_manager.h"
 
 #include "library_fixture.h"
+#include "support/case_names.h"
+#include "support/outside_lock.h"
 
 namespace velto::test
 {
@@ -78,6 +80,64 @@ TEST_F(Marks, ALibraryWithoutMarksMakesNoFavouritesFileButEmptiesAnOldOne)
     library.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1);
     EXPECT_EQ(readFile(user + "Favorite"), "!TYPE_PRESET#GLOBAL#\n!TYPE_FAVORI#Velto#\n!VERSION#1.56#\n")
         << "the last mark removed";
+}
+
+// The editor's requests run under the plug-in's store lock: a mark changed while another process holds the
+// folder's lock is not written past it, nor waits for it; it stays through a rescan and a later write puts
+// it in the file beside what the other process wrote.
+TEST_F(Marks, AMarkChangedWhileAnotherProcessHoldsTheLockIsWrittenLater)
+{
+    const std::string header = "!TYPE_PRESET#GLOBAL#\n!TYPE_FAVORI#Velto#\n!VERSION#1.56#\n";
+    writeFile(user + "Favorite", "!NUM#1#1001#1#\n");
+    library.InitImageDisquePresets();
+    const int identifier = library.presets().at(2).Identificateur;
+    OutsideLockHolder other(user, user + "Favorite", "!NUM#1#1001#1#\n!NUM#1001#2001#-1#\n");
+    ASSERT_TRUE(other.held());
+
+    library.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2);
+    EXPECT_EQ(readFile(user + "Favorite"), "!NUM#1#1001#1#\n") << "written past the lock";
+    EXPECT_TRUE(library.marksWaiting());
+    library.InitImageDisquePresets();
+    EXPECT_EQ(library.presets().at(2).Favori, 1) << "a rescan keeps the mark that waits";
+
+    other.release();
+    library.WriteWaitingMarks();
+    EXPECT_FALSE(library.marksWaiting());
+    EXPECT_EQ(readFile(user + "Favorite"),
+              header + "!NUM#1#1001#1#\n!NUM#2#" + std::to_string(identifier) + "#1#\n!NUM#1001#2001#-1#\n");
+}
+
+// A library whose marks still wait at its end writes them then: at once when the lock is free by then,
+// after its bounded wait when the holder never lets go.
+TEST_F(Marks, MarksStillWaitingAtTheEndAreWritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool releasedBeforeEnd;
+    };
+    const Case kCases[] = {{"lock free again", true}, {"lock held through the end", false}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(rowTrace(kCases, c));
+        writeFile(user + "Favorite", "");
+        OutsideLockHolder other(user);
+        ASSERT_TRUE(other.held());
+        int identifier = 0;
+        {
+            CGestionPreset ending(&callback, kTypeProgramme);
+            ending.SetPtInstall(factory.c_str(), user.c_str());
+            ending.InitImageDisquePresets();
+            identifier = ending.presets().at(2).Identificateur;
+            ending.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2);
+            ASSERT_TRUE(ending.marksWaiting());
+            if (c.releasedBeforeEnd)
+                other.release();
+        }
+        other.release();
+        EXPECT_NE(readFile(user + "Favorite").find("!NUM#2#" + std::to_string(identifier) + "#1#"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(Marks, EveryInformationWriteLeavesAChangeFile)

@@ -1,13 +1,19 @@
 #include "presets/user_default_file.h"
 
 #include "params/param_keys.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace velto::test
 {
@@ -96,6 +102,77 @@ TEST_F(UserDefaults, UnusableFoldersAreRefused)
     std::filesystem::create_directory(folder + "InitSettings");
     EXPECT_EQ(UserDefaultFile::LectureFichierDefaut(folder, defaults, context), 0);
     EXPECT_TRUE(isBuiltIn(defaults));
+}
+
+// Eight instances store eight different defaults at once, whatever stands at the folder's ".lock": each
+// merge runs under a lock really held, so every default stays in the file.
+TEST_F(UserDefaults, DefaultsStoredAtOnceAllStayWhateverStandsAtTheLock)
+{
+    enum class LockThing
+    {
+        Fifo,
+        Folder,
+        Link,
+    };
+    struct Case
+    {
+        const char* name;
+        LockThing thing;
+    };
+    const Case kCases[] = {
+        {"FIFO", LockThing::Fifo}, {"folder", LockThing::Folder}, {"link", LockThing::Link}};
+    constexpr int kWriters = 8;
+    constexpr int kRounds = 4;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
+        for (int round = 0; round < kRounds; ++round)
+        {
+            TempDir dir;
+            const std::string userFolder = dir.path() + "/";
+            const std::string lock = userFolder + ".lock";
+            switch (c.thing)
+            {
+            case LockThing::Fifo:
+                ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+                break;
+            case LockThing::Folder:
+                std::filesystem::create_directory(lock);
+                break;
+            case LockThing::Link:
+                writeFile(dir.file("elsewhere"), "outside");
+                std::filesystem::create_symlink(dir.file("elsewhere"), lock);
+                break;
+            }
+            std::vector<DefaultPrograms> instances(kWriters);
+            for (DefaultPrograms& d : instances)
+                UserDefaultFile::LectureFichierDefaut(userFolder, d, context);
+            std::atomic<int> ready{0};
+            std::vector<std::thread> writers;
+            for (int w = 0; w < kWriters; ++w)
+                writers.emplace_back(
+                    [&, w]
+                    {
+                        ready.fetch_add(1);
+                        while (ready.load() < kWriters)
+                            std::this_thread::yield();
+                        UserDefaultFile::EcritureValeurDefaut(
+                            userFolder, instances[static_cast<std::size_t>(w)], context, 8 + w,
+                            0.125f * static_cast<float>(w + 1), 0, 0);
+                    });
+            for (std::thread& t : writers)
+                t.join();
+            DefaultPrograms back;
+            ASSERT_EQ(UserDefaultFile::LectureFichierDefaut(userFolder, back, context), 1);
+            for (int w = 0; w < kWriters; ++w)
+                EXPECT_EQ(back.GetValeurDefaut(8 + w, 0, 0), 0.125f * static_cast<float>(w + 1))
+                    << "round " << round << ", index " << 8 + w;
+            if (c.thing == LockThing::Link)
+            {
+                EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "platform/system/file_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -18,13 +20,15 @@ namespace
 
 constexpr mode_t kReplacedFileMode = 0644;
 constexpr mode_t kLockFileMode = 0600;
-constexpr const char* kTemporaryMark = ".tmp-";
+// Ours alone: start-up removes stale files under this mark, so a user's "notes.tmp-backup" must not match.
+constexpr const char* kTemporaryMark = ".velto-tmp-";
 constexpr std::size_t kTemporaryTail = 6; // the characters mkstemp puts in place of XXXXXX
 constexpr const char* kLockFileName = ".lock";
 // A replacement takes milliseconds; a temporary file untouched for this long belongs to a process that died.
 constexpr std::time_t kStaleSeconds = 60;
 constexpr auto kLockWait = std::chrono::seconds(2);
 constexpr auto kLockRetry = std::chrono::milliseconds(5);
+constexpr int kLockFileAttempts = 4; // another instance may replace or create the lock file meanwhile
 
 std::string inFolder(const std::string& folder, const char* name)
 {
@@ -33,8 +37,14 @@ std::string inFolder(const std::string& folder, const char* name)
     return folder + "/" + name;
 }
 
+enum class Names
+{
+    Any,
+    One, // refused when the file has another name, a hard link that may lie anywhere
+};
+
 /// A descriptor of a regular file of at most maxBytes, opened with flags; -1 otherwise.
-int openRegular(const std::string& path, int flags, std::size_t maxBytes)
+int openRegular(const std::string& path, int flags, std::size_t maxBytes, Names names = Names::Any)
 {
     if (path.empty())
         return -1;
@@ -46,7 +56,8 @@ int openRegular(const std::string& path, int flags, std::size_t maxBytes)
     {
     };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<unsigned long long>(info.st_size) > maxBytes)
+        static_cast<unsigned long long>(info.st_size) > maxBytes ||
+        (names == Names::One && info.st_nlink != 1))
     {
         ::close(fd);
         return -1;
@@ -62,6 +73,118 @@ FilePtr streamOf(int fd, const char* mode)
     if (!file)
         ::close(fd);
     return file;
+}
+
+/// A read stream that ends after `limit` bytes: the size a file reports is no bound (the files of /proc
+/// report 0 and never end), nor is the size it had when it was opened.
+struct BoundedReader
+{
+    int fd;
+    off64_t position;
+    off64_t limit;
+};
+
+ssize_t readBounded(void* cookie, char* buffer, std::size_t size)
+{
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const off64_t left = reader->limit - reader->position;
+    if (left <= 0)
+        return 0;
+    const std::size_t wanted = std::min(size, static_cast<std::size_t>(left));
+    ssize_t got = 0;
+    do
+        got = ::read(reader->fd, buffer, wanted);
+    while (got < 0 && errno == EINTR);
+    if (got > 0)
+        reader->position += got;
+    return got;
+}
+
+int seekBounded(void* cookie, off64_t* offset, int whence)
+{
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const off64_t at = lseek64(reader->fd, *offset, whence);
+    if (at < 0)
+        return -1;
+    reader->position = at;
+    *offset = at;
+    return 0;
+}
+
+int closeBounded(void* cookie)
+{
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const int result = ::close(reader->fd);
+    std::free(reader);
+    return result;
+}
+
+FilePtr boundedStreamOf(int fd, std::size_t maxBytes)
+{
+    if (fd < 0)
+        return nullptr;
+    // A plain record, in plain memory: the stream's close releases it.
+    auto* reader = static_cast<BoundedReader*>(std::malloc(sizeof(BoundedReader)));
+    FilePtr file;
+    if (reader != nullptr)
+    {
+        *reader = BoundedReader{fd, 0, static_cast<off64_t>(maxBytes)};
+        file.reset(fopencookie(reader, "rb",
+                               cookie_io_functions_t{readBounded, nullptr, seekBounded, closeBounded}));
+    }
+    if (!file)
+    {
+        std::free(reader);
+        ::close(fd);
+    }
+    return file;
+}
+
+/// Opens the lock file at path, first putting a lock file in place of whatever stands there that no one can
+/// lock: a FIFO, a socket or a device (opening one could wait or act), a symbolic link (its target may lie
+/// anywhere), a file this process may not open. A folder, or a file it may only read, is locked as it is:
+/// flock needs no write access. -1 when the folder holds no lock file of either kind.
+int openLockFile(const std::string& path)
+{
+    for (int attempt = 0; attempt < kLockFileAttempts; ++attempt)
+    {
+        struct stat seen
+        {
+        };
+        if (lstat(path.c_str(), &seen) != 0)
+        {
+            if (errno != ENOENT)
+                return -1;
+            const int fd =
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+            continue; // another instance made it first
+        }
+        if (S_ISREG(seen.st_mode) || S_ISDIR(seen.st_mode))
+        {
+            const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+            int fd = S_ISREG(seen.st_mode) ? ::open(path.c_str(), O_RDWR | flags) : -1;
+            if (fd < 0)
+                fd = ::open(path.c_str(), O_RDONLY | flags);
+            struct stat opened
+            {
+            };
+            if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev &&
+                opened.st_ino == seen.st_ino)
+                return fd;
+            if (fd >= 0)
+            {
+                ::close(fd); // something else took its place meanwhile: look again
+                continue;
+            }
+            if (S_ISDIR(seen.st_mode))
+                return -1;
+        }
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            return -1;
+    }
+    return -1;
 }
 
 bool isTemporaryName(const char* name)
@@ -87,12 +210,12 @@ bool isTemporaryName(const char* name)
 FilePtr openRegularFile(const std::string& path, std::size_t maxBytes, FinalLink link)
 {
     const int noFollow = link == FinalLink::Refuse ? O_NOFOLLOW : 0;
-    return streamOf(openRegular(path, O_RDONLY | noFollow, maxBytes), "rb");
+    return boundedStreamOf(openRegular(path, O_RDONLY | noFollow, maxBytes), maxBytes);
 }
 
 FilePtr openRegularFileForAppending(const std::string& path, std::size_t maxBytes)
 {
-    return streamOf(openRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW, maxBytes), "ab");
+    return streamOf(openRegular(path, O_WRONLY | O_APPEND | O_NOFOLLOW, maxBytes, Names::One), "ab");
 }
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
@@ -166,31 +289,26 @@ void removeStaleTemporaries(const std::string& folder)
     closedir(listing);
 }
 
-FolderLock::FolderLock(const std::string& folder)
+FolderLock::FolderLock(const std::string& folder, LockWait wait)
 {
     if (folder.empty())
         return;
-    const int fd = ::open(inFolder(folder, kLockFileName).c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
+    const int fd = openLockFile(inFolder(folder, kLockFileName));
     if (fd < 0)
         return;
-    struct stat info
-    {
-    };
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(fd);
-        return;
-    }
     const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp)
+        const bool held = errno == EWOULDBLOCK;
+        if ((!held && errno != EINTR) ||
+            (held && (wait == LockWait::None || std::chrono::steady_clock::now() >= giveUp)))
         {
+            busy_ = held;
             ::close(fd);
             return;
         }
-        std::this_thread::sleep_for(kLockRetry);
+        if (held)
+            std::this_thread::sleep_for(kLockRetry);
     }
     descriptor_ = fd;
 }

@@ -1,7 +1,8 @@
 // File access — how the plug-in opens the small files it shares with the user and with other instances, in
-// this process or another: a read takes a regular file of a bounded size only and never waits on a FIFO or a
-// device; a replacement is written beside the target and renamed over it, so that no reader ever sees half a
-// file; a lock file orders the read-merge-write of the files that several instances change.
+// this process or another: a read takes a regular file of a bounded size only, stops at that bound and never
+// waits on a FIFO or a device; a replacement is written beside the target and renamed over it, so that no
+// reader ever sees half a file; a lock file orders the read-merge-write of the files that several instances
+// change.
 #pragma once
 
 #include <cstddef>
@@ -29,16 +30,19 @@ enum class FinalLink
 };
 
 /// Opens path for plain byte reading when it is a regular file of at most maxBytes; null when it is missing,
-/// unreadable, larger, or anything but a regular file. The open itself never waits (a FIFO, a device). [any]
+/// unreadable, larger, or anything but a regular file. The open itself never waits (a FIFO, a device), and
+/// the stream ends after maxBytes whatever the file's reported size (0 for the files of /proc) or its growth
+/// while it is read. [any]
 FilePtr openRegularFile(const std::string& path, std::size_t maxBytes, FinalLink link = FinalLink::Follow);
 
-/// Opens path for appending when it is a regular file of at most maxBytes, never through a symbolic link and
-/// never waiting; null otherwise (nothing is created). [any]
+/// Opens path for appending when it is a regular file of at most maxBytes with no other name (a hard link
+/// would lead the writes elsewhere), never through a symbolic link and never waiting; null otherwise
+/// (nothing is created). [any]
 FilePtr openRegularFileForAppending(const std::string& path, std::size_t maxBytes);
 
 /// Writes a new content for a file through a temporary file in the same folder (the target's name followed
-/// by ".tmp-" and six characters); commit() renames it over the target, and a writer destroyed without a
-/// successful commit removes the temporary file. [any]
+/// by ".velto-tmp-" and six characters); commit() renames it over the target, and a writer destroyed without
+/// a successful commit removes the temporary file. [any]
 class ReplacingFile
 {
 public:
@@ -65,22 +69,32 @@ bool replaceFileWith(const std::string& path, const char* text);
 /// named like one and untouched for longer than any replacement takes. Other files stay. [control]
 void removeStaleTemporaries(const std::string& folder);
 
+enum class LockWait
+{
+    Bounded, // waits up to two seconds for another holder
+    None,    // only tries
+};
+
 /// An exclusive lock on the lock file of a folder (".lock" in it), held while the object lives, so that
-/// instances in this and other processes read, merge and write a shared file one after the other. The
-/// constructor waits a bounded time for another holder; held() tells whether the lock was taken (a folder
-/// that cannot hold the lock file, or a holder that never lets go, leaves it untaken). [control]
+/// instances in this and other processes read, merge and write a shared file one after the other. Whatever
+/// stands at ".lock" where a lock file belongs (a FIFO, a device, a symbolic link, a file this process may
+/// not open) gives way to a new lock file; a folder or a read-only file there is locked as it is. held()
+/// tells whether the lock was taken, busy() that another holder kept it (past the bounded wait, or at the
+/// try); a folder that cannot hold a lock file at all leaves it neither held nor busy. [control]
 class FolderLock
 {
 public:
-    explicit FolderLock(const std::string& folder);
+    explicit FolderLock(const std::string& folder, LockWait wait = LockWait::Bounded);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
     bool held() const { return descriptor_ >= 0; }
+    bool busy() const { return busy_; }
 
 private:
     int descriptor_ = -1;
+    bool busy_ = false;
 };
 
 } // namespace velto::platform

@@ -12,9 +12,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velto::test
 {
@@ -58,14 +60,18 @@ enum class Thing
     Fifo,
     Folder,
     LinkToFile,
+    HardLinkToFile,
     Missing,
     TooLarge,
+    FolderWithFiles,
+    ReadOnlyFile,
+    Socket,
 };
 
-/// Puts a thing at dir/"target"; a link points at dir/"elsewhere", which holds "outside".
-std::string makeThing(const TempDir& dir, Thing thing)
+/// Puts a thing at dir/name; a link points at dir/"elsewhere", which holds "outside".
+std::string makeThing(const TempDir& dir, Thing thing, const std::string& name = "target")
 {
-    const std::string path = dir.file("target");
+    const std::string path = dir.file(name);
     switch (thing)
     {
     case Thing::RegularFile:
@@ -81,6 +87,10 @@ std::string makeThing(const TempDir& dir, Thing thing)
         writeFile(dir.file("elsewhere"), "outside");
         EXPECT_EQ(symlink(dir.file("elsewhere").c_str(), path.c_str()), 0);
         break;
+    case Thing::HardLinkToFile:
+        writeFile(dir.file("elsewhere"), "outside");
+        EXPECT_EQ(link(dir.file("elsewhere").c_str(), path.c_str()), 0);
+        break;
     case Thing::Missing:
         break;
     case Thing::TooLarge:
@@ -89,6 +99,17 @@ std::string makeThing(const TempDir& dir, Thing thing)
         EXPECT_EQ(truncate(path.c_str(), 1025), 0);
         break;
     }
+    case Thing::FolderWithFiles:
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+        writeFile(path + "/kept", "the user's");
+        break;
+    case Thing::ReadOnlyFile:
+        writeFile(path, "");
+        EXPECT_EQ(chmod(path.c_str(), 0400), 0);
+        break;
+    case Thing::Socket:
+        EXPECT_EQ(mknod(path.c_str(), S_IFSOCK | 0600, 0), 0);
+        break;
     }
     return path;
 }
@@ -124,12 +145,66 @@ TEST(FileAccess, ReadingTakesRegularFilesOfTheBoundedSizeOnly)
     EXPECT_EQ(platform::openRegularFile("/dev/null", 1024), nullptr) << "a device";
 }
 
+// The size a file reports bounds nothing: the files of /proc report 0 and some never end; a file may grow
+// after the open. Reading stops at the bound all the same (the count is capped, so that a reader that goes on
+// fails here instead of hanging).
+TEST(FileAccess, ReadingStopsAtTheBoundWhateverTheFileReports)
+{
+    constexpr std::size_t kBound = 1024;
+    struct Case
+    {
+        const char* name;
+        bool grows; // a regular file that grows past the bound after the open
+    };
+    const Case kCases[] = {{"/proc/self/pagemap", false}, {"a growing file", true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = c.name;
+        if (c.grows)
+        {
+            path = dir.file("growing");
+            writeFile(path, "!KEY#1#\n");
+        }
+        const platform::FilePtr file = platform::openRegularFile(path, kBound);
+        if (!file && !c.grows)
+            GTEST_SKIP() << "no " << c.name << " to read here";
+        ASSERT_NE(file, nullptr);
+        if (c.grows)
+            writeFile(path, std::string(4 * kBound, 'x'));
+        std::size_t total = 0;
+        char buffer[256];
+        for (std::size_t got = 1; got > 0 && total <= 4 * kBound; total += got)
+            got = std::fread(buffer, 1, sizeof(buffer), file.get());
+        EXPECT_LE(total, kBound);
+        if (c.grows)
+        {
+            EXPECT_EQ(total, kBound) << "the file is read up to the bound";
+        }
+    }
+}
+
+TEST(FileAccess, ABoundedStreamSeeksAndRereads)
+{
+    TempDir dir;
+    writeFile(dir.file("info"), "!NAME#Pad#\n!TYPE#Keys#\n");
+    const platform::FilePtr file = platform::openRegularFile(dir.file("info"), 1024);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(contentOf(file.get()), "!NAME#Pad#\n!TYPE#Keys#\n");
+    std::rewind(file.get());
+    ASSERT_EQ(std::fseek(file.get(), 11, SEEK_SET), 0);
+    EXPECT_EQ(std::ftell(file.get()), 11);
+    EXPECT_EQ(contentOf(file.get()), "!TYPE#Keys#\n");
+}
+
 TEST(FileAccess, AppendingNeverGoesThroughALinkNorCreatesAFile)
 {
     const OpenCase kCases[] = {
         {"regular file", Thing::RegularFile, FinalLink::Refuse, true},
         {"FIFO", Thing::Fifo, FinalLink::Refuse, false},
         {"link", Thing::LinkToFile, FinalLink::Refuse, false},
+        {"hard link", Thing::HardLinkToFile, FinalLink::Refuse, false},
         {"missing", Thing::Missing, FinalLink::Refuse, false},
         {"larger than the bound", Thing::TooLarge, FinalLink::Refuse, false},
     };
@@ -148,7 +223,7 @@ TEST(FileAccess, AppendingNeverGoesThroughALinkNorCreatesAFile)
         {
             EXPECT_EQ(readFile(path), "!KEY#1#\nmore#\n");
         }
-        if (c.thing == Thing::LinkToFile)
+        if (c.thing == Thing::LinkToFile || c.thing == Thing::HardLinkToFile)
         {
             EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
         }
@@ -181,12 +256,15 @@ TEST(FileAccess, OnlyStaleTemporariesOfReplacementsAreRemoved)
         bool stays;
     };
     const Entry kEntries[] = {
-        {"options.tmp-a1B2c3", 3600, false},
-        {"preset1000.prt.tmp-ZZZZZZ", 120, false},
-        {"Favorite.tmp-q9w8e7", 0, true},    // a replacement being written right now
-        {"options.tmp-a1B2c", 3600, true},   // not a temporary name: five characters
-        {"options.tmp-a1B2c3d", 3600, true}, // seven
-        {"options.tmp-a1_2c3", 3600, true},  // not a character mkstemp writes
+        {"options.velto-tmp-a1B2c3", 3600, false},
+        {"preset1000.prt.velto-tmp-ZZZZZZ", 120, false},
+        {"Favorite.velto-tmp-q9w8e7", 0, true},    // a replacement being written right now
+        {"options.velto-tmp-a1B2c", 3600, true},   // not a temporary name: five characters
+        {"options.velto-tmp-a1B2c3d", 3600, true}, // seven
+        {"options.velto-tmp-a1_2c3", 3600, true},  // not a character mkstemp writes
+        {".velto-tmp-a1B2c3", 3600, true},         // no target name before the mark
+        {"notes.tmp-backup", 3600, true},          // the user's own files, whatever they look like
+        {"options.tmp-a1B2c3", 3600, true},
         {"options", 3600, true},
         {"preset1000.prt", 3600, true},
     };
@@ -196,15 +274,41 @@ TEST(FileAccess, OnlyStaleTemporariesOfReplacementsAreRemoved)
         makeOld(dir.file(e.name), e.age);
     }
     // A link or a folder under a temporary name is not ours to remove.
-    ASSERT_EQ(symlink(dir.file("options").c_str(), dir.file("InitSettings.tmp-abcdef").c_str()), 0);
-    makeOld(dir.file("InitSettings.tmp-abcdef"), 3600);
-    ASSERT_EQ(mkdir(dir.file("Sequencer.tmp-abcdef").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.file("options").c_str(), dir.file("InitSettings.velto-tmp-abcdef").c_str()), 0);
+    makeOld(dir.file("InitSettings.velto-tmp-abcdef"), 3600);
+    ASSERT_EQ(mkdir(dir.file("Sequencer.velto-tmp-abcdef").c_str(), 0700), 0);
 
     platform::removeStaleTemporaries(dir.path() + "/");
     for (const Entry& e : kEntries)
         EXPECT_EQ(access(dir.file(e.name).c_str(), F_OK) == 0, e.stays) << e.name;
-    EXPECT_EQ(access(dir.file("InitSettings.tmp-abcdef").c_str(), F_OK), 0);
-    EXPECT_EQ(access(dir.file("Sequencer.tmp-abcdef").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.file("InitSettings.velto-tmp-abcdef").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.file("Sequencer.velto-tmp-abcdef").c_str(), F_OK), 0);
+}
+
+TEST(FileAccess, AReplacementsTemporaryIsRecognisablyOurs)
+{
+    TempDir dir;
+    platform::ReplacingFile out(dir.file("options"));
+    ASSERT_NE(out.file(), nullptr);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("options.velto-tmp-", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), std::string("options.velto-tmp-").size() + 6) << names[0];
+}
+
+/// Whether another process finds the folder's lock busy (it only tries).
+bool busyForAnotherProcess(const std::string& folder)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const platform::FolderLock other(folder, platform::LockWait::None);
+        _exit(!other.held() && other.busy() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(FileAccess, TheFolderLockIsHeldByOneHolderAtATime)
@@ -213,30 +317,63 @@ TEST(FileAccess, TheFolderLockIsHeldByOneHolderAtATime)
     {
         const platform::FolderLock first(dir.path());
         ASSERT_TRUE(first.held());
+        EXPECT_FALSE(first.busy());
         // Another process meets the lock: it waits its bounded time, then goes on without it.
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
             const platform::FolderLock second(dir.path());
-            _exit(second.held() ? 1 : 0);
+            _exit(!second.held() && second.busy() ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was taken twice";
+        EXPECT_TRUE(busyForAnotherProcess(dir.path())) << "a try finds it busy";
     }
     const platform::FolderLock again(dir.path());
     EXPECT_TRUE(again.held()) << "the lock goes with its holder";
+    EXPECT_FALSE(platform::FolderLock(dir.file("missing")).held());
+    EXPECT_FALSE(platform::FolderLock(dir.file("missing")).busy());
 }
 
-TEST(FileAccess, NoLockIsTakenThroughALinkOrInAMissingFolder)
+// Whatever stands at ".lock", the lock is really held, and held by one holder only: a merge never runs
+// unlocked beside another. What no one can lock gives way to a lock file; a link's target stays untouched.
+TEST(FileAccess, TheFolderLockIsTakenWhateverStandsInItsPlace)
 {
-    TempDir dir;
-    writeFile(dir.file("elsewhere"), "outside");
-    ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file(".lock").c_str()), 0);
-    EXPECT_FALSE(platform::FolderLock(dir.path()).held());
-    EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
-    EXPECT_FALSE(platform::FolderLock(dir.file("missing")).held());
+    struct Case
+    {
+        const char* name;
+        Thing thing;
+    };
+    const Case kCases[] = {
+        {"FIFO", Thing::Fifo},
+        {"symbolic link", Thing::LinkToFile},
+        {"empty folder", Thing::Folder},
+        {"folder with files", Thing::FolderWithFiles},
+        {"read-only file", Thing::ReadOnlyFile},
+        {"socket", Thing::Socket},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string lock = makeThing(dir, c.thing, ".lock");
+        {
+            const platform::FolderLock first(dir.path(), platform::LockWait::None);
+            ASSERT_TRUE(first.held());
+            EXPECT_TRUE(busyForAnotherProcess(dir.path())) << "a second holder got it too";
+        }
+        EXPECT_TRUE(platform::FolderLock(dir.path(), platform::LockWait::None).held());
+        if (c.thing == Thing::LinkToFile)
+        {
+            EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
+        }
+        if (c.thing == Thing::FolderWithFiles)
+        {
+            EXPECT_EQ(readFile(lock + "/kept"), "the user's");
+        }
+    }
 }
 
 } // namespace
