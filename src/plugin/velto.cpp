@@ -243,8 +243,10 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
 CVelto::~CVelto()
 {
     removeTimerIdle();
-    // The last chance for option changes that waited for another process's lock: this flush waits for it.
+    // The last chance for option and default changes that waited for another process's lock: these flushes
+    // wait for it.
     optionsWriter_.Flush(RepertoireUtilisateur, platform::LockWait::Bounded);
+    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte, platform::LockWait::Bounded);
     // The editor talks to the plug-in until it goes.
     Editeur = nullptr;
     setEditor(nullptr);
@@ -789,6 +791,8 @@ void CVelto::IdleFunctionNonGUI()
 {
     if (optionsWriter_.Pending())
         optionsWriter_.Flush(RepertoireUtilisateur);
+    if (defaultsWriter_.Pending())
+        defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte);
     if (!Pret.load(std::memory_order_acquire))
         return;
     if (Algo.hasRunAway())

@@ -26,6 +26,7 @@
 #include "presets/preset_callback.h"
 #include "presets/preset_libraries.h"
 #include "presets/preset_requests.h"
+#include "presets/user_default_file.h"
 
 #include <array>
 #include <atomic>
@@ -477,6 +478,7 @@ private:
     std::atomic<int32_t> tableReports_{0};
     std::string RepertoireUtilisateur; // ends with "/"; empty without a user folder
     OptionsWriter optionsWriter_;      // option changes on their way into the options file
+    UserDefaultWriter defaultsWriter_; // stored defaults on their way into the user default-program file
     std::string RepertoireInstall;     // the factory folder
     std::unique_ptr<platform::PeriodicTimer> TimerIdle;
     std::atomic<int32_t> ProgramMidi{0};

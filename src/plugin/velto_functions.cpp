@@ -39,9 +39,8 @@ void CVelto::SetValeurDefaut(int32_t index, float value)
 {
     if (!std::isfinite(value))
         return;
-    // Another instance may have written defaults since this one read the file: they stay in it.
-    UserDefaultFile::EcritureValeurDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte, index, value,
-                                          LayerCourant, IndexClavier);
+    defaultsWriter_.Change(ValeursDefaut, index, value, LayerCourant, IndexClavier);
+    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte);
 }
 
 void CVelto::MiseAJourTableValeurDefaut(int32_t write)
@@ -57,7 +56,8 @@ void CVelto::MiseAJourTableValeurDefaut(int32_t write)
 void CVelto::EcritureFichierDefaut()
 {
     // Written to a temporary file and renamed over the old one: a crash never loses the user's defaults.
-    UserDefaultFile::EcritureFichierDefaut(RepertoireUtilisateur, ValeursDefaut.ProgrammeDefaut);
+    defaultsWriter_.ChangeAll();
+    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte);
 }
 
 int32_t CVelto::LectureFichierDefaut()

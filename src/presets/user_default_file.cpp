@@ -38,21 +38,6 @@ bool UserDefaultFile::EcritureFichierDefaut(const std::string& userFolder, const
     return writeTable(userFolder, table);
 }
 
-bool UserDefaultFile::EcritureValeurDefaut(const std::string& userFolder, DefaultPrograms& defaults,
-                                           const ParamContext& context, int index, float value, int layer,
-                                           int block)
-{
-    if (!usableFolder(userFolder))
-    {
-        defaults.SetValeurDefaut(index, value, layer, block);
-        return false;
-    }
-    const platform::FolderLock lock(userFolder);
-    LectureFichierDefaut(userFolder, defaults, context);
-    defaults.SetValeurDefaut(index, value, layer, block);
-    return writeTable(userFolder, defaults.ProgrammeDefaut);
-}
-
 int UserDefaultFile::LectureFichierDefaut(const std::string& userFolder, DefaultPrograms& defaults,
                                           const ParamContext& context)
 {
@@ -66,6 +51,51 @@ int UserDefaultFile::LectureFichierDefaut(const std::string& userFolder, Default
         return 0;
     PresetBody::LectureParametreGen(file.get(), defaults.ProgrammeDefaut, context);
     return 1;
+}
+
+void UserDefaultWriter::Change(DefaultPrograms& defaults, int index, float value, int layer, int block)
+{
+    defaults.SetValeurDefaut(index, value, layer, block);
+    for (StoredDefault& stored : changes_)
+    {
+        if (stored.index == index && stored.layer == layer && stored.block == block)
+        {
+            stored.value = value;
+            return;
+        }
+    }
+    changes_.push_back({index, value, layer, block});
+}
+
+void UserDefaultWriter::ChangeAll()
+{
+    whole_ = true;
+    changes_.clear(); // the table holds them, and the whole table goes into the file
+}
+
+int UserDefaultWriter::Flush(const std::string& userFolder, DefaultPrograms& defaults,
+                             const ParamContext& context, platform::LockWait wait)
+{
+    if (!Pending())
+        return 0;
+    int result = -1;
+    if (usableFolder(userFolder))
+    {
+        const platform::FolderLock lock(userFolder, wait);
+        if (lock.busy() && wait == platform::LockWait::None)
+            return 1;
+        if (!whole_)
+        {
+            // Another instance may have written defaults since this one read the file: they stay in it.
+            UserDefaultFile::LectureFichierDefaut(userFolder, defaults, context);
+            for (const StoredDefault& stored : changes_)
+                defaults.SetValeurDefaut(stored.index, stored.value, stored.layer, stored.block);
+        }
+        result = writeTable(userFolder, defaults.ProgrammeDefaut) ? 0 : -1;
+    }
+    changes_.clear();
+    whole_ = false;
+    return result;
 }
 
 } // namespace velto

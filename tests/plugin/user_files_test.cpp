@@ -5,6 +5,7 @@
 #include "plugin/velto.h"
 
 #include "plugin/plugin_rig.h"
+#include "presets/user_default_file.h"
 #include "support/case_names.h"
 #include "support/outside_lock.h"
 
@@ -234,6 +235,50 @@ TEST(UserFiles, AnOptionStoredWhileAnotherProcessHoldsTheLockIsMergedLater)
     const std::string merged = readFile(options);
     EXPECT_NE(merged.find("!SUSTAIN_PEDAL#1#"), std::string::npos) << merged;
     EXPECT_NE(merged.find("!INCR_WHEEL#2.000000e+00#"), std::string::npos) << merged;
+}
+
+// A default stored from the editor while another process holds the folder's lock is the same: the plug-in
+// holds it at once, the file takes it only under the lock, merged with the defaults the other process wrote,
+// at a timer tick after the lock is free or at the close.
+TEST(UserFiles, ADefaultStoredWhileAnotherProcessHoldsTheLockIsMergedLater)
+{
+    // What the other process writes under its lock: its own cutoff default.
+    std::string theirFile;
+    {
+        PluginRig theirRig;
+        theirRig.make()->SetValeurDefaut(8, 0.25f);
+        theirFile = readFile(theirRig.userFolder() + UserDefaultFile::kFileName);
+    }
+
+    struct Case
+    {
+        const char* name;
+        bool closed; // the plug-in closes once the lock is free, before any tick
+    };
+    const Case kCases[] = {{"a tick after the lock is free", false}, {"the close", true}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
+        PluginRig rig;
+        auto plugin = rig.make();
+        const std::string file = rig.userFolder() + UserDefaultFile::kFileName;
+        OutsideLockHolder other(rig.userFolder(), file, theirFile);
+        ASSERT_TRUE(other.held());
+
+        plugin->SetValeurDefaut(9, 0.75f); // filter resonance
+        EXPECT_EQ(plugin->GetValeurDefaut(9), 0.75f);
+        tick(*plugin, 5);
+        EXPECT_FALSE(fs::exists(file)) << "written past the lock";
+
+        other.release();
+        if (c.closed)
+            plugin.reset();
+        else
+            tick(*plugin);
+        auto reader = rig.make(); // reads the file at its start
+        EXPECT_EQ(reader->GetValeurDefaut(8), 0.25f) << "the other process's default is kept";
+        EXPECT_EQ(reader->GetValeurDefaut(9), 0.75f);
+    }
 }
 
 // A change still waiting when the plug-in closes is written at the close: at once when the lock is free by

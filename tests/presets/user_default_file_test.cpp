@@ -156,9 +156,10 @@ TEST_F(UserDefaults, DefaultsStoredAtOnceAllStayWhateverStandsAtTheLock)
                         ready.fetch_add(1);
                         while (ready.load() < kWriters)
                             std::this_thread::yield();
-                        UserDefaultFile::EcritureValeurDefaut(
-                            userFolder, instances[static_cast<std::size_t>(w)], context, 8 + w,
-                            0.125f * static_cast<float>(w + 1), 0, 0);
+                        DefaultPrograms& defaults = instances[static_cast<std::size_t>(w)];
+                        UserDefaultWriter writer;
+                        writer.Change(defaults, 8 + w, 0.125f * static_cast<float>(w + 1), 0, 0);
+                        writer.Flush(userFolder, defaults, context, platform::LockWait::Bounded);
                     });
             for (std::thread& t : writers)
                 t.join();
