@@ -20,6 +20,7 @@ number under the plug-in's first grouping: type, then style, then name).
 
 import argparse
 import os
+import struct
 import subprocess
 import sys
 import zlib
@@ -37,6 +38,9 @@ INIT_PROGRAM_IDENT = 319735350
 NAME_CHARACTERS = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_()+- /'&")
 LAYERS = 8
 STEPS = 16
+# The shortest locator window (of a bar) that loading keeps: the plug-in moves the start of a shorter one
+# earlier (and the end of any window shorter than this after its start later), so it would play off its step.
+SHORTEST_WINDOW = 0.04
 TEMPLATE = os.path.join(HERE, "init_program.prt")
 EXPECTATIONS = os.path.join(HERE, "expected_programs.tsv")
 VALUES_TOOL = os.path.join(ROOT, "build", "release", "tools", "factory-bank", "velto-factory-values")
@@ -155,6 +159,20 @@ def locators(steps):
     return [(1.0,) + tuple(steps[s]) if s < len(steps) else (0.0, first, 1.0, 0.5, 0.5) for s in range(STEPS)]
 
 
+def stored(value):
+    """A value as a body stores it and the plug-in reads it: six decimals, then a float."""
+    return struct.unpack("f", struct.pack("f", float("%.6e" % value)))[0]
+
+
+def check_windows(name, steps):
+    """Every locator window, active or not, as long as loading keeps it (the plug-in compares in double
+    precision the floats it read)."""
+    for n, (_, on, off, _, _) in enumerate(locators(steps)):
+        if stored(off) - stored(on) < SHORTEST_WINDOW:
+            fail("pattern %s: locator %d's window %.6g to %.6g is shorter than %g of a bar, so loading would "
+                 "move it" % (name, n + 1, on, off, SHORTEST_WINDOW))
+
+
 def pattern_body(steps):
     """Steps: up to 16 (on, off, level1, level2) tuples; the rest stay inactive."""
     lines = ["!VERSION_PRESET#2.000000e+00#"]
@@ -264,6 +282,7 @@ def build(out, tool=VALUES_TOOL):
             }
         if pattern["name"] in patterns:
             fail("two patterns named " + pattern["name"])
+        check_windows(pattern["name"], pattern["steps"])
         patterns[pattern["name"]] = (info, pattern["steps"])
         folder = os.path.join(out, "Sequencer")
         write(os.path.join(folder, "preset%.4d.prt" % number), pattern_body(pattern["steps"]))

@@ -261,6 +261,10 @@ def odd_layers(values):
 
 
 # Sequencer patterns: (on, off, level 1, level 2) per active locator, positions in the bar ------------------------
+# A window lasts at least 0.04 of a bar: the plug-in lengthens a shorter one as it loads, moving its start off
+# the step, and the generator stops at one. A sixteenth's window is 0.65 of it.
+SIXTEENTH_WINDOW = 0.65
+
 
 def even(count, length=0.5, level=0.0, skip=()):
     return [(k / count, (k + length) / count, level, 0.5) for k in range(count) if k not in skip]
@@ -269,15 +273,17 @@ def even(count, length=0.5, level=0.0, skip=()):
 PATTERNS = [
     {"name": "- Init -", "style": "Basic", "feeling": "Neutral", "steps": []},
     {"name": "Straight Eighths", "style": "Electronic", "feeling": "Driving", "steps": even(8)},
-    {"name": "Straight Sixteenths", "style": "Electronic", "feeling": "Driving", "steps": even(16)},
+    {"name": "Straight Sixteenths", "style": "Electronic", "feeling": "Driving",
+     "steps": even(16, SIXTEENTH_WINDOW)},
     {"name": "Quarter Pulse", "style": "Classic", "feeling": "Steady", "steps": even(4, 0.6)},
     {"name": "Offbeat Eighths", "style": "Electronic", "feeling": "Bouncy",
      "steps": [((2 * k + 1) / 8, (2 * k + 1.6) / 8, 0.0, 0.5) for k in range(4)]},
     {"name": "Dotted Gate", "style": "Electronic", "feeling": "Bouncy",
      "steps": [(k * 3 / 16, (k * 3 + 2) / 16, 0.0, 0.5) for k in range(5)]},
-    {"name": "Trance Gate", "style": "Electronic", "feeling": "Euphoric", "steps": even(16, 0.6, skip=(3, 7, 11, 14))},
+    {"name": "Trance Gate", "style": "Electronic", "feeling": "Euphoric",
+     "steps": even(16, SIXTEENTH_WINDOW, skip=(3, 7, 11, 14))},
     {"name": "Stutter", "style": "Experimental", "feeling": "Restless",
-     "steps": even(16, 0.35, skip=(1, 5, 6, 9, 13))},
+     "steps": even(16, SIXTEENTH_WINDOW, skip=(1, 5, 6, 9, 13))},
     {"name": "Triplet Gate", "style": "Classic", "feeling": "Rolling", "steps": even(12, 0.5)},
     {"name": "Half Bar Swell", "style": "Cinematic", "feeling": "Breathing",
      "steps": [(0.0, 0.45, 0.0, 0.3), (0.5, 0.95, 0.0, 0.3)]},
@@ -291,7 +297,7 @@ PATTERNS = [
     {"name": "Ramp Up", "style": "Cinematic", "feeling": "Rising",
      "steps": [(k / 8, (k + 0.8) / 8, 0.5 - 0.06 * k, 0.5) for k in range(8)]},
     {"name": "Broken Sixteenths", "style": "Experimental", "feeling": "Restless",
-     "steps": even(16, 0.5, skip=(2, 4, 7, 10, 12, 15))},
+     "steps": even(16, SIXTEENTH_WINDOW, skip=(2, 4, 7, 10, 12, 15))},
 ]
 
 
