@@ -1,10 +1,10 @@
 // Every factory program of the built bundle, picked the way a host picks it (bank select and program change):
 // it loads every number of its file as the file writes it, plays finite samples below full scale and falls
 // silent after its release; and, in an optimised build, played the way a musician plays it (a held chord,
-// single notes at keys 48, 60 and 72, a phrase fit for its type), it keeps what its recipe promises: its
-// level and peaks, the register and tuning of its notes, their place in the stereo field, the step of its
-// arpeggio or sequence, the depth of its gate, a clean tail. The promises are the generator's
-// tools/factory-bank/expected_programs.tsv; the measures are those of the factory tools
+// single notes at keys 48, 60 and 72, a phrase fit for its type, chords struck every eighth note), it keeps
+// what its recipe promises: its level and peaks, the register and tuning of its notes, their place in the
+// stereo field, the step of its arpeggio or sequence, the depth of its gate, a clean tail. The promises are
+// the generator's tools/factory-bank/expected_programs.tsv; the measures are those of the factory tools
 // (velto-factory-measure prints the same figures for the whole bank).
 #include "factory-bank/factory_check.h"
 #include "factory-bank/factory_phrases.h"
