@@ -173,6 +173,22 @@ def check_windows(name, steps):
                  "move it" % (name, n + 1, on, off, SHORTEST_WINDOW))
 
 
+def beats_of(note):
+    """Beats of a note value: "1/8" half a beat, "1/8T" a third, "3/16" three quarters."""
+    triplet = note.endswith("T")
+    count, division = note.rstrip("T").split("/")
+    return 4.0 * float(count) / float(division) * (2.0 / 3.0 if triplet else 1.0)
+
+
+def check_arpeggio_step(program):
+    """An arpeggio promises the step its rate plays."""
+    rate = program["values"].get("ARP_RATE")
+    if program["values"].get("ARP_ON") and isinstance(rate, recipes.Quantity):
+        if program["step"] is None or abs(beats_of(rate.amount) - program["step"]) > 1e-9:
+            fail("%s promises a step of %s beats but arpeggiates at %s" % (program["name"], program["step"],
+                                                                           rate.amount))
+
+
 def pattern_body(steps):
     """Steps: up to 16 (on, off, level1, level2) tuples; the rest stay inactive."""
     lines = ["!VERSION_PRESET#2.000000e+00#"]
@@ -244,7 +260,9 @@ def resolve(template, programs, tool):
 
 def expectation_row(number, program):
     register = "-" if program["register"] is None else "%d" % program["register"]
-    step = "-" if program["step"] is None else "%.6g" % program["step"]
+    # The rhythm a swung arpeggio plays repeats every two steps.
+    period = None if program["step"] is None else program["step"] * (2 if program["swung"] else 1)
+    step = "-" if period is None else "%.6g" % period
     return "\t".join([str(number), program["name"], program["type"], register, step,
                       "gated" if program["gated"] else "-", "moves" if program["moves"] else "-",
                       "decays" if program["decays"] else "-", program["phrase"],
@@ -309,6 +327,7 @@ def build(out, tool=VALUES_TOOL):
         values = dict(pattern_values(patterns[pattern_name][1]))
         values.update(program["values"])
         layers = {layer: dict(overrides) for layer, overrides in program.get("layers", {}).items()}
+        check_arpeggio_step(program)
         programs.append(dict(program, number=number, ident=ident, pattern=pattern_name, values=values,
                              layers=layers))
 
@@ -366,7 +385,7 @@ def print_table(programs):
     order = sorted(programs, key=lambda p: (p["bank"].encode(), p["type"].encode(), p["number"]))
     for p in order:
         msb, lsb, prog = positions[p["number"]]
-        step = "-" if p["step"] is None else STEP_NAMES[p["step"]]
+        step = "-" if p["step"] is None else STEP_NAMES[p["step"]] + (" swung" if p["swung"] else "")
         print("| %d | %s | %s | %s | %s | %s | %s | %s | `%d:%d` / `%d` |"
               % (p["number"], p["name"], p["bank"], p["type"], p["style"], p["feeling"],
                  register_name(p["register"]), step, msb, lsb, prog))

@@ -236,14 +236,15 @@ def merge(*parts):
 
 
 def program(name, bank, type_, style, feeling, *parts, layers=None, pattern=None, register=0, step=None,
-            gated=False, moves=False, decays=False, phrase=None):
+            swung=False, gated=False, moves=False, decays=False, phrase=None):
     """A program and what it promises: register the octave of its fundamental from the key (None: unpitched),
-    step the beats of its arpeggio or sequence."""
+    step the beats of its arpeggio or sequence, swung when its steps come long and short in pairs (its rhythm
+    then repeats every two steps)."""
     # A voice's random tuning and its drift, small enough to keep every note within a few cents of the key.
     values = merge({"DETUNE": 0.2, "DRIFT": 0.25}, *parts)
     recipe = {"name": name, "bank": bank, "type": type_, "style": style, "feeling": feeling, "values": values,
-              "layers": layers or {}, "register": register, "step": step, "gated": gated, "moves": moves,
-              "decays": decays, "phrase": phrase or TYPE_PHRASES[type_]}
+              "layers": layers or {}, "register": register, "step": step, "swung": swung, "gated": gated,
+              "moves": moves, "decays": decays, "phrase": phrase or TYPE_PHRASES[type_]}
     if pattern:
         recipe["pattern"] = pattern
     level = LEVELS.get(name)
@@ -497,7 +498,7 @@ PROGRAMS = [
             arp("1/8T", up=True, down=True, gate=0.8), chorus(0.2, 0.22, 0.4, 0.3), step=EIGHTH_TRIPLET),
     program("Swing Arp", MOTION, ARP, "Classic", "Groovy",
             osc1("PULSE"), filt(1000, 0.3, env=0.6), fenv(0.2, 75, 0.2, 30), amp(0.2, 100, 0.5, 30),
-            arp("1/8", swing=0.4), step=QUARTER),
+            arp("1/8", swing=0.4), step=EIGHTH, swung=True),
     program("Random Arp", MOTION, ARP, "Experimental", "Curious",
             osc1("SAW"), osc2("TRIANGLE", 1, level=0.4), filt(1000, 0.35), amp(0.2, 100, 0.5, 30),
             arp("1/8", up=False, down=False), {"ARP_TYPE_JEUX": 2}, step=EIGHTH),
