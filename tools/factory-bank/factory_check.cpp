@@ -35,6 +35,10 @@ constexpr double kPhraseAt = 12.0;
 constexpr double kTailWindow = 0.25;
 constexpr double kPhraseTailSeconds = 0.5;
 constexpr double kStabTailSeconds = 0.5;
+// Struck chords peak where the oscillators' random start phases line up, which differs from one play to the
+// next by 2 dB and more; the stabs are played a few times at each rate, each in a fresh instance meeting the
+// phases the process's random state has come to, and the highest peak counts.
+constexpr int kStabPlays = 3;
 // Single notes: heard once a slow attack has come up; a note that dies away is heard near its start.
 constexpr double kSteadyFrom = 0.3;
 constexpr double kStrikeFrom = 0.02, kStrikeTo = 0.5;
@@ -258,15 +262,18 @@ ProgramFigures measureProgram(const std::string& pluginPath, const FactoryProgra
     f.phraseRmsDb = rmsDb(played, kPhraseAt, kPhraseAt + lengthSeconds(line));
     f.phrasePeakDb = peakDb(played, kPhraseAt, end);
 
-    for (std::size_t r = 0; r < kStabRates.size(); ++r)
-    {
-        Stereo struck;
-        std::string name;
-        if (!renderPicked(pluginPath, program, stabs(), kStabTailSeconds, kStabRates[r], struck, name, error))
-            return f;
-        f.finite = f.finite && allFinite(struck);
-        f.stabPeakDb[r] = peakDb(struck, 0.0, lengthSeconds(stabs()) + kStabTailSeconds);
-    }
+    for (int play = 0; play < kStabPlays; ++play)
+        for (std::size_t r = 0; r < kStabRates.size(); ++r)
+        {
+            Stereo struck;
+            std::string name;
+            if (!renderPicked(pluginPath, program, stabs(), kStabTailSeconds, kStabRates[r], struck, name,
+                              error))
+                return f;
+            f.finite = f.finite && allFinite(struck);
+            f.stabPeakDb[r] =
+                std::max(f.stabPeakDb[r], peakDb(struck, 0.0, lengthSeconds(stabs()) + kStabTailSeconds));
+        }
 
     for (std::size_t k = 0; k < f.notes.size(); ++k)
     {

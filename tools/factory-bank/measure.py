@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Plays the factory programs of a built bundle and prints what a musician hears: the held chord's level and
-peak, the phrase's, the peak of chords struck every eighth note at 44.1 and 48 kHz, the fundamental and balance
-of single notes at keys 48, 60 and 72, the step and the gate depth, and every promise of a program's recipe that
-it breaks.
+peak, the phrase's, the peak of chords struck every eighth note at 44.1 and 48 kHz (the highest of three plays at
+each rate), the fundamental and balance of single notes at keys 48, 60 and 72, the step and the gate depth, and
+every promise of a program's recipe that it breaks.
 
     tools/factory-bank/measure.py PLUGIN.so [--level] [--rate HZ] [NUMBER ...]
 

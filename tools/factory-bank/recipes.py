@@ -443,7 +443,7 @@ PROGRAMS = [
             chorus(0.8, 0.5, 0.5, 0.5, algorithm=1)),
     program("Staccato Strings", SPOTLIGHT, BRASS_STRINGS, "Cinematic", "Urgent",
             osc1("SAW", cents=-5), osc2("SAW", cents=5), filt(1000, 0.2, env=0.6), fenv(0.2, 75, 0.3, 30),
-            amp(5, 150, 0.5, 40), chorus(0.5, 0.22, 0.4, 0.4)),
+            amp(5, 150, 0.6, 40), chorus(0.5, 0.22, 0.4, 0.4)),
     program("Cello Solo", SPOTLIGHT, BRASS_STRINGS, "Classic", "Expressive",
             osc1("SAW"), osc2("PULSE", level=0.4), second_filter(3, 1000, 0.4, level=0.5, mix=0.5),
             filt(750, 0.2), amp(75, 100, 0.9, 300), vibrato(0.5, 0.02), lfo(2, "SINE", 5.0, delay=300, fade=500),
@@ -457,8 +457,8 @@ PROGRAMS = [
 
     # Pluck and sequence
     program("Pizzicato Pluck", MOTION, PLUCK_SEQ, "Classic", "Light",
-            osc1("SAW"), osc2("TRIANGLE", 1, level=0.4), filt(700, 0.2, env=0.7), fenv(0.2, 75, 0, 30),
-            amp(0.2, 350, 0, 40), decays=True),
+            osc1("SAW"), osc2("TRIANGLE", 1, level=0.4), filt(700, 0.2, env=0.8), fenv(0.2, 75, 0, 30),
+            amp(0.2, 500, 0, 40), decays=True),
     program("Marimba Pluck", MOTION, PLUCK_SEQ, "Ambient", "Wooden",
             osc1("TRIANGLE"), osc2("SQUARE", 2, level=0.2), filt(1000, 0.1, env=0.7), fenv(0.2, 50, 0, 30),
             amp(0.2, 400, 0, 50), delay("1/8", 0.2, 0.15), decays=True),
