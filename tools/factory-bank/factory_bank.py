@@ -20,6 +20,7 @@ number under the plug-in's first grouping: type, then style, then name).
 
 import argparse
 import os
+import struct
 import subprocess
 import sys
 import zlib
@@ -37,6 +38,9 @@ INIT_PROGRAM_IDENT = 319735350
 NAME_CHARACTERS = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_()+- /'&")
 LAYERS = 8
 STEPS = 16
+# The shortest locator window (of a bar) that loading keeps: the plug-in moves the start of a shorter one
+# earlier (and the end of any window shorter than this after its start later), so it would play off its step.
+SHORTEST_WINDOW = 0.04
 TEMPLATE = os.path.join(HERE, "init_program.prt")
 EXPECTATIONS = os.path.join(HERE, "expected_programs.tsv")
 VALUES_TOOL = os.path.join(ROOT, "build", "release", "tools", "factory-bank", "velto-factory-values")
@@ -155,6 +159,36 @@ def locators(steps):
     return [(1.0,) + tuple(steps[s]) if s < len(steps) else (0.0, first, 1.0, 0.5, 0.5) for s in range(STEPS)]
 
 
+def stored(value):
+    """A value as a body stores it and the plug-in reads it: six decimals, then a float."""
+    return struct.unpack("f", struct.pack("f", float("%.6e" % value)))[0]
+
+
+def check_windows(name, steps):
+    """Every locator window, active or not, as long as loading keeps it (the plug-in compares in double
+    precision the floats it read)."""
+    for n, (_, on, off, _, _) in enumerate(locators(steps)):
+        if stored(off) - stored(on) < SHORTEST_WINDOW:
+            fail("pattern %s: locator %d's window %.6g to %.6g is shorter than %g of a bar, so loading would "
+                 "move it" % (name, n + 1, on, off, SHORTEST_WINDOW))
+
+
+def beats_of(note):
+    """Beats of a note value: "1/8" half a beat, "1/8T" a third, "3/16" three quarters."""
+    triplet = note.endswith("T")
+    count, division = note.rstrip("T").split("/")
+    return 4.0 * float(count) / float(division) * (2.0 / 3.0 if triplet else 1.0)
+
+
+def check_arpeggio_step(program):
+    """An arpeggio promises the step its rate plays."""
+    rate = program["values"].get("ARP_RATE")
+    if program["values"].get("ARP_ON") and isinstance(rate, recipes.Quantity):
+        if program["step"] is None or abs(beats_of(rate.amount) - program["step"]) > 1e-9:
+            fail("%s promises a step of %s beats but arpeggiates at %s" % (program["name"], program["step"],
+                                                                           rate.amount))
+
+
 def pattern_body(steps):
     """Steps: up to 16 (on, off, level1, level2) tuples; the rest stay inactive."""
     lines = ["!VERSION_PRESET#2.000000e+00#"]
@@ -226,7 +260,9 @@ def resolve(template, programs, tool):
 
 def expectation_row(number, program):
     register = "-" if program["register"] is None else "%d" % program["register"]
-    step = "-" if program["step"] is None else "%.6g" % program["step"]
+    # The rhythm a swung arpeggio plays repeats every two steps.
+    period = None if program["step"] is None else program["step"] * (2 if program["swung"] else 1)
+    step = "-" if period is None else "%.6g" % period
     return "\t".join([str(number), program["name"], program["type"], register, step,
                       "gated" if program["gated"] else "-", "moves" if program["moves"] else "-",
                       "decays" if program["decays"] else "-", program["phrase"],
@@ -264,6 +300,7 @@ def build(out, tool=VALUES_TOOL):
             }
         if pattern["name"] in patterns:
             fail("two patterns named " + pattern["name"])
+        check_windows(pattern["name"], pattern["steps"])
         patterns[pattern["name"]] = (info, pattern["steps"])
         folder = os.path.join(out, "Sequencer")
         write(os.path.join(folder, "preset%.4d.prt" % number), pattern_body(pattern["steps"]))
@@ -290,6 +327,7 @@ def build(out, tool=VALUES_TOOL):
         values = dict(pattern_values(patterns[pattern_name][1]))
         values.update(program["values"])
         layers = {layer: dict(overrides) for layer, overrides in program.get("layers", {}).items()}
+        check_arpeggio_step(program)
         programs.append(dict(program, number=number, ident=ident, pattern=pattern_name, values=values,
                              layers=layers))
 
@@ -347,7 +385,7 @@ def print_table(programs):
     order = sorted(programs, key=lambda p: (p["bank"].encode(), p["type"].encode(), p["number"]))
     for p in order:
         msb, lsb, prog = positions[p["number"]]
-        step = "-" if p["step"] is None else STEP_NAMES[p["step"]]
+        step = "-" if p["step"] is None else STEP_NAMES[p["step"]] + (" swung" if p["swung"] else "")
         print("| %d | %s | %s | %s | %s | %s | %s | %s | `%d:%d` / `%d` |"
               % (p["number"], p["name"], p["bank"], p["type"], p["style"], p["feeling"],
                  register_name(p["register"]), step, msb, lsb, prog))

@@ -34,6 +34,11 @@ constexpr double kNoteSpacing = 1.75;
 constexpr double kPhraseAt = 12.0;
 constexpr double kTailWindow = 0.25;
 constexpr double kPhraseTailSeconds = 0.5;
+constexpr double kStabTailSeconds = 0.5;
+// Struck chords peak where the oscillators' random start phases line up, which differs from one play to the
+// next by 2 dB and more; the stabs are played a few times at each rate, each in a fresh instance meeting the
+// phases the process's random state has come to, and the highest peak counts.
+constexpr int kStabPlays = 3;
 // Single notes: heard once a slow attack has come up; a note that dies away is heard near its start.
 constexpr double kSteadyFrom = 0.3;
 constexpr double kStrikeFrom = 0.02, kStrikeTo = 0.5;
@@ -257,6 +262,19 @@ ProgramFigures measureProgram(const std::string& pluginPath, const FactoryProgra
     f.phraseRmsDb = rmsDb(played, kPhraseAt, kPhraseAt + lengthSeconds(line));
     f.phrasePeakDb = peakDb(played, kPhraseAt, end);
 
+    for (int play = 0; play < kStabPlays; ++play)
+        for (std::size_t r = 0; r < kStabRates.size(); ++r)
+        {
+            Stereo struck;
+            std::string name;
+            if (!renderPicked(pluginPath, program, stabs(), kStabTailSeconds, kStabRates[r], struck, name,
+                              error))
+                return f;
+            f.finite = f.finite && allFinite(struck);
+            f.stabPeakDb[r] =
+                std::max(f.stabPeakDb[r], peakDb(struck, 0.0, lengthSeconds(stabs()) + kStabTailSeconds));
+        }
+
     for (std::size_t k = 0; k < f.notes.size(); ++k)
     {
         NoteFigures& n = f.notes[k];
@@ -285,6 +303,10 @@ std::vector<std::string> faultsOf(const ProgramFigures& f, const Expectation& e,
         fault("the held chord peaks at " + figure("%.1f dBFS", f.chordPeakDb));
     if (f.phrasePeakDb > kMaxPeakDb)
         fault("the phrase peaks at " + figure("%.1f dBFS", f.phrasePeakDb));
+    for (std::size_t r = 0; r < kStabRates.size(); ++r)
+        if (f.stabPeakDb[r] > kMaxPeakDb)
+            fault("stabs at " + std::to_string(kStabRates[r]) + " Hz peak at " +
+                  figure("%.1f dBFS", f.stabPeakDb[r]));
     if (!e.decays && std::fabs(f.chordRmsDb - e.targetDb) > kLevelBandDb)
         fault("the held chord plays at " + figure("%.1f dBFS RMS", f.chordRmsDb) + ", its type at " +
               figure("%.1f", e.targetDb));

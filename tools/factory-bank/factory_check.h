@@ -54,6 +54,9 @@ struct NoteFigures
     Balance balance;
 };
 
+/// The rates stabs are played at: a program's peaks move with the rate.
+inline constexpr std::array<int32_t, 2> kStabRates = {44100, 48000};
+
 struct ProgramFigures
 {
     std::string loadedName; // the name the plug-in reports after the pick
@@ -65,6 +68,8 @@ struct ProgramFigures
     std::array<NoteFigures, 3> notes; // keys 48, 60, 72
     double stepSeconds = 0.0;         // the rhythm of the held chord
     double dipDb = 0.0;               // the depth of its level's dips
+    // The peak of chords struck every eighth note, at each of kStabRates: the highest of a few plays.
+    std::array<double, kStabRates.size()> stabPeakDb{-400.0, -400.0};
 };
 
 /// Plays notes through a fresh instance of the plug-in module at path after picking the program the way a
@@ -74,7 +79,8 @@ bool renderPicked(const std::string& pluginPath, const FactoryProgram& program,
                   std::string& name, std::string& error);
 
 /// Renders and measures one program through the plug-in module at path. The render rate sets the cost; the
-/// measures do not depend on it. [control]
+/// measures do not depend on it. Stabs are played a few times at each of kStabRates, in a fresh instance
+/// each. [control]
 ProgramFigures measureProgram(const std::string& pluginPath, const FactoryProgram& program,
                               const Expectation& expected, int32_t rate, std::string& error);
 

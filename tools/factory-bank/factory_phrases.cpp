@@ -112,6 +112,21 @@ std::vector<Note> singleNote(uint8_t key, double seconds)
     return {{0.0, seconds / kSecondsPerBeat, key, 100}};
 }
 
+std::vector<Note> stabs()
+{
+    // A chord a bar, struck on every eighth note and let go before the next strike.
+    constexpr int kStrikesPerChord = 8;
+    constexpr double kStrikeBeats = 0.5, kStabBeats = 0.4;
+    constexpr uint8_t kChords[][4] = {{48, 55, 64, 67}, {45, 52, 60, 64}, {53, 60, 65, 69}, {55, 62, 67, 71}};
+    std::vector<Note> notes;
+    double beat = 0.0;
+    for (const auto& chord : kChords)
+        for (int strike = 0; strike < kStrikesPerChord; ++strike, beat += kStrikeBeats)
+            for (uint8_t key : chord)
+                notes.push_back({beat, kStabBeats, key, 100});
+    return notes;
+}
+
 std::vector<Note> phrase(const std::string& kind)
 {
     // Two bars of each, at 120 BPM four seconds.

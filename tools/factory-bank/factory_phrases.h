@@ -34,6 +34,9 @@ std::vector<Note> heldChord(double seconds);
 /// One key held for seconds.
 std::vector<Note> singleNote(uint8_t key, double seconds);
 
+/// Stabs: four-note chords struck every eighth note, a chord a bar for four bars (C, A minor, F, G).
+std::vector<Note> stabs();
+
 /// The phrase of a kind, two bars: "line" (a bass line), "melody" (a lead line with tied notes), "low melody"
 /// (the same an octave down), "chords" (two held chords), "comping" (chords played in a rhythm), "plucks" (a
 /// line of short notes) and "held" (a chord held for two bars, for arpeggios and sequences). Empty for an

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays the factory programs of a built bundle and prints what a musician hears: the held chord's level and
-peak, the phrase's, the fundamental and balance of single notes at keys 48, 60 and 72, the step and the gate
-depth, and every promise of a program's recipe that it breaks.
+peak, the phrase's, the peak of chords struck every eighth note at 44.1 and 48 kHz (the highest of three plays at
+each rate), the fundamental and balance of single notes at keys 48, 60 and 72, the step and the gate depth, and
+every promise of a program's recipe that it breaks.
 
     tools/factory-bank/measure.py PLUGIN.so [--level] [--rate HZ] [NUMBER ...]
 
@@ -10,9 +11,9 @@ plug-in must be a built bundle whose Factory folder holds the library. The user 
 one.
 
 --level moves every measured program's layer volume so that its held chord (or, for a program that dies away
-while held, its phrase) plays at its type's target, with its peaks below -2 dBFS, rewrites levels.py,
-regenerates the library into resources/factory and the bundle's Factory folder, and measures again, until
-the levels settle.
+while held, its phrase) plays at its type's target, with its peaks (the struck chords' too) below -2 dBFS,
+rewrites levels.py, regenerates the library into resources/factory and the bundle's Factory folder, and
+measures again, until the levels settle.
 """
 
 import concurrent.futures
@@ -70,13 +71,15 @@ def measure(plugin, rate, numbers):
 
 
 def show(rows):
-    print("%-3s %-24s %6s %6s %6s %6s %7s %7s %7s %5s %5s %6s %5s" % (
-        "no", "name", "chord", "peak", "phrase", "peak", "c48", "c60", "c72", "oct", "bal", "step", "dip"))
+    print("%-3s %-24s %6s %6s %6s %6s %6s %6s %7s %7s %7s %5s %5s %6s %5s" % (
+        "no", "name", "chord", "peak", "phrase", "peak", "stab44", "stab48", "c48", "c60", "c72", "oct", "bal", "step",
+        "dip"))
     for r in rows:
         balance = max(abs(float(r["left_%d" % k]) - float(r["right_%d" % k])) for k in (48, 60, 72))
-        print("%-3s %-24s %6.1f %6.1f %6.1f %6.1f %7.1f %7.1f %7.1f %5s %5.1f %6.3f %5.1f  %s" % (
+        print("%-3s %-24s %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %7.1f %7.1f %7.1f %5s %5.1f %6.3f %5.1f  %s" % (
             r["number"], r["name"][:24], float(r["chord_rms"]), float(r["chord_peak"]), float(r["phrase_rms"]),
-            float(r["phrase_peak"]), float(r["cents_48"]), float(r["cents_60"]), float(r["cents_72"]),
+            float(r["phrase_peak"]), float(r["stab_peak_44100"]), float(r["stab_peak_48000"]), float(r["cents_48"]),
+            float(r["cents_60"]), float(r["cents_72"]),
             "/".join(r["octave_%d" % k] for k in (48, 60, 72)), balance, float(r["step"]), float(r["dip"]),
             r["faults"]))
 
@@ -84,7 +87,7 @@ def show(rows):
 def change_of(row, expectation):
     """dB that bring the program to its target without its peaks passing the ceiling."""
     level = float(row["phrase_rms"]) if expectation["decays"] else (float(row["chord_rms"]) + float(row["phrase_rms"])) / 2
-    peak = max(float(row["chord_peak"]), float(row["phrase_peak"]))
+    peak = max(float(row[k]) for k in ("chord_peak", "phrase_peak", "stab_peak_44100", "stab_peak_48000"))
     return min(expectation["target"] - level, PEAK_CEILING - peak)
 
 

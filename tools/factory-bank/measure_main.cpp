@@ -57,7 +57,10 @@ int main(int argc, char** argv)
     for (int key : {48, 60, 72})
         std::printf("\thz_%d\toctave_%d\tcents_%d\tleft_%d\tright_%d\tcorrelation_%d", key, key, key, key,
                     key, key);
-    std::printf("\tstep\tdip\tfaults\n");
+    std::printf("\tstep\tdip");
+    for (int32_t rate : kStabRates)
+        std::printf("\tstab_peak_%d", rate);
+    std::printf("\tfaults\n");
     int failing = 0;
     for (const Expectation& e : expectations)
     {
@@ -80,7 +83,10 @@ int main(int argc, char** argv)
         for (const NoteFigures& n : f.notes)
             std::printf("\t%.2f\t%d\t%.1f\t%.2f\t%.2f\t%.3f", n.hz, n.octave, n.cents, n.balance.leftDb,
                         n.balance.rightDb, n.balance.correlation);
-        std::printf("\t%.4f\t%.1f\t", f.stepSeconds, f.dipDb);
+        std::printf("\t%.4f\t%.1f", f.stepSeconds, f.dipDb);
+        for (double peak : f.stabPeakDb)
+            std::printf("\t%.2f", peak);
+        std::printf("\t");
         const std::vector<std::string> faults = faultsOf(f, e, p);
         for (std::size_t i = 0; i < faults.size(); ++i)
             std::printf("%s%s", i ? "; " : "", faults[i].c_str());

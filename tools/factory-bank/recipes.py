@@ -236,14 +236,15 @@ def merge(*parts):
 
 
 def program(name, bank, type_, style, feeling, *parts, layers=None, pattern=None, register=0, step=None,
-            gated=False, moves=False, decays=False, phrase=None):
+            swung=False, gated=False, moves=False, decays=False, phrase=None):
     """A program and what it promises: register the octave of its fundamental from the key (None: unpitched),
-    step the beats of its arpeggio or sequence."""
+    step the beats of its arpeggio or sequence, swung when its steps come long and short in pairs (its rhythm
+    then repeats every two steps)."""
     # A voice's random tuning and its drift, small enough to keep every note within a few cents of the key.
     values = merge({"DETUNE": 0.2, "DRIFT": 0.25}, *parts)
     recipe = {"name": name, "bank": bank, "type": type_, "style": style, "feeling": feeling, "values": values,
-              "layers": layers or {}, "register": register, "step": step, "gated": gated, "moves": moves,
-              "decays": decays, "phrase": phrase or TYPE_PHRASES[type_]}
+              "layers": layers or {}, "register": register, "step": step, "swung": swung, "gated": gated,
+              "moves": moves, "decays": decays, "phrase": phrase or TYPE_PHRASES[type_]}
     if pattern:
         recipe["pattern"] = pattern
     level = LEVELS.get(name)
@@ -261,6 +262,10 @@ def odd_layers(values):
 
 
 # Sequencer patterns: (on, off, level 1, level 2) per active locator, positions in the bar ------------------------
+# A window lasts at least 0.04 of a bar: the plug-in lengthens a shorter one as it loads, moving its start off
+# the step, and the generator stops at one. A sixteenth's window is 0.65 of it.
+SIXTEENTH_WINDOW = 0.65
+
 
 def even(count, length=0.5, level=0.0, skip=()):
     return [(k / count, (k + length) / count, level, 0.5) for k in range(count) if k not in skip]
@@ -269,15 +274,17 @@ def even(count, length=0.5, level=0.0, skip=()):
 PATTERNS = [
     {"name": "- Init -", "style": "Basic", "feeling": "Neutral", "steps": []},
     {"name": "Straight Eighths", "style": "Electronic", "feeling": "Driving", "steps": even(8)},
-    {"name": "Straight Sixteenths", "style": "Electronic", "feeling": "Driving", "steps": even(16)},
+    {"name": "Straight Sixteenths", "style": "Electronic", "feeling": "Driving",
+     "steps": even(16, SIXTEENTH_WINDOW)},
     {"name": "Quarter Pulse", "style": "Classic", "feeling": "Steady", "steps": even(4, 0.6)},
     {"name": "Offbeat Eighths", "style": "Electronic", "feeling": "Bouncy",
      "steps": [((2 * k + 1) / 8, (2 * k + 1.6) / 8, 0.0, 0.5) for k in range(4)]},
     {"name": "Dotted Gate", "style": "Electronic", "feeling": "Bouncy",
      "steps": [(k * 3 / 16, (k * 3 + 2) / 16, 0.0, 0.5) for k in range(5)]},
-    {"name": "Trance Gate", "style": "Electronic", "feeling": "Euphoric", "steps": even(16, 0.6, skip=(3, 7, 11, 14))},
+    {"name": "Trance Gate", "style": "Electronic", "feeling": "Euphoric",
+     "steps": even(16, SIXTEENTH_WINDOW, skip=(3, 7, 11, 14))},
     {"name": "Stutter", "style": "Experimental", "feeling": "Restless",
-     "steps": even(16, 0.35, skip=(1, 5, 6, 9, 13))},
+     "steps": even(16, SIXTEENTH_WINDOW, skip=(1, 5, 6, 9, 13))},
     {"name": "Triplet Gate", "style": "Classic", "feeling": "Rolling", "steps": even(12, 0.5)},
     {"name": "Half Bar Swell", "style": "Cinematic", "feeling": "Breathing",
      "steps": [(0.0, 0.45, 0.0, 0.3), (0.5, 0.95, 0.0, 0.3)]},
@@ -291,7 +298,7 @@ PATTERNS = [
     {"name": "Ramp Up", "style": "Cinematic", "feeling": "Rising",
      "steps": [(k / 8, (k + 0.8) / 8, 0.5 - 0.06 * k, 0.5) for k in range(8)]},
     {"name": "Broken Sixteenths", "style": "Experimental", "feeling": "Restless",
-     "steps": even(16, 0.5, skip=(2, 4, 7, 10, 12, 15))},
+     "steps": even(16, SIXTEENTH_WINDOW, skip=(2, 4, 7, 10, 12, 15))},
 ]
 
 
@@ -316,7 +323,7 @@ PROGRAMS = [
             route(1, 5, 10, 0.62), mono()),
     program("Pluck Finger Bass", FOUNDATION, BASS, "Classic", "Tight",
             osc1("SQUARE"), osc2("SAW", level=0.4), filt(400, 0.3, env=0.75), fenv(0.2, 50, 0.1, 30),
-            amp(0.2, 300, 0.3, 40), {"VELOCITE_DEST1": 10, "VELOCITE_AMOUNT1": 0.7}),
+            amp(0.2, 300, 0.35, 40), {"VELOCITE_DEST1": 10, "VELOCITE_AMOUNT1": 0.7}),
     program("Sync Punch Bass", FOUNDATION, BASS, "Modern", "Punchy",
             osc1("SAW", level=0.3), osc2("SAW", semis=2.4), {"SYNCHRO_OSCILLATEUR2": 1},
             filt(1000, 0.3, env=0.7), fenv(0.2, 50, 0.2, 30), amp(0.2, 100, 0.7, 30),
@@ -436,7 +443,7 @@ PROGRAMS = [
             chorus(0.8, 0.5, 0.5, 0.5, algorithm=1)),
     program("Staccato Strings", SPOTLIGHT, BRASS_STRINGS, "Cinematic", "Urgent",
             osc1("SAW", cents=-5), osc2("SAW", cents=5), filt(1000, 0.2, env=0.6), fenv(0.2, 75, 0.3, 30),
-            amp(5, 150, 0.4, 40), chorus(0.5, 0.22, 0.4, 0.4)),
+            amp(5, 150, 0.6, 40), chorus(0.5, 0.22, 0.4, 0.4)),
     program("Cello Solo", SPOTLIGHT, BRASS_STRINGS, "Classic", "Expressive",
             osc1("SAW"), osc2("PULSE", level=0.4), second_filter(3, 1000, 0.4, level=0.5, mix=0.5),
             filt(750, 0.2), amp(75, 100, 0.9, 300), vibrato(0.5, 0.02), lfo(2, "SINE", 5.0, delay=300, fade=500),
@@ -450,11 +457,11 @@ PROGRAMS = [
 
     # Pluck and sequence
     program("Pizzicato Pluck", MOTION, PLUCK_SEQ, "Classic", "Light",
-            osc1("SAW"), osc2("TRIANGLE", 1, level=0.4), filt(700, 0.2, env=0.7), fenv(0.2, 75, 0, 30),
-            amp(0.2, 100, 0, 40), decays=True),
+            osc1("SAW"), osc2("TRIANGLE", 1, level=0.4), filt(700, 0.2, env=0.8), fenv(0.2, 75, 0, 30),
+            amp(0.2, 500, 0, 40), decays=True),
     program("Marimba Pluck", MOTION, PLUCK_SEQ, "Ambient", "Wooden",
             osc1("TRIANGLE"), osc2("SQUARE", 2, level=0.2), filt(1000, 0.1, env=0.7), fenv(0.2, 50, 0, 30),
-            amp(0.2, 300, 0, 50), delay("1/8", 0.2, 0.15), decays=True),
+            amp(0.2, 400, 0, 50), delay("1/8", 0.2, 0.15), decays=True),
     program("Gated Saw Sequence", MOTION, PLUCK_SEQ, "Electronic", "Driving",
             osc1("SAW", cents=-3), osc2("SAW", cents=3), filt(750, 0.4, env=0.6), fenv(0.2, 100, 0.3, 50),
             amp(0.2, 100, 1, 40), mask(), pattern="Straight Sixteenths", step=SIXTEENTH, gated=True, phrase="held"),
@@ -491,7 +498,7 @@ PROGRAMS = [
             arp("1/8T", up=True, down=True, gate=0.8), chorus(0.2, 0.22, 0.4, 0.3), step=EIGHTH_TRIPLET),
     program("Swing Arp", MOTION, ARP, "Classic", "Groovy",
             osc1("PULSE"), filt(1000, 0.3, env=0.6), fenv(0.2, 75, 0.2, 30), amp(0.2, 100, 0.5, 30),
-            arp("1/8", swing=0.4), step=QUARTER),
+            arp("1/8", swing=0.4), step=EIGHTH, swung=True),
     program("Random Arp", MOTION, ARP, "Experimental", "Curious",
             osc1("SAW"), osc2("TRIANGLE", 1, level=0.4), filt(1000, 0.35), amp(0.2, 100, 0.5, 30),
             arp("1/8", up=False, down=False), {"ARP_TYPE_JEUX": 2}, step=EIGHTH),
@@ -508,7 +515,7 @@ PROGRAMS = [
             lfo(1, "SINE", 0.34), route(1, 5, 10, 0.75),
             register=None),
     program("Laser Drop FX", SPOTLIGHT, FX, "Experimental", "Playful",
-            osc1("SAW"), filt(4000, 0.5), amp(0.2, 500, 0, 300), env(4, 0.2, 500, 0, 300),
+            osc1("SAW"), filt(4000, 0.2), amp(0.2, 700, 0, 300), env(4, 0.2, 500, 0, 300),
             route(1, 4, 18, semitones(24)), delay("1/8", 0.15, 0.3), register=None, decays=True, phrase="plucks"),
     program("Sample Hold Bleeps", SPOTLIGHT, FX, "Experimental", "Nervous",
             osc1("SQUARE"), filt(2000, 0.6, kind="bp12"), amp(0.2, 100, 1, 50), lfo(1, "NOISE", "1/16", sync=True),
