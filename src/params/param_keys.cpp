@@ -424,7 +424,8 @@ std::span<const ParamKey> paramKeyTable() noexcept
 
 const ParamKey* findParamKey(const char* key) noexcept
 {
-    if (key == nullptr)
+    // No key is empty: a file of zero bytes reads as empty tokens, each of which would search the table.
+    if (key == nullptr || key[0] == '\0')
         return nullptr;
     for (const ParamKey& entry : kKeys)
         if (std::strcmp(entry.key, key) == 0)
