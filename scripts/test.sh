@@ -107,15 +107,15 @@ fuzz_stage() {
 }
 
 # The stages share no tree and no file. The ASan stage is the long one (its tests are most of the run), so
-# the others yield the processor to it and fill the gaps it leaves.
+# the TSan and release stages yield the processor to it and fill the gaps it leaves; the fuzzers, which run for
+# a fixed time, keep their full share of it.
 export JOBS
 declare -A PIDS
+declare -A PRIORITY=([asan]=0 [tsan]=5 [release]=5 [fuzz]=0)
 STAGES=(asan tsan release fuzz)
 for stage in "${STAGES[@]}"; do
-    priority=5
-    [[ $stage == asan ]] && priority=0
-    nice -n "$priority" bash -c "set -euo pipefail; $(declare -f "${stage}_stage"); ${stage}_stage" \
-        >"$LOGS/$stage.log" 2>&1 &
+    nice -n "${PRIORITY[$stage]}" bash -c "set -euo pipefail; $(declare -f "${stage}_stage"); ${stage}_stage
+        echo \"$stage stage: \$SECONDS s\"" >"$LOGS/$stage.log" 2>&1 &
     PIDS[$stage]=$!
 done
 trap 'kill "${PIDS[@]}" 2>/dev/null' INT TERM
