@@ -335,8 +335,8 @@ void dialogText(cairo_t* cr, std::string_view name, int width, int height)
              "Rest the mouse on a knob, fader, switch or menu to see its name and value.",
              "",
              "#Mouse and keys on Linux",
-             "Ctrl is the modifier named above; a Ctrl-click stays a left click. Ctrl+Super-click is kept",
-             "for MIDI learn and changes no value.",
+             "Ctrl is the modifier named above; a Ctrl-click stays a left click. Ctrl+Super-click changes",
+             "no value (it is the MIDI-learn gesture; this version has no MIDI learn).",
              "Options > Display sets the pop-ups, update speed, skin and knob set (a new skin or knob set",
              "shows when the plug-in is loaded again); Options > Misc sets the wheel step and sustain "
              "pedal."},
