@@ -346,6 +346,8 @@ bool VeltoEdit::openNameBox()
 
 void VeltoEdit::closeNameBox()
 {
+    const bool fieldAsked =
+        std::any_of(pendingField_.begin(), pendingField_.end(), [](int32_t p) { return p; });
     pendingNaming_ = 0;
     pendingField_.fill(0);
     // A name still being typed ends unconfirmed before the box goes.
@@ -353,6 +355,9 @@ void VeltoEdit::closeNameBox()
     if (frame && field && frame->getFocusView() == field)
         frame->setFocusView(nullptr);
     hidePanel(EditorPanel::EditNom);
+    // The menu that offered a new text shows the preset's own again.
+    if (fieldAsked)
+        MiseAJourInfoPresets();
 }
 
 void VeltoEdit::confirmNameBox()

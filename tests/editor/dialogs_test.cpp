@@ -1034,6 +1034,7 @@ TEST_F(DialogsInHost, TheNameBoxWritesAPresetOrAnAuthorOnlyWhenTheUserConfirmsIt
             const std::string name = "Slim Moss " + std::to_string(++number);
             editor_->FermetureDialogueOuverts();
             openInformation();
+            const std::string menuBefore = chosen(384);
             if (r.preset)
             {
                 const CPoint at = middleOf(control(EditorPanel::SaisieInformation, 364));
@@ -1057,6 +1058,11 @@ TEST_F(DialogsInHost, TheNameBoxWritesAPresetOrAnAuthorOnlyWhenTheUserConfirmsIt
             EXPECT_EQ(presetNames(), expected);
             EXPECT_EQ(author(), !r.preset && e.written ? name : authorBefore);
             EXPECT_EQ(shown(EditorPanel::EditNom), e.stays);
+            if (!r.preset && !e.stays)
+            {
+                EXPECT_EQ(chosen(384), e.written ? name : menuBefore)
+                    << "not the menu's offer of a new author";
+            }
         }
 }
 
