@@ -575,16 +575,25 @@ TEST_F(EditorInHost, NoPopUpShowsOverADialog)
     // information dialog stays.
     press(364, 1.0f);
     ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
-    SharedPointer<CTextEdit> name = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_, 382);
-    name->setText("Over The Dialog");
-    editor_->valueChanged(name.get());
+    CViewContainer* box = editor_->panel(EditorPanel::EditNom);
+    CTextEdit* name = nullptr;
+    for (int32_t i = 0; i < box->getNbViews() && !name; ++i)
+        name = dynamic_cast<CTextEdit*>(box->getView(i));
+    ASSERT_NE(name, nullptr);
+    editor_->getFrame()->setFocusView(name);
+    window_->type("Over The Dialog");
+    window_->keyDown({0, vst2::kKeyReturn, 0});
     ASSERT_FALSE(editor_->panelShown(EditorPanel::EditNom));
     ASSERT_TRUE(editor_->panelShown(EditorPanel::SaisieInformation));
     idle(8);
     EXPECT_FALSE(editor_->popUpShown());
 
+    // CLOSE with the name box open takes both away.
+    press(364, 1.0f);
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
     press(416, 0.25f); // CLOSE
     ASSERT_FALSE(editor_->panelShown(EditorPanel::SaisieInformation));
+    ASSERT_FALSE(editor_->panelShown(EditorPanel::EditNom));
     idle(6);
     EXPECT_TRUE(editor_->popUpShown()) << "with the dialog gone the knob shows its value again";
 }
