@@ -945,7 +945,12 @@ int CVelto::EcritureParametres(FILE* file)
 int CVelto::LectureParametre(FILE* file)
 {
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    return libraries_->LectureParametre(file);
+    const int result = libraries_->LectureParametre(file);
+    // A pattern is read on its own (chosen from the pattern menu, or the next one after a deletion): nothing
+    // else reprograms the mask sequencer for it, so it plays and shows at once.
+    if (libraries_->TypeGestionCourant == kTypeSequencer)
+        replayPattern();
+    return result;
 }
 
 int CVelto::CreateIdent()
