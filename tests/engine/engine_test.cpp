@@ -352,6 +352,88 @@ TEST(Engine, AnEffectSwitchedOnStartsAtItsSettings)
     }
 }
 
+// The values that arrive with an effect's switch, before the next frame, all count whatever their order: the
+// switch first and the settings after it sound as the settings first and the switch last.
+TEST(Engine, AnEffectSwitchedOnTakesTheSettingsThatCameWithItInAnyOrder)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(CAlgoVarn&); // what the effect was set to while off
+        void (*onFirst)(CAlgoVarn&);
+        void (*onLast)(CAlgoVarn&);
+    };
+    static const auto delaySettings = [](CAlgoVarn& e)
+    {
+        e.SetTempsDelai(120.0f, 90.0f, 1.0, 1.0, 120.0f, 0);
+        e.SetLevelDelai(0.5f, 0.4f, 0.1f, 0.1f);
+        e.SetDampDelai(0.9f);
+    };
+    static const auto chorusOld = [](CAlgoVarn& e, int32_t on)
+    { e.SetChorus(0.3f, 10.0f, 0.2f, 0.2f, 0.2f, 3, 3, on); };
+    static const auto chorusNew = [](CAlgoVarn& e) { e.SetChorus(1.2f, 10.0f, 0.9f, 0.8f, 1.0f, 5, 3, 1); };
+    static const auto phaserOld = [](CAlgoVarn& e, int32_t on)
+    { e.SetPhaser(on, 0.2f, 400.0f, 0.2f, 0.1f, 0.3f, 0.1f); };
+    static const auto phaserNew = [](CAlgoVarn& e) { e.SetPhaser(1, 0.9f, 2000.0f, 0.8f, 0.6f, 1.5f, 0.5f); };
+    const Case cases[] = {
+        {"delay",
+         [](CAlgoVarn& e)
+         {
+             e.SetTempsDelai(400.0f, 300.0f, 1.0, 1.0, 120.0f, 0);
+             e.SetLevelDelai(0.2f, 0.2f, 0.0f, 0.0f);
+             e.SetDampDelai(0.1f);
+             e.SetDryWetDelai(0.2f, 0);
+         },
+         [](CAlgoVarn& e)
+         {
+             e.SetDryWetDelai(1.0f, 1);
+             delaySettings(e);
+         },
+         [](CAlgoVarn& e)
+         {
+             delaySettings(e);
+             e.SetDryWetDelai(1.0f, 1);
+         }},
+        {"chorus", [](CAlgoVarn& e) { chorusOld(e, 0); },
+         [](CAlgoVarn& e)
+         {
+             chorusOld(e, 1);
+             chorusNew(e);
+         },
+         [](CAlgoVarn& e) { chorusNew(e); }},
+        {"phaser", [](CAlgoVarn& e) { phaserOld(e, 0); },
+         [](CAlgoVarn& e)
+         {
+             phaserOld(e, 1);
+             phaserNew(e);
+         },
+         [](CAlgoVarn& e) { phaserNew(e); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto play = [&c](void (*switchOn)(CAlgoVarn&))
+        {
+            auto engine = playingEngine();
+            c.before(*engine);
+            render(*engine, 4410);
+            switchOn(*engine);
+            engine->TraitementNoteMidi(60, 1, 100, 0);
+            std::vector<float> right;
+            std::vector<float> left = render(*engine, 8820, true, 44, &right);
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        };
+        const std::vector<float> first = play(c.onFirst);
+        const std::vector<float> last = play(c.onLast);
+        float largest = 0.0f;
+        for (size_t i = 0; i < first.size(); ++i)
+            largest = std::max(largest, std::fabs(first[i] - last[i]));
+        EXPECT_EQ(largest, 0.0f) << "the largest difference between the two orders";
+        EXPECT_GT(rms(last), 1e-3) << "the note sounds";
+    }
+}
+
 TEST(Engine, FramesAllocateNothing)
 {
     auto engine = playingEngine();
