@@ -319,6 +319,27 @@ TEST(Engine, TheFirstNoteAfterARestartSoundsAsASettledOne)
     }
 }
 
+// The first note that a voice plays through a driven filter sounds as its next: the drive does not rise from
+// nothing under it.
+TEST(Engine, TheFirstNoteThroughADrivenFilterSoundsAsTheNext)
+{
+    auto engine = playingEngine();
+    engine->SetNbrPolyphonie(1); // every note on the same voice
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        engine->SetFiltreDynamique(v, 9, 700.0f, 0.7f, 0.0f, 0.0f, 0.5f, 1);
+    render(*engine, 44100); // the output gain rises after Init
+    std::vector<double> attacks;
+    for (int32_t note = 0; note < 2; ++note)
+    {
+        engine->TraitementNoteMidi(60, 1, 100, 0);
+        const std::vector<float> played = render(*engine, 4410);
+        engine->TraitementNoteMidi(60, 0, 0, 0);
+        render(*engine, 44100);
+        attacks.push_back(levelDb(rms(std::vector<float>(played.begin(), played.begin() + 882))));
+    }
+    EXPECT_NEAR(attacks[0], attacks[1], 0.25) << "the first 20 ms, dBFS";
+}
+
 // An effect switched on starts at its settings, not at those it last ran with (or Init gave it): the first
 // note after the switch sounds as one played after the effect has run for a second.
 TEST(Engine, AnEffectSwitchedOnStartsAtItsSettings)
