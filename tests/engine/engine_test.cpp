@@ -3,6 +3,7 @@
 // and stereo outputs, the patch bay and modulation matrix, the state test and allocation-free frames.
 #include "engine/engine.h"
 #include "engine/voice.h"
+#include "filters/formant_filter.h"
 
 #include "support/allocation_counter.h"
 
@@ -316,6 +317,37 @@ TEST(Engine, TheFirstNoteAfterARestartSoundsAsASettledOne)
             return rms(render(*engine, 2205));
         };
         EXPECT_NEAR(levelDb(firstNote(false)), levelDb(firstNote(true)), 0.25);
+    }
+}
+
+// A voice kept active by a mono play mode starts again at a restart as any voice starts, once its LFOs have
+// run: right after a start-up, its formant filter takes the vowel that its LFO gives and holds it, where it
+// took the vowel of an LFO that had not run yet, then followed that LFO rising from nothing.
+TEST(Engine, AKeptVoiceStartsAtTheVowelItsLfoGives)
+{
+    auto engine = playingEngine();
+    engine->SelectModeJeux(4, 0, 1);
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        engine->SetDestinationMixer(v, 4, 0, 0, 1.0f);
+        engine->SetFiltreFormant(v, 0.3f, 0.6f);
+        engine->SetLfoFreq(v, 0, 0.05f, 1.0, 120.0, 0);                     // slow: the vowel stays put
+        engine->SetLfoWave(v, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0.0f, 0.0f, 1.0f); // triangle
+        engine->SetModulationMenu(v, 0, 5, 39, 0.75f, 1);                   // LFO 1 to the vowel
+    }
+    engine->DemandeRestart();
+    for (int32_t frame = 0; frame < 40; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        render(*engine, 44);
+        engine->withVoice(0,
+                          [](CSem& voice)
+                          {
+                              const CFiltreFormant& f = voice.filtreFormant();
+                              EXPECT_FALSE(f.gliding());
+                              for (int32_t k = 0; k < kFormantCount; ++k)
+                                  EXPECT_EQ(f.freqNow(k), f.freqTarget(k)) << "formant " << k;
+                          });
     }
 }
 
