@@ -2,7 +2,7 @@
 // in tune through its first 100 ms, and no later to start. A program reaches the built plug-in the three ways
 // a host loads one: as the program a fresh instance starts with, by bank select and program change (through
 // velto-host's render, which plays the change into a quarter second of audio with the timer ticking after
-// every block), and as a saved state handed back before playing. Each is played at 44.1 and 48 kHz.
+// every block), and as a saved state handed back before playing.
 #include "factory-bank/factory_check.h"
 #include "factory-bank/factory_phrases.h"
 #include "factory-bank/program_measures.h"
@@ -29,7 +29,12 @@ namespace velto
 namespace
 {
 
+// Where the plug-in plays at speed, at both rates; a sanitizer tree plays the first.
+#ifdef VELTO_FACTORY_SOUND_CHECK
 constexpr std::array<int32_t, 2> kRates = {44100, 48000};
+#else
+constexpr std::array<int32_t, 1> kRates = {44100};
+#endif
 constexpr uint8_t kKey = 60;
 constexpr double kNoteBeats = 0.5;  // each note is held for a quarter second
 constexpr double kLaterBeat = 3.0;  // the same note again, 1.5 s after the first
