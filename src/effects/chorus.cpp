@@ -158,6 +158,12 @@ void CChorus::settle() noexcept
     centre_ = centreTarget_;
     mix_ = mixTarget_;
     width_ = 0.5f * stereoTarget_;
+    // Its lines hold silence: the compander and the filters start where silence leaves them, not easing down
+    // from the compander's start-up levels, or from where they stopped, under the first notes.
+    level_.fill(kLevelOffset);
+    compressorGain_.fill(kLevelOffset);
+    expanderLevel_.fill(kLevelOffset);
+    states_ = {};
 }
 
 void CChorus::AllocationFifo()

@@ -44,8 +44,9 @@ public:
     void ChgtFreq(float sampleRate) noexcept;
     /// Silences the lines and the mix modulation; LFO phases, compander, filter states and settings stay.
     void Restart() noexcept;
-    /// The gliding depth, centre, mix and width take their settings at once: for a chorus that starts to run
-    /// again, so that it does not glide from stale values.
+    /// The gliding depth, centre, mix and width take their settings at once, and the compander and filters
+    /// rest as on silence: for a chorus that starts to run again, so that it does not glide from stale
+    /// values.
     void settle() noexcept;
 
     /// Settings. [control]
@@ -102,6 +103,7 @@ public:
 
 private:
     using Port = InputPort<kPortCapacity>;
+    static constexpr float kLevelOffset = 0.5f; // compander level = |x| + 0.5, the level of silence
     struct BiquadState
     {
         float y1 = 0.0f;

@@ -19,9 +19,8 @@ constexpr float kTapCentre1 = 5.95f;  // ms, main taps
 constexpr float kTapCentre2 = 5.65f;  // ms, second taps
 constexpr float kTapJitter = 0.0003f; // ms, random offset of the tap centres
 constexpr float kMinTapMs = 0.01f;
-constexpr float kMinGain = 0.001f;   // compressor gain floor
-constexpr float kLevelOffset = 0.5f; // compander level = |x| + 0.5
-constexpr float kClipDrive = 0.4f;   // soft clipper: 0.75 atan(0.4 z)
+constexpr float kMinGain = 0.001f; // compressor gain floor
+constexpr float kClipDrive = 0.4f; // soft clipper: 0.75 atan(0.4 z)
 constexpr float kClipScale = 0.75f;
 constexpr float kClipTop = 0.8194444f;           // the polynomial's value at s = 1
 constexpr float kClipBottom = -1.0694444f;       // ... at s = -1

@@ -211,6 +211,9 @@ private:
     void landListening() noexcept;
     void moveSource(int32_t s) noexcept;
     void compensateDelays() noexcept;
+    /// A source entering the room has silence behind it in its line, as far back as its paths read: what
+    /// its paths had not read out yet when it last left would otherwise sound ahead of its new sound.
+    void silenceBehind(int32_t source) noexcept;
     // The paths of one microphone and source that can add to its output in a block: those with a gain, and
     // the hidden ones still fading out (the others add nothing until the paths are computed again). A path
     // whose gain and delay hold still for the block reads the line at a tap found once.

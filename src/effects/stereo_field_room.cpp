@@ -23,6 +23,7 @@ constexpr float kWallMargin = 0.1f; // Verification's distance to a wall's line
 constexpr float kGlueSilent = 0.001f;
 constexpr float kGlueFull = 0.99f;
 constexpr float kSizeLand = 0.01f;
+constexpr int32_t kSplineReach = 4; // samples a spline read takes around its position, and one more
 
 float toMetres(float p) noexcept
 {
@@ -238,6 +239,29 @@ void CStereo::ActivationSource(int32_t source, int32_t on) noexcept
         {
             compensateDelays();
         }
+        silenceBehind(source);
+    }
+}
+
+void CStereo::silenceBehind(int32_t source) noexcept
+{
+    // How far back the paths read, at most, as they stand and as they go.
+    float reachMs = 0.0f;
+    for (int32_t m = 0; m < 2; ++m)
+    {
+        const PathList& list = paths_[idx(m)][idx(source)];
+        const PathValues& delays = glidedDelay_[idx(m)][idx(source)];
+        for (int32_t j = 0; j < pathCounts_[idx(m)][idx(source)]; ++j)
+        {
+            reachMs = std::max({reachMs, delays[idx(j)], list[idx(j)].delay - minimumDelay_});
+        }
+    }
+    CGestionFifo& line = lines_[idx(source)];
+    const int32_t samples =
+        std::min(static_cast<int32_t>(std::ceil(reachMs * samplesPerMs_)) + kSplineReach, line.capacity());
+    for (int32_t k = 0; k < samples; ++k)
+    {
+        line.EntreeFifo(0.0);
     }
 }
 

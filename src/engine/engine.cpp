@@ -173,6 +173,7 @@ void CAlgoVarn::initLocked(float fs)
     resoFiltre12 = 0.707f;
     modeFiltre12 = 4;
     phaserOn = delaiOn = chorusOn = 0;
+    effectsStarting_ = {};
 
     p.delai.Init(fs, longueurTrame);
     p.chorus.Init(fs, longueurTrame);
@@ -477,6 +478,8 @@ void CAlgoVarn::Synthese(float* L, float* R) noexcept
     }
     p.stereo.Traitement(buffers.data(), L, R, L, R, L, R, longueurTrame, nullptr);
 
+    settleStartingEffects();
+
     if (!R)
     {
         if (delaiOn)
@@ -494,6 +497,18 @@ void CAlgoVarn::Synthese(float* L, float* R) noexcept
         p.phaser.TraitementStereo(L, R, L, R, longueurTrame);
     runEqualiser(L, R);
     checkRunaway(L, R);
+}
+
+void CAlgoVarn::settleStartingEffects() noexcept
+{
+    EngineParts& p = *parts_;
+    if (effectsStarting_.delai)
+        p.delai.settle();
+    if (effectsStarting_.chorus)
+        p.chorus.settle();
+    if (effectsStarting_.phaser)
+        p.phaser.settle();
+    effectsStarting_ = {};
 }
 
 void CAlgoVarn::checkRunaway(float* L, float* R) noexcept

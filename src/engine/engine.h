@@ -371,6 +371,8 @@ private:
     void runVoices() noexcept;
     void activityStep(int32_t v) noexcept;
     void runEqualiser(float* L, float* R) noexcept;
+    /// The effects switched on since the last frame take their settings at once.
+    void settleStartingEffects() noexcept;
     void LissageStick() noexcept;
     void TraitementBalance() noexcept;
     void placeVoice(int32_t mode, float pan, int32_t v) noexcept;
@@ -488,6 +490,14 @@ private:
     int32_t phaserOn = 0;
     int32_t delaiOn = 0;
     int32_t chorusOn = 0;
+    // Effects switched on since the last frame. Each takes its settings when it first runs, so that the
+    // values that arrive together with the switch count whatever their order.
+    struct EffectsStarting
+    {
+        bool delai = false;
+        bool chorus = false;
+        bool phaser = false;
+    } effectsStarting_;
 
     // Stick.
     float stickCibleVert = 0.5f;

@@ -123,12 +123,10 @@ void CAlgoVarn::SetPhaser(int32_t on, float dryWet, float p1v, float p2v, float 
     if (defer(&CAlgoVarn::SetPhaser, on, dryWet, p1v, p2v, p3v, p4v, p5v))
         return;
     const EngineHold hold(*this);
-    const bool starts = on != 0 && phaserOn == 0;
+    effectsStarting_.phaser = on != 0 && (effectsStarting_.phaser || phaserOn == 0);
     phaserOn = on;
     parts_->phaser.setParametre(p1v, p2v, p3v, p4v, p5v);
     parts_->phaser.SetDryWet(dryWet);
-    if (starts)
-        parts_->phaser.settle();
 }
 
 void CAlgoVarn::SetDryWetDelai(float mix, int32_t on)
@@ -137,8 +135,7 @@ void CAlgoVarn::SetDryWetDelai(float mix, int32_t on)
         return;
     const EngineHold hold(*this);
     parts_->delai.SetDryWet(mix);
-    if (on != 0 && delaiOn == 0)
-        parts_->delai.settle();
+    effectsStarting_.delai = on != 0 && (effectsStarting_.delai || delaiOn == 0);
     delaiOn = on;
     if (on == 0)
         parts_->delai.Restart();
@@ -150,15 +147,13 @@ void CAlgoVarn::SetChorus(float rate, float a, float b, float mix, float c, int3
     if (defer(&CAlgoVarn::SetChorus, rate, a, b, mix, c, i1, i2, on))
         return;
     const EngineHold hold(*this);
-    const bool starts = on != 0 && chorusOn == 0;
+    effectsStarting_.chorus = on != 0 && (effectsStarting_.chorus || chorusOn == 0);
     chorusOn = on;
     if (on == 0)
         parts_->chorus.Restart();
     parts_->chorus.SetParamChorus(a, b, i1, i2, c);
     parts_->chorus.SetFreqChorus(rate);
     parts_->chorus.SetDryWet(mix);
-    if (starts)
-        parts_->chorus.settle();
 }
 
 void CAlgoVarn::SetEnveloppeAttaque(int32_t voice, int32_t env, float value)

@@ -162,6 +162,15 @@ void CClavier::TraitementNote(stNote note) noexcept
                             age = std::max(0, age - smallest);
                 }
                 rebuildHeldList();
+                // An arpeggiator switched on since the last frame takes this key already, its clock as a
+                // frame with it off leaves it: the first note after loading a program that arpeggiates would
+                // otherwise sound plainly.
+                if (arpEnCours == 0 && arpDemande == 1)
+                {
+                    arpRestartClock();
+                    pasCourant = pasPrecedent = 0;
+                    arpSwitching();
+                }
                 if (arpEnCours == 0)
                     GestionNoteOn(key, note.velocite, note.canal);
                 else

@@ -76,6 +76,7 @@ int32_t CSem::Init(float sampleRate, float /*voicePosition*/, const stTable* sin
     actifTrame = 0;
     activitePermanente = 0;
     verrouActivitePermanente = 0;
+    repriseApresLfo = 0;
     enveloppeVivante = 0;
     return 0;
 }
@@ -127,10 +128,11 @@ void CSem::Restart() noexcept
     for (CEnveloppe& e : enveloppes_)
         e.Restart();
     // A voice kept active starts afresh as well, so that its modules take their settings at once, as on any
-    // voice that starts, instead of gliding from the last program's under the first note.
+    // voice that starts, instead of gliding from the last program's under the first note. It starts once its
+    // LFOs have run in the frame: a module that reads its modulation as it starts (the formant filter's
+    // vowel) would otherwise take the output they had before, or none after a start-up, and glide from it.
     ActivationSEM(0);
-    if (activitePermanente != 0)
-        ActivationSEM(1);
+    repriseApresLfo = activitePermanente;
 }
 
 int32_t CSem::TraitementEnveloppes() noexcept
@@ -180,6 +182,12 @@ void CSem::TraitementSansLFO() noexcept
 
 void CSem::TraitementAvantFiltre() noexcept
 {
+    if (repriseApresLfo != 0)
+    {
+        repriseApresLfo = 0;
+        if (activitePermanente != 0)
+            ActivationSEM(1);
+    }
     if (actifTrame != 0)
         for (COscillateur& o : oscillateurs_)
             if (o.OnOff() != 0)

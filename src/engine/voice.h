@@ -99,8 +99,8 @@ public:
                  const stTable* pow96, const stTable* pow48);
     void ChgtFreq(float sampleRate) noexcept;
     void Fin() noexcept;
-    /// Clears the filters and envelopes; the voice goes idle, or starts again at its settings when it is
-    /// permanently active.
+    /// Clears the filters and envelopes; the voice goes idle, or, when it is permanently active, starts again
+    /// at its settings in its next frame, once its LFOs have run.
     void Restart() noexcept;
     int32_t GetNbrEchTraitement() const noexcept; // [any]
 
@@ -303,6 +303,7 @@ public:
     int32_t activitePermanente = 0;       // active whatever the envelopes do
     int32_t verrouActivitePermanente = 0; // ActivitePermanente is ignored while set
     int32_t enveloppeVivante = 0;         // envelope 0 was sounding in the last TraitementEnveloppes
+    int32_t repriseApresLfo = 0;          // a restart asks the permanently active voice to start again
 
     // The live modules, for the engine's direct reads and for tests. [any]
     COscillateur& oscillateur(int32_t i) noexcept { return oscillateurs_[static_cast<size_t>(i)]; }

@@ -5,6 +5,7 @@
 #include "dsp/constants.h"
 #include "dsp/shared_state.h"
 #include "dsp/signal_utils.h"
+#include "filters/dynamic_filter_loop.h"
 #include "filters/plain_sum_modulation.h"
 
 #include <algorithm>
@@ -250,6 +251,9 @@ void CFiltreDynamique::InitActifOnOf(int32_t oldValue, int32_t newValue) noexcep
         FreqLissee = Freq * Tune;
         FacteurNiveau = 1.0f;
         NiveauLisse = Niveau * FacteurNiveau;
+        // The target as the next frame sets it: the one the last frame left is stale in a filter that has
+        // never run, or whose drive was set since.
+        DriveCible = driveTarget();
         DriveLisse = DriveCible;
         EtatDC = 0.0f;
         resetSectionPath();
@@ -273,6 +277,14 @@ void CFiltreDynamique::Restart() noexcept
     NiveauLisse = Niveau * FacteurNiveau;
     // Intended: the loop, drive and DC states stay, so a resonating filter keeps ringing after a restart.
     FifoComb.ReInitFifo();
+}
+
+float CFiltreDynamique::driveTarget() const noexcept
+{
+    const float modDrive = BufferModDrive.empty() ? 0.0f : BufferModDrive[0];
+    return modDrive != 0.0f ? std::clamp(Drive + static_cast<float>(cem3320::kModDriveScale) * modDrive,
+                                         cem3320::kDriveMin, cem3320::kDriveMax)
+                            : Drive;
 }
 
 // ---- patching -------------------------------------------------------------------------------------------

@@ -185,6 +185,8 @@ private:
                       double& cFactor) const noexcept;
     double sat(double x) const noexcept; // the saturation lookup on the arctangent table
     double driveStage(double v, double driveNorm, double outNorm) noexcept;
+    /// The drive a frame aims at: the setting, moved by the drive port's last value.
+    float driveTarget() const noexcept;
     void CalculCoeffFiltreDrive() noexcept;
     void setRate(float sampleRate) noexcept;
 

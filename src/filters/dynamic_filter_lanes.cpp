@@ -143,10 +143,7 @@ template <class V>
 template <CFiltreDynamique::Tap T>
 void CFiltreDynamique::LaneBlock<V>::begin(CFiltreDynamique& f, int lane) noexcept
 {
-    const float modDrive = f.BufferModDrive[0];
-    f.DriveCible = modDrive != 0.0f ? std::clamp(f.Drive + static_cast<float>(kModDriveScale) * modDrive,
-                                                 kDriveMin, kDriveMax)
-                                    : f.Drive;
+    f.DriveCible = f.driveTarget();
     const double r = f.frameResonance();
     if constexpr (T == Tap::HighPass)
     {

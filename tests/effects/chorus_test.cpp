@@ -433,6 +433,54 @@ TEST(CChorus, AfterRestartTheSoundingChorusReadsNoEarlierSound)
     EXPECT_LT(test::maxAbs(out, 10), 0.02f);
 }
 
+// A chorus that starts to run again takes its settings and starts its compander at rest, as on the silence
+// that its lines hold: a burst right after sounds as one after a long silence, whether the compander last
+// stood at its start-up levels or followed loud sound. Without depth, so that the sweep plays no part.
+TEST(CChorus, ASettledChorusStartsItsCompanderAtRest)
+{
+    const auto burst = [](Rig& rig)
+    {
+        std::vector<float> out;
+        for (int b = 0; b < 40; ++b)
+        {
+            const std::vector<float> in = b < 20 ? test::noise(kFrame, 7, 0.5f) : kSilence;
+            const auto [l, r] = rig.run(1, in, in);
+            out.insert(out.end(), l.begin(), l.end());
+        }
+        return out;
+    };
+    Rig rested;
+    rested.program(3, 0.0f, 1.0f, 0.5f, 0.5f);
+    rested.chorus.settle();
+    rested.run(4000, kSilence, kSilence);
+    const std::vector<float> reference = burst(rested);
+    struct Case
+    {
+        const char* name;
+        bool loudBefore;
+    };
+    for (const Case& c : {Case{"from start-up", false}, Case{"after loud sound", true}})
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.program(3, 0.0f, 1.0f, 0.5f, 0.5f);
+        if (c.loudBefore)
+        {
+            rig.run(200, test::noise(kFrame, 1, 0.9f), test::noise(kFrame, 2, 0.9f));
+            rig.chorus.Restart();
+        }
+        rig.chorus.settle();
+        const std::vector<float> out = burst(rig);
+        double error = 0.0, energy = 0.0;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            error += (out[i] - reference[i]) * (out[i] - reference[i]);
+            energy += reference[i] * reference[i];
+        }
+        EXPECT_LT(10.0 * std::log10(error / energy), -40.0) << "the difference from a rested chorus, dB";
+    }
+}
+
 TEST(CChorus, ProcessingAllocatesNothing)
 {
     Rig rig;

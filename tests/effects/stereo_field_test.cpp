@@ -537,38 +537,61 @@ TEST(CStereo, ASwitchTowardWhereItIsGoingChangesNothing)
 }
 
 // The first note of a fresh simulator, as the engine sets it up, sounds as a later note of a simulator that
-// has played and fallen silent: the microphones, the speed of sound and the levels do not glide under it.
+// has played and fallen silent: the microphones, the speed of sound and the levels do not glide under it, and
+// nothing of the earlier note comes before it, not even the part of that note still on its way along the
+// paths when its voice stopped.
 TEST(CStereo, TheFirstNoteSoundsAsALaterOne)
 {
-    StereoRig fresh;
-    StereoRig played;
-    for (StereoRig* rig : {&fresh, &played})
+    struct Case
     {
-        rig->engineConfiguration();
-        rig->place(3, 0.3f);
-    }
-    Voices v;
-    Buffers a(true);
-    Buffers b(true);
-    played->ActivationSource(3, 1);
-    v.sound(3, true); // silence while the earlier note's glides settle
-    for (int block = 0; block < 1000; ++block)
+        const char* name;
+        int32_t room;          // the free field, or a room whose reflections reach further back
+        bool earlierStopsLoud; // the earlier note stops while it sounds, or after silence
+    };
+    const Case cases[] = {
+        {"free field, the earlier note fell silent", 0, false},
+        {"free field, the earlier note cut off", 0, true},
+        {"a room with walls, the earlier note cut off", 4, true},
+    };
+    for (const Case& c : cases)
     {
-        b.render(*played.st, v);
-    }
-    played->ActivationSource(3, 0);
-    v.sound(3, false);
-    for (int block = 0; block < 10; ++block)
-    {
-        a.render(*fresh.st, v);
-        b.render(*played.st, v);
-    }
+        SCOPED_TRACE(c.name);
+        StereoRig fresh;
+        StereoRig played;
+        for (StereoRig* rig : {&fresh, &played})
+        {
+            rig->engineConfiguration();
+            (*rig)->SetRoom(c.room, 990.0f, 0, 2.5f, 1);
+            (*rig)->SetByPassDiffusion(1);
+            rig->place(3, 0.3f);
+        }
+        Voices v;
+        Buffers a(true);
+        Buffers b(true);
+        played->ActivationSource(3, 1);
+        v.sound(3, true);
+        for (int block = 0; block < 1000; ++block)
+        {
+            if (c.earlierStopsLoud)
+            {
+                v.refill();
+            }
+            b.render(*played.st, v);
+        }
+        played->ActivationSource(3, 0);
+        v.sound(3, false);
+        for (int block = 0; block < 10; ++block)
+        {
+            a.render(*fresh.st, v);
+            b.render(*played.st, v);
+        }
 
-    fresh->ActivationSource(3, 1);
-    played->ActivationSource(3, 1);
-    v.sound(3, true);
-    renderAlike(*fresh.st, a, *played.st, b, v, 400);
-    EXPECT_GT(test::maxAbs(a.outL), 0.01f);
+        fresh->ActivationSource(3, 1);
+        played->ActivationSource(3, 1);
+        v.sound(3, true);
+        renderAlike(*fresh.st, a, *played.st, b, v, 400);
+        EXPECT_GT(test::maxAbs(a.outL), 0.01f);
+    }
 }
 
 TEST(CStereo, MonoOutputMatchesTheLeftChannel)

@@ -227,6 +227,37 @@ TEST(CClavierArp, SwitchingOffStartsNoKeyThatIsAlreadyUp)
     EXPECT_EQ(rig.soundingNotes(), (Notes{60}));
 }
 
+// Keys struck in the frame in which the arpeggiator is switched on (as after loading a program that uses it,
+// with a note at once) are arpeggiated as keys struck once it runs: none sounds plainly, and the steps come
+// at the same frames from the keys on.
+TEST(CClavierArp, KeysStruckAsItIsSwitchedOnAreArpeggiatedAtOnce)
+{
+    const auto play = [](bool alreadyRunning)
+    {
+        ArpRig rig;
+        if (alreadyRunning)
+        {
+            rig.arp(kModeUp, 1);
+            rig.frame();
+        }
+        else
+            rig.m.SetArpeggiator(0, 1, 0, 0, 0, kModeUp, 1, 0, 5);
+        rig.on(60);
+        rig.on(64);
+        std::vector<Notes> frames;
+        for (int32_t f = 0; f < 30; ++f)
+        {
+            Notes notes = rig.frameAttacks();
+            std::sort(notes.begin(), notes.end());
+            frames.push_back(notes);
+        }
+        return frames;
+    };
+    const std::vector<Notes> running = play(true);
+    EXPECT_EQ(play(false), running);
+    EXPECT_EQ(running.front(), (Notes{60})) << "the first step attacks in the keys' frame";
+}
+
 TEST(CClavierArp, RateChangeEndsTheSoundingNotes)
 {
     ArpRig rig;

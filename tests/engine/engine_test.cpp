@@ -3,6 +3,7 @@
 // and stereo outputs, the patch bay and modulation matrix, the state test and allocation-free frames.
 #include "engine/engine.h"
 #include "engine/voice.h"
+#include "filters/formant_filter.h"
 
 #include "support/allocation_counter.h"
 
@@ -319,6 +320,58 @@ TEST(Engine, TheFirstNoteAfterARestartSoundsAsASettledOne)
     }
 }
 
+// A voice kept active by a mono play mode starts again at a restart as any voice starts, once its LFOs have
+// run: right after a start-up, its formant filter takes the vowel that its LFO gives and holds it, where it
+// took the vowel of an LFO that had not run yet, then followed that LFO rising from nothing.
+TEST(Engine, AKeptVoiceStartsAtTheVowelItsLfoGives)
+{
+    auto engine = playingEngine();
+    engine->SelectModeJeux(4, 0, 1);
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        engine->SetDestinationMixer(v, 4, 0, 0, 1.0f);
+        engine->SetFiltreFormant(v, 0.3f, 0.6f);
+        engine->SetLfoFreq(v, 0, 0.05f, 1.0, 120.0, 0);                     // slow: the vowel stays put
+        engine->SetLfoWave(v, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0.0f, 0.0f, 1.0f); // triangle
+        engine->SetModulationMenu(v, 0, 5, 39, 0.75f, 1);                   // LFO 1 to the vowel
+    }
+    engine->DemandeRestart();
+    for (int32_t frame = 0; frame < 40; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        render(*engine, 44);
+        engine->withVoice(0,
+                          [](CSem& voice)
+                          {
+                              const CFiltreFormant& f = voice.filtreFormant();
+                              EXPECT_FALSE(f.gliding());
+                              for (int32_t k = 0; k < kFormantCount; ++k)
+                                  EXPECT_EQ(f.freqNow(k), f.freqTarget(k)) << "formant " << k;
+                          });
+    }
+}
+
+// The first note that a voice plays through a driven filter sounds as its next: the drive does not rise from
+// nothing under it.
+TEST(Engine, TheFirstNoteThroughADrivenFilterSoundsAsTheNext)
+{
+    auto engine = playingEngine();
+    engine->SetNbrPolyphonie(1); // every note on the same voice
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        engine->SetFiltreDynamique(v, 9, 700.0f, 0.7f, 0.0f, 0.0f, 0.5f, 1);
+    render(*engine, 44100); // the output gain rises after Init
+    std::vector<double> attacks;
+    for (int32_t note = 0; note < 2; ++note)
+    {
+        engine->TraitementNoteMidi(60, 1, 100, 0);
+        const std::vector<float> played = render(*engine, 4410);
+        engine->TraitementNoteMidi(60, 0, 0, 0);
+        render(*engine, 44100);
+        attacks.push_back(levelDb(rms(std::vector<float>(played.begin(), played.begin() + 882))));
+    }
+    EXPECT_NEAR(attacks[0], attacks[1], 0.25) << "the first 20 ms, dBFS";
+}
+
 // An effect switched on starts at its settings, not at those it last ran with (or Init gave it): the first
 // note after the switch sounds as one played after the effect has run for a second.
 TEST(Engine, AnEffectSwitchedOnStartsAtItsSettings)
@@ -349,6 +402,88 @@ TEST(Engine, AnEffectSwitchedOnStartsAtItsSettings)
             return rms(render(*engine, 2205));
         };
         EXPECT_NEAR(levelDb(firstNote(false)), levelDb(firstNote(true)), 0.25);
+    }
+}
+
+// The values that arrive with an effect's switch, before the next frame, all count whatever their order: the
+// switch first and the settings after it sound as the settings first and the switch last.
+TEST(Engine, AnEffectSwitchedOnTakesTheSettingsThatCameWithItInAnyOrder)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(CAlgoVarn&); // what the effect was set to while off
+        void (*onFirst)(CAlgoVarn&);
+        void (*onLast)(CAlgoVarn&);
+    };
+    static const auto delaySettings = [](CAlgoVarn& e)
+    {
+        e.SetTempsDelai(120.0f, 90.0f, 1.0, 1.0, 120.0f, 0);
+        e.SetLevelDelai(0.5f, 0.4f, 0.1f, 0.1f);
+        e.SetDampDelai(0.9f);
+    };
+    static const auto chorusOld = [](CAlgoVarn& e, int32_t on)
+    { e.SetChorus(0.3f, 10.0f, 0.2f, 0.2f, 0.2f, 3, 3, on); };
+    static const auto chorusNew = [](CAlgoVarn& e) { e.SetChorus(1.2f, 10.0f, 0.9f, 0.8f, 1.0f, 5, 3, 1); };
+    static const auto phaserOld = [](CAlgoVarn& e, int32_t on)
+    { e.SetPhaser(on, 0.2f, 400.0f, 0.2f, 0.1f, 0.3f, 0.1f); };
+    static const auto phaserNew = [](CAlgoVarn& e) { e.SetPhaser(1, 0.9f, 2000.0f, 0.8f, 0.6f, 1.5f, 0.5f); };
+    const Case cases[] = {
+        {"delay",
+         [](CAlgoVarn& e)
+         {
+             e.SetTempsDelai(400.0f, 300.0f, 1.0, 1.0, 120.0f, 0);
+             e.SetLevelDelai(0.2f, 0.2f, 0.0f, 0.0f);
+             e.SetDampDelai(0.1f);
+             e.SetDryWetDelai(0.2f, 0);
+         },
+         [](CAlgoVarn& e)
+         {
+             e.SetDryWetDelai(1.0f, 1);
+             delaySettings(e);
+         },
+         [](CAlgoVarn& e)
+         {
+             delaySettings(e);
+             e.SetDryWetDelai(1.0f, 1);
+         }},
+        {"chorus", [](CAlgoVarn& e) { chorusOld(e, 0); },
+         [](CAlgoVarn& e)
+         {
+             chorusOld(e, 1);
+             chorusNew(e);
+         },
+         [](CAlgoVarn& e) { chorusNew(e); }},
+        {"phaser", [](CAlgoVarn& e) { phaserOld(e, 0); },
+         [](CAlgoVarn& e)
+         {
+             phaserOld(e, 1);
+             phaserNew(e);
+         },
+         [](CAlgoVarn& e) { phaserNew(e); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto play = [&c](void (*switchOn)(CAlgoVarn&))
+        {
+            auto engine = playingEngine();
+            c.before(*engine);
+            render(*engine, 4410);
+            switchOn(*engine);
+            engine->TraitementNoteMidi(60, 1, 100, 0);
+            std::vector<float> right;
+            std::vector<float> left = render(*engine, 8820, true, 44, &right);
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        };
+        const std::vector<float> first = play(c.onFirst);
+        const std::vector<float> last = play(c.onLast);
+        float largest = 0.0f;
+        for (size_t i = 0; i < first.size(); ++i)
+            largest = std::max(largest, std::fabs(first[i] - last[i]));
+        EXPECT_EQ(largest, 0.0f) << "the largest difference between the two orders";
+        EXPECT_GT(rms(last), 1e-3) << "the note sounds";
     }
 }
 

@@ -146,7 +146,10 @@ TEST(CSem, PermanentActivityOverridesEnvelopeZero)
         EXPECT_EQ(v.actif, 1) << "a silent envelope 0 does not end a permanent voice";
     }
     v.Restart();
-    EXPECT_EQ(v.actif, 1) << "restart leaves a permanent voice active";
+    EXPECT_EQ(v.actifTrame, 1) << "a permanent voice renders on across a restart";
+    v.TraitementEnveloppes();
+    v.Traitement();
+    EXPECT_EQ(v.actif, 1) << "restart leaves a permanent voice active from its next frame";
 
     // Switched off between frames while envelope 0 sounds: the modules stop at once and come back before the
     // next frame is processed.

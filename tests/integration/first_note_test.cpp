@@ -1,6 +1,8 @@
 // The first note after a program is loaded sounds as a later identical note does: as loud from its attack on,
-// and in tune. A program reaches the built plug-in the three ways a host loads one: as the program a fresh
-// instance starts with, by bank select and program change, and as a saved state handed back before playing.
+// in tune through its first 100 ms, and no later to start. A program reaches the built plug-in the three ways
+// a host loads one: as the program a fresh instance starts with, by bank select and program change (through
+// velto-host's render, which plays the change into a quarter second of audio with the timer ticking after
+// every block), and as a saved state handed back before playing.
 #include "factory-bank/factory_check.h"
 #include "factory-bank/factory_phrases.h"
 #include "factory-bank/program_measures.h"
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -25,14 +29,32 @@ namespace velto
 namespace
 {
 
-constexpr int32_t kRate = 44100;
+// Where the plug-in plays at speed, at both rates; a sanitizer tree plays the first.
+#ifdef VELTO_FACTORY_SOUND_CHECK
+constexpr std::array<int32_t, 2> kRates = {44100, 48000};
+#else
+constexpr std::array<int32_t, 1> kRates = {44100};
+#endif
 constexpr uint8_t kKey = 60;
-constexpr double kNoteBeats = 0.5;      // each note is held for a quarter second
-constexpr double kLaterBeat = 3.0;      // the same note again, 1.5 s after the first
-constexpr double kAttackSeconds = 0.05; // the level of a note's attack
-constexpr double kPitchSeconds = 0.1;   // the pitch of its start
+constexpr double kNoteBeats = 0.5;  // each note is held for a quarter second
+constexpr double kLaterBeat = 3.0;  // the same note again, 1.5 s after the first
+constexpr double kSpreadStep = 1.5; // beats between the later notes of a program whose notes differ
+constexpr int kSpreadNotes = 12;    // ... over 9 s, two turns of its slowest motion
+constexpr double kAttackSeconds[] = {0.02, 0.05}; // the level of a note's attack, over these
+constexpr double kPitchSeconds = 0.1;             // the pitch of its start
+constexpr double kStepSeconds = 0.02;             // ... and in steps of this, after the first
+constexpr int kSteps = 4;
 constexpr double kLevelToleranceDb = 1.0;
 constexpr double kPitchToleranceCents = 2.0;
+constexpr double kStepToleranceCents = 5.0;
+// A note starts where its level first passes this share of its peak over its first 50 ms.
+constexpr double kOnsetShare = 0.001;
+// In a fresh instance and from a restored state the first note starts on the first sample an engine frame
+// renders; a later note waits for the next frame and sub-block to start, never less.
+constexpr int kOnsetToleranceSamples = 2;
+// The depth of the chorus sweep: a program with a chorus is also played with the sweep held still, so that
+// where it stands when a note starts plays no part.
+constexpr int32_t kParamChorusAmount = 90;
 
 enum class Load
 {
@@ -94,13 +116,49 @@ double pitchNearKey(const factory::Stereo& audio, double from, double seconds)
     return keyHz * std::pow(2.0, (best + offset) / 1200.0);
 }
 
+/// What is measured of one note starting at `at` seconds.
+struct NoteFigures
+{
+    std::array<double, std::size(kAttackSeconds)> levelDb{};
+    double hz = 0.0;                     // over its first kPitchSeconds
+    std::array<double, kSteps> stepHz{}; // over the kStepSeconds windows after the first
+    long onset = 0;                      // samples from its start
+};
+
+/// The figures of the note starting at `at` seconds; levels and pitches are taken from where it starts to
+/// sound, so that the frame it happens to start in plays no part.
+NoteFigures measure(const factory::Stereo& s, double at)
+{
+    NoteFigures f;
+    const std::vector<float> x = s.mid(at, at + 0.05);
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
+    f.onset = static_cast<long>(
+        std::find_if(x.begin(), x.end(), [&](float v) { return std::fabs(v) > kOnsetShare * peak; }) -
+        x.begin());
+    const double from = at + static_cast<double>(f.onset) / s.rate;
+    for (std::size_t k = 0; k < f.levelDb.size(); ++k)
+        f.levelDb[k] = factory::rmsDb(s, from, from + kAttackSeconds[k]);
+    f.hz = pitchNearKey(s, from, kPitchSeconds);
+    for (int k = 0; k < kSteps; ++k)
+        f.stepHz[static_cast<std::size_t>(k)] = pitchNearKey(s, from + (k + 1) * kStepSeconds, kStepSeconds);
+    return f;
+}
+
+double centsBetween(double hz, double reference)
+{
+    return 1200.0 * std::log2(hz / reference);
+}
+
 /// The key at beat 0 and again at kLaterBeat, each held for kNoteBeats, through a fresh instance of the
-/// module at path that loads program the given way.
-factory::Stereo playTwice(const std::string& path, const factory::FactoryProgram& program, Load load,
-                          std::string& error)
+/// module at path that loads program the given way (from a state saved with its chorus sweep held still, when
+/// asked).
+factory::Stereo play(const std::string& path, const factory::FactoryProgram& program, Load load, int32_t rate,
+                     bool chorusHeld, std::string& error)
 {
     host::RenderSettings settings;
-    settings.sampleRate = kRate;
+    settings.sampleRate = rate;
     settings.tempo = factory::kTempo;
     settings.tailSeconds = 0.0;
     if (load == Load::Restored)
@@ -111,13 +169,14 @@ factory::Stereo playTwice(const std::string& path, const factory::FactoryProgram
         if (!source)
             return {};
         host::RenderSettings pick = settings;
-        pick.tailSeconds = 0.0;
         pick.program = program.program;
         pick.bankMsb = program.msb;
         pick.bankLsb = program.lsb;
         host::RenderedAudio ignored;
         if (!host::render(*source, context, factory::midiOf({}), pick, ignored, error))
             return {};
+        if (chorusHeld)
+            source->descriptor()->setParameter(source->descriptor(), kParamChorusAmount, 0.0f);
         void* data = nullptr;
         const intptr_t size = source->dispatch(vst2::effGetChunk, 0, 0, &data);
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -144,7 +203,24 @@ factory::Stereo playTwice(const std::string& path, const factory::FactoryProgram
     plugin->close();
     if (program.name.compare(0, std::string(name).size(), name) != 0)
         error = "the instance plays \"" + std::string(name) + "\"";
-    return factory::Stereo::fromInterleaved(audio.interleaved, kRate);
+    return factory::Stereo::fromInterleaved(audio.interleaved, rate);
+}
+
+/// The first note against a later identical one: the same level, pitch and start.
+void expectAlike(const NoteFigures& first, const NoteFigures& later, Load load)
+{
+    for (std::size_t k = 0; k < first.levelDb.size(); ++k)
+        EXPECT_NEAR(first.levelDb[k], later.levelDb[k], kLevelToleranceDb)
+            << "the level of the first " << kAttackSeconds[k] * 1000.0 << " ms, dBFS";
+    EXPECT_NEAR(centsBetween(first.hz, later.hz), 0.0, kPitchToleranceCents)
+        << "the first note's start from the later one's";
+    for (std::size_t k = 0; k < first.stepHz.size(); ++k)
+        EXPECT_NEAR(centsBetween(first.stepHz[k], later.stepHz[k]), 0.0, kStepToleranceCents)
+            << "cents in the 20 ms from " << (k + 1) * 20 << " ms";
+    if (load != Load::Picked)
+    {
+        EXPECT_LE(first.onset, later.onset + kOnsetToleranceSamples) << "samples to the start of the note";
+    }
 }
 
 // Polyphonic programs, then programs in a mono play mode, whose notes repeat alike (no free-running detune
@@ -159,17 +235,26 @@ TEST(FirstNote, SoundsAsALaterIdenticalNote)
     {
         int number;
         const char* name;
+        bool picked;
+        bool restored;
+        bool chorusHeld; // from a state saved with its chorus sweep held still
     };
     const Row rows[] = {
-        {0, "Init"},
-        {26, "Bright Poly Keys"},
-        {34, "Stab Brass"},
-        {41, "Pizzicato Pluck"},
-        {42, "Marimba Pluck"},  // its delay is switched on by the load
-        {28, "Clav Funk Keys"}, // and its phaser
-        {1, "Round Sub Bass"},
-        {7, "Rubber Mono Bass"},
-        {2, "Acid Squelch Bass"},
+        {0, "Init", true, true, false},
+        {26, "Bright Poly Keys", true, true, false},
+        {34, "Stab Brass", true, true, false},
+        {41, "Pizzicato Pluck", true, true, false},
+        {42, "Marimba Pluck", true, true, false},  // its delay is switched on by the load
+        {28, "Clav Funk Keys", true, true, false}, // and its phaser
+        {55, "Acid Line Arp", true, true, false},  // a driven filter and an arpeggiator
+        {1, "Round Sub Bass", true, true, false},
+        {7, "Rubber Mono Bass", true, true, false},
+        {2, "Acid Squelch Bass", true, true, false}, // a driven filter in a voice kept active
+        // Its vowel follows an LFO, and the formants glide after it: a later note meets them on their way,
+        // while the first after a restored state meets them standing on the vowel that the LFO gives.
+        {8, "Formant Talk Bass", true, false, false},
+        // Its chorus sweeps: two notes are alike only where the sweep stands alike.
+        {52, "Up Down Pluck Arp", false, true, true},
     };
     for (const Row& row : rows)
     {
@@ -178,21 +263,20 @@ TEST(FirstNote, SoundsAsALaterIdenticalNote)
         ASSERT_EQ(program.name, row.name);
         for (Load load : {Load::Fresh, Load::Picked, Load::Restored})
         {
-            if (load == Load::Fresh && row.number != 0)
+            if ((load == Load::Fresh && row.number != 0) || (load == Load::Picked && !row.picked) ||
+                (load == Load::Restored && !row.restored))
                 continue;
-            SCOPED_TRACE(std::string(row.name) + ", " + nameOf(load));
-            // A module of its own: the shared random generators start alike for every case.
-            const test::PrivateModule module(VELTO_PLUGIN_MODULE);
-            std::string error;
-            const factory::Stereo s = playTwice(module.path(), program, load, error);
-            ASSERT_TRUE(error.empty()) << error;
-            const double later = kLaterBeat * factory::kSecondsPerBeat;
-            const double firstDb = factory::rmsDb(s, 0.0, kAttackSeconds);
-            const double laterDb = factory::rmsDb(s, later, later + kAttackSeconds);
-            EXPECT_NEAR(firstDb, laterDb, kLevelToleranceDb) << "the attack's level, dBFS";
-            const double cents = 1200.0 * std::log2(pitchNearKey(s, 0.0, kPitchSeconds) /
-                                                    pitchNearKey(s, later, kPitchSeconds));
-            EXPECT_NEAR(cents, 0.0, kPitchToleranceCents) << "the first note's start from the later one's";
+            for (int32_t rate : kRates)
+            {
+                SCOPED_TRACE(std::string(row.name) + ", " + nameOf(load) + ", " + std::to_string(rate) +
+                             " Hz");
+                // A module of its own: the shared random generators start alike for every case.
+                const test::PrivateModule module(VELTO_PLUGIN_MODULE);
+                std::string error;
+                const factory::Stereo s = play(module.path(), program, load, rate, row.chorusHeld, error);
+                ASSERT_TRUE(error.empty()) << error;
+                expectAlike(measure(s, 0.0), measure(s, kLaterBeat * factory::kSecondsPerBeat), load);
+            }
         }
     }
 }
