@@ -502,7 +502,7 @@ void CAlgoVarn::Synthese(float* L, float* R) noexcept
 void CAlgoVarn::settleStartingEffects() noexcept
 {
     EngineParts& p = *parts_;
-    if (effectsStarting_.delai)
+    if (effectsStarting_.delay)
         p.delai.settle();
     if (effectsStarting_.chorus)
         p.chorus.settle();

@@ -494,7 +494,7 @@ private:
     // values that arrive together with the switch count whatever their order.
     struct EffectsStarting
     {
-        bool delai = false;
+        bool delay = false;
         bool chorus = false;
         bool phaser = false;
     } effectsStarting_;

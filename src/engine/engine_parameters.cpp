@@ -135,7 +135,7 @@ void CAlgoVarn::SetDryWetDelai(float mix, int32_t on)
         return;
     const EngineHold hold(*this);
     parts_->delai.SetDryWet(mix);
-    effectsStarting_.delai = on != 0 && (effectsStarting_.delai || delaiOn == 0);
+    effectsStarting_.delay = on != 0 && (effectsStarting_.delay || delaiOn == 0);
     delaiOn = on;
     if (on == 0)
         parts_->delai.Restart();

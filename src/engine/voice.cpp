@@ -76,7 +76,7 @@ int32_t CSem::Init(float sampleRate, float /*voicePosition*/, const stTable* sin
     actifTrame = 0;
     activitePermanente = 0;
     verrouActivitePermanente = 0;
-    repriseApresLfo = 0;
+    restartAfterLfos = 0;
     enveloppeVivante = 0;
     return 0;
 }
@@ -132,7 +132,7 @@ void CSem::Restart() noexcept
     // LFOs have run in the frame: a module that reads its modulation as it starts (the formant filter's
     // vowel) would otherwise take the output they had before, or none after a start-up, and glide from it.
     ActivationSEM(0);
-    repriseApresLfo = activitePermanente;
+    restartAfterLfos = activitePermanente;
 }
 
 int32_t CSem::TraitementEnveloppes() noexcept
@@ -182,9 +182,9 @@ void CSem::TraitementSansLFO() noexcept
 
 void CSem::TraitementAvantFiltre() noexcept
 {
-    if (repriseApresLfo != 0)
+    if (restartAfterLfos != 0)
     {
-        repriseApresLfo = 0;
+        restartAfterLfos = 0;
         if (activitePermanente != 0)
             ActivationSEM(1);
     }

@@ -303,7 +303,7 @@ public:
     int32_t activitePermanente = 0;       // active whatever the envelopes do
     int32_t verrouActivitePermanente = 0; // ActivitePermanente is ignored while set
     int32_t enveloppeVivante = 0;         // envelope 0 was sounding in the last TraitementEnveloppes
-    int32_t repriseApresLfo = 0;          // a restart asks the permanently active voice to start again
+    int32_t restartAfterLfos = 0;         // a restart asks the permanently active voice to start again
 
     // The live modules, for the engine's direct reads and for tests. [any]
     COscillateur& oscillateur(int32_t i) noexcept { return oscillateurs_[static_cast<size_t>(i)]; }

@@ -165,7 +165,7 @@ int32_t CLfo::Init(float sampleRate, const stTable* sinus, int32_t frameLength, 
     Carre = 1.0f;
     Triangle = 0.0;
     EtatSomme = 0.0f;
-    SommeSansPasse = 1;
+    sumHasNoPast_ = 1;
     // The slopes of 0.1 Hz at width 0.5, as the first recompute would set them.
     Periode = 1.0f / Frequence;
     recomputeSlopes();
@@ -484,7 +484,7 @@ void CLfo::Traitement() noexcept
     {
         users_.everUsed = 0;
         clearOutputs(kClearedOnStop);
-        SommeSansPasse = 1;
+        sumHasNoPast_ = 1;
     }
 }
 
@@ -793,9 +793,9 @@ void CLfo::TraitementLfo() noexcept
         FlushDenormalFloat(&EtatSomme);
         // The sum glides from what it last gave, and starts where its waves are: after Init, or after a stop
         // that cleared the outputs, it would otherwise rise from 0 under what it modulates.
-        if (Gate == 1 || SommeSansPasse != 0)
+        if (Gate == 1 || sumHasNoPast_ != 0)
             EtatSomme = b;
-        SommeSansPasse = 0;
+        sumHasNoPast_ = 0;
         float* out = output(kSortieSomme).buffer.data();
         if (glideSettled(EtatSomme, CoeffSomme, b))
         {

@@ -144,7 +144,7 @@ private:
     float FacteurReglage = 1.0f;
     int32_t FlagTrameComplete = 0;
     float EtatSomme = 0.0f;
-    int32_t SommeSansPasse = 1; // the smoothed sum has no output of its own yet to glide from
+    int32_t sumHasNoPast_ = 1; // the smoothed sum has no output of its own yet to glide from
     Port EntreeAmount;
     float ModAmount = 0.0f;
     float AmountCourant = 0.0f;
