@@ -52,14 +52,15 @@ namespace
 {
 struct Mark
 {
-    int identifier;
     int mark;
+    int order; // lines read before this one: the last line of a number wins among presets not scanned
 };
-using MarkMap = std::map<int, Mark>;
+// By number and identifier: a line about one preset never stands for another under the same number.
+using MarkMap = std::map<std::pair<int, int>, Mark>;
 
-/// Reads the "NUM" lines of a favourites file into marks: a later line of a number replaces an earlier one,
-/// and a mark of 0 (a waiting change that removed it) is kept as such.
-void readMarks(FILE* file, MarkMap& marks)
+/// Reads the "NUM" lines of a favourites file into marks: a later line of a preset replaces an earlier one,
+/// and a mark of 0 (a waiting change that removed it) is kept as such. lines counts the lines read.
+void readMarks(FILE* file, MarkMap& marks, int& lines)
 {
     char token[kTokenSize];
     while (!readEnded(file))
@@ -73,11 +74,12 @@ void readMarks(FILE* file, MarkMap& marks)
         else if (std::strcmp(token, "NUM") == 0)
         {
             int number = 0;
-            Mark mark{0, 0};
+            int identifier = 0;
+            int mark = 0;
             CGestionPreset::LectureEntier(file, &number);
-            CGestionPreset::LectureEntier(file, &mark.identifier);
-            CGestionPreset::LectureEntier(file, &mark.mark);
-            marks[number] = mark;
+            CGestionPreset::LectureEntier(file, &identifier);
+            CGestionPreset::LectureEntier(file, &mark);
+            marks[{number, identifier}] = Mark{mark, lines++};
         }
     }
 }
@@ -89,8 +91,8 @@ bool writeMarks(FILE* file, const char* typeWord, const MarkMap& marks)
     std::string text = platform::formatC("!TYPE_PRESET#%s#\n", typeWord);
     text += platform::formatC("!TYPE_FAVORI#%s#\n", kFavouritesOwner);
     text += platform::formatC("!VERSION#%.2f#\n", kFavouritesVersion);
-    for (const auto& [number, mark] : marks)
-        text += platform::formatC("!NUM#%d#%d#%d#\n", number, mark.identifier, mark.mark);
+    for (const auto& [preset, mark] : marks)
+        text += platform::formatC("!NUM#%d#%d#%d#\n", preset.first, preset.second, mark.mark);
     return std::fputs(text.c_str(), file) != EOF;
 }
 
@@ -107,11 +109,12 @@ public:
     void begin(bool fileRead) override
     {
         marks.clear();
+        lines_ = 0;
         read = true;
         if (!fileRead && seed_)
             seed_(marks);
     }
-    void apply(FILE* file) override { readMarks(file, marks); }
+    void apply(FILE* file) override { readMarks(file, marks, lines_); }
     void finish() override
     {
         if (settle_)
@@ -127,6 +130,7 @@ private:
     const char* typeWord_;
     std::function<void(MarkMap&)> seed_;
     std::function<void(MarkMap&)> settle_;
+    int lines_ = 0;
 };
 } // namespace
 
@@ -143,20 +147,26 @@ platform::SharedResult CGestionPreset::mergeMarks(const Change& change, platform
         {
             for (const auto& [number, info] : MapPresets)
                 if (info.Favori != 0)
-                    marks[number] = Mark{info.Identificateur, info.Favori};
+                    marks[{number, info.Identificateur}] = Mark{info.Favori, 0};
         },
         [this](MarkMap& marks)
         {
             // A mark belongs to the preset it was given to: a preset of this library under its number with
-            // its identifier, or a preset that another instance saved after this library's scan.
+            // its identifier, or, the last line of its number, a preset that another instance saved after
+            // this library's scan.
+            std::map<int, int> lastLine;
+            for (const auto& [preset, mark] : marks)
+                if (MapPresets.count(preset.first) == 0)
+                    lastLine[preset.first] = std::max(lastLine[preset.first], mark.order);
             for (auto entry = marks.begin(); entry != marks.end();)
             {
-                const auto preset = MapPresets.find(entry->first);
-                const bool kept =
-                    entry->second.mark != 0 &&
-                    (preset != MapPresets.end()
-                         ? preset->second.Identificateur == entry->second.identifier
-                         : isRegularFile(presetPath(folderOf(entry->first), entry->first, ".inf")));
+                const auto [number, identifier] = entry->first;
+                const auto preset = MapPresets.find(number);
+                const bool kept = entry->second.mark != 0 &&
+                                  (preset != MapPresets.end()
+                                       ? preset->second.Identificateur == identifier
+                                       : entry->second.order == lastLine[number] &&
+                                             isRegularFile(presetPath(folderOf(number), number, ".inf")));
                 entry = kept ? std::next(entry) : marks.erase(entry);
             }
         });
@@ -168,7 +178,7 @@ platform::SharedResult CGestionPreset::mergeMarks(const Change& change, platform
         const MarkMap& marks = content.marks;
         for (auto& [number, info] : MapPresets)
         {
-            const auto mark = marks.find(number);
+            const auto mark = marks.find({number, info.Identificateur});
             info.Favori = mark != marks.end() ? mark->second.mark : 0;
         }
     }
@@ -193,7 +203,7 @@ void CGestionPreset::EcriturePresetFavori()
     }
     MarkMap changed;
     for (const auto& [number, mark] : changedMarks_)
-        changed[number] = Mark{mark.identifier, mark.mark};
+        changed[{number, mark.identifier}] = Mark{mark.mark, 0};
     const auto change = [&](FILE* file) { return writeMarks(file, typeWord(), changed); };
     if (mergeMarks(change, platform::SharedFile::Rewrite::WhenWaiting) != platform::SharedResult::Lost)
         changedMarks_.clear(); // the file or a waiting file holds them
@@ -217,12 +227,12 @@ void CGestionPreset::InitFavoriPreset()
     {
         MarksContent content(typeWord(), nullptr, nullptr);
         favouritesFile().read(content);
-        for (const auto& [number, mark] : content.marks)
+        // A mark belongs to the preset it was given to, not to a later one under the same number.
+        for (auto& [number, info] : MapPresets)
         {
-            const auto entry = MapPresets.find(number);
-            // A mark belongs to the preset it was given to, not to a later one under the same number.
-            if (entry != MapPresets.end() && entry->second.Identificateur == mark.identifier)
-                entry->second.Favori = mark.mark;
+            const auto mark = content.marks.find({number, info.Identificateur});
+            if (mark != content.marks.end())
+                info.Favori = mark->second.mark;
         }
     }
     // The marks this library changed and could not write anywhere yet stand over the file's.

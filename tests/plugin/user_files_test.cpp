@@ -1,7 +1,8 @@
 // The files of the user folder as the outside world leaves them: a FIFO, a folder, a link to a file
 // elsewhere, a huge file or a file without end under a name the plug-in reads never holds it up nor leads it
-// to write elsewhere; two plug-in objects on one user folder keep each other's changes; temporary files of a
-// process that died are cleared away.
+// to write elsewhere; two plug-in objects on one user folder keep each other's changes; while another process
+// holds the folder's lock no close waits for it and no option, default or mark is lost, whether instances
+// close or their process ends; temporary files of a process that died are cleared away.
 #include "plugin/velto.h"
 
 #include "plugin/plugin_rig.h"
@@ -290,6 +291,29 @@ TEST(UserFiles, ADefaultStoredWhileAnotherProcessHoldsTheLockIsMergedLater)
         EXPECT_EQ(reader->GetValeurDefaut(8), 0.25f) << "the other process's default is kept";
         EXPECT_EQ(reader->GetValeurDefaut(9), 0.75f);
     }
+}
+
+// A change that waited for the lock never comes back over a newer one: once another instance has stored a
+// newer value of the same option or default (the waiting change merged first), the first instance's later
+// ticks and its close leave the newer value.
+TEST(UserFiles, AChangeThatWaitedNeverReturnsOverANewerOne)
+{
+    PluginRig rig;
+    auto first = rig.make();
+    auto second = rig.make();
+    {
+        OutsideLockHolder other(rig.userFolder());
+        ASSERT_TRUE(other.held());
+        first->setParameterAutomated(319, 1.0f);
+        first->SetValeurDefaut(9, 0.75f);
+    }
+    second->setParameterAutomated(319, 0.0f);
+    second->SetValeurDefaut(9, 0.25f);
+    tick(*first, 12); // past a poll for changes left waiting
+    first.reset();
+    const std::string options = readFile(rig.userFolder() + "options");
+    EXPECT_NE(options.find("!SUSTAIN_PEDAL#0#"), std::string::npos) << options;
+    EXPECT_EQ(rig.make()->GetValeurDefaut(9), 0.25f);
 }
 
 // A change still waiting when the plug-in closes is merged at the close when the lock is free by then.
