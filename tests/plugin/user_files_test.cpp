@@ -8,6 +8,7 @@
 #include "plugin/plugin_rig.h"
 #include "presets/user_default_file.h"
 #include "support/case_names.h"
+#include "support/file_text.h"
 #include "support/outside_lock.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ namespace
 
 using test::OutsideLockHolder;
 using test::PluginRig;
+using test::readFile;
 using test::tick;
 
 namespace fs = std::filesystem;
@@ -52,14 +54,6 @@ int waitingFiles(const std::string& folder)
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         count += entry.path().filename().string().find(".waiting-") != std::string::npos ? 1 : 0;
     return count;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 enum class Thing

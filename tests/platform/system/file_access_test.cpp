@@ -1,5 +1,6 @@
 #include "platform/system/file_access.h"
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +25,6 @@ namespace
 {
 
 using platform::FinalLink;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
 
 std::string contentOf(std::FILE* file)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/system/file_access.h"
 #include "support/outside_lock.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,6 @@ using platform::SharedFile;
 using platform::SharedResult;
 
 constexpr std::size_t kLimit = 4096;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 /// Keys and values, written one "!KEY#value#" line each in key order.
 class Lines final : public platform::SharedContent
