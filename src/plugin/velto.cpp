@@ -237,8 +237,12 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     updateDisplay();
-    // The reads above took the changes that earlier instances left waiting; the files take them now.
-    mergeWaitingChanges();
+    {
+        // The reads above took the changes that earlier instances left waiting; the files take them now,
+        // under the control lock that the timer's merges take too.
+        const std::lock_guard<platform::ControlLock> control(controlLock());
+        mergeWaitingChanges();
+    }
     Pret.store(1, std::memory_order_release);
 }
 

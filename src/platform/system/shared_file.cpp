@@ -145,6 +145,8 @@ void SharedFile::readInto(SharedContent& content, Reading& reading) const
 
 void SharedFile::read(SharedContent& content) const
 {
+    if (folder_.empty())
+        return; // no folder, no file: never one in the working folder
     Reading reading = listWaiting();
     readInto(content, reading);
 }
