@@ -16,7 +16,8 @@ struct HoverText
     int32_t tag;
     std::string_view name; // empty: the plug-in names the parameter
     bool menu;
-    std::array<std::string_view, 4> positions = {}; // a switch's, from value 0 up; empty ones do not count
+    // A switch's or a ring's positions, from value 0 up; empty ones do not count.
+    std::array<std::string_view, 5> positions = {};
 };
 
 constexpr HoverText offOn(int32_t tag, std::string_view name = {})
@@ -34,8 +35,9 @@ constexpr HoverText menu(int32_t tag, std::string_view name)
     return {tag, name, true};
 }
 
-// The positions read as the switches' pictures show them.
+// The positions read as the switches' and rings' pictures show them.
 constexpr HoverText kHoverTexts[] = {
+    {125, {}, false, {"LP1", "LP2", "BP1", "BP2", "HP"}}, // the filter type ring around the cutoff
     offOn(129), // the envelope syncs and loops that the plug-in names but gives no value text
     offOn(131),
     offOn(132),
@@ -75,7 +77,7 @@ constexpr HoverText kHoverTexts[] = {
     offOn(229, "LeMasque Snap Grid"),
     {230, "LeMasque Grid Value", false, {"1/4", "1/8", "1/16", "1/32"}},
     offOn(232, "LeMasque Midi Sync"),
-    {233, "LeMasque Start Mode", false, {"Free", "Next Bar", "Next 1/2 Bar"}},
+    {233, "LeMasque Start Mode", false, {"Notes", "Host Transport", "Manual Start/Stop"}},
     offOn(234, "LeMasque Lock Locators"),
     offOn(235, "LeMasque Trig Adsr2"),
     offOn(236, "LeMasque Trig Adsr3"),
@@ -113,9 +115,10 @@ std::string_view switchPositionText(int32_t tag, float value)
         return {};
     const auto count = static_cast<int32_t>(std::count_if(text->positions.begin(), text->positions.end(),
                                                           [](std::string_view p) { return !p.empty(); }));
-    // A switch of n positions sends the middle of each n-th; anything outside 0 to 1 takes the nearer end.
-    const float scaled = std::isfinite(value) ? std::floor(value * static_cast<float>(count)) : 0.0f;
-    const float position = std::clamp(scaled, 0.0f, static_cast<float>(count - 1));
+    // A switch of n positions sends the middle of each n-th, a ring any value of it; anything outside 0 to 1
+    // takes the nearer end. In double, as the ring picks its frame.
+    const double scaled = std::isfinite(value) ? std::floor(double{value} * count) : 0.0;
+    const double position = std::clamp(scaled, 0.0, static_cast<double>(count - 1));
     return text->positions[static_cast<std::size_t>(position)];
 }
 

@@ -30,6 +30,7 @@ class CBitmap;
 class CChoix;
 class CEditTexte;
 class CKick;
+class CTextEdit;
 class CPopUp;
 class CVeltoInterface;
 class CVeltoInterfaceGUI;
@@ -347,7 +348,18 @@ private:
     // Dispatch by tag.
     void dispatchTag(CControl* control, int32_t tag, float value);
     bool copyFieldText(CControl* control);
+    /// The end of an edit of a name dialog's field.
     void nameCommit(CControl* control);
+    /// Carries out the name box's request with the checked name in the text buffer: a new preset saved
+    /// under it, or a new text of an information field.
+    void useName();
+    CTextEdit* nameBoxField() const;
+    /// Shows the name box with an empty field and nothing asked yet; false when it is shown already.
+    bool openNameBox();
+    /// Hides the name box and forgets what it asked for; a name being typed ends unused.
+    void closeNameBox();
+    /// The name box's OK: the name typed, when the check accepts it, is used and the box closes.
+    void confirmNameBox();
     void informationFieldChoice(int32_t tag, float value);
     void confirm();
     void confirmDeletePreset(PendingDelete& pending, int32_t type, EditorPanel dialog);

@@ -157,7 +157,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
     case kParamFactoryLook:
         return;
     case 364:
-        if (showPanel(EditorPanel::EditNom))
+        if (openNameBox())
         {
             pendingNaming_ = 1;
             namingType_ = kProgramLibrary;
@@ -182,6 +182,7 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
     case 416:
         if (!isPushRelease(value))
             return;
+        closeNameBox(); // the name box belongs to the information dialog and goes with it
         for (EditorPanel p :
              {EditorPanel::SaisieInformation, EditorPanel::MIDI2, EditorPanel::About, EditorPanel::Help})
             if (hidePanel(p))
@@ -204,7 +205,11 @@ void VeltoEdit::dispatchTag(CControl* control, int32_t tag, float value)
         }
         return;
     case 425:
-        if (isPushRelease(value))
+        if (!isPushRelease(value))
+            return;
+        if (control->getParentView() == panel(EditorPanel::EditNom))
+            confirmNameBox();
+        else
             confirm();
         return;
     case kTagHelp:
@@ -262,14 +267,44 @@ bool VeltoEdit::copyFieldText(CControl* control)
     auto* field = dynamic_cast<CTextLabel*>(control);
     if (!field)
         return false;
+    // An edit the user ended with Escape changes nothing.
+    if (auto* edit = dynamic_cast<CTextEdit*>(control); edit && edit->bWasEscapePressed())
+        return false;
     // A text longer than the buffer fails the field's check: it leaves the buffer empty.
     return copyBounded(texte_, sizeof texte_, field->getText().c_str());
 }
 
 void VeltoEdit::nameCommit(CControl* control)
 {
-    if (!copyFieldText(control) || !checkName(texte_, kNameLimit))
+    auto* edit = dynamic_cast<CTextEdit*>(control);
+    // Only Return confirms a typed name (OK confirms the name box through its button): Escape drops the
+    // name box with its request, and a click elsewhere leaves it open with what was typed.
+    if (edit && edit->bWasEscapePressed() && control->getParentView() != panel(EditorPanel::EditRename))
+    {
+        closeNameBox();
         return;
+    }
+    if (!copyFieldText(control) || !checkName(texte_, kNameLimit) || !edit || !edit->bWasReturnPressed())
+        return;
+    if (panelShown(EditorPanel::EditNom))
+        useName();
+    for (int32_t level : {7, 8})
+    {
+        int32_t& pending = level == 7 ? pendingRename7_ : pendingRename8_;
+        if (!pending)
+            continue;
+        if (std::strcmp(texte_, "Factory") != 0)
+            bridge_->ChangeAllNomGroupe(level, texte_);
+        pending = 0;
+        if (hidePanel(EditorPanel::EditRename))
+            dialogOpen_ = 0;
+    }
+    if (hidePanel(EditorPanel::EditNom))
+        dialogOpen_ = 0;
+}
+
+void VeltoEdit::useName()
+{
     if (pendingNaming_)
     {
         bridge_->ChangeNomPreset(namingType_, texte_);
@@ -286,21 +321,57 @@ void VeltoEdit::nameCommit(CControl* control)
             ModifMenuInfo(menu, field, texte_);
             pendingField_[static_cast<std::size_t>(field)] = 0;
         }
-    auto* edit = dynamic_cast<CTextEdit*>(control);
-    const bool returnPressed = edit && edit->bWasReturnPressed();
-    for (int32_t level : {7, 8})
-    {
-        int32_t& pending = level == 7 ? pendingRename7_ : pendingRename8_;
-        if (!pending || !returnPressed)
-            continue;
-        if (std::strcmp(texte_, "Factory") != 0)
-            bridge_->ChangeAllNomGroupe(level, texte_);
-        pending = 0;
-        if (hidePanel(EditorPanel::EditRename))
-            dialogOpen_ = 0;
-    }
-    if (hidePanel(EditorPanel::EditNom))
-        dialogOpen_ = 0;
+}
+
+CTextEdit* VeltoEdit::nameBoxField() const
+{
+    const CViewContainer* box = panel(EditorPanel::EditNom);
+    for (int32_t i = 0; box && i < box->getNbViews(); ++i)
+        if (auto* field = dynamic_cast<CTextEdit*>(box->getView(i)))
+            return field;
+    return nullptr;
+}
+
+bool VeltoEdit::openNameBox()
+{
+    if (!showPanel(EditorPanel::EditNom))
+        return false;
+    // The box asks for one thing at a time, and the name is the one typed into it now.
+    pendingNaming_ = 0;
+    pendingField_.fill(0);
+    if (CTextEdit* field = nameBoxField())
+        field->setText("");
+    return true;
+}
+
+void VeltoEdit::closeNameBox()
+{
+    const bool fieldAsked =
+        std::any_of(pendingField_.begin(), pendingField_.end(), [](int32_t p) { return p; });
+    pendingNaming_ = 0;
+    pendingField_.fill(0);
+    // A name still being typed ends unconfirmed before the box goes.
+    CTextEdit* field = nameBoxField();
+    if (frame && field && frame->getFocusView() == field)
+        frame->setFocusView(nullptr);
+    hidePanel(EditorPanel::EditNom);
+    // The menu that offered a new text shows the preset's own again.
+    if (fieldAsked)
+        MiseAJourInfoPresets();
+}
+
+void VeltoEdit::confirmNameBox()
+{
+    CTextEdit* field = nameBoxField();
+    if (!field || !panelShown(EditorPanel::EditNom))
+        return;
+    const std::string& typed = field->getEditText();
+    // A name the check refuses leaves the box open, still asking.
+    if (!copyBounded(texte_, sizeof texte_, typed.c_str()) || !checkName(texte_, kNameLimit))
+        return;
+    useName();
+    closeNameBox();
+    dialogOpen_ = 0;
 }
 
 void VeltoEdit::ModifMenuInfo(CChoix* menu, int32_t field, char* text)
@@ -343,7 +414,7 @@ void VeltoEdit::informationFieldChoice(int32_t tag, float value)
     const int32_t n = bridge_->RetourneNbrListeChamp(kProgramLibrary, field);
     if (value < static_cast<float>(n))
         bridge_->setParameterAutomated(tag, value);
-    else if (showPanel(EditorPanel::EditNom))
+    else if (openNameBox())
         pendingField_[static_cast<std::size_t>(field)] = 1;
 }
 
@@ -427,8 +498,7 @@ void VeltoEdit::confirm()
 
 void VeltoEdit::FermetureDialogueOuverts()
 {
-    pendingField_.fill(0);
-    hidePanel(EditorPanel::EditNom);
+    closeNameBox();
     pendingRename7_ = 0;
     pendingRename8_ = 0;
     hidePanel(EditorPanel::EditRename);

@@ -65,7 +65,7 @@ enum class Rule
     TempoSync,
     ChorusType,
     Joystick,
-    StartMode,
+    Quantisation,
     ChordSequence,
     VoicesOrder,
     GroupName,
@@ -143,7 +143,7 @@ constexpr RuleTable makeRules()
     set(r, {174}, Rule::TempoSync);
     set(r, {177}, Rule::ChorusType);
     set(r, {183}, Rule::Joystick);
-    set(r, {231}, Rule::StartMode);
+    set(r, {231}, Rule::Quantisation);
     set(r, {224}, Rule::ChordSequence);
     set(r, {498}, Rule::VoicesOrder);
     set(r, {366, 367}, Rule::GroupName);
@@ -344,7 +344,8 @@ void rangeText(float v, TextOut text)
     put(text, v < 0.2f ? "16" : v < 0.4f ? "8" : v < 0.6f ? "4" : v < 0.8f ? "2" : "1");
 }
 
-void startModeText(float v, TextOut text)
+// When the mask sequencer's manual start and stop take effect (not its start mode, which has no text).
+void quantisationText(float v, TextOut text)
 {
     put(text, v == 0.0f ? "Free" : (v == 1.0f ? "Next Bar" : "Next 1/2 Bar"));
 }
@@ -516,8 +517,8 @@ void ConvertParamToValue(int32_t index, float v, ParamTextSource& source, const 
     case Rule::Joystick:
         put(text, ofThirds(v, "Lower", "Both", "Upper"));
         break;
-    case Rule::StartMode:
-        startModeText(v, text);
+    case Rule::Quantisation:
+        quantisationText(v, text);
         break;
     case Rule::ChordSequence:
         spelledOut(text, source.chordSequence(), kChordSequenceSize, 'c');

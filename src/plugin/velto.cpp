@@ -433,8 +433,11 @@ bool CVelto::getProgramNameIndexed(int32_t category, int32_t index, char* text)
 
 void CVelto::getProgramName(char* name)
 {
-    if (name)
-        libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameChars + 1);
+    if (!name)
+        return;
+    // The library's lists are read under the store lock (see ChangeGroupePreset).
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameChars + 1);
 }
 
 void CVelto::setProgramName(char* name)
@@ -771,16 +774,18 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     libraries_->SetPtrZoneChunk(ZoneChunk->selector);
     // The locator selections work on the restored program at once, before the engine takes it.
     Locators.rebuildMirrors(currentProgram(*ZoneChunk));
-    lock.unlock();
     libraries_->MajNomChunk();
     libraries_->RechercheNumeroEnCours();
     libraries_->MiseAJourIndexCourant();
+    lock.unlock();
     ProgramEnCours.store(1);
     setProgram(0);
     for (int32_t i = kReappliedGlobals.first; i <= kReappliedGlobals.last; ++i)
         changeParameter(i, getParameter(i), false);
+    lock.lock();
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
+    lock.unlock();
     updateDisplay();
     // The fade just started is cut short: processing plays on, and the next tick reprograms the engine.
     Fondu.FonduEnCours.store(0, std::memory_order_release);
@@ -931,10 +936,12 @@ void CVelto::ReprogrammationSynchrone()
 
 void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 {
+    // The selection reads the library's lists, which a sort choice on a host's thread rebuilds under the
+    // store lock.
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     const int numero = libraries_->GestionPresetProgramme.SelectionPreset(group7, group8, number);
     if (numero >= 0)
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->LecturePreset(numero); // both programs; the library then makes it current
         Locators.rebuildMirrors(currentProgram(*ZoneChunk));
     }
@@ -954,7 +961,12 @@ int CVelto::EcritureParametres(FILE* file)
 int CVelto::LectureParametre(FILE* file)
 {
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    return libraries_->LectureParametre(file);
+    const int result = libraries_->LectureParametre(file);
+    // A pattern is read on its own (chosen from the pattern menu, or the next one after a deletion): nothing
+    // else reprograms the mask sequencer for it, so it plays and shows at once.
+    if (libraries_->TypeGestionCourant == kTypeSequencer)
+        replayPattern();
+    return result;
 }
 
 int CVelto::CreateIdent()

@@ -415,6 +415,9 @@ private:
     bool programKeyboard(int32_t index, float value, ParamProgramme_2_0& program, bool fromEditor);
     bool programEffects(int32_t index, ParamProgramme_2_0& program, bool fromEditor);
     void programStartMode(float mode);
+    /// The engine and the editor's grid take the mask-sequencer pattern of the program in use, after a
+    /// pattern was read into it on its own. [control]
+    void replayPattern();
     /// Reprograms the engine from the stored values of index, which it leaves as they are (host tempo
     /// changes). [control], or [audio] with the store lock already held, so that it never waits.
     void ReProgramationParameter(int32_t index);

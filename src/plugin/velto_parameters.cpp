@@ -622,6 +622,7 @@ void CVelto::rescaleLocators()
 
 void CVelto::stepPreset(int32_t direction)
 {
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the library's lists and current indices
     CGestionPreset& library = libraries_->GestionPresetProgramme;
     int32_t n = library.RetournePresetCourant();
     const int32_t count = library.RetourneNombrePresetCourant();

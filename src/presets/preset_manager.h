@@ -201,7 +201,9 @@ public:
     /// Stores the current program as a new user preset under the current texts and makes it current.
     /// Creates nothing when one of those texts could not be stored in a preset file.
     void NouveauPreset(int garderIdentificateur);
-    void EffacePreset(int sousGroupe, int groupe, int preset);
+    /// Deletes the user preset at a position and loads the preset then selected into the program in use;
+    /// false when nothing was deleted (no such position, a factory preset, a file that could not be marked).
+    bool EffacePreset(int sousGroupe, int groupe, int preset);
     /// Deletes the user presets of a group (level 8) or of a sub-group of the current group.
     void EffaceBanque(int niveau, int index);
     int BanqueExiste(const char* nom);

@@ -107,22 +107,25 @@ void CGestionPreset::resetAndLoadFirst()
     LecturePreset(InfoZone->NumeroPreset, 0);
 }
 
-void CGestionPreset::EffacePreset(int sousGroupe, int groupe, int preset)
+bool CGestionPreset::EffacePreset(int sousGroupe, int groupe, int preset)
 {
     const InfoPreset* entry = entryAt(sousGroupe, groupe, preset);
     if (entry == nullptr || entry->Usine != 0)
-        return;
+        return false;
     if (!markRemoved(entry->NumeroPreset))
-        return;
+        return false;
     EcriturePresetFavori();
     InitImageDisquePresets();
     PresetCourant = 0;
     GroupeCourant = groupe < NbrGroupe ? groupe : 0;
-    SousGroupeCourant = sousGroupe < NbrSousGroupeRecherche ? sousGroupe : 0;
+    // The sub-groups counted are those of the group now current: a sub-group that went with the deleted
+    // preset, or one its group does not have, gives way to the group's first, so that a preset is selected.
+    SousGroupeCourant = sousGroupe < RetourneNombreGroupe(kLevelSubGroup, GroupeCourant) ? sousGroupe : 0;
     if (InfoZone == nullptr)
-        return;
+        return true;
     InfoZone->NumeroPreset = SelectionPreset(SousGroupeCourant, GroupeCourant, PresetCourant);
     LecturePreset(InfoZone->NumeroPreset, 0);
+    return true;
 }
 
 std::pair<int, int> CGestionPreset::groupRun(int niveau, int index) const

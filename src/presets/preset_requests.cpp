@@ -188,7 +188,8 @@ int PresetRequests::EffacePreset(int type, int sousGroupe, int groupe, int prese
     if (library == nullptr)
         return 0;
     libraries_.TypeGestionCourant = type;
-    library->EffacePreset(sousGroupe, groupe, preset);
+    if (library->EffacePreset(sousGroupe, groupe, preset) && type == kTypeProgramme)
+        loadSelectedProgram();
     redraw(type);
     return 0;
 }
@@ -198,8 +199,20 @@ int PresetRequests::EffaceBanque(int niveau, int index)
     const Guard lock(store_);
     libraries_.TypeGestionCourant = kTypeProgramme;
     libraries_.GestionPresetProgramme.EffaceBanque(niveau, index);
+    loadSelectedProgram();
     redraw(kTypeProgramme);
     return 0;
+}
+
+void PresetRequests::loadSelectedProgram()
+{
+    // The library has read the selected preset's body over the deleted sound. It is loaded again as a pick
+    // loads it, over the init program, so that the program is the preset's file; the load also has the
+    // engine and the editor take it.
+    const int numero = currentProgram(zone_).programInfo.NumeroPreset;
+    if (numero >= 0)
+        libraries_.LecturePresetAB(numero);
+    libraries_.TypeGestionCourant = kTypeProgramme; // the request's type, which the load's matching moved
 }
 
 int PresetRequests::ChangeAllNomGroupe(int niveau, const char* texte)

@@ -108,6 +108,8 @@ public:
 private:
     CGestionPreset* libraryOf(int type);
     void redraw(int type);
+    /// After a deletion: the program in use becomes the preset the library selected, as a pick loads it.
+    void loadSelectedProgram();
     int changeText(int type, const char* texte, void (CGestionPreset::*operation)(const char*));
 
     PresetLibraries& libraries_;

@@ -36,6 +36,75 @@ CControl* controlOf(const CViewContainer* panel, int32_t tag)
     return nullptr;
 }
 
+/// The middle of a view, in window coordinates.
+CPoint middleOf(const CView* view)
+{
+    CPoint point = view->getViewSize().getCenter();
+    view->localToFrame(point);
+    return point;
+}
+
+/// How the user leaves the name box after typing into its field.
+enum class Ending
+{
+    Return,
+    Ok, // the box's OK button
+    Escape,
+    ClickElsewhere, // a click on the information dialog beside the box
+    Close,          // the information dialog's CLOSE
+};
+
+struct NameBoxEnding
+{
+    const char* what;
+    Ending ending;
+    bool written; // the name typed reached the plug-in
+    bool stays;   // the box is still shown, holding what was typed
+};
+
+const NameBoxEnding kNameBoxEndings[] = {
+    {"Return", Ending::Return, true, false},  {"OK", Ending::Ok, true, false},
+    {"Escape", Ending::Escape, false, false}, {"a click elsewhere", Ending::ClickElsewhere, false, true},
+    {"CLOSE", Ending::Close, false, false},
+};
+
+/// Clicks into the shown name box's field, types text and ends the edit as ending says, with the window's
+/// mouse and keys.
+void typeIntoNameBox(gui::HeadlessFrame& window, const VeltoEdit& editor, const std::string& text,
+                     Ending ending)
+{
+    const CViewContainer* box = editor.panel(EditorPanel::EditNom);
+    const CViewContainer* information = editor.panel(EditorPanel::SaisieInformation);
+    CControl* field = controlOf(box, 382);
+    ASSERT_NE(field, nullptr);
+    const CPoint in = middleOf(field);
+    window.click(in.x, in.y);
+    window.type(text);
+    CPoint at;
+    switch (ending)
+    {
+    case Ending::Return:
+        window.keyDown({0, vst2::kKeyReturn, 0});
+        return;
+    case Ending::Escape:
+        window.keyDown({0, vst2::kKeyEscape, 0});
+        return;
+    case Ending::Ok:
+        ASSERT_NE(controlOf(box, 425), nullptr);
+        at = middleOf(controlOf(box, 425));
+        break;
+    case Ending::ClickElsewhere:
+        at = information->getViewSize().getTopLeft();
+        at.offset(5, 5);
+        break;
+    case Ending::Close:
+        ASSERT_NE(controlOf(information, 416), nullptr);
+        at = middleOf(controlOf(information, 416));
+        break;
+    }
+    window.click(at.x, at.y);
+}
+
 /// Records the updates that reach the registry, in order.
 class UpdateLog : public CReceptionMiseAJourComposant
 {
@@ -363,14 +432,14 @@ TEST_F(DialogsOnStandIn, TheRenameOkRenamesUnlessTheNameIsFactoryOrRefused)
         plugin_.log.clear();
         editor_->FermetureDialogueOuverts();
         editor_->askRenameGroup(c.level);
-        editText(382, c.text); // typed without Return: the OK button carries it out
+        editText(382, c.text, false); // typed without Return: the OK button carries it out
         EXPECT_TRUE(shown(EditorPanel::EditRename)) << c.text;
         push(425);
         EXPECT_EQ(plugin_.log, c.log) << c.level << " " << c.text;
         EXPECT_EQ(shown(EditorPanel::EditRename), c.stays) << c.text;
         if (c.stays)
         {
-            editText(382, "Pads");
+            editText(382, "Pads", false);
             push(425);
             EXPECT_EQ(plugin_.log, std::vector<std::string>{"rename " + std::to_string(c.level) + " Pads"})
                 << c.text << ": the rename waited";
@@ -420,6 +489,81 @@ TEST_F(DialogsOnStandIn, ARefusedNameKeepsTheDialogOpenAndItsActionPending)
     EXPECT_EQ(bank->getEntry(3)->getTitle(), "Night Pad 2");
     EXPECT_EQ(bank->getCurrentIndex(), 3);
     EXPECT_EQ(editor_->informationMenu(385)->getEntry(3)->getTitle(), "Night Pad 2");
+}
+
+TEST_F(DialogsOnStandIn, TheNameBoxUsesOnlyANameTheUserConfirmsAndOpensEmpty)
+{
+    open();
+    for (int32_t tag = 383; tag <= 388; ++tag)
+        for (const char* entry : {"a", "b", "c", " New ..."})
+            editor_->informationMenu(tag)->AjoutMenu(entry, 1);
+    struct Request
+    {
+        const char* what;
+        std::function<void()> ask;
+        std::vector<std::string> done; // what the name "Slim Moss" leads to
+    };
+    const Request requests[] = {
+        {"new preset", [&] { push(364); }, {"name 1 Slim Moss", "new preset 1"}},
+        {"new author", [&] { edit(384, 3.0f); }, {"author 1 Slim Moss"}},
+    };
+    for (const Request& r : requests)
+        for (const NameBoxEnding& e : kNameBoxEndings)
+        {
+            SCOPED_TRACE(std::string(r.what) + ", " + e.what);
+            editor_->FermetureDialogueOuverts();
+            edit(365, 0.75f); // INFO
+            r.ask();
+            ASSERT_TRUE(shown(EditorPanel::EditNom));
+            auto* field = dynamic_cast<CTextEdit*>(controlOf(editor_->panel(EditorPanel::EditNom), 382));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->getText(), "") << "the box opens empty";
+            plugin_.log.clear();
+            typeIntoNameBox(*window_, *editor_, "Slim Moss", e.ending);
+            EXPECT_EQ(plugin_.log, e.written ? r.done : std::vector<std::string>{});
+            EXPECT_EQ(shown(EditorPanel::EditNom), e.stays);
+            EXPECT_EQ(attached(EditorPanel::EditNom), e.stays);
+            if (e.stays)
+            {
+                EXPECT_EQ(field->getText(), "Slim Moss") << "the typed name waits for OK";
+                EXPECT_FALSE(field->isEditing());
+            }
+            if (e.ending == Ending::Close)
+            {
+                EXPECT_FALSE(editor_->getFrame()->isChild(editor_->panel(EditorPanel::SaisieInformation)));
+            }
+
+            // Whatever was asked before, the next box asks only its own question, with what is typed now.
+            editor_->FermetureDialogueOuverts();
+            edit(365, 0.75f);
+            edit(384, 3.0f);
+            plugin_.log.clear();
+            typeIntoNameBox(*window_, *editor_, "Next", Ending::Return);
+            EXPECT_EQ(plugin_.log, std::vector<std::string>{"author 1 Next"});
+        }
+}
+
+TEST_F(DialogsOnStandIn, EscapeInTheOtherTextFieldsSendsNothing)
+{
+    open();
+    // The preset name, the chord sequence and the controller number: "12" fits each.
+    for (int32_t tag : {375, 224, 445})
+        for (unsigned char ending : {vst2::kKeyEscape, vst2::kKeyReturn})
+        {
+            SCOPED_TRACE(std::to_string(tag) + (ending == vst2::kKeyEscape ? " Escape" : " Return"));
+            plugin_.log.clear();
+            SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
+            field->takeFocus();
+            for (char c : std::string("12"))
+            {
+                vst2::VstKeyCode key{c, 0, 0};
+                field->onKeyDown(key);
+            }
+            vst2::VstKeyCode end{0, ending, 0};
+            field->onKeyDown(end);
+            EXPECT_EQ(plugin_.log.empty(), ending == vst2::kKeyEscape);
+            EXPECT_EQ(field->getText(), ending == vst2::kKeyEscape ? "" : "12");
+        }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -562,13 +706,18 @@ protected:
         button->setValue(0.25f);
         editor_->valueChanged(button);
     }
-    /// Text typed into the name field of a name dialog and confirmed.
-    void enterName(EditorPanel p, const std::string& text)
+    /// Text typed into the name field of a name dialog and confirmed with Return, or else left as a press
+    /// on a button leaves it.
+    void enterName(EditorPanel p, const std::string& text, bool confirmed = true)
     {
         auto* field = dynamic_cast<CTextEdit*>(control(p, 382));
         ASSERT_NE(field, nullptr);
+        editor_->getFrame()->setFocusView(field);
         field->setText(text);
-        editor_->valueChanged(field);
+        if (confirmed)
+            window_->keyDown({0, vst2::kKeyReturn, 0});
+        else
+            editor_->getFrame()->setFocusView(nullptr);
     }
     bool shown(EditorPanel p) const { return editor_->panelShown(p); }
 };
@@ -757,7 +906,7 @@ TEST_P(ConfirmationsInHost, EndInTheFilesOfTheUserFolder)
     ASSERT_TRUE(shown(c.dialog));
     EXPECT_EQ(editor_->IsFenetreOuverte(), rename ? 0 : 1) << "the rename dialog leaves the flag alone";
     if (rename)
-        enterName(c.dialog, c.typed);
+        enterName(c.dialog, c.typed, false); // the dialog's button carries it out
     push(c.dialog, c.button);
     EXPECT_FALSE(shown(c.dialog));
     EXPECT_FALSE(editor_->getFrame()->isChild(editor_->panel(c.dialog)));
@@ -844,6 +993,77 @@ TEST_F(DialogsInHost, ANewPresetIsNamedInTheNameDialogAndSavedOnlyWithAValidName
     EXPECT_EQ(presetsNamed("Night Pad"), 1);
     enterName(EditorPanel::EditNom, "Night Pad");
     EXPECT_EQ(presetsNamed("Night Pad"), 1) << "the naming was used once";
+}
+
+TEST_F(DialogsInHost, TheNameBoxWritesAPresetOrAnAuthorOnlyWhenTheUserConfirmsIt)
+{
+    openHeadless();
+    idle();
+    ASSERT_TRUE(select("Warm Pad"));
+    idle();
+    auto presetNames = [&]
+    {
+        std::multiset<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(rig_.userFolder()))
+            if (entry.path().extension() == ".inf")
+            {
+                const std::string text = readWhole(entry.path().string());
+                const std::size_t from = text.find("!NOM_PRESET#") + 12;
+                names.insert(text.substr(from, text.find('#', from) - from));
+            }
+        return names;
+    };
+    auto author = [&] { return std::string(plugin_->ParamToValue(377)); };
+    auto openInformation = [&]
+    {
+        SharedPointer<CControl> info = makeOwned<CControl>(CRect(0, 0, 1, 1), editor_, 365);
+        info->setValue(1.0f);
+        editor_->valueChanged(info.get());
+        window_->idle();
+    };
+    struct Request
+    {
+        const char* what;
+        bool preset; // a new preset, else a new author
+    };
+    int number = 0;
+    for (const Request r : {Request{"new preset", true}, Request{"new author", false}})
+        for (const NameBoxEnding& e : kNameBoxEndings)
+        {
+            SCOPED_TRACE(std::string(r.what) + ", " + e.what);
+            const std::string name = "Slim Moss " + std::to_string(++number);
+            editor_->FermetureDialogueOuverts();
+            openInformation();
+            const std::string menuBefore = chosen(384);
+            if (r.preset)
+            {
+                const CPoint at = middleOf(control(EditorPanel::SaisieInformation, 364));
+                window_->click(at.x, at.y);
+            }
+            else
+            {
+                CChoix* authors = editor_->informationMenu(384);
+                authors->setValue(static_cast<float>(authors->getNbEntries() - 1)); // " New Author .."
+                editor_->valueChanged(authors);
+            }
+            ASSERT_TRUE(shown(EditorPanel::EditNom));
+            const std::multiset<std::string> before = presetNames();
+            const std::string authorBefore = author();
+            typeIntoNameBox(*window_, *editor_, name, e.ending);
+            idle();
+
+            std::multiset<std::string> expected = before;
+            if (r.preset && e.written)
+                expected.insert(name);
+            EXPECT_EQ(presetNames(), expected);
+            EXPECT_EQ(author(), !r.preset && e.written ? name : authorBefore);
+            EXPECT_EQ(shown(EditorPanel::EditNom), e.stays);
+            if (!r.preset && !e.stays)
+            {
+                EXPECT_EQ(chosen(384), e.written ? name : menuBefore)
+                    << "not the menu's offer of a new author";
+            }
+        }
 }
 
 TEST_F(DialogsInHost, ANewPresetIsCreatedOnTheLocalDayItIsSaved)

@@ -147,12 +147,18 @@ protected:
         control->setValue(value);
         editor_->valueChanged(control.get());
     }
-    /// A text field of tag that is no view of the window, confirming text.
-    void editText(int32_t tag, const std::string& text)
+    /// A text field of tag that is no view of the window, where text is typed and confirmed with Return, or
+    /// else left as a click elsewhere leaves it.
+    void editText(int32_t tag, const std::string& text, bool confirmed = true)
     {
         SharedPointer<CTextEdit> field = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_.get(), tag);
+        field->takeFocus();
         field->setText(text);
-        editor_->valueChanged(field.get());
+        vst2::VstKeyCode enter{0, vst2::kKeyReturn, 0};
+        if (confirmed)
+            field->onKeyDown(enter);
+        else
+            field->looseFocus();
     }
 
     Plugin plugin_;

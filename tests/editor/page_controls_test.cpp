@@ -9,6 +9,7 @@
 #include "controls/modulation_pad.h"
 #include "controls/multi_position_switch.h"
 #include "controls/on_screen_keyboard.h"
+#include "controls/parameter_indices.h"
 #include "controls/parameter_popup.h"
 #include "controls/push_button.h"
 #include "controls/rotary_knob.h"
@@ -1067,6 +1068,48 @@ TEST_F(EditorPages, AClickOnASelectorsCellLightsThatCell)
     // The LFO choices of the oscillators and of the modulation page, the mask's start mode, bars and
     // snapping, the chorus type and the pan switch.
     EXPECT_GE(checked, 10);
+}
+
+TEST_F(EditorPages, EachCaptionOfTheMaskStartModeNamesWhatStartsTheMask)
+{
+    openAndFill();
+    const layout::Page& page = showPage("mask");
+    const auto row = std::find_if(page.controls.begin(), page.controls.end(),
+                                  [](const layout::Control& r) { return r.tag == kParamStartMode; });
+    ASSERT_NE(row, page.controls.end());
+    const CTypeSwitchXPos* record = editor_->skinTable()->GetTypeSwitchXPos(row->record);
+    const std::optional<SelectorArt> art = selectorArt(row->record);
+    ASSERT_TRUE(record && art);
+    CViewContainer* holder = editor_->panel(EditorPanel::LeMasque);
+    auto* selector = controlOf<CSwitchXPos>(holder, kParamStartMode);
+    ASSERT_NE(selector, nullptr);
+    CRect place = selector->getViewSize();
+    place.offset(holder->getViewSize().left, holder->getViewSize().top);
+    // The plug-in's start modes: the notes start the mask, the host's transport runs it, or it is started
+    // and stopped by hand.
+    const std::map<std::string, int32_t> modes = {{"NOTES", 0}, {"HOST", 1}, {"MANUAL", 2}};
+    const int32_t n = record->PictureCount;
+    ASSERT_EQ(static_cast<int32_t>(art->cells.size()), n);
+    std::set<int32_t> reached;
+    for (int32_t c = 0; c < n; ++c)
+    {
+        const std::string& caption = art->cells[static_cast<std::size_t>(c)];
+        SCOPED_TRACE(caption);
+        ASSERT_TRUE(modes.contains(caption)) << "a caption that names no start mode";
+        // Away from the cell first: a click on the cell already lit steps on to the next position.
+        for (int32_t other = 0; other < n && litCell(*selector, *record, *art) == c; ++other)
+        {
+            plugin_->setParameterAutomated(kParamStartMode, (static_cast<float>(other) + 0.5f) / n);
+            idle();
+        }
+        ASSERT_NE(litCell(*selector, *record, *art), c);
+        const CPoint at = cellCentre(place, *art, c, n);
+        window_->click(at.x, at.y);
+        EXPECT_EQ(litCell(*selector, *record, *art), c);
+        EXPECT_EQ(plugin_->startMode(), modes.at(caption));
+        reached.insert(plugin_->startMode());
+    }
+    EXPECT_EQ(reached.size(), 3u) << "every mode has its cell";
 }
 
 TEST_F(EditorPages, EveryTabOfBothStripsOpensThePageItsCaptionNamesAndLightsInEverySkin)

@@ -12,6 +12,9 @@
 #include "params/options_file.h"
 #include "plugin/plugin_audio.h"
 #include "presets/user_default_file.h"
+#include "skin-art/art.h"
+#include "skin-art/layout.h"
+#include "skin-art/manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +22,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velto::test
 {
@@ -383,6 +388,18 @@ protected:
         return found;
     }
 
+    /// A point of the control of row on page that the hit test gives to tag: a dual knob's part stands for
+    /// its parameter.
+    CPoint pointOver(const layout::Page& page, const layout::Control& row, int32_t tag) const
+    {
+        const CRect control = controlRect(page, row);
+        CPoint over = control.getCenter();
+        for (CCoord x = control.left; row.kind == layout::Kind::Dual && x < control.right; ++x)
+            if (editor_->GetIndexVST(static_cast<int32_t>(x), static_cast<int32_t>(over.y)) == tag)
+                return {x, over.y};
+        return over;
+    }
+
     /// Moves the pointer off every control and then rests it at point for the ticks a pop-up waits.
     void restAt(const CPoint& point)
     {
@@ -454,7 +471,10 @@ TEST_F(HoverInHost, EverySwitchAndMenuSaysItsNameAndTheValueItShows)
         {"series1", 205, 1.0f, "Filter Order : VCF > EQ"},
         {"series1", 206, 1.0f, "Filter Mute : On"},
         {"series2", 205, 0.0f, "Filter Order : EQ > VCF"},
-        {"mask", 233, 0.0f, "LeMasque Start Mode : Free"},
+        {"main", 125, 0.5f, "Filter Type : BP1"},
+        {"mask", 233, 0.0f, "LeMasque Start Mode : Notes"},
+        {"mask", 233, 0.5f, "LeMasque Start Mode : Host Transport"},
+        {"mask", 233, 1.0f, "LeMasque Start Mode : Manual Start/Stop"},
         {"mask", 227, 0.625f, "LeMasque Bars : 3 Bars"},
         {"modulation", 199, 0.5f, "Tremolo LFO : LFO 2"},
         {"main", 204, 0.0f, "EQ Filter : None"},
@@ -468,16 +488,7 @@ TEST_F(HoverInHost, EverySwitchAndMenuSaysItsNameAndTheValueItShows)
         const auto row = std::find_if(page.controls.begin(), page.controls.end(),
                                       [&](const layout::Control& r) { return r.tag == c.tag; });
         ASSERT_NE(row, page.controls.end());
-        const CRect control = controlRect(page, *row);
-        // A dual knob's part stands for the parameter: a point of the control that the hit test gives it.
-        CPoint over = control.getCenter();
-        for (CCoord x = control.left; row->kind == layout::Kind::Dual && x < control.right; ++x)
-            if (editor_->GetIndexVST(static_cast<int32_t>(x), static_cast<int32_t>(over.y)) == c.tag)
-            {
-                over.x = x;
-                break;
-            }
-        restAt(over);
+        restAt(pointOver(page, *row, c.tag));
         ASSERT_TRUE(editor_->popUpShown());
         std::string expected = c.line;
         if (expected.empty())
@@ -488,6 +499,50 @@ TEST_F(HoverInHost, EverySwitchAndMenuSaysItsNameAndTheValueItShows)
         }
         EXPECT_EQ(std::string(editor_->popUp()->line()), expected);
     }
+}
+
+TEST_F(HoverInHost, ARingOfLabelsSaysTheLabelItLights)
+{
+    std::string error;
+    const std::optional<skinart::Manifest> manifest = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+    ASSERT_TRUE(manifest) << error;
+    int32_t checked = 0;
+    for (std::string_view name : kPages)
+    {
+        const layout::Page& page = showPage(name);
+        for (const layout::Control& row : page.controls)
+        {
+            if (row.kind != layout::Kind::Dual)
+                continue;
+            const skinart::Picture* ring =
+                manifest->find(skinart::recordPictures(layout::Kind::Dual, row.record).first);
+            ASSERT_NE(ring, nullptr);
+            if (ring->art != "ring5")
+                continue;
+            const std::vector<std::string> labels =
+                skinart::split(skinart::split(ring->args, '|').at(1), ',');
+            ASSERT_EQ(static_cast<int32_t>(labels.size()), ring->frames);
+            // The ring lights the label of frame floor(frames x value); both ends of each step.
+            for (int32_t frame = 0; frame < ring->frames; ++frame)
+                for (double within : {0.0, 0.999})
+                {
+                    const float value = static_cast<float>((frame + within) / ring->frames);
+                    SCOPED_TRACE(std::string(name) + " tag " + std::to_string(row.tag) + " value " +
+                                 std::to_string(value));
+                    plugin_->setParameter(row.tag, value);
+                    idle();
+                    restAt(pointOver(page, row, row.tag));
+                    ASSERT_TRUE(editor_->popUpShown());
+                    ASSERT_EQ(editor_->popUp()->boundIndex(), row.tag);
+                    const std::string line = editor_->popUp()->line();
+                    const std::size_t colon = line.find(" : ");
+                    ASSERT_NE(colon, std::string::npos) << line;
+                    EXPECT_EQ(line.substr(colon + 3), labels[static_cast<std::size_t>(frame)]);
+                }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3) << "the two oscillator ranges and the filter type";
 }
 
 TEST_F(EditorInHost, NoPopUpShowsOverADialog)
@@ -520,16 +575,25 @@ TEST_F(EditorInHost, NoPopUpShowsOverADialog)
     // information dialog stays.
     press(364, 1.0f);
     ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
-    SharedPointer<CTextEdit> name = makeOwned<CTextEdit>(CRect(0, 0, 1, 1), editor_, 382);
-    name->setText("Over The Dialog");
-    editor_->valueChanged(name.get());
+    CViewContainer* box = editor_->panel(EditorPanel::EditNom);
+    CTextEdit* name = nullptr;
+    for (int32_t i = 0; i < box->getNbViews() && !name; ++i)
+        name = dynamic_cast<CTextEdit*>(box->getView(i));
+    ASSERT_NE(name, nullptr);
+    editor_->getFrame()->setFocusView(name);
+    window_->type("Over The Dialog");
+    window_->keyDown({0, vst2::kKeyReturn, 0});
     ASSERT_FALSE(editor_->panelShown(EditorPanel::EditNom));
     ASSERT_TRUE(editor_->panelShown(EditorPanel::SaisieInformation));
     idle(8);
     EXPECT_FALSE(editor_->popUpShown());
 
+    // CLOSE with the name box open takes both away.
+    press(364, 1.0f);
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
     press(416, 0.25f); // CLOSE
     ASSERT_FALSE(editor_->panelShown(EditorPanel::SaisieInformation));
+    ASSERT_FALSE(editor_->panelShown(EditorPanel::EditNom));
     idle(6);
     EXPECT_TRUE(editor_->popUpShown()) << "with the dialog gone the knob shows its value again";
 }

@@ -366,7 +366,7 @@ TEST_F(EditorOnStandIn, AConfirmedDeleteActsOnlyOnThePresetItWasAskedFor)
     EXPECT_TRUE(plugin_.log.empty());
 
     editor_->askRenameGroup(7);
-    editText(382, "Factory");
+    editText(382, "Factory", false);
     edit(425, 0.0f);
     EXPECT_TRUE(plugin_.log.empty()) << "\"Factory\" renames nothing";
     EXPECT_FALSE(editor_->panelShown(EditorPanel::EditRename));

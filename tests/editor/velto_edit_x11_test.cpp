@@ -16,6 +16,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +256,80 @@ TEST_F(VeltoEditorX11, ModifiersAndDoubleClicksReachTheKnobs)
             << "a default apart from the start";
         EXPECT_NEAR(plugin_->getParameter(c.tag), expected, 1e-4f);
     }
+    request(vst2::effEditClose);
+}
+
+// The name box through real keys: typing, the space bar included, stays in its field; Escape leaves it
+// without a preset; Return saves the name typed; once the box is gone the space bar is the host's again.
+TEST_F(VeltoEditorX11, TheNameBoxKeepsItsKeysAndSavesOnlyOnReturn)
+{
+    ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+    idleFor(100);
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+    XSelectInput(display_, parent_, KeyPressMask);
+    auto clickOn = [this](const CViewContainer* holder, int32_t tag)
+    {
+        for (int32_t i = 0; holder && i < holder->getNbViews(); ++i)
+            if (auto* control = dynamic_cast<CControl*>(holder->getView(i));
+                control && control->getTag() == tag)
+            {
+                CPoint at = control->getViewSize().getCenter();
+                control->localToFrame(at);
+                clickAt(static_cast<int>(at.x), static_cast<int>(at.y));
+                return true;
+            }
+        return false;
+    };
+    auto typeText = [this](const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            pressKey(*c == ' ' ? XK_space : static_cast<KeySym>(*c));
+    };
+    auto hostKeys = [this]
+    {
+        std::vector<std::string> keys;
+        XEvent event;
+        while (XCheckWindowEvent(display_, parent_, KeyPressMask, &event))
+            keys.push_back(XKeysymToString(XLookupKeysym(&event.xkey, 0)));
+        return keys;
+    };
+    auto presetsNamed = [this](const std::string& name)
+    {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(rig_.userFolder(), error))
+        {
+            if (entry.path().extension() != ".inf")
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (text.find("!NOM_PRESET#" + name + "#") != std::string::npos)
+                ++count;
+        }
+        return count;
+    };
+    CFrame* frame = editor_->getFrame();
+    ASSERT_TRUE(clickOn(frame, 365)); // INFO
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::SaisieInformation));
+
+    for (KeySym ending : {XK_Escape, XK_Return})
+    {
+        SCOPED_TRACE(XKeysymToString(ending));
+        ASSERT_TRUE(clickOn(editor_->panel(EditorPanel::SaisieInformation), 364)); // NEW
+        ASSERT_TRUE(editor_->panelShown(EditorPanel::EditNom));
+        ASSERT_TRUE(clickOn(editor_->panel(EditorPanel::EditNom), 382));
+        typeText("slim moss"); // XTest sends the keys unshifted
+        pressKey(ending);
+        EXPECT_FALSE(editor_->panelShown(EditorPanel::EditNom));
+        EXPECT_EQ(presetsNamed("slim moss"), ending == XK_Return ? 1 : 0);
+        EXPECT_EQ(hostKeys(), std::vector<std::string>{}) << "the field kept every key";
+    }
+
+    ASSERT_TRUE(clickOn(editor_->panel(EditorPanel::SaisieInformation), 416)); // CLOSE
+    clickAt(448, 15);                                                          // the logo: no control
+    pressKey(XK_space);
+    EXPECT_EQ(hostKeys(), std::vector<std::string>{"space"});
     request(vst2::effEditClose);
 }
 

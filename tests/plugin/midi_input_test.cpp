@@ -2,6 +2,7 @@
 // and the engine programming of MIDI values that find the store busy.
 #include "plugin/velto.h"
 
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/scripted_host.h"
 #include "support/case_names.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -213,6 +215,41 @@ TEST_F(MidiInput, EngineProgrammingThatFindsTheStoreBusyFollowsWithTheNextCall)
     EXPECT_EQ(plugin->getParameter(78), 0.75f);
     EXPECT_FLOAT_EQ(plugin->getParameter(79), 1.0f - 127.0f / 127.0f);
     EXPECT_FLOAT_EQ(plugin->getParameter(80), 64.0f / 127.0f);
+}
+
+// The preset menus' sort choices (330, 331) regroup the program library on whatever thread the host sets
+// them, while the timer applies MIDI program changes from the same lists; the sanitizer builds report any
+// read of lists being rebuilt.
+TEST_F(MidiInput, ProgramChangesAtTheTimerMeetSortChoicesOnAHostThreadSafely)
+{
+    ASSERT_TRUE(plugin->isReady());
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            vst2::Descriptor* d = plugin->getDescriptor();
+            for (int i = 0; !done.load(); ++i)
+                d->setParameter(d, kParamGroupSort + i % 2, static_cast<float>(i % 7) / 6.0f);
+        });
+    for (unsigned char i = 0; i < 200; ++i)
+    {
+        send({{0xB0, 0, 0}, {0xB0, 32, 0}, {0xC0, static_cast<unsigned char>(i % 3), 0}});
+        block(128);
+        test::tick(*plugin);
+    }
+    done = true;
+    host.join();
+
+    // What the lists say is what a program change picks.
+    plugin->setParameter(kParamGroupSort, 0.0f);
+    plugin->setParameter(kParamBankSort, 0.0f);
+    send({{0xC0, 1, 0}});
+    test::tick(*plugin);
+    char listed[3][64] = {};
+    plugin->RetourneNomPreset(1, listed[0], listed[1], listed[2], 0, 0, 1);
+    char current[vst2::kMaxProgramNameChars + 1] = {};
+    plugin->getProgramName(current);
+    EXPECT_EQ(std::string(current), std::string(listed[2]).substr(0, vst2::kMaxProgramNameChars));
 }
 
 TEST(MidiInputHost, ResumeTellsTheHostThatThePlugInTakesMidi)

@@ -55,6 +55,17 @@ inline std::vector<float> renderOutput(CVelto& plugin, int32_t n, int32_t block 
     return left;
 }
 
+/// Plays and ticks the timer until a program-change fade has run out and the engine took the new program.
+inline void settleProgramChange(CVelto& plugin)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        renderOutput(plugin, 4410);
+        tick(plugin);
+    }
+    renderOutput(plugin, 4410);
+}
+
 inline double rmsFrom(const std::vector<float>& x, std::size_t from)
 {
     double e = 0.0;

@@ -136,7 +136,7 @@ TEST_F(Editing, DeletingAPresetLeavesTheMarkerAndNothingElse)
     auto files = presetFiles();
     int s = -1, g = -1, p = -1;
     positionOf(1002, s, g, p);
-    library.EffacePreset(s, g, p);
+    EXPECT_TRUE(library.EffacePreset(s, g, p));
     EXPECT_EQ(readFile(user + "preset1002.inf"), "!removed#");
     files["preset1002.inf"] = "!removed#";
     files.erase("preset1002.prt");
@@ -158,7 +158,7 @@ TEST_F(Editing, DeletingWhatIsNoUserPresetChangesNothing)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(velto::test::rowTrace(rows, row));
-        library.EffacePreset(row[0], row[1], row[2]);
+        EXPECT_FALSE(library.EffacePreset(row[0], row[1], row[2]));
         EXPECT_EQ(presetFiles(), files) << row[0] << " " << row[1] << " " << row[2];
         EXPECT_EQ(zone.NumeroPreset, 1001);
     }

@@ -231,6 +231,7 @@ void CTextEdit::takeFocus()
         return;
     editing_ = true;
     returnPressed_ = false;
+    escapePressed_ = false;
     editText_ = text_;
     caret_ = editText_.size();
     setDirty(true);
@@ -241,7 +242,8 @@ void CTextEdit::looseFocus()
     if (!editing_)
         return;
     editing_ = false;
-    text_ = editText_;
+    if (!escapePressed_)
+        text_ = editText_;
     editText_.clear();
     // Reported whether or not the text changed.
     SharedPointer<CTextEdit> keep(this);
@@ -260,6 +262,7 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& key)
     case vst2::kKeyReturn:
     case vst2::kKeyEscape:
         returnPressed_ = key.virt == vst2::kKeyReturn;
+        escapePressed_ = key.virt == vst2::kKeyEscape;
         if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
             frame->setFocusView(nullptr);
         else

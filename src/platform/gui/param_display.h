@@ -93,7 +93,8 @@ public:
     /// While editing: characters, BackSpace, Delete, Left, Right, Home, End; Return and Escape end it.
     int32_t onKeyDown(VstKeyCode& key) override;
     void takeFocus() override;
-    /// Ends editing: the edited text becomes the text and is reported, changed or not.
+    /// Ends editing and reports it, changed or not: the edited text becomes the text, unless Escape ended
+    /// the edit, which keeps the text the field had.
     void looseFocus() override;
 
     bool isEditing() const { return editing_; }
@@ -101,10 +102,13 @@ public:
     const std::string& getEditText() const { return editing_ ? editText_ : text_; }
     /// Whether Return ended the last edit.
     bool bWasReturnPressed() const { return returnPressed_; }
+    /// Whether Escape ended the last edit: the user dropped what was typed.
+    bool bWasEscapePressed() const { return escapePressed_; }
 
 private:
     bool editing_ = false;
     bool returnPressed_ = false;
+    bool escapePressed_ = false;
     std::string editText_;
     size_t caret_ = 0; // byte position in editText_
 };

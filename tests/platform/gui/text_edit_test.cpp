@@ -1,5 +1,5 @@
-// The text field: every end of editing is reported, changed or not, and setText during editing replaces
-// the text being edited.
+// The text field: every end of editing is reported, changed or not, with how it ended (Escape keeps the text
+// the field had), and setText during editing replaces the text being edited.
 #include "kit_fixture.h"
 
 #include "platform/gui/param_display.h"
@@ -37,6 +37,7 @@ struct EndCase
     vst2::VstKeyCode ending; // virt 0: a click elsewhere ends it
     std::string text;
     bool returnPressed;
+    bool escapePressed;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os)
@@ -61,15 +62,16 @@ TEST_P(TextEditEnd, EveryEndOfEditingIsReportedOnceInsideAnEdit)
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(field->getText(), c.text);
     EXPECT_EQ(field->bWasReturnPressed(), c.returnPressed);
+    EXPECT_EQ(field->bWasEscapePressed(), c.escapePressed);
     EXPECT_EQ(log.entries, (Entries{"begin 12", "host begin 12", "value 12", "end 12", "host end 12"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CTextEdit, TextEditEnd,
-    ::testing::Values(EndCase{"return_changed", "!", {0, vst2::kKeyReturn, 0}, "start!", true},
-                      EndCase{"return_unchanged", "", {0, vst2::kKeyReturn, 0}, "start", true},
-                      EndCase{"escape", "x", {0, vst2::kKeyEscape, 0}, "startx", false},
-                      EndCase{"click_elsewhere", "", {0, 0, 0}, "start", false}),
+    ::testing::Values(EndCase{"return_changed", "!", {0, vst2::kKeyReturn, 0}, "start!", true, false},
+                      EndCase{"return_unchanged", "", {0, vst2::kKeyReturn, 0}, "start", true, false},
+                      EndCase{"escape", "x", {0, vst2::kKeyEscape, 0}, "start", false, true},
+                      EndCase{"click_elsewhere", "x", {0, 0, 0}, "startx", false, false}),
     test::kCaseName);
 
 TEST_F(TextEditFixture, SetTextWhileEditingReplacesTheOpenEdit)
