@@ -3,6 +3,7 @@
 #include "params/token_reader.h"
 #include "platform/system/file_access.h"
 #include "platform/system/number_text.h"
+#include "platform/system/shared_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,20 +112,22 @@ int truncateToInt(float value) noexcept
     return static_cast<int>(value);
 }
 
-bool writeLines(std::FILE* file, const ZoneChunk_2_0& zone)
+bool writeLine(std::FILE* file, const OptionLine& line, float value)
 {
     char texteLigne[kTexteLigneSize];
+    if (line.format == Format::Integer)
+        platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%d#\n", line.key, truncateToInt(value));
+    else
+        platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%e#\n", line.key, static_cast<double>(value));
+    return std::fputs(texteLigne, file) != EOF;
+}
+
+bool writeLines(std::FILE* file, const ZoneChunk_2_0& zone)
+{
     for (const OptionLine& line : kLines)
-    {
-        const float value = zone.*line.field;
-        if (line.format == Format::Integer)
-            platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%d#\n", line.key, truncateToInt(value));
-        else
-            platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%e#\n", line.key,
-                              static_cast<double>(value));
-        if (std::fputs(texteLigne, file) == EOF)
+        if (!writeLine(file, line, zone.*line.field))
             return false;
-    }
+    char texteLigne[kTexteLigneSize];
     platform::formatC(texteLigne, sizeof(texteLigne), "!%s#%d#\n", kSaveInProjectKey, 0);
     return std::fputs(texteLigne, file) != EOF;
 }
@@ -152,6 +155,88 @@ void setMirror(ParamContext& context, Mirror mirror, int value) noexcept
         break;
     }
 }
+
+/// Reads "!KEY#value#" entries of an options file into the zone's option values and the mirrors.
+void readOptions(std::FILE* file, ZoneChunk_2_0& zone, ParamContext& context)
+{
+    char key[kKeyBufferSize];
+    char texteLigne[kTexteLigneSize];
+    while (!endOfInput(file))
+    {
+        LectureChaine(file, key, sizeof(key));
+        const ReadKey* match = nullptr;
+        for (const ReadKey& candidate : kReadKeys)
+            if (std::strcmp(key, candidate.key) == 0)
+            {
+                match = &candidate;
+                break;
+            }
+        if (match == nullptr)
+            continue; // an unknown key, or the value of one, is dropped token by token
+
+        LectureChaine(file, texteLigne, sizeof(texteLigne));
+        const double number = platform::parseDoubleC(texteLigne);
+        if (!std::isfinite(static_cast<float>(number)))
+            continue;
+        if (match->conversion == Format::Integer)
+        {
+            const int value = platform::parseIntC(texteLigne);
+            // A choice that no menu offers was not written by us: the option keeps what it had.
+            if (value < 0 || value > match->maximum)
+                continue;
+            zone.*match->field = static_cast<float>(value);
+            setMirror(context, match->mirror, value);
+        }
+        else
+        {
+            zone.*match->field = static_cast<float>(number);
+        }
+    }
+}
+
+platform::SharedFile optionsFile(const std::string& userFolder)
+{
+    return platform::SharedFile(userFolder, kOptionsFileName, kOptionsFileLimit);
+}
+
+/// The options as a reader takes them: into the caller's zone and mirrors, over what they hold.
+class OptionsReading final : public platform::SharedContent
+{
+public:
+    OptionsReading(ZoneChunk_2_0& zone, ParamContext& context) : zone_(zone), context_(context) {}
+    void begin(bool) override {}
+    void apply(std::FILE* file) override { readOptions(file, zone_, context_); }
+    bool write(std::FILE*) override { return false; }
+
+private:
+    ZoneChunk_2_0& zone_;
+    ParamContext& context_;
+};
+
+/// The options as a merge takes them: the defaults, under this writer's values when it has noted any,
+/// under the file and the waiting changes.
+class OptionsMerge final : public platform::SharedContent
+{
+public:
+    explicit OptionsMerge(const float* values) : values_(values) {}
+    void begin(bool) override
+    {
+        InitZoneOptions(*zone_);
+        if (values_ != nullptr)
+            for (int index = OptionsWriter::kFirstOption; index <= OptionsWriter::kLastOption; ++index)
+                *zoneParameter(*zone_, index) = values_[index - OptionsWriter::kFirstOption];
+    }
+    void apply(std::FILE* file) override
+    {
+        ParamContext unused;
+        readOptions(file, *zone_, unused);
+    }
+    bool write(std::FILE* file) override { return writeLines(file, *zone_); }
+
+private:
+    const float* values_;
+    std::unique_ptr<ZoneChunk_2_0> zone_ = std::make_unique<ZoneChunk_2_0>();
+};
 
 int writeOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
 {
@@ -190,6 +275,7 @@ void OptionsWriter::copyValues(const ZoneChunk_2_0& zone)
 {
     for (std::size_t i = 0; i < kCount; ++i)
         values_[i] = *zoneParameter(zone, kFirstOption + static_cast<int>(i));
+    hasValues_ = true;
 }
 
 bool OptionsWriter::Change(const ZoneChunk_2_0& zone, int index)
@@ -212,76 +298,59 @@ void OptionsWriter::ChangeAll(const ZoneChunk_2_0& zone)
 bool OptionsWriter::Pending() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return changed_.any();
+    return changed_.any() || waiting_;
 }
 
-int OptionsWriter::Flush(const std::string& userFolder, platform::LockWait wait)
+int OptionsWriter::Flush(const std::string& userFolder)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (changed_.none())
-        return 0;
-    if (userFolder.empty())
+        return waiting_ ? merge(userFolder) : 0;
+    auto zone = std::make_unique<ZoneChunk_2_0>();
+    InitZoneOptions(*zone);
+    for (std::size_t i = 0; i < kCount; ++i)
+        *zoneParameter(*zone, kFirstOption + static_cast<int>(i)) = values_[i];
+    const auto change = [&](std::FILE* file)
     {
-        changed_.reset(); // no folder to write into
-        return -1;
-    }
-    const platform::FolderLock folderLock(userFolder, wait);
-    if (folderLock.busy() && wait == platform::LockWait::None)
-        return 1;
-    // Every instance keeps its options in memory: the file takes this one's changes over what the others
-    // wrote meanwhile, read under the lock that their writes take too; this one's values fill the rest.
-    auto merged = std::make_unique<ZoneChunk_2_0>();
-    InitZoneOptions(*merged);
-    for (std::size_t i = 0; i < kCount; ++i)
-        *zoneParameter(*merged, kFirstOption + static_cast<int>(i)) = values_[i];
-    ParamContext unused;
-    LectureOptions(*merged, unused, userFolder);
-    for (std::size_t i = 0; i < kCount; ++i)
-        if (changed_.test(i))
-            *zoneParameter(*merged, kFirstOption + static_cast<int>(i)) = values_[i];
-    changed_.reset();
-    return writeOptions(*merged, userFolder);
+        if (changed_.all())
+            return writeLines(file, *zone);
+        // The lines of the options changed, in the file's format and order.
+        for (const OptionLine& line : kLines)
+            for (std::size_t i = 0; i < kCount; ++i)
+                if (changed_.test(i) &&
+                    zoneParameter(*zone, kFirstOption + static_cast<int>(i)) == &((*zone).*line.field) &&
+                    !writeLine(file, line, values_[i]))
+                    return false;
+        return true;
+    };
+    OptionsMerge merged(values_.data());
+    const platform::SharedResult result = optionsFile(userFolder).store(change, merged);
+    changed_.reset(); // kept in its waiting file, or given up as after any failed write
+    return outcome(result);
+}
+
+void OptionsWriter::Merge(const std::string& userFolder)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    merge(userFolder);
+}
+
+int OptionsWriter::merge(const std::string& userFolder)
+{
+    OptionsMerge merged(hasValues_ ? values_.data() : nullptr);
+    return outcome(optionsFile(userFolder).merge(merged));
+}
+
+int OptionsWriter::outcome(platform::SharedResult result)
+{
+    waiting_ = result == platform::SharedResult::Waiting;
+    return result == platform::SharedResult::Written ? 0 : waiting_ ? 1 : -1;
 }
 
 void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder)
 {
-    const platform::FilePtr file = platform::openRegularFile(optionsPath(userFolder), kOptionsFileLimit);
-    if (!file)
-        return;
-
-    char key[kKeyBufferSize];
-    char texteLigne[kTexteLigneSize];
-    while (!endOfInput(file.get()))
-    {
-        LectureChaine(file.get(), key, sizeof(key));
-        const ReadKey* match = nullptr;
-        for (const ReadKey& candidate : kReadKeys)
-            if (std::strcmp(key, candidate.key) == 0)
-            {
-                match = &candidate;
-                break;
-            }
-        if (match == nullptr)
-            continue; // an unknown key, or the value of one, is dropped token by token
-
-        LectureChaine(file.get(), texteLigne, sizeof(texteLigne));
-        const double number = platform::parseDoubleC(texteLigne);
-        if (!std::isfinite(static_cast<float>(number)))
-            continue;
-        if (match->conversion == Format::Integer)
-        {
-            const int value = platform::parseIntC(texteLigne);
-            // A choice that no menu offers was not written by us: the option keeps what it had.
-            if (value < 0 || value > match->maximum)
-                continue;
-            zone.*match->field = static_cast<float>(value);
-            setMirror(context, match->mirror, value);
-        }
-        else
-        {
-            zone.*match->field = static_cast<float>(number);
-        }
-    }
+    OptionsReading reading(zone, context);
+    optionsFile(userFolder).read(reading);
 }
 
 } // namespace velto

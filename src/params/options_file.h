@@ -5,6 +5,7 @@
 #include "params/param_context.h"
 #include "params/program_record.h"
 #include "platform/system/file_access.h"
+#include "platform/system/shared_file.h"
 
 #include <array>
 #include <bitset>
@@ -22,16 +23,15 @@ inline constexpr const char* kOptionsFileName = "options";
 void InitZoneOptions(ZoneChunk_2_0& zone) noexcept;
 
 /// Writes the options file of userFolder (with or without a trailing "/") from the zone: the thirteen
-/// lines in their fixed order, through a temporary file renamed over the old one, under the folder's lock.
-/// Returns 0 when the file was written, -1 when it could not be. [control]
+/// lines in their fixed order, through a temporary file renamed over the old one, under the folder's lock
+/// (waiting for it a bounded time). Returns 0 when the file was written, -1 when it could not be. [control]
 int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder);
 
-/// The options file's writer of one plug-in object. The options changed here go into the file under the
-/// folder's lock, over the values of the other options that other instances wrote meanwhile. No call waits
-/// for another process: while one holds the lock, the changes wait here and a later Flush (the plug-in's
-/// timer) writes them; only a flush that asks for the bounded wait (the last one, at the object's end) waits
-/// for the lock, and then writes them even past a holder that never lets go. Its calls may come from several
-/// control threads; it never touches the zone it was given. [control]
+/// The options file's writer of one plug-in object, through platform::SharedFile: the options changed here
+/// go into the file over the values that other instances wrote, or, while another process holds the
+/// folder's lock, into a waiting file of their own that the next holder of the lock merges. No call waits
+/// for another process. Its calls may come from several control threads; it never touches the zone it was
+/// given. [control]
 class OptionsWriter
 {
 public:
@@ -43,25 +43,32 @@ public:
     bool Change(const ZoneChunk_2_0& zone, int index);
     /// Notes every option as changed: the next flush writes this object's options whole.
     void ChangeAll(const ZoneChunk_2_0& zone);
-    /// Writes the changes noted so far: 0 when they are written (or none wait), 1 when another process
-    /// holds the lock and they wait on, -1 when the file could not be written (they are given up, as after
-    /// any failed write).
-    int Flush(const std::string& userFolder, platform::LockWait wait = platform::LockWait::None);
+    /// Stores the changes noted so far, or merges this object's waiting changes when none are noted: 0 when
+    /// the file holds them (or nothing waits), 1 when they wait in their file for the lock, -1 when the
+    /// file could not be written.
+    int Flush(const std::string& userFolder);
+    /// Merges whatever waits in the folder, any instance's, when the folder's lock is free at once.
+    void Merge(const std::string& userFolder);
+    /// Changes noted, or changes of this object that wait in their file.
     bool Pending() const;
 
 private:
     static constexpr std::size_t kCount = kLastOption - kFirstOption + 1;
     void copyValues(const ZoneChunk_2_0& zone);
+    int merge(const std::string& userFolder);
+    int outcome(platform::SharedResult result);
 
     mutable std::mutex mutex_;
     std::array<float, kCount> values_{};
+    bool hasValues_ = false;
     std::bitset<kCount> changed_;
+    bool waiting_ = false; // a store or merge of this object left changes waiting
 };
 
-/// Reads the options file of userFolder into the zone's option values and the mirrors of context.
-/// A missing or unreadable file, one that is not a regular file or is far larger than the format, leaves
-/// everything as it was; non-finite numbers and whole numbers outside their option's choices (0 or 1, 0 to
-/// 2 for the skin) are refused. [control]
+/// Reads the options file of userFolder, then the changes that wait beside it, into the zone's option values
+/// and the mirrors of context. A missing or unreadable file, one that is not a regular file or is far larger
+/// than the format, leaves everything as it was; non-finite numbers and whole numbers outside their option's
+/// choices (0 or 1, 0 to 2 for the skin) are refused. [control]
 void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder);
 
 } // namespace velto

@@ -237,16 +237,23 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     updateDisplay();
+    {
+        // The reads above took the changes that earlier instances left waiting; the files take them now,
+        // under the control lock that the timer's merges take too.
+        const std::lock_guard<platform::ControlLock> control(controlLock());
+        mergeWaitingChanges();
+    }
     Pret.store(1, std::memory_order_release);
 }
 
 CVelto::~CVelto()
 {
     removeTimerIdle();
-    // The last chance for option and default changes that waited for another process's lock: these flushes
-    // wait for it.
-    optionsWriter_.Flush(RepertoireUtilisateur, platform::LockWait::Bounded);
-    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte, platform::LockWait::Bounded);
+    // Nothing here waits for another process: every option, default and mark stored is in its file or in a
+    // waiting file of its own, which whoever holds the folder's lock next merges. When the lock is free,
+    // this instance's are merged now (the libraries' marks as they go).
+    optionsWriter_.Flush(RepertoireUtilisateur);
+    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut);
     // The editor talks to the plug-in until it goes.
     Editeur = nullptr;
     setEditor(nullptr);
@@ -797,7 +804,7 @@ void CVelto::IdleFunctionNonGUI()
     if (optionsWriter_.Pending())
         optionsWriter_.Flush(RepertoireUtilisateur);
     if (defaultsWriter_.Pending())
-        defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte);
+        defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut);
     if (!Pret.load(std::memory_order_acquire))
         return;
     if (Algo.hasRunAway())
@@ -814,6 +821,7 @@ void CVelto::IdleFunctionNonGUI()
     if (++CompteurTimer >= kTimerTicksPerPoll)
     {
         CompteurTimer = 0;
+        mergeWaitingChanges(); // what instances that closed or ended left waiting
         if (libraries_->GetFichierModif() != 0)
         {
             // The rescan rewrites the program's information texts and the field lists that host threads
@@ -822,6 +830,14 @@ void CVelto::IdleFunctionNonGUI()
             libraries_->InitImageDisqueRecherchePreset();
         }
     }
+}
+
+void CVelto::mergeWaitingChanges()
+{
+    optionsWriter_.Merge(RepertoireUtilisateur);
+    defaultsWriter_.Merge(RepertoireUtilisateur);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
+    libraries_->MergeWaitingMarks();
 }
 
 void CVelto::recoverEngine()

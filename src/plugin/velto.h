@@ -373,6 +373,9 @@ private:
     /// Starts the engine again from scratch and programs it from the current program, as construction does:
     /// the timer's answer to an engine that has run away. [control] under the control lock
     void recoverEngine();
+    /// Merges the options, defaults and marks that any instance left waiting for the user folder's lock,
+    /// when it is free at once. [control]
+    void mergeWaitingChanges();
     /// The editor idle's keyboard lights, performance pushes, redraw of marked controls and tempo grid.
     void editorIdleWork();
     /// Hands the preset libraries' reports to the editor's preset menus. [control] editor idle

@@ -40,7 +40,7 @@ void CVelto::SetValeurDefaut(int32_t index, float value)
     if (!std::isfinite(value))
         return;
     defaultsWriter_.Change(ValeursDefaut, index, value, LayerCourant, IndexClavier);
-    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte);
+    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut);
 }
 
 void CVelto::MiseAJourTableValeurDefaut(int32_t write)
@@ -57,7 +57,7 @@ void CVelto::EcritureFichierDefaut()
 {
     // Written to a temporary file and renamed over the old one: a crash never loses the user's defaults.
     defaultsWriter_.ChangeAll();
-    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut, Contexte);
+    defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut);
 }
 
 int32_t CVelto::LectureFichierDefaut()

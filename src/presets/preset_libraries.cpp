@@ -228,6 +228,12 @@ void PresetLibraries::WriteWaitingMarks()
     GestionPresetSequencer.WriteWaitingMarks();
 }
 
+void PresetLibraries::MergeWaitingMarks()
+{
+    GestionPresetProgramme.MergeWaitingMarks();
+    GestionPresetSequencer.MergeWaitingMarks();
+}
+
 int PresetLibraries::GetFichierModif()
 {
     const std::string path = changeFilePath();

@@ -84,13 +84,16 @@ public:
     /// Reads the change file of the program library; 1 when another instance changed the library and
     /// this one has not rescanned for it yet.
     int GetFichierModif();
-    /// Whether either library's favourites wait for the folder's lock (CGestionPreset::EcriturePresetFavori).
+    /// Whether marks of either library wait in their files for the folder's lock
+    /// (CGestionPreset::EcriturePresetFavori).
     bool marksWaiting() const
     {
         return GestionPresetProgramme.marksWaiting() || GestionPresetSequencer.marksWaiting();
     }
-    /// Tries again the favourites writes that found the lock busy.
+    /// Merges the libraries' own waiting marks when the lock is free.
     void WriteWaitingMarks();
+    /// Merges whatever marks wait in either library's folder, any instance's, when the lock is free.
+    void MergeWaitingMarks();
     int NumInstance = 0;
 
 private:

@@ -59,10 +59,15 @@ CGestionPreset::CGestionPreset(CClassePresetCallback* callback, int type)
 
 CGestionPreset::~CGestionPreset()
 {
-    // Only marks this library changed and could not write yet are written: anything else would put this
-    // instance's old view of the marks over what other instances wrote since.
-    if (scanned_ && !changedMarks_.empty())
-        EcriturePresetFavori(platform::LockWait::Bounded);
+    // Marks this library changed and could not store yet are stored, and its waiting marks merged when the
+    // lock is free; nothing waits for another process. Anything else would put this instance's old view of
+    // the marks over what other instances wrote since.
+    if (!scanned_)
+        return;
+    if (!changedMarks_.empty())
+        EcriturePresetFavori();
+    else
+        WriteWaitingMarks();
 }
 
 void CGestionPreset::SetPtInstall(const char* factoryFolder, const char* userFolder)

@@ -7,9 +7,11 @@
 #include "presets/preset_file.h"
 #include "presets/preset_groups.h"
 #include "platform/system/file_access.h"
+#include "platform/system/shared_file.h"
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -241,16 +243,19 @@ public:
     const char* typeWord() const;
 
     // Favourites and the change file.
-    /// Writes the favourites file under the folder's lock: the marks this library changed since its last
-    /// write, and for every other preset the mark that the file holds now (another instance may have
-    /// written it), or the one in memory when there is no file. The editor's requests call it under the
-    /// plug-in's store lock, so by default it only tries the lock: while another process holds it, the
-    /// changed marks wait in memory (rescans keep them) for a later write, WriteWaitingMarks from the
-    /// plug-in's timer or the library's end, which waits its bounded time.
-    void EcriturePresetFavori(platform::LockWait wait = platform::LockWait::None);
-    /// Writes the favourites file when a write found the lock busy; nothing otherwise.
+    /// Stores the marks this library changed since its last store into the favourites file, through
+    /// platform::SharedFile: a waiting file keeps them while another process holds the folder's lock, and
+    /// the file takes them over the marks that other instances wrote (for every other preset the mark that
+    /// the file holds now, or the one in memory when there is no file). With no mark changed it rewrites
+    /// the file when the lock is free. The library then holds the marks the file holds. Never waits for
+    /// another process: the editor's requests call it under the plug-in's store lock.
+    void EcriturePresetFavori();
+    /// Merges this library's marks that wait in their files, when the lock is free; nothing otherwise.
     void WriteWaitingMarks();
-    bool marksWaiting() const { return marksWaitForLock_; }
+    /// Merges whatever marks wait in the folder, any instance's, when the lock is free.
+    void MergeWaitingMarks();
+    bool marksWaiting() const { return marksWaiting_; }
+    /// Reads the favourites file and the marks that wait beside it into the marks of the presets.
     void InitFavoriPreset();
     void IndiqueModificationDisque();
     /// The texts of the preset last loaded: 0 name, 1 bank, 2 author, 3 project, 4 genre, 5 type, 6 feeling.
@@ -305,14 +310,10 @@ private:
     void resetAndLoadFirst();
     int writeBank(const char* chemin, const char* nomBanque, const char* typeExport,
                   const std::vector<int>& numeros);
-    struct FavouriteLine
-    {
-        int number;
-        int identifier;
-        int mark;
-    };
-    /// The "NUM" lines of the favourites file in their order; false when there is no readable file.
-    bool readFavourites(std::vector<FavouriteLine>& lines) const;
+    using Change = std::function<bool(FILE*)>;
+    platform::SharedFile favouritesFile() const;
+    /// Stores change (when given) or merges, then takes the marks the file holds.
+    platform::SharedResult mergeMarks(const Change& change, platform::SharedFile::Rewrite rewrite);
     /// Remembers that this library changed the mark of a preset, so that the next write keeps it.
     void noteMarkChange(const InfoPreset& preset)
     {
@@ -325,9 +326,9 @@ private:
     };
 
     bool scanned_ = false; // the store has been read from disk at least once
-    // Presets whose mark this library changed and has not written yet, by number.
+    // Presets whose mark this library changed and has not stored yet, by number.
     std::map<int, ChangedMark> changedMarks_;
-    bool marksWaitForLock_ = false; // the last write found the folder's lock held by another process
+    bool marksWaiting_ = false; // marks of this library wait in their files for the folder's lock
 
     CClassePresetCallback* Callback = nullptr;
     int TypePreset = 0;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace velto
 {
@@ -46,7 +48,145 @@ const char* CGestionPreset::typeWord() const
     return typeWordOf(TypePreset);
 }
 
-void CGestionPreset::EcriturePresetFavori(platform::LockWait wait)
+namespace
+{
+struct Mark
+{
+    int mark;
+    int order; // lines read before this one: the last line of a number wins among presets not scanned
+};
+// By number and identifier: a line about one preset never stands for another under the same number.
+using MarkMap = std::map<std::pair<int, int>, Mark>;
+
+/// Reads the "NUM" lines of a favourites file into marks: a later line of a preset replaces an earlier one,
+/// and a mark of 0 (a waiting change that removed it) is kept as such. lines counts the lines read.
+void readMarks(FILE* file, MarkMap& marks, int& lines)
+{
+    char token[kTokenSize];
+    while (!readEnded(file))
+    {
+        CGestionPreset::LectureChaine(file, token, kTokenSize);
+        if (std::strcmp(token, "TYPE_PRESET") == 0 || std::strcmp(token, "TYPE_FAVORI") == 0 ||
+            std::strcmp(token, "VERSION") == 0)
+        {
+            CGestionPreset::LectureChaine(file, token, kTokenSize);
+        }
+        else if (std::strcmp(token, "NUM") == 0)
+        {
+            int number = 0;
+            int identifier = 0;
+            int mark = 0;
+            CGestionPreset::LectureEntier(file, &number);
+            CGestionPreset::LectureEntier(file, &identifier);
+            CGestionPreset::LectureEntier(file, &mark);
+            marks[{number, identifier}] = Mark{mark, lines++};
+        }
+    }
+}
+
+/// The favourites file's lines: the header, then one "NUM" line a mark, by number (marks of 0 too: a
+/// waiting change writes the marks it removes).
+bool writeMarks(FILE* file, const char* typeWord, const MarkMap& marks)
+{
+    std::string text = platform::formatC("!TYPE_PRESET#%s#\n", typeWord);
+    text += platform::formatC("!TYPE_FAVORI#%s#\n", kFavouritesOwner);
+    text += platform::formatC("!VERSION#%.2f#\n", kFavouritesVersion);
+    for (const auto& [preset, mark] : marks)
+        text += platform::formatC("!NUM#%d#%d#%d#\n", preset.first, preset.second, mark.mark);
+    return std::fputs(text.c_str(), file) != EOF;
+}
+
+/// The marks as a merge or a read takes them. When there is no file, a merge starts from the library's own
+/// marks; before writing, settle keeps only the marks that still belong to a preset.
+class MarksContent final : public platform::SharedContent
+{
+public:
+    MarksContent(const char* typeWord, std::function<void(MarkMap&)> seed,
+                 std::function<void(MarkMap&)> settle)
+        : typeWord_(typeWord), seed_(std::move(seed)), settle_(std::move(settle))
+    {
+    }
+    void begin(bool fileRead) override
+    {
+        marks.clear();
+        lines_ = 0;
+        read = true;
+        if (!fileRead && seed_)
+            seed_(marks);
+    }
+    void apply(FILE* file) override { readMarks(file, marks, lines_); }
+    void finish() override
+    {
+        if (settle_)
+            settle_(marks);
+    }
+    bool empty() const override { return marks.empty(); }
+    bool write(FILE* file) override { return writeMarks(file, typeWord_, marks); }
+
+    MarkMap marks;
+    bool read = false; // begin ran: a merge or a read took place
+
+private:
+    const char* typeWord_;
+    std::function<void(MarkMap&)> seed_;
+    std::function<void(MarkMap&)> settle_;
+    int lines_ = 0;
+};
+} // namespace
+
+platform::SharedFile CGestionPreset::favouritesFile() const
+{
+    return platform::SharedFile(PathUser, kFavouritesFile, kFavouritesFileLimit);
+}
+
+platform::SharedResult CGestionPreset::mergeMarks(const Change& change, platform::SharedFile::Rewrite rewrite)
+{
+    MarksContent content(
+        typeWord(),
+        [this](MarkMap& marks)
+        {
+            for (const auto& [number, info] : MapPresets)
+                if (info.Favori != 0)
+                    marks[{number, info.Identificateur}] = Mark{info.Favori, 0};
+        },
+        [this](MarkMap& marks)
+        {
+            // A mark belongs to the preset it was given to: a preset of this library under its number with
+            // its identifier, or, the last line of its number, a preset that another instance saved after
+            // this library's scan.
+            std::map<int, int> lastLine;
+            for (const auto& [preset, mark] : marks)
+                if (MapPresets.count(preset.first) == 0)
+                    lastLine[preset.first] = std::max(lastLine[preset.first], mark.order);
+            for (auto entry = marks.begin(); entry != marks.end();)
+            {
+                const auto [number, identifier] = entry->first;
+                const auto preset = MapPresets.find(number);
+                const bool kept = entry->second.mark != 0 &&
+                                  (preset != MapPresets.end()
+                                       ? preset->second.Identificateur == identifier
+                                       : entry->second.order == lastLine[number] &&
+                                             isRegularFile(presetPath(folderOf(number), number, ".inf")));
+                entry = kept ? std::next(entry) : marks.erase(entry);
+            }
+        });
+    const platform::SharedFile file = favouritesFile();
+    const platform::SharedResult result = change ? file.store(change, content) : file.merge(content, rewrite);
+    if (result == platform::SharedResult::Written && content.read)
+    {
+        // The library takes the marks as the file now holds them: another instance may have changed some.
+        const MarkMap& marks = content.marks;
+        for (auto& [number, info] : MapPresets)
+        {
+            const auto mark = marks.find({number, info.Identificateur});
+            info.Favori = mark != marks.end() ? mark->second.mark : 0;
+        }
+    }
+    marksWaiting_ = result == platform::SharedResult::Waiting;
+    return result;
+}
+
+void CGestionPreset::EcriturePresetFavori()
 {
     if (PathUser.empty())
         return;
@@ -56,92 +196,46 @@ void CGestionPreset::EcriturePresetFavori(platform::LockWait wait)
                                      [](const auto& entry) { return entry.second.Favori != 0; });
     if (!anyMark && changedMarks_.empty() && !pathExists(PathUser + kFavouritesFile))
         return;
-    const platform::FolderLock lock(PathUser, wait);
-    marksWaitForLock_ = lock.busy() && wait == platform::LockWait::None;
-    if (marksWaitForLock_)
-        return;
-    std::vector<FavouriteLine> lines;
-    // The marks to write, by number: the file's marks of presets that another instance saved after this
-    // library's scan, then this library's presets.
-    std::map<int, FavouriteLine> marks;
-    if (readFavourites(lines))
+    if (changedMarks_.empty())
     {
-        for (const FavouriteLine& line : lines)
-            if (MapPresets.count(line.number) == 0 && line.mark != 0 &&
-                isRegularFile(presetPath(folderOf(line.number), line.number, ".inf")))
-                marks[line.number] = line;
-        for (auto& [number, info] : MapPresets)
-        {
-            if (changedMarks_.count(number) != 0)
-                continue;
-            info.Favori = 0;
-            for (const FavouriteLine& line : lines)
-                if (line.number == number && line.identifier == info.Identificateur)
-                    info.Favori = line.mark;
-        }
-    }
-    for (const auto& [number, info] : MapPresets)
-        if (info.Favori != 0)
-            marks[number] = FavouriteLine{info.NumeroPreset, info.Identificateur, info.Favori};
-    if (marks.empty() && !pathExists(PathUser + kFavouritesFile))
-    {
-        changedMarks_.clear();
+        mergeMarks(nullptr, platform::SharedFile::Rewrite::Always);
         return;
     }
-    std::string text = platform::formatC("!TYPE_PRESET#%s#\n", typeWord());
-    text += platform::formatC("!TYPE_FAVORI#%s#\n", kFavouritesOwner);
-    text += platform::formatC("!VERSION#%.2f#\n", kFavouritesVersion);
-    for (const auto& [number, line] : marks)
-        text += platform::formatC("!NUM#%d#%d#%d#\n", line.number, line.identifier, line.mark);
-    if (replaceFileWith(PathUser + kFavouritesFile, text.c_str()))
-        changedMarks_.clear();
-}
-
-bool CGestionPreset::readFavourites(std::vector<FavouriteLine>& lines) const
-{
-    FilePtr file =
-        openForReading(PathUser.empty() ? std::string() : PathUser + kFavouritesFile, kFavouritesFileLimit);
-    if (!file)
-        return false;
-    char token[kTokenSize];
-    while (!readEnded(file.get()))
-    {
-        LectureChaine(file.get(), token, kTokenSize);
-        if (std::strcmp(token, "TYPE_PRESET") == 0 || std::strcmp(token, "TYPE_FAVORI") == 0 ||
-            std::strcmp(token, "VERSION") == 0)
-        {
-            LectureChaine(file.get(), token, kTokenSize);
-        }
-        else if (std::strcmp(token, "NUM") == 0)
-        {
-            FavouriteLine line{0, 0, 0};
-            LectureEntier(file.get(), &line.number);
-            LectureEntier(file.get(), &line.identifier);
-            LectureEntier(file.get(), &line.mark);
-            lines.push_back(line);
-        }
-    }
-    return true;
+    MarkMap changed;
+    for (const auto& [number, mark] : changedMarks_)
+        changed[{number, mark.identifier}] = Mark{mark.mark, 0};
+    const auto change = [&](FILE* file) { return writeMarks(file, typeWord(), changed); };
+    if (mergeMarks(change, platform::SharedFile::Rewrite::WhenWaiting) != platform::SharedResult::Lost)
+        changedMarks_.clear(); // the file or a waiting file holds them
 }
 
 void CGestionPreset::WriteWaitingMarks()
 {
-    if (marksWaitForLock_)
-        EcriturePresetFavori();
+    if (marksWaiting_)
+        MergeWaitingMarks();
+}
+
+void CGestionPreset::MergeWaitingMarks()
+{
+    if (!PathUser.empty() && scanned_)
+        mergeMarks(nullptr, platform::SharedFile::Rewrite::WhenWaiting);
 }
 
 void CGestionPreset::InitFavoriPreset()
 {
-    std::vector<FavouriteLine> lines;
-    if (readFavourites(lines))
-        for (const FavouriteLine& line : lines)
+    if (!PathUser.empty())
+    {
+        MarksContent content(typeWord(), nullptr, nullptr);
+        favouritesFile().read(content);
+        // A mark belongs to the preset it was given to, not to a later one under the same number.
+        for (auto& [number, info] : MapPresets)
         {
-            const auto entry = MapPresets.find(line.number);
-            // A mark belongs to the preset it was given to, not to a later one under the same number.
-            if (entry != MapPresets.end() && entry->second.Identificateur == line.identifier)
-                entry->second.Favori = line.mark;
+            const auto mark = content.marks.find({number, info.Identificateur});
+            if (mark != content.marks.end())
+                info.Favori = mark->second.mark;
         }
-    // The marks this library changed and could not write yet stand over the file's.
+    }
+    // The marks this library changed and could not write anywhere yet stand over the file's.
     for (const auto& [number, changed] : changedMarks_)
     {
         const auto entry = MapPresets.find(number);

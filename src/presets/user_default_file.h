@@ -5,6 +5,7 @@
 #include "params/default_programs.h"
 #include "params/param_context.h"
 #include "platform/system/file_access.h"
+#include "platform/system/shared_file.h"
 
 #include <string>
 #include <vector>
@@ -22,17 +23,18 @@ public:
     /// written. [control]
     static bool EcritureFichierDefaut(const std::string& userFolder, const ParamProgramme_2_0& table);
 
-    /// Resets the table to the built-in defaults and reads the file over it; 1 when the file was read,
-    /// 0 otherwise (a folder path that is too long leaves the table untouched). [control]
+    /// Resets the table to the built-in defaults and reads the file, then the changes that wait beside it,
+    /// over it; 1 when any of them was read, 0 otherwise (a folder path that is too long leaves the table
+    /// untouched). [control]
     static int LectureFichierDefaut(const std::string& userFolder, DefaultPrograms& defaults,
                                     const ParamContext& context);
 };
 
-/// The user default-program file's writer of one plug-in object. A stored default takes effect in the table
-/// at once; the file takes it under the folder's lock, over the defaults other instances wrote meanwhile. No
-/// call waits for another process unless asked to: while one holds the lock, the changes wait here and a
-/// later Flush (the plug-in's timer) writes them; the last flush, at the object's end, waits for the lock.
-/// [control]
+/// The user default-program file's writer of one plug-in object, through platform::SharedFile. A stored
+/// default takes effect in the table at once; the file takes it over the defaults other instances wrote, or,
+/// while another process holds the folder's lock, a waiting file of its own (the lines of the values
+/// stored, in the file's format) keeps it until the next holder of the lock merges it. No call waits for
+/// another process. [control]
 class UserDefaultWriter
 {
 public:
@@ -41,23 +43,29 @@ public:
     void Change(DefaultPrograms& defaults, int index, float value, int layer, int block);
     /// Notes the whole table for the file: the next flush replaces the file with it.
     void ChangeAll();
-    /// Writes what was noted: 0 when it is written (or nothing waits), 1 when another process holds the lock
-    /// and it waits on, -1 when the file could not be written (given up, as after any failed write). A merge
-    /// first reads the file again into the table, then stores the noted defaults over it.
-    int Flush(const std::string& userFolder, DefaultPrograms& defaults, const ParamContext& context,
-              platform::LockWait wait = platform::LockWait::None);
-    bool Pending() const { return whole_ || !changes_.empty(); }
+    /// Stores what was noted, with its values from the table, or merges this object's waiting changes when
+    /// nothing is noted: 0 when the file holds them (or nothing waits), 1 when they wait in their file for
+    /// the lock, -1 when the file could not be written. The table is left as it is.
+    int Flush(const std::string& userFolder, const DefaultPrograms& defaults);
+    /// Merges whatever waits in the folder, any instance's, when the folder's lock is free at once.
+    void Merge(const std::string& userFolder);
+    /// Changes noted, or changes of this object that wait in their file.
+    bool Pending() const { return whole_ || !changes_.empty() || waiting_; }
 
 private:
     struct StoredDefault
     {
         int index;
-        float value;
         int layer;
         int block;
     };
+    bool writeChanges(std::FILE* file, const DefaultPrograms& defaults) const;
+    int merge(const std::string& userFolder);
+    int outcome(platform::SharedResult result);
+
     std::vector<StoredDefault> changes_;
     bool whole_ = false;
+    bool waiting_ = false; // a store or merge of this object left changes waiting
 };
 
 } // namespace velto

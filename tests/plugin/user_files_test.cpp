@@ -1,12 +1,14 @@
 // The files of the user folder as the outside world leaves them: a FIFO, a folder, a link to a file
 // elsewhere, a huge file or a file without end under a name the plug-in reads never holds it up nor leads it
-// to write elsewhere; two plug-in objects on one user folder keep each other's changes; temporary files of a
-// process that died are cleared away.
+// to write elsewhere; two plug-in objects on one user folder keep each other's changes; while another process
+// holds the folder's lock no close waits for it and no option, default or mark is lost, whether instances
+// close or their process ends; temporary files of a process that died are cleared away.
 #include "plugin/velto.h"
 
 #include "plugin/plugin_rig.h"
 #include "presets/user_default_file.h"
 #include "support/case_names.h"
+#include "support/file_text.h"
 #include "support/outside_lock.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +36,7 @@ namespace
 
 using test::OutsideLockHolder;
 using test::PluginRig;
+using test::readFile;
 using test::tick;
 
 namespace fs = std::filesystem;
@@ -42,12 +47,13 @@ constexpr auto kWatchdog = std::chrono::seconds(20);
 constexpr std::size_t kHugeFile = std::size_t{100} << 20;
 constexpr const char* kPrecious = "bytes that belong to another program\n";
 
-std::string readFile(const std::string& path)
+/// The changes that wait beside the files of folder for its lock.
+int waitingFiles(const std::string& folder)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().find(".waiting-") != std::string::npos ? 1 : 0;
+    return count;
 }
 
 enum class Thing
@@ -281,31 +287,221 @@ TEST(UserFiles, ADefaultStoredWhileAnotherProcessHoldsTheLockIsMergedLater)
     }
 }
 
-// A change still waiting when the plug-in closes is written at the close: at once when the lock is free by
-// then, after the bounded wait when its holder never lets go.
-TEST(UserFiles, AnOptionStillWaitingAtTheCloseIsWritten)
+// A change that waited for the lock never comes back over a newer one: once another instance has stored a
+// newer value of the same option or default (the waiting change merged first), the first instance's later
+// ticks and its close leave the newer value.
+TEST(UserFiles, AChangeThatWaitedNeverReturnsOverANewerOne)
 {
-    struct Case
+    PluginRig rig;
+    auto first = rig.make();
+    auto second = rig.make();
     {
-        const char* name;
-        bool releasedBeforeClose;
-    };
-    const Case kCases[] = {{"lock free again", true}, {"lock held through the close", false}};
-    for (const Case& c : kCases)
-    {
-        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
-        PluginRig rig;
-        auto plugin = rig.make();
         OutsideLockHolder other(rig.userFolder());
         ASSERT_TRUE(other.held());
-        plugin->setParameterAutomated(319, 1.0f);
-        if (c.releasedBeforeClose)
-            other.release();
-        plugin.reset();
-        other.release();
-        const std::string options = readFile(rig.userFolder() + "options");
-        EXPECT_NE(options.find("!SUSTAIN_PEDAL#1#"), std::string::npos) << options;
+        first->setParameterAutomated(319, 1.0f);
+        first->SetValeurDefaut(9, 0.75f);
     }
+    second->setParameterAutomated(319, 0.0f);
+    second->SetValeurDefaut(9, 0.25f);
+    tick(*first, 12); // past a poll for changes left waiting
+    first.reset();
+    const std::string options = readFile(rig.userFolder() + "options");
+    EXPECT_NE(options.find("!SUSTAIN_PEDAL#0#"), std::string::npos) << options;
+    EXPECT_EQ(rig.make()->GetValeurDefaut(9), 0.25f);
+}
+
+// A change still waiting when the plug-in closes is merged at the close when the lock is free by then.
+TEST(UserFiles, AnOptionStillWaitingAtTheCloseIsMergedWhenTheLockIsFree)
+{
+    PluginRig rig;
+    auto plugin = rig.make();
+    OutsideLockHolder other(rig.userFolder());
+    ASSERT_TRUE(other.held());
+    plugin->setParameterAutomated(319, 1.0f);
+    other.release();
+    plugin.reset();
+    const std::string options = readFile(rig.userFolder() + "options");
+    EXPECT_NE(options.find("!SUSTAIN_PEDAL#1#"), std::string::npos) << options;
+    EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
+}
+
+// A close that waited for the lock would take at least the lock's bounded wait (2 s) with a holder that
+// never lets go, or hang; one that does not wait takes milliseconds, even on a loaded machine.
+constexpr auto kFastClose = std::chrono::seconds(1);
+
+/// User presets 1001 to 1000 + count, copies of a factory preset, for marks of their own.
+void addUserPresets(const PluginRig& rig, int count)
+{
+    for (int n = 1; n <= count; ++n)
+        for (const char* extension : {".inf", ".prt"})
+            fs::copy(std::string(VELTO_TEST_DATA_DIR "/Factory/preset0001") + extension,
+                     rig.userFolder() + "preset" + std::to_string(1000 + n) + extension);
+}
+
+std::string markLine(int number, int identifier, int mark)
+{
+    return "!NUM#" + std::to_string(number) + "#" + std::to_string(identifier) + "#" + std::to_string(mark) +
+           "#";
+}
+
+// Eight instances close one after the other, as a host closes a project, while another process holds the
+// user folder's lock through all the closes. No close waits for it; once it lets go, the next instance to
+// start finds every option, default and mark the eight stored, and the files take them.
+TEST(UserFiles, InstancesClosedWhileAnotherProcessHoldsTheLockCloseAtOnceAndLoseNothing)
+{
+    struct Option
+    {
+        int index;
+        float value;
+        const char* line;
+    };
+    const Option kOptions[] = {
+        {319, 1.0f, "!SUSTAIN_PEDAL#1#"},         {320, 2.0f, "!CHOIX_TAILLE_GUI#2#"},
+        {321, 2.0f, "!INCR_WHEEL#2.000000e+00#"}, {322, 0.0f, "!LAYER_LOCKED#0.000000e+00#"},
+        {325, 0.0f, "!POP_UP_ACTIVE#0#"},         {326, 0.0f, "!POP_UP_SWITCH_ACTIVE#0#"},
+        {328, 1.0f, "!FREQ_AS_BPM#1#"},           {329, 2.0f, "!RAFRAICHISSEMENT_VUMETRE#2.000000e+00#"},
+    };
+    constexpr int kInstances = 8;
+    PluginRig rig;
+    fs::create_directories(rig.userFolder());
+    addUserPresets(rig, kInstances);
+    std::vector<std::unique_ptr<CVelto>> plugins;
+    for (int i = 0; i < kInstances; ++i)
+        plugins.push_back(rig.make());
+    OutsideLockHolder other(rig.userFolder());
+    ASSERT_TRUE(other.held());
+
+    std::vector<std::string> marks;
+    for (int i = 0; i < kInstances; ++i)
+    {
+        CVelto& plugin = *plugins[static_cast<std::size_t>(i)];
+        plugin.setParameterAutomated(kOptions[i].index, kOptions[i].value);
+        plugin.SetValeurDefaut(8 + i, 0.125f * static_cast<float>(i + 1));
+        CGestionPreset& library = plugin.libraries().GestionPresetProgramme;
+        const int number = 1001 + i;
+        library.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, number);
+        marks.push_back(markLine(number, library.presets().at(number).Identificateur, 1));
+        tick(plugin, 2);
+    }
+    for (int i = 0; i < kInstances; ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto begin = std::chrono::steady_clock::now();
+        plugins[static_cast<std::size_t>(i)].reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, kFastClose) << "the close waited for the lock";
+    }
+    const std::string unmerged =
+        readFile(rig.userFolder() + "options") + readFile(rig.userFolder() + "Favorite");
+    for (int i = 0; i < kInstances; ++i)
+    {
+        EXPECT_EQ(unmerged.find(kOptions[i].line), std::string::npos) << "written past the lock";
+        EXPECT_EQ(unmerged.find(marks[static_cast<std::size_t>(i)]), std::string::npos)
+            << "written past the lock";
+    }
+
+    other.release();
+    auto next = rig.make();
+    const std::string options = readFile(rig.userFolder() + "options");
+    const std::string favourites = readFile(rig.userFolder() + "Favorite");
+    for (int i = 0; i < kInstances; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NE(options.find(kOptions[i].line), std::string::npos) << options;
+        EXPECT_EQ(next->GetValeurDefaut(8 + i), 0.125f * static_cast<float>(i + 1));
+        EXPECT_NE(favourites.find(marks[static_cast<std::size_t>(i)]), std::string::npos) << favourites;
+    }
+    EXPECT_EQ(waitingFiles(rig.userFolder()), 0) << "the start merged them all into the files";
+}
+
+// Eight host processes store eight different defaults, then close at once while another process holds the
+// lock: each close is quick, and once the lock is free every default is in the file.
+TEST(UserFiles, ProcessesClosingAtOnceWhileTheLockIsHeldKeepEveryDefault)
+{
+    constexpr int kProcesses = 8;
+    PluginRig rig;
+    fs::create_directories(rig.userFolder() + "Sequencer");
+    OutsideLockHolder other(rig.userFolder());
+    ASSERT_TRUE(other.held());
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr); // nothing buffered may be written twice
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            ::close(go[1]);
+            auto plugin = rig.make();
+            plugin->SetValeurDefaut(8 + p, 0.125f * static_cast<float>(p + 1));
+            (void)!::write(ready[1], "r", 1);
+            char byte = 0;
+            (void)!::read(go[0], &byte, 1); // every process closes when the parent lets them all go
+            const auto begin = std::chrono::steady_clock::now();
+            plugin.reset();
+            _exit(std::chrono::steady_clock::now() - begin < kFastClose ? 0 : 3);
+        }
+        children.push_back(child);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    for (int p = 0; p < kProcesses; ++p)
+    {
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    }
+    ::close(go[1]);
+    ::close(ready[0]);
+    for (const pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a close failed or waited: " << status;
+    }
+
+    other.release();
+    auto next = rig.make();
+    for (int p = 0; p < kProcesses; ++p)
+        EXPECT_EQ(next->GetValeurDefaut(8 + p), 0.125f * static_cast<float>(p + 1)) << "process " << p;
+    EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
+}
+
+// A host process that ends without closing the plug-in, while another process holds the lock, loses
+// nothing it stored: the next instance to start takes it.
+TEST(UserFiles, AProcessThatEndsWithoutClosingLosesNothingStored)
+{
+    PluginRig rig;
+    fs::create_directories(rig.userFolder() + "Sequencer");
+    OutsideLockHolder other(rig.userFolder());
+    ASSERT_TRUE(other.held());
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        auto plugin = rig.make();
+        plugin->setParameterAutomated(319, 1.0f);
+        plugin->SetValeurDefaut(9, 0.75f);
+        plugin->libraries().GestionPresetProgramme.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                  nullptr, nullptr, 1, 1);
+        tick(*plugin, 2);
+        _exit(0); // no close, no destructor
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    other.release();
+    auto next = rig.make();
+    EXPECT_NE(readFile(rig.userFolder() + "options").find("!SUSTAIN_PEDAL#1#"), std::string::npos);
+    EXPECT_EQ(next->GetValeurDefaut(9), 0.75f);
+    const int identifier = next->libraries().GestionPresetProgramme.presets().at(1).Identificateur;
+    EXPECT_NE(readFile(rig.userFolder() + "Favorite").find(markLine(1, identifier, 1)), std::string::npos);
+    EXPECT_EQ(next->libraries().GestionPresetProgramme.presets().at(1).Favori, 1);
+    EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
 }
 
 void makeOld(const std::string& path)

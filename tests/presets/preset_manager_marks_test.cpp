@@ -4,6 +4,9 @@
 #include "support/case_names.h"
 #include "support/outside_lock.h"
 
+#include <chrono>
+#include <memory>
+
 namespace velto::test
 {
 namespace
@@ -107,9 +110,10 @@ TEST_F(Marks, AMarkChangedWhileAnotherProcessHoldsTheLockIsWrittenLater)
               header + "!NUM#1#1001#1#\n!NUM#2#" + std::to_string(identifier) + "#1#\n!NUM#1001#2001#-1#\n");
 }
 
-// A library whose marks still wait at its end writes them then: at once when the lock is free by then,
-// after its bounded wait when the holder never lets go.
-TEST_F(Marks, MarksStillWaitingAtTheEndAreWritten)
+// A library whose marks still wait at its end does not wait for the lock: it merges them at once when the
+// lock is free by then; otherwise they stay in their waiting file, where the next library to start finds
+// them, and its merge puts them in the file once the holder lets go.
+TEST_F(Marks, MarksStillWaitingAtTheEndAreKept)
 {
     struct Case
     {
@@ -124,19 +128,31 @@ TEST_F(Marks, MarksStillWaitingAtTheEndAreWritten)
         OutsideLockHolder other(user);
         ASSERT_TRUE(other.held());
         int identifier = 0;
+        std::chrono::steady_clock::duration ending{};
         {
-            CGestionPreset ending(&callback, kTypeProgramme);
-            ending.SetPtInstall(factory.c_str(), user.c_str());
-            ending.InitImageDisquePresets();
-            identifier = ending.presets().at(2).Identificateur;
-            ending.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2);
-            ASSERT_TRUE(ending.marksWaiting());
+            auto library = std::make_unique<CGestionPreset>(&callback, kTypeProgramme);
+            library->SetPtInstall(factory.c_str(), user.c_str());
+            library->InitImageDisquePresets();
+            identifier = library->presets().at(2).Identificateur;
+            library->ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2);
+            ASSERT_TRUE(library->marksWaiting());
             if (c.releasedBeforeEnd)
                 other.release();
+            const auto begin = std::chrono::steady_clock::now();
+            library.reset();
+            ending = std::chrono::steady_clock::now() - begin;
         }
+        EXPECT_LT(ending, std::chrono::milliseconds(500)) << "the end waited for the lock";
+        const std::string mark = "!NUM#2#" + std::to_string(identifier) + "#1#";
+        EXPECT_EQ(readFile(user + "Favorite").find(mark) != std::string::npos, c.releasedBeforeEnd);
+
+        CGestionPreset next(&callback, kTypeProgramme);
+        next.SetPtInstall(factory.c_str(), user.c_str());
+        next.InitImageDisquePresets();
+        EXPECT_EQ(next.presets().at(2).Favori, 1) << "the next library finds the mark";
         other.release();
-        EXPECT_NE(readFile(user + "Favorite").find("!NUM#2#" + std::to_string(identifier) + "#1#"),
-                  std::string::npos);
+        next.MergeWaitingMarks();
+        EXPECT_NE(readFile(user + "Favorite").find(mark), std::string::npos);
     }
 }
 

@@ -1,6 +1,8 @@
 // Small file helpers shared by the preset library's tests.
 #pragma once
 
+#include "support/file_text.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,19 +12,6 @@
 
 namespace velto::test
 {
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 inline std::vector<std::string> linesOf(const std::string& text)
 {

@@ -20,6 +20,14 @@ namespace velto::test
 namespace
 {
 
+int waitingFiles(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().find(".waiting-") != std::string::npos ? 1 : 0;
+    return count;
+}
+
 class UserDefaults : public ::testing::Test
 {
 protected:
@@ -105,7 +113,8 @@ TEST_F(UserDefaults, UnusableFoldersAreRefused)
 }
 
 // Eight instances store eight different defaults at once, whatever stands at the folder's ".lock": each
-// merge runs under a lock really held, so every default stays in the file.
+// merge runs under a lock really held, and a store that finds it held leaves its default waiting for the
+// next merge, so every default stays in the file.
 TEST_F(UserDefaults, DefaultsStoredAtOnceAllStayWhateverStandsAtTheLock)
 {
     enum class LockThing
@@ -159,10 +168,12 @@ TEST_F(UserDefaults, DefaultsStoredAtOnceAllStayWhateverStandsAtTheLock)
                         DefaultPrograms& defaults = instances[static_cast<std::size_t>(w)];
                         UserDefaultWriter writer;
                         writer.Change(defaults, 8 + w, 0.125f * static_cast<float>(w + 1), 0, 0);
-                        writer.Flush(userFolder, defaults, context, platform::LockWait::Bounded);
+                        writer.Flush(userFolder, defaults);
                     });
             for (std::thread& t : writers)
                 t.join();
+            UserDefaultWriter().Merge(userFolder); // whatever still waits
+            EXPECT_EQ(waitingFiles(userFolder), 0);
             DefaultPrograms back;
             ASSERT_EQ(UserDefaultFile::LectureFichierDefaut(userFolder, back, context), 1);
             for (int w = 0; w < kWriters; ++w)

@@ -140,11 +140,63 @@ FilePtr boundedStreamOf(int fd, std::size_t maxBytes)
     return file;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// Whether two looks saw the same thing: a file removed meanwhile may pass its number on to the next one
+/// made, so the kind and the change time must agree too.
+bool sameLook(const struct stat& a, const struct stat& b)
+{
+    return sameFile(a, b) && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+enum class Opened
+{
+    File, // the descriptor is the lock file's
+    Busy, // another process is putting a lock file in place of something else right now
+    None, // the folder holds no lock file
+};
+
+struct LockFile
+{
+    Opened state = Opened::None;
+    int fd = -1;
+};
+
+/// The folder's own lock, held while what stands at ".lock" gives way to a lock file: a look and the
+/// removal that follows it happen under it, so that no process removes a lock file that another has just
+/// put there on the strength of an earlier look.
+class RepairGuard
+{
+public:
+    explicit RepairGuard(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // A folder that takes no lock of its own (some network file systems) is repaired unguarded.
+        busy_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
+    ~RepairGuard()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RepairGuard(const RepairGuard&) = delete;
+    RepairGuard& operator=(const RepairGuard&) = delete;
+    bool busy() const { return busy_; }
+
+private:
+    int fd_;
+    bool busy_ = false;
+};
+
 /// Opens the lock file at path, first putting a lock file in place of whatever stands there that no one can
 /// lock: a FIFO, a socket or a device (opening one could wait or act), a symbolic link (its target may lie
 /// anywhere), a file this process may not open. A folder, or a file it may only read, is locked as it is:
-/// flock needs no write access. -1 when the folder holds no lock file of either kind.
-int openLockFile(const std::string& path)
+/// flock needs no write access.
+LockFile openLockFile(const std::string& folder, const std::string& path)
 {
     for (int attempt = 0; attempt < kLockFileAttempts; ++attempt)
     {
@@ -154,11 +206,13 @@ int openLockFile(const std::string& path)
         if (lstat(path.c_str(), &seen) != 0)
         {
             if (errno != ENOENT)
-                return -1;
+                return {};
             const int fd =
                 ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-            if (fd >= 0 || errno != EEXIST)
-                return fd;
+            if (fd >= 0)
+                return {Opened::File, fd};
+            if (errno != EEXIST)
+                return {};
             continue; // another instance made it first
         }
         if (S_ISREG(seen.st_mode) || S_ISDIR(seen.st_mode))
@@ -167,24 +221,46 @@ int openLockFile(const std::string& path)
             int fd = S_ISREG(seen.st_mode) ? ::open(path.c_str(), O_RDWR | flags) : -1;
             if (fd < 0)
                 fd = ::open(path.c_str(), O_RDONLY | flags);
+            const bool refused = fd < 0 && (errno == EACCES || errno == EPERM);
             struct stat opened
             {
             };
-            if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev &&
-                opened.st_ino == seen.st_ino)
-                return fd;
+            if (fd >= 0 && fstat(fd, &opened) == 0 && sameFile(opened, seen))
+                return {Opened::File, fd};
             if (fd >= 0)
             {
                 ::close(fd); // something else took its place meanwhile: look again
                 continue;
             }
-            if (S_ISDIR(seen.st_mode))
-                return -1;
+            if (S_ISDIR(seen.st_mode) || !refused)
+                return {};
         }
-        if (unlink(path.c_str()) != 0 && errno != ENOENT)
-            return -1;
+        const RepairGuard guard(folder);
+        if (guard.busy())
+            return {Opened::Busy, -1};
+        // Only what is still there now gives way: another process may have put its lock file in its place
+        // since the look above.
+        struct stat now
+        {
+        };
+        if (lstat(path.c_str(), &now) == 0 && sameLook(now, seen) && unlink(path.c_str()) != 0 &&
+            errno != ENOENT)
+            return {};
     }
-    return -1;
+    return {Opened::Busy, -1}; // others keep changing it
+}
+
+/// Whether path still names the file open at fd: a lock taken on a file that has lost its name locks
+/// nothing that others will take.
+bool stillNamed(const std::string& path, int fd)
+{
+    struct stat named
+    {
+    };
+    struct stat held
+    {
+    };
+    return lstat(path.c_str(), &named) == 0 && fstat(fd, &held) == 0 && sameFile(named, held);
 }
 
 bool isTemporaryName(const char* name)
@@ -293,24 +369,55 @@ FolderLock::FolderLock(const std::string& folder, LockWait wait)
 {
     if (folder.empty())
         return;
-    const int fd = openLockFile(inFolder(folder, kLockFileName));
-    if (fd < 0)
-        return;
+    const std::string path = inFolder(folder, kLockFileName);
     const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    const auto waitsOn = [&]
+    { return wait == LockWait::Bounded && std::chrono::steady_clock::now() < giveUp; };
+    for (int attempt = 1;; ++attempt)
     {
-        const bool held = errno == EWOULDBLOCK;
-        if ((!held && errno != EINTR) ||
-            (held && (wait == LockWait::None || std::chrono::steady_clock::now() >= giveUp)))
+        const LockFile lockFile = openLockFile(folder, path);
+        if (lockFile.state == Opened::None)
+            return;
+        if (lockFile.state == Opened::Busy)
         {
-            busy_ = held;
-            ::close(fd);
+            busy_ = !waitsOn();
+            if (busy_)
+                return;
+            std::this_thread::sleep_for(kLockRetry); // another process is putting a lock file in place
+            continue;
+        }
+        const int fd = lockFile.fd;
+        bool locked = false;
+        bool heldElsewhere = false;
+        while (!locked)
+        {
+            locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const int error = errno;
+            if (locked || error == EINTR)
+                continue;
+            heldElsewhere = error == EWOULDBLOCK;
+            if (!heldElsewhere || !waitsOn())
+                break;
+            std::this_thread::sleep_for(kLockRetry);
+        }
+        if (locked && stillNamed(path, fd))
+        {
+            descriptor_ = fd;
             return;
         }
-        if (held)
-            std::this_thread::sleep_for(kLockRetry);
+        ::close(fd);
+        if (!locked)
+        {
+            busy_ = heldElsewhere;
+            return;
+        }
+        // The name went to another file meanwhile: that one is the lock now.
+        if (attempt >= kLockFileAttempts && !waitsOn())
+        {
+            busy_ = true;
+            return;
+        }
     }
-    descriptor_ = fd;
 }
 
 FolderLock::~FolderLock()

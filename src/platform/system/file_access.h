@@ -78,9 +78,11 @@ enum class LockWait
 /// An exclusive lock on the lock file of a folder (".lock" in it), held while the object lives, so that
 /// instances in this and other processes read, merge and write a shared file one after the other. Whatever
 /// stands at ".lock" where a lock file belongs (a FIFO, a device, a symbolic link, a file this process may
-/// not open) gives way to a new lock file; a folder or a read-only file there is locked as it is. held()
-/// tells whether the lock was taken, busy() that another holder kept it (past the bounded wait, or at the
-/// try); a folder that cannot hold a lock file at all leaves it neither held nor busy. [control]
+/// not open) gives way to a new lock file, under a lock on the folder itself so that nothing gives way on
+/// the strength of an earlier look; a folder or a read-only file there is locked as it is. The lock counts
+/// as taken only while ".lock" still names the file locked, so there is one holder at a time. held() tells
+/// whether the lock was taken, busy() that another holder kept it (past the bounded wait, or at the try);
+/// a folder that cannot hold a lock file at all leaves it neither held nor busy. [control]
 class FolderLock
 {
 public:

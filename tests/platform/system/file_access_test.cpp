@@ -1,5 +1,6 @@
 #include "platform/system/file_access.h"
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,6 @@ namespace
 
 using platform::FinalLink;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
 std::string contentOf(std::FILE* file)
 {
     std::string text;
@@ -60,6 +47,7 @@ enum class Thing
     Fifo,
     Folder,
     LinkToFile,
+    DanglingLink,
     HardLinkToFile,
     Missing,
     TooLarge,
@@ -86,6 +74,9 @@ std::string makeThing(const TempDir& dir, Thing thing, const std::string& name =
     case Thing::LinkToFile:
         writeFile(dir.file("elsewhere"), "outside");
         EXPECT_EQ(symlink(dir.file("elsewhere").c_str(), path.c_str()), 0);
+        break;
+    case Thing::DanglingLink:
+        EXPECT_EQ(symlink(dir.file("nowhere").c_str(), path.c_str()), 0);
         break;
     case Thing::HardLinkToFile:
         writeFile(dir.file("elsewhere"), "outside");
@@ -373,6 +364,100 @@ TEST(FileAccess, TheFolderLockIsTakenWhateverStandsInItsPlace)
         {
             EXPECT_EQ(readFile(lock + "/kept"), "the user's");
         }
+    }
+}
+
+// Eight processes start together, round after round, on a folder whose ".lock" was just made something no
+// one can lock: each that takes the lock marks the folder while it holds it, so that a second holder at the
+// same time finds the mark.
+TEST(FileAccess, ProcessesStartingTogetherOnAnOddLockFileNeverHoldItTwice)
+{
+    struct Case
+    {
+        const char* name;
+        Thing thing;
+    };
+    const Case kCases[] = {{"FIFO", Thing::Fifo}, {"dangling link", Thing::DanglingLink}};
+    constexpr int kProcesses = 8;
+    constexpr int kRounds = 200;
+    enum Report : char
+    {
+        Alone = 'a',
+        Twice = 't',
+        NotHeld = 'n',
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string mark = dir.file("holder");
+        int reports[2];
+        ASSERT_EQ(pipe(reports), 0);
+        std::vector<int> starts;
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p)
+        {
+            int start[2];
+            ASSERT_EQ(pipe(start), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                ::close(start[1]);
+                ::close(reports[0]);
+                char round = 0;
+                while (::read(start[0], &round, 1) == 1) // one byte a round, an end of file at the end
+                {
+                    char report = NotHeld;
+                    {
+                        const platform::FolderLock lock(dir.path(), platform::LockWait::None);
+                        if (lock.held())
+                        {
+                            const int fd =
+                                ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                            report = fd >= 0 ? Alone : Twice;
+                            usleep(1000);
+                            if (fd >= 0)
+                            {
+                                ::close(fd);
+                                unlink(mark.c_str());
+                            }
+                        }
+                    }
+                    (void)!::write(reports[1], &report, 1);
+                }
+                _exit(0);
+            }
+            ::close(start[0]);
+            starts.push_back(start[1]);
+            children.push_back(child);
+        }
+        ::close(reports[1]);
+        int twice = 0;
+        int heldRounds = 0;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            unlink(dir.file(".lock").c_str());
+            makeThing(dir, c.thing, ".lock");
+            for (const int start : starts)
+                ASSERT_EQ(::write(start, "r", 1), 1);
+            bool held = false;
+            for (int p = 0; p < kProcesses; ++p)
+            {
+                char report = 0;
+                ASSERT_EQ(::read(reports[0], &report, 1), 1);
+                twice += report == Twice ? 1 : 0;
+                held = held || report != NotHeld;
+            }
+            heldRounds += held ? 1 : 0;
+        }
+        for (const int start : starts)
+            ::close(start);
+        for (const pid_t child : children)
+            waitpid(child, nullptr, 0);
+        ::close(reports[0]);
+        EXPECT_EQ(twice, 0) << "holders that found another holder's mark";
+        EXPECT_EQ(heldRounds, kRounds) << "every round has a holder";
     }
 }
 
