@@ -64,6 +64,8 @@ function(velto_add_test name)
         VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
         VELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELTO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(velto_${name}_tests DISCOVERY_MODE PRE_TEST
+    # ctest lists each executable's tests before it runs them; a sanitizer build on a busy machine may take
+    # far longer to start than the default five seconds allow, so that limit only guards against a hang.
+    gtest_discover_tests(velto_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Checks formatting, then runs four independent stages side by side, each in a build tree of its own:
+# Checks formatting, then runs five independent stages side by side, each in a build tree of its own:
 #   tsan     the threaded suites under ThreadSanitizer
 #   asan     everything built with AddressSanitizer + UndefinedBehaviorSanitizer (the benchmarks too, compiled
 #            but not run), and every test but the generator checks
-#   release  an optimised tree: the factory programs held to their promises, the generated tables to their
-#            generator
+#   release  an optimised tree: the factory programs held to their promises
+#   drift    an optimised tree of one tool: the generated tables held to their generator
 #   fuzz     each libFuzzer harness for a bounded time
 # Each stage writes its log to build/logs/STAGE.log; a failed stage's log is printed whole.
 set -euo pipefail
@@ -59,19 +59,34 @@ asan_stage() {
     cmake --build "$tree" -j "$JOBS"
 
     # The suites that drive real X11 windows run against an X server of their own on a free display; every
-    # other suite needs no display at all.
+    # other suite needs no display at all. Another run may take the same number at the same moment: the server
+    # that loses ends at once, and it tries the next number. A busy machine may take many seconds to start one;
+    # two minutes only guard against a server that never comes up. -noreset: by default the server starts
+    # over each time its last client leaves, and a suite that connects again meanwhile finds no display (and
+    # skips its tests).
     local n
     XVFB_PID=
+    trap '[[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null' EXIT
     for n in $(seq 90 140); do
-        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-            XVFB_PID=$!
-            for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 1200); do
+            [[ -S /tmp/.X11-unix/X$n && $(tr -d ' \n' 2>/dev/null </tmp/.X$n-lock) == "$XVFB_PID" ]] && break
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$XVFB_PID" 2>/dev/null && [[ -S /tmp/.X11-unix/X$n ]]; then
             export DISPLAY=":$n"
             break
         fi
+        kill "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
     done
-    trap '[[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null' EXIT
+    if [[ -z "$XVFB_PID" ]]; then
+        echo "asan: no X server could be started on displays 90 to 140"
+        return 1
+    fi
 
     # intercept_tls_get_addr=0: this compiler's LeakSanitizer misreads the dynamic thread-local blocks of a module
     # loaded with dlopen (the plug-in, in every test that loads Velto.so as a host does) and its tracer then crashes
@@ -83,16 +98,23 @@ asan_stage() {
 }
 
 # The factory bank's promises (levels, pitch, balance, steps, gates) are measured where the plug-in plays at
-# speed: an optimised tree without sanitizers, built only as far as its tests need. The generator check
-# (label "drift": the checked-in residual tables are what their tool writes today) runs here too, where a fit of
-# minutes runs at full speed; the build takes no floating-point liberties, so the tool writes the same bytes in
-# any tree.
+# speed: an optimised tree without sanitizers, built only as far as its tests need.
 release_stage() {
     local tree=build/release
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=ON >/dev/null
-    cmake --build "$tree" -j "$JOBS" --target velto_integration_tests velto_osc_residuals
-    ctest --test-dir "$tree" --output-on-failure -j "$JOBS" \
-        -R 'FactoryPrograms\.KeepsWhatItsRecipePromises|^ResidualTables\.'
+    cmake --build "$tree" -j "$JOBS" --target velto_integration_tests
+    ctest --test-dir "$tree" --output-on-failure -j "$JOBS" -R 'FactoryPrograms\.KeepsWhatItsRecipePromises'
+}
+
+# The generator check (label "drift": the checked-in residual tables are what their tool writes today): a fit
+# of minutes on one core, in an optimised tree of that one tool, so that it starts as soon as the tool is built
+# rather than behind the release stage's build. The build takes no floating-point liberties, so the tool writes
+# the same bytes in any tree.
+drift_stage() {
+    local tree=build/drift
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=ON >/dev/null
+    cmake --build "$tree" -j "$JOBS" --target velto_osc_residuals
+    ctest --test-dir "$tree" --output-on-failure -L drift
 }
 
 # Fuzzing: clang builds the libFuzzer harnesses (AddressSanitizer, UndefinedBehaviorSanitizer) and each
@@ -108,11 +130,12 @@ fuzz_stage() {
 
 # The stages share no tree and no file. The ASan stage is the long one (its tests are most of the run), so
 # the TSan and release stages yield the processor to it and fill the gaps it leaves; the fuzzers, which run for
-# a fixed time, keep their full share of it.
+# a fixed time, keep their full share of it, and so does the generator check, a single process that would
+# otherwise wait behind every other stage and behind the machine's other work.
 export JOBS
 declare -A PIDS
-declare -A PRIORITY=([asan]=0 [tsan]=5 [release]=5 [fuzz]=0)
-STAGES=(asan tsan release fuzz)
+declare -A PRIORITY=([asan]=0 [tsan]=5 [release]=5 [drift]=0 [fuzz]=0)
+STAGES=(asan tsan release drift fuzz)
 for stage in "${STAGES[@]}"; do
     nice -n "${PRIORITY[$stage]}" bash -c "set -euo pipefail; $(declare -f "${stage}_stage"); ${stage}_stage
         echo \"$stage stage: \$SECONDS s\"" >"$LOGS/$stage.log" 2>&1 &

@@ -4,6 +4,7 @@
 #include "velto-host/plugin_loader.h"
 
 #include "platform/vst2/timer_request.h"
+#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -139,8 +140,9 @@ protected:
 };
 
 /// Runs what a scanner does in a child process with no display and work as its working folder: load the
-/// module, ask what it is, delete it. False when the child failed, crashed or took longer than limit.
-testing::AssertionResult scanInChildProcess(const std::string& work, std::chrono::seconds limit)
+/// module, ask what it is, delete it. False when the child failed, crashed or did not end (the instrument
+/// benchmark reports how long a creation takes).
+testing::AssertionResult scanInChildProcess(const std::string& work)
 {
     const auto begin = std::chrono::steady_clock::now();
     std::fflush(nullptr); // nothing buffered may be written twice
@@ -167,7 +169,7 @@ testing::AssertionResult scanInChildProcess(const std::string& work, std::chrono
     int status = 0;
     pid_t done = 0;
     while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() - begin < std::chrono::seconds(30))
+           std::chrono::steady_clock::now() - begin < test::kHangGuard)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (done == 0)
     {
@@ -177,8 +179,6 @@ testing::AssertionResult scanInChildProcess(const std::string& work, std::chrono
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return testing::AssertionFailure() << "the scan failed with status " << status;
-    if (std::chrono::steady_clock::now() - begin > limit)
-        return testing::AssertionFailure() << "the scan was slow";
     return testing::AssertionSuccess();
 }
 
@@ -192,15 +192,15 @@ std::vector<std::string> filesUnder(const std::string& folder)
     return files;
 }
 
-// What a scanner does, twice, as hosts rescan: each scan ends quickly and cleanly, writes nothing where it
-// runs, and leaves nothing in the configuration folder but the user folders it made.
+// What a scanner does, twice, as hosts rescan: each scan ends cleanly, writes nothing where it runs, and
+// leaves nothing in the configuration folder but the user folders it made.
 TEST_F(HostBehaviour, ScannerCreatesAndDeletesInAChildProcess)
 {
     test::TempDir work; // the scanner's working folder
     for (int scan = 0; scan < 2; ++scan)
     {
         SCOPED_TRACE(scan);
-        ASSERT_TRUE(scanInChildProcess(work.path(), std::chrono::seconds(5)));
+        ASSERT_TRUE(scanInChildProcess(work.path()));
         EXPECT_TRUE(fs::is_directory(userFolder() + "Sequencer"));
         EXPECT_TRUE(fs::is_empty(work.path()));
         const std::vector<std::string> left = filesUnder(config_.path());

@@ -57,13 +57,22 @@ TEST_F(EditorEvents, TheEditorThreadQueuesWhileTheAudioThreadPlays)
 {
     ASSERT_TRUE(plugin->isReady());
     std::atomic<bool> done{false};
+    std::atomic<int32_t> blocks{0};
     std::thread editor(
         [&]
         {
             CFonctionsVST& editorSide = *plugin;
-            // At a mouse's pace: far fewer events than the queue holds arrive between two blocks.
+            // At a mouse's pace: far fewer events than the queue holds arrive between two blocks. On a busy
+            // machine the audio thread may wait long for its turn, so the pace is also held to its blocks.
+            int32_t seen = blocks.load();
             for (int32_t i = 0; i < 200; ++i)
             {
+                if (i % 16 == 15)
+                {
+                    while (blocks.load() == seen)
+                        std::this_thread::yield();
+                    seen = blocks.load();
+                }
                 const int32_t note = 48 + i % 24;
                 editorSide.TraitEvenement(note, kVelocity, kEditorChannel, kNoPedalChange, 0);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -72,7 +81,10 @@ TEST_F(EditorEvents, TheEditorThreadQueuesWhileTheAudioThreadPlays)
             done.store(true, std::memory_order_release);
         });
     while (!done.load(std::memory_order_acquire))
+    {
         EXPECT_TRUE(test::allFinite(renderOutput(*plugin, 256, 64)));
+        ++blocks;
+    }
     editor.join();
     // Every note-on had its note-off: once the queue is played out, the instrument falls silent.
     renderOutput(*plugin, 44100);

@@ -6,6 +6,7 @@
 #include "plugin/plugin_rig.h"
 #include "support/allocation_counter.h"
 #include "support/case_names.h"
+#include "support/hang_guard.h"
 #include "support/lock_wait_counter.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ using test::tick;
 
 constexpr int32_t kBlock = 64;
 constexpr int32_t kHeldBlocks = 200;
-constexpr auto kTimeout = std::chrono::seconds(20);
+constexpr auto kTimeout = test::kHangGuard;
 
 class RealtimeWaits : public ::testing::Test
 {

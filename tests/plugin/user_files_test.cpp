@@ -9,6 +9,7 @@
 #include "presets/user_default_file.h"
 #include "support/case_names.h"
 #include "support/file_text.h"
+#include "support/hang_guard.h"
 #include "support/outside_lock.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -41,10 +43,11 @@ using test::tick;
 
 namespace fs = std::filesystem;
 
-// Far more than a creation and a poll take even under the sanitizers; a read that waits on a FIFO or
-// crawls through a huge file takes longer or never ends.
-constexpr auto kWatchdog = std::chrono::seconds(20);
+// A read that waits on a FIFO or on a file without end never returns. One that crawls through a huge file
+// does, in seconds or minutes, depending on the machine's load: what shows it is the bytes the process read.
+constexpr auto kWatchdog = velto::test::kHangGuard;
 constexpr std::size_t kHugeFile = std::size_t{100} << 20;
+constexpr std::uint64_t kMostACaseReads = kHugeFile / 10; // the library and the user files, a few MB at most
 constexpr const char* kPrecious = "bytes that belong to another program\n";
 
 /// The changes that wait beside the files of folder for its lock.
@@ -90,6 +93,19 @@ void place(Thing thing, const std::string& path, const std::string& outside)
         fs::create_symlink("/proc/self/pagemap", path);
         break;
     }
+}
+
+/// The bytes this process has read from files so far, all its threads together.
+std::uint64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:")
+            return value;
+    ADD_FAILURE() << "no count of the bytes read in /proc/self/io";
+    return 0;
 }
 
 /// Opens every FIFO below folder for writing and closes it again: a reader stuck on one goes on.
@@ -155,6 +171,7 @@ TEST(UserFiles, NoThingUnderAFileNameHoldsThePlugInUpOrLeadsItToWriteElsewhere)
         if (!c.afterCreation)
             place(c.thing, path, outside);
 
+        const std::uint64_t readBefore = bytesRead();
         auto run = std::async(std::launch::async,
                               [&]
                               {
@@ -172,6 +189,7 @@ TEST(UserFiles, NoThingUnderAFileNameHoldsThePlugInUpOrLeadsItToWriteElsewhere)
             releaseFifos(rig.config());
         ASSERT_TRUE(returned) << "the plug-in was held up";
         EXPECT_TRUE(run.get()) << "ready, with nothing taken from the file";
+        EXPECT_LT(bytesRead() - readBefore, kMostACaseReads) << "the file was read through";
         if (c.thing == Thing::LinkOutside)
         {
             EXPECT_EQ(readFile(outside), kPrecious) << "the link's target is untouched";

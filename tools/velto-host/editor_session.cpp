@@ -33,9 +33,10 @@ constexpr int kIdleMs = 33;            // about 30 idle calls a second
 constexpr int kEventGapMs = 40;        // idling between two replayed events
 constexpr int kDefaultReplayMs = 1000; // how long to stay open after events or for a picture
 constexpr int kMaxSide = 8192;
-constexpr int kSettleIdles = 3;        // idle calls the editor gets before the first event
-constexpr int kBusyIdleMs = 150;       // an idle call this long runs a pop-up menu (or is slow): go on
-constexpr int kEventTimeoutMs = 10000; // the longest an event waits for the editor to take it
+constexpr int kSettleIdles = 3;   // idle calls the editor gets before the first event
+constexpr int kBusyIdleMs = 150;  // an idle call this long with a pop-up on the screen runs a menu: go on
+constexpr int kHeldIdleMs = 5000; // an idle call this long without one is held by something else: go on
+constexpr int kEventTimeoutMs = 60000; // the longest an event waits for the editor to take it
 constexpr int kDismissTries = 20;      // Escape presses that may close a menu left open at the end
 constexpr int kDismissGapMs = 250;
 constexpr int kSliceMs = 10; // waits are cut into slices to notice the end of the session
@@ -286,13 +287,21 @@ private:
     }
 
     /// Gives the editor time to take the last event: an idle call that began after it has ended, or an idle
-    /// call has been busy long enough to be running a menu (which takes the next events itself).
+    /// call is running a menu, which takes the next events itself. On a busy machine an idle call may be slow
+    /// without running a menu: the replay goes on early only when a pop-up shows, or when the idle call has
+    /// been held for so long that something else (a dialog) holds it.
     void settle()
     {
         const int64_t sent = state_.idles.load();
         sleepFor(kEventGapMs);
-        waitUntil([&] { return state_.idles.load() >= sent + 2 || state_.idleBusyFor(kBusyIdleMs); },
-                  kEventTimeoutMs);
+        waitUntil(
+            [&]
+            {
+                return state_.idles.load() >= sent + 2 ||
+                       (state_.idleBusyFor(kBusyIdleMs) && !popupsShown().empty()) ||
+                       state_.idleBusyFor(kHeldIdleMs);
+            },
+            kEventTimeoutMs);
     }
 
     template <class Condition> bool waitUntil(Condition condition, int timeoutMs)
@@ -367,24 +376,15 @@ private:
         return true;
     }
 
-    /// The window as the screen shows it, grown to take in the pop-up menus open on it (override-redirect
-    /// windows that touch it, or touch one that does), as PNG.
-    bool writePng(const std::string& path, std::string& error)
+    /// The pop-up windows (override-redirect: menus) on the screen, in screen coordinates.
+    std::vector<XRectangle> popupsShown()
     {
-        XSync(display_, False);
-        const Window root = DefaultRootWindow(display_);
-        int left = 0;
-        int top = 0;
-        Window child;
-        XTranslateCoordinates(display_, hostWindow_, root, 0, 0, &left, &top, &child);
-        int right = left + width_;
-        int bottom = top + height_;
         std::vector<XRectangle> popups;
         Window rootReturn = 0;
         Window parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        if (XQueryTree(display_, root, &rootReturn, &parent, &children, &count))
+        if (XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
         {
             for (unsigned i = 0; i < count; ++i)
             {
@@ -397,6 +397,22 @@ private:
             }
             XFree(children);
         }
+        return popups;
+    }
+
+    /// The window as the screen shows it, grown to take in the pop-up menus open on it (override-redirect
+    /// windows that touch it, or touch one that does), as PNG.
+    bool writePng(const std::string& path, std::string& error)
+    {
+        XSync(display_, False);
+        const Window root = DefaultRootWindow(display_);
+        int left = 0;
+        int top = 0;
+        Window child;
+        XTranslateCoordinates(display_, hostWindow_, root, 0, 0, &left, &top, &child);
+        int right = left + width_;
+        int bottom = top + height_;
+        const std::vector<XRectangle> popups = popupsShown();
         for (bool grew = true; grew;)
         {
             grew = false;

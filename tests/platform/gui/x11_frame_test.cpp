@@ -1,6 +1,7 @@
 // The kit's X11 window for real (under the X server the test command starts): a frame opened as the child
 // of a parent window is clicked and dragged with XTest, and its picture is read back from the server.
 #include "kit_fixture.h"
+#include "support/hang_guard.h"
 
 #include "platform/gui/draw_context.h"
 #include "platform/gui/knob.h"
@@ -28,6 +29,8 @@ namespace velto::test
 {
 namespace
 {
+
+constexpr unsigned long kMenuBorder = 0x5a5a5a; // the colour of a menu's border
 
 // The test's own connection and a parent window standing for the host's.
 class X11Host
@@ -122,25 +125,46 @@ public:
         XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
         XSync(display_, False);
     }
-    /// The width of the first override-redirect window on the screen (an open menu); 0 when none is.
-    int popupWidth()
+    /// The first override-redirect window on the screen (an open menu); 0 when none is.
+    Window popup()
     {
         Window root = 0;
         Window parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
         XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        int width = 0;
-        for (unsigned i = 0; i < count && width == 0; ++i)
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i)
         {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.override_redirect &&
                 attributes.map_state == IsViewable)
-                width = attributes.width;
+                found = children[i];
         }
         if (children)
             XFree(children);
-        return width;
+        return found;
+    }
+    /// The width of the open menu; 0 when none is.
+    int popupWidth()
+    {
+        XWindowAttributes attributes;
+        const Window window = popup();
+        return window != 0 && XGetWindowAttributes(display_, window, &attributes) ? attributes.width : 0;
+    }
+    /// Waits until a menu is open and drawn (it draws itself once it holds the pointer and the keyboard, so
+    /// the events sent next reach it): its top left pixel shows the menu's border. False when none comes.
+    bool waitForMenu()
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
+        while (std::chrono::steady_clock::now() < giveUp)
+        {
+            const Window window = popup();
+            if (window != 0 && pixelOf(window, 0, 0) == kMenuBorder)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
     void button(unsigned int number, bool down)
     {
@@ -149,9 +173,10 @@ public:
     }
     int screenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
     // Pixel (x, y) of the parent window as 0xRRGGBB.
-    unsigned long pixel(int x, int y)
+    unsigned long pixel(int x, int y) { return pixelOf(parent_, x, y); }
+    unsigned long pixelOf(Window window, int x, int y)
     {
-        XImage* image = XGetImage(display_, parent_, x, y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image)
             return ~0ul;
         const unsigned long value = XGetPixel(image, 0, 0) & 0xffffff;
@@ -246,7 +271,7 @@ TEST_F(X11Frame, AnOptionMenuPopsUpAndTakesAClickOnAnEntry)
     std::thread picker(
         [this]
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            EXPECT_TRUE(host.waitForMenu());
             host.moveTo(40, 40 + 1 + 2 * 20 + 10);
             host.button(1, true);
             host.button(1, false);
@@ -290,7 +315,7 @@ protected:
         std::thread player(
             [&]
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                EXPECT_TRUE(host.waitForMenu());
                 script();
             });
         idleFor(frame.get(), 2500);
@@ -428,7 +453,7 @@ TEST_F(X11Frame, AMenuIsWideEnoughForItsLongestTitleBetweenTheCheckAndTheArrow)
     std::thread reader(
         [&]
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            EXPECT_TRUE(host.waitForMenu());
             width = host.popupWidth();
             host.key(XK_Escape);
         });

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/case_names.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ using velto::platform::ControlLock;
 using velto::platform::PeriodicTimer;
 using namespace std::chrono_literals;
 
-// Generous bound for "it happened": only a hang or a lost wake-up exceeds it.
-constexpr auto kPatience = 10s;
+// The bound for "it happened": only a hang or a lost wake-up exceeds it.
+constexpr auto kPatience = velto::test::kHangGuard;
 constexpr double kShortInterval = 0.002;
 
 // Whether another thread could take the lock right now.

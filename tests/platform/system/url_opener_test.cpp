@@ -1,6 +1,7 @@
 #include "platform/system/url_opener.h"
 
 #include "support/case_names.h"
+#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 
 #include <cerrno>
@@ -22,6 +23,7 @@ namespace
 
 using velto::platform::isWebAddress;
 using velto::platform::openUrl;
+using velto::test::kHangGuard;
 using velto::test::TempDir;
 
 // A stand-in xdg-open, first on PATH, that writes its argument count and first argument into a
@@ -55,7 +57,8 @@ protected:
     std::optional<std::string> received() const
     {
         const std::string file = temp_.file("received");
-        for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i)
+        const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
+        while (access(file.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(file);
         if (!in)

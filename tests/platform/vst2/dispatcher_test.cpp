@@ -6,6 +6,8 @@
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 
+#include "support/hang_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -437,8 +439,10 @@ TEST(DrivenTimer, TimerRunsByItselfUntilAHostDrivesIt)
     d->dispatcher(d, effVendorSpecific, velto::test::kRecordRequest, 0, &record, 0.0f);
     ASSERT_NE(record, nullptr);
 
-    // Its own thread fires at once and then every 0.2 s; allow a generous time for the first tick.
-    for (int i = 0; i < 500 && record->timerTicks.load() == 0; ++i)
+    // Its own thread fires at once and then every 0.2 s; the first tick is waited for as long as a hang
+    // allows.
+    const auto giveUp = std::chrono::steady_clock::now() + velto::test::kHangGuard;
+    while (record->timerTicks.load() == 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(record->timerTicks.load(), 0);
 
