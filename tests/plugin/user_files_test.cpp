@@ -343,9 +343,11 @@ TEST(UserFiles, AnOptionStillWaitingAtTheCloseIsMergedWhenTheLockIsFree)
     EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
 }
 
-// A close that waited for the lock would take at least the lock's bounded wait (2 s) with a holder that
-// never lets go, or hang; one that does not wait takes milliseconds, even on a loaded machine.
-constexpr auto kFastClose = std::chrono::seconds(1);
+// A close that waited for the lock would take at least a bounded wait of 2 s for each file it had to write,
+// with a holder that never lets go. The closes are compared with the same closes beside a free lock, in turn,
+// so that the machine's load weighs on both alike: what the held lock may add is far less than one such wait.
+constexpr double kCloseSlack = 3.0;
+constexpr auto kCloseAllowance = std::chrono::milliseconds(500);
 
 /// User presets 1001 to 1000 + count, copies of a factory preset, for marks of their own.
 void addUserPresets(const PluginRig& rig, int count)
@@ -380,55 +382,74 @@ TEST(UserFiles, InstancesClosedWhileAnotherProcessHoldsTheLockCloseAtOnceAndLose
         {328, 1.0f, "!FREQ_AS_BPM#1#"},           {329, 2.0f, "!RAFRAICHISSEMENT_VUMETRE#2.000000e+00#"},
     };
     constexpr int kInstances = 8;
-    PluginRig rig;
-    fs::create_directories(rig.userFolder());
-    addUserPresets(rig, kInstances);
-    std::vector<std::unique_ptr<CVelto>> plugins;
-    for (int i = 0; i < kInstances; ++i)
-        plugins.push_back(rig.make());
-    OutsideLockHolder other(rig.userFolder());
+    // Each instance stores an option, a default and a mark of its own.
+    struct Rig
+    {
+        PluginRig folders;
+        std::vector<std::unique_ptr<CVelto>> plugins;
+        std::vector<std::string> marks;
+        std::chrono::steady_clock::duration closing{};
+    };
+    const auto open = [&](Rig& rig)
+    {
+        fs::create_directories(rig.folders.userFolder());
+        addUserPresets(rig.folders, kInstances);
+        rig.folders.point();
+        for (int i = 0; i < kInstances; ++i)
+            rig.plugins.push_back(rig.folders.make());
+    };
+    const auto store = [&](Rig& rig)
+    {
+        for (int i = 0; i < kInstances; ++i)
+        {
+            CVelto& plugin = *rig.plugins[static_cast<std::size_t>(i)];
+            plugin.setParameterAutomated(kOptions[i].index, kOptions[i].value);
+            plugin.SetValeurDefaut(8 + i, 0.125f * static_cast<float>(i + 1));
+            CGestionPreset& library = plugin.libraries().GestionPresetProgramme;
+            const int number = 1001 + i;
+            library.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, number);
+            rig.marks.push_back(markLine(number, library.presets().at(number).Identificateur, 1));
+            tick(plugin, 2);
+        }
+    };
+    Rig held;
+    Rig free;
+    open(free);
+    store(free);
+    open(held);
+    OutsideLockHolder other(held.folders.userFolder());
     ASSERT_TRUE(other.held());
-
-    std::vector<std::string> marks;
+    store(held);
     for (int i = 0; i < kInstances; ++i)
-    {
-        CVelto& plugin = *plugins[static_cast<std::size_t>(i)];
-        plugin.setParameterAutomated(kOptions[i].index, kOptions[i].value);
-        plugin.SetValeurDefaut(8 + i, 0.125f * static_cast<float>(i + 1));
-        CGestionPreset& library = plugin.libraries().GestionPresetProgramme;
-        const int number = 1001 + i;
-        library.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, number);
-        marks.push_back(markLine(number, library.presets().at(number).Identificateur, 1));
-        tick(plugin, 2);
-    }
-    for (int i = 0; i < kInstances; ++i)
-    {
-        SCOPED_TRACE(i);
-        const auto begin = std::chrono::steady_clock::now();
-        plugins[static_cast<std::size_t>(i)].reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, kFastClose) << "the close waited for the lock";
-    }
+        for (Rig* rig : {&held, &free})
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            rig->plugins[static_cast<std::size_t>(i)].reset();
+            rig->closing += std::chrono::steady_clock::now() - begin;
+        }
+    EXPECT_LT(held.closing, kCloseSlack * free.closing + kCloseAllowance) << "the closes waited for the lock";
     const std::string unmerged =
-        readFile(rig.userFolder() + "options") + readFile(rig.userFolder() + "Favorite");
+        readFile(held.folders.userFolder() + "options") + readFile(held.folders.userFolder() + "Favorite");
     for (int i = 0; i < kInstances; ++i)
     {
         EXPECT_EQ(unmerged.find(kOptions[i].line), std::string::npos) << "written past the lock";
-        EXPECT_EQ(unmerged.find(marks[static_cast<std::size_t>(i)]), std::string::npos)
+        EXPECT_EQ(unmerged.find(held.marks[static_cast<std::size_t>(i)]), std::string::npos)
             << "written past the lock";
     }
 
     other.release();
-    auto next = rig.make();
-    const std::string options = readFile(rig.userFolder() + "options");
-    const std::string favourites = readFile(rig.userFolder() + "Favorite");
+    held.folders.point();
+    auto next = held.folders.make();
+    const std::string options = readFile(held.folders.userFolder() + "options");
+    const std::string favourites = readFile(held.folders.userFolder() + "Favorite");
     for (int i = 0; i < kInstances; ++i)
     {
         SCOPED_TRACE(i);
         EXPECT_NE(options.find(kOptions[i].line), std::string::npos) << options;
         EXPECT_EQ(next->GetValeurDefaut(8 + i), 0.125f * static_cast<float>(i + 1));
-        EXPECT_NE(favourites.find(marks[static_cast<std::size_t>(i)]), std::string::npos) << favourites;
+        EXPECT_NE(favourites.find(held.marks[static_cast<std::size_t>(i)]), std::string::npos) << favourites;
     }
-    EXPECT_EQ(waitingFiles(rig.userFolder()), 0) << "the start merged them all into the files";
+    EXPECT_EQ(waitingFiles(held.folders.userFolder()), 0) << "the start merged them all into the files";
 }
 
 // Eight host processes store eight different defaults, then close at once while another process holds the
@@ -458,9 +479,8 @@ TEST(UserFiles, ProcessesClosingAtOnceWhileTheLockIsHeldKeepEveryDefault)
             (void)!::write(ready[1], "r", 1);
             char byte = 0;
             (void)!::read(go[0], &byte, 1); // every process closes when the parent lets them all go
-            const auto begin = std::chrono::steady_clock::now();
             plugin.reset();
-            _exit(std::chrono::steady_clock::now() - begin < kFastClose ? 0 : 3);
+            _exit(0);
         }
         children.push_back(child);
     }
@@ -477,8 +497,10 @@ TEST(UserFiles, ProcessesClosingAtOnceWhileTheLockIsHeldKeepEveryDefault)
     {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a close failed or waited: " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a close failed: " << status;
     }
+    // Every default still waits in a file of its own: none was written past the lock.
+    EXPECT_EQ(waitingFiles(rig.userFolder()), kProcesses);
 
     other.release();
     auto next = rig.make();

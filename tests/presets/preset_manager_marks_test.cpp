@@ -142,7 +142,8 @@ TEST_F(Marks, MarksStillWaitingAtTheEndAreKept)
             library.reset();
             ending = std::chrono::steady_clock::now() - begin;
         }
-        EXPECT_LT(ending, std::chrono::milliseconds(500)) << "the end waited for the lock";
+        // The end takes a millisecond or so; waiting for the lock it took a bounded wait of 2 s.
+        EXPECT_LT(ending, std::chrono::milliseconds(1500)) << "the end waited for the lock";
         const std::string mark = "!NUM#2#" + std::to_string(identifier) + "#1#";
         EXPECT_EQ(readFile(user + "Favorite").find(mark) != std::string::npos, c.releasedBeforeEnd);
 

@@ -63,7 +63,8 @@ public:
     /// kWaitingPerMerge of the oldest (Waiting when more remain). [control]
     SharedResult merge(SharedContent& content, Rewrite rewrite = Rewrite::WhenWaiting) const;
 
-    /// Reads the file and the oldest kWaitingPerMerge waiting changes into content, without the lock. [control]
+    /// Reads the file and the oldest kWaitingPerMerge waiting changes into content, without the lock.
+    /// [control]
     void read(SharedContent& content) const;
 
     static constexpr std::size_t kWaitingPerMerge = 32;
