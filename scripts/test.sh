@@ -25,9 +25,11 @@ LOGS=build/logs
 mkdir -p "$LOGS"
 
 # The suites whose tests run threads (timer, shared states, engine lock, plug-in under host + timer +
-# audio load, hosts' threads) also run under ThreadSanitizer, each suite in a process of its own.
+# audio load, hosts' threads) also run under ThreadSanitizer, each suite in a process of its own. The plug-in
+# suite's extreme-value sweep plays on one thread (its timer driven by hand), so ThreadSanitizer has nothing to
+# watch there, and it would take two thirds of the stage: it runs in the other trees.
 tsan_stage() {
-    local tree=build/tsan suite targets=()
+    local tree=build/tsan suite targets=() skip="ExtremeValues.*"
     for suite in platform_system dsp engine plugin host_behaviour; do targets+=("velto_${suite}_tests"); done
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_TSAN=ON -DVELTO_BUILD_TESTS=ON \
         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
@@ -35,7 +37,8 @@ tsan_stage() {
     local target exe pids=() failed=0
     for target in "${targets[@]}"; do
         exe=$(find "$tree/tests" -name "$target" -type f | head -n 1)
-        TSAN_OPTIONS="halt_on_error=1" "$exe" --gtest_brief=1 >"$tree/$target.log" 2>&1 &
+        TSAN_OPTIONS="halt_on_error=1" "$exe" --gtest_brief=1 --gtest_filter="-$skip" \
+            >"$tree/$target.log" 2>&1 &
         pids+=($!)
     done
     for i in "${!targets[@]}"; do
