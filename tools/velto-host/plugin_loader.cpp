@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <utility>
 
 namespace velto::host
@@ -9,13 +10,33 @@ namespace velto::host
 
 using namespace velto::vst2;
 
+namespace
+{
+// The dynamic loader already loads and unloads one module at a time. Our own lock around it makes that order
+// visible to ThreadSanitizer too: a module's static initialisation and the name the loader keeps for it are
+// written by the thread that loads it first, and read by every other thread that loads it after.
+std::mutex gLoaderMutex;
+
+void* openModule(const std::string& path)
+{
+    std::lock_guard guard(gLoaderMutex);
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+void closeModule(void* module)
+{
+    std::lock_guard guard(gLoaderMutex);
+    dlclose(module);
+}
+} // namespace
+
 std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::string& path, HostContext& context,
                                                  std::string& error)
 {
     auto plugin = std::make_unique<LoadedPlugin>(Key{});
     // The module stays mapped after the last close: plug-ins may leave threads or atexit handlers behind, and
     // what they leak stays attributable to them.
-    plugin->module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    plugin->module_ = openModule(path);
     if (!plugin->module_)
     {
         const char* reason = dlerror();
@@ -77,7 +98,7 @@ LoadedPlugin::~LoadedPlugin()
 {
     close();
     if (module_)
-        dlclose(module_);
+        closeModule(module_);
 }
 
 intptr_t LoadedPlugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
