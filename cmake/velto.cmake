@@ -53,6 +53,30 @@ function(velto_add_library name)
     endif()
 endfunction()
 
+# velto_build_paths(TARGET NAME VALUE [NAME VALUE...])
+# Gives TARGET the paths it reads through tests/support/build_paths.h, in a source file written for it alone;
+# a VALUE may hold generator expressions. Paths stay off the compiler's command line, where they would make
+# every object that reads one compile anew in each clone of the checkout.
+function(velto_build_paths target)
+    get_target_property(count ${target} VELTO_BUILD_PATH_FILES)
+    if(NOT count)
+        set(count 0)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_target_properties(${target} PROPERTIES VELTO_BUILD_PATH_FILES ${count})
+    set(definitions "")
+    set(values ${ARGN})
+    while(values)
+        list(POP_FRONT values name value)
+        string(APPEND definitions "const char* const ${name} = \"${value}\";\n")
+    endwhile()
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths_${count}.cpp)
+    file(GENERATE OUTPUT ${file} CONTENT
+        "#include \"support/build_paths.h\"\n\nnamespace velto::build\n{\n${definitions}} // namespace velto::build\n")
+    target_sources(${target} PRIVATE ${file})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endfunction()
+
 # velto_add_test(NAME sources... [LIBS targets...])
 # One GoogleTest executable per subsystem (velto_NAME_tests), registered with ctest.
 function(velto_add_test name)
@@ -60,12 +84,11 @@ function(velto_add_test name)
     add_executable(velto_${name}_tests ${ARG_UNPARSED_ARGUMENTS})
     target_compile_options(velto_${name}_tests PRIVATE ${VELTO_WARNINGS} ${VELTO_FP_FLAGS})
     target_link_libraries(velto_${name}_tests PRIVATE ${ARG_LIBS} velto::test_support GTest::gtest GTest::gtest_main)
-    target_compile_definitions(velto_${name}_tests PRIVATE
-        VELTO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-        VELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        VELTO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    velto_build_paths(velto_${name}_tests
+        kTestDataDir "${CMAKE_CURRENT_SOURCE_DIR}/data"
+        kSourceDir "${PROJECT_SOURCE_DIR}"
+        kBinaryDir "${PROJECT_BINARY_DIR}")
     # ctest lists each executable's tests before it runs them; a sanitizer build on a busy machine may take
     # far longer to start than the default five seconds allow, so that limit only guards against a hang.
-    gtest_discover_tests(velto_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(velto_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()

@@ -3,6 +3,7 @@
 
 #include "platform/system/folders.h"
 #include "platform/vst2/timer_request.h"
+#include "support/build_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ struct PluginHolder
         const std::string root = scratchFolder();
         const std::string bundle = root + "/bundle";
         fs::create_directories(bundle + "/Factory");
-        fs::copy(VELTO_SOURCE_DIR "/tests/plugin/data/Factory", bundle + "/Factory",
+        fs::copy(std::string(velto::build::kSourceDir) + "/tests/plugin/data/Factory", bundle + "/Factory",
                  fs::copy_options::recursive);
         fs::create_directories(root + "/config");
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);

@@ -8,6 +8,7 @@
 #include "platform/gui/headless_frame.h"
 #include "platform/system/folders.h"
 #include "plugin/velto.h"
+#include "support/build_paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,7 @@ intptr_t hostCallback(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, floa
 }
 
 /// A plug-in on the built bundle (or another bundle folder) with a user folder of its own.
-std::unique_ptr<CVelto> makePlugin(const std::string& bundle = VELTO_BUNDLE_DIR)
+std::unique_ptr<CVelto> makePlugin(const std::string& bundle = velto::build::kBundleDir)
 {
     static const std::string config = []
     {
@@ -185,7 +186,8 @@ std::string bundleWithPresets(int count)
     {
         fs::create_directories(factory);
         if (!fs::exists(bundle / "Resources"))
-            fs::create_directory_symlink(fs::path(VELTO_BUNDLE_DIR) / "Resources", bundle / "Resources");
+            fs::create_directory_symlink(fs::path(velto::build::kBundleDir) / "Resources",
+                                         bundle / "Resources");
         for (int i = 0; i < count; ++i)
         {
             char base[24];

@@ -3,6 +3,7 @@
 // plays; and the census that counts them tells the notes that sound from those that got no voice.
 #include "bench_cases.h"
 
+#include "support/build_paths.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 
@@ -20,8 +21,6 @@ namespace velto::bench
 namespace
 {
 
-constexpr const char* kModule = VELTO_PLUGIN_MODULE;
-
 /// The state of `c` on a fresh instance, its user folder one of the test's own.
 std::vector<uint8_t> stateOf(const BenchCase& c, const test::TempDir& folder)
 {
@@ -29,7 +28,7 @@ std::vector<uint8_t> stateOf(const BenchCase& c, const test::TempDir& folder)
     setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
     host::HostContext context;
     std::string error;
-    auto plugin = host::LoadedPlugin::load(kModule, context, error);
+    auto plugin = host::LoadedPlugin::load(velto::build::kPluginModule, context, error);
     EXPECT_TRUE(plugin) << error;
     std::vector<uint8_t> state = plugin ? caseState(*plugin, context, c, error) : std::vector<uint8_t>();
     EXPECT_FALSE(state.empty()) << c.name << ": " << error;
@@ -45,7 +44,8 @@ TEST_P(InstrumentBenchCase, SoundsEveryNoteOfItsLargestChord)
     const BenchCase& c = benchCases()[GetParam()];
     const test::TempDir folder;
     const int32_t notes = c.noteCounts.back();
-    EXPECT_EQ(soundingNotes(kModule, stateOf(c, folder), notes), notes) << notes << " notes held";
+    EXPECT_EQ(soundingNotes(velto::build::kPluginModule, stateOf(c, folder), notes), notes)
+        << notes << " notes held";
 }
 
 INSTANTIATE_TEST_SUITE_P(InstrumentBench, InstrumentBenchCase,
@@ -64,7 +64,7 @@ TEST(InstrumentBenchCensus, CountsOnlyTheNotesThatKeepAVoice)
 {
     const test::TempDir folder;
     const BenchCase init{"Init at its own voices", 4, 0, 0, {}, {}};
-    EXPECT_EQ(soundingNotes(kModule, stateOf(init, folder), 16), 7);
+    EXPECT_EQ(soundingNotes(velto::build::kPluginModule, stateOf(init, folder), 16), 7);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "bench_cases.h"
 
 #include "platform/vst2/abi.h"
+#include "support/build_paths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -244,7 +245,7 @@ double instructionsPerSecond(const std::string& path, int32_t notes, double seco
 std::map<std::pair<std::size_t, int32_t>, int32_t> voiceCensus()
 {
     std::map<std::pair<std::size_t, int32_t>, int32_t> voices;
-    FILE* census = popen("'" VELTO_CENSUS_PATH "'", "r");
+    FILE* census = popen(("'" + std::string(velto::build::kCensusPath) + "'").c_str(), "r");
     if (census == nullptr)
         return voices;
     std::size_t c = 0;
@@ -300,7 +301,7 @@ int main(int argc, char** argv)
     double seconds = 60.0;
     int repeats = 5;
     double instructionSeconds = 0.0;
-    std::string plugin = VELTO_MODULE_PATH;
+    std::string plugin = velto::build::kPluginModule;
     std::string reference = "/usr/lib/vst/amsynth_vst.so";
     for (int i = 1; i + 1 < argc; i += 2)
     {

@@ -10,6 +10,7 @@
 #include "platform/system/folders.h"
 #include "platform/vst2/entry.h"
 #include "plugin/velto.h"
+#include "support/build_paths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ std::unique_ptr<host::LoadedPlugin> instance(host::HostContext& context)
 
 int main(int argc, char** argv)
 {
-    std::string bundle = VELTO_BUNDLE_DIR;
+    std::string bundle = velto::build::kBundleDir;
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::strcmp(argv[i], "--bundle") == 0)
             bundle = argv[i + 1];

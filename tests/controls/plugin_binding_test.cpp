@@ -7,6 +7,7 @@
 #include "controls_fixture.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
+#include "support/build_paths.h"
 #include "support/signal_checks.h"
 
 #include <filesystem>
@@ -36,8 +37,8 @@ class PluginBinding : public ::testing::Test
 {
 protected:
     PluginBinding()
-        : rig(VELTO_SOURCE_DIR "/tests/plugin/data/Factory"), plugin(rig.make()), proxy(plugin.get()),
-          editor(proxy), window(CRect(0, 0, 600, 600)), skins(window.frame())
+        : rig(std::string(velto::build::kSourceDir) + "/tests/plugin/data/Factory"), plugin(rig.make()),
+          proxy(plugin.get()), editor(proxy), window(CRect(0, 0, 600, 600)), skins(window.frame())
     {
         CGestionBitMap::forgetAll();
         resources.writeStrip(kKnobStrip, 60, 60, 65);
@@ -210,7 +211,7 @@ TEST(PluginKeyboard, AKeyPressedOnTheKeyboardSoundsAndStopsAfterItsRelease)
     resources.writeStrip(kWhiteKey, 10, 40, 8);
     resources.writeStrip(kBlackKey, 6, 25, 2);
     resources.writeStrip(kKeyboardBack, 300, 50, 1);
-    PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+    PluginRig rig(std::string(velto::build::kSourceDir) + "/resources/factory");
     std::unique_ptr<CVelto> plugin = rig.make();
     ASSERT_TRUE(plugin->isReady());
     plugin->setParameterAutomated(kParamSawOsc1, 1.0f);

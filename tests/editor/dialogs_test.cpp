@@ -8,6 +8,7 @@
 #include "editor/velto_interface_gui.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/view_container.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,8 @@ TEST_F(DialogsOnStandIn, EveryDialogIsCentredOnTheWindowAtItsTop)
     editor_->ConstructionRelaunch();
     editor_->ConstructionErreurFolder();
     std::string error;
-    const std::optional<skinart::Manifest> manifest = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+    const std::optional<skinart::Manifest> manifest =
+        skinart::readManifest(velto::build::kSkinManifest, error);
     ASSERT_TRUE(manifest) << error;
     struct Case
     {
@@ -614,7 +616,7 @@ protected:
                 << "#\n!STEREO#00#\n!FREQECH#44100#\n!NBRSAMPLETOTAL#0#\n!PITCH#2.616200e+02#\n"
                    "!IDENTIFICATEUR#"
                 << p.number + 1000 << "#\n!USINE#00#\n!NUMERO_PRESET#" << p.number << "#\n";
-            std::filesystem::copy_file(VELTO_PLUGIN_TEST_DATA "/Factory/preset0000.prt",
+            std::filesystem::copy_file(std::string(velto::build::kPluginTestData) + "/Factory/preset0000.prt",
                                        file(p.number, ".prt"));
         }
         // Two user patterns of the mask sequencer's library.
@@ -624,7 +626,7 @@ protected:
             std::ofstream inf(pattern(number, ".inf"), std::ios::binary);
             inf << "!NOM_PRESET#Pulse " << number << "#\n!NOM_BANQUE#Beats#\n!USINE#00#\n!IDENTIFICATEUR#"
                 << number + 2000 << "#\n!NUMERO_PRESET#" << number << "#\n";
-            std::filesystem::copy_file(VELTO_PLUGIN_TEST_DATA "/Factory/preset0000.prt",
+            std::filesystem::copy_file(std::string(velto::build::kPluginTestData) + "/Factory/preset0000.prt",
                                        pattern(number, ".prt"));
         }
         EditorRig::SetUp();

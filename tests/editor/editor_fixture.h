@@ -10,6 +10,7 @@
 #include "platform/gui/param_display.h"
 #include "platform/gui/resources.h"
 #include "plugin/plugin_rig.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "skin-art/manifest.h"
 
@@ -31,10 +32,11 @@ inline const std::string& blankPictureFolder()
     static TempDir folder;
     static const bool written = []
     {
-        std::filesystem::copy(VELTO_KIT_FONTS, folder.file("fonts"),
+        std::filesystem::copy(velto::build::kKitFonts, folder.file("fonts"),
                               std::filesystem::copy_options::recursive);
         std::string error;
-        const std::optional<skinart::Manifest> manifest = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+        const std::optional<skinart::Manifest> manifest =
+            skinart::readManifest(velto::build::kSkinManifest, error);
         if (!manifest)
             return false;
         for (const skinart::Picture& p : manifest->pictures)
@@ -112,7 +114,7 @@ protected:
         return *layout::findPage(name);
     }
 
-    PluginRig rig_{VELTO_PLUGIN_TEST_DATA "/Factory"};
+    PluginRig rig_{std::string(velto::build::kPluginTestData) + "/Factory"};
     std::unique_ptr<CVelto> plugin_;
     VeltoEdit* editor_ = nullptr;
     std::unique_ptr<gui::HeadlessFrame> window_;

@@ -27,6 +27,7 @@
 #include "skin-art/layout.h"
 #include "skin-art/manifest.h"
 #include "platform/gui/view_container.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -908,7 +909,7 @@ const skinart::Manifest& pictureManifest()
     static const skinart::Manifest manifest = []
     {
         std::string error;
-        std::optional<skinart::Manifest> read = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+        std::optional<skinart::Manifest> read = skinart::readManifest(velto::build::kSkinManifest, error);
         EXPECT_TRUE(read) << error;
         return read.value_or(skinart::Manifest{});
     }();

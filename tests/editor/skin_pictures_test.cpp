@@ -4,6 +4,7 @@
 #include "skin-art/art.h"
 #include "skin-art/layout.h"
 #include "skin-art/manifest.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ const Manifest& manifest()
     static const Manifest m = []
     {
         std::string error;
-        std::optional<Manifest> read = readManifest(VELTO_SKIN_MANIFEST, error);
+        std::optional<Manifest> read = readManifest(velto::build::kSkinManifest, error);
         EXPECT_TRUE(read) << error;
         return read.value_or(Manifest{});
     }();

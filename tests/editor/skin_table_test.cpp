@@ -5,6 +5,7 @@
 #include "editor/skin_style.h"
 #include "editor/skin_table.h"
 #include "skin-art/manifest.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ const skinart::Manifest& manifest()
     static const skinart::Manifest m = []
     {
         std::string error;
-        std::optional<skinart::Manifest> read = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+        std::optional<skinart::Manifest> read = skinart::readManifest(velto::build::kSkinManifest, error);
         EXPECT_TRUE(read) << error;
         return read.value_or(skinart::Manifest{});
     }();

@@ -15,6 +15,7 @@
 #include "skin-art/art.h"
 #include "skin-art/layout.h"
 #include "skin-art/manifest.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -504,7 +505,8 @@ TEST_F(HoverInHost, EverySwitchAndMenuSaysItsNameAndTheValueItShows)
 TEST_F(HoverInHost, ARingOfLabelsSaysTheLabelItLights)
 {
     std::string error;
-    const std::optional<skinart::Manifest> manifest = skinart::readManifest(VELTO_SKIN_MANIFEST, error);
+    const std::optional<skinart::Manifest> manifest =
+        skinart::readManifest(velto::build::kSkinManifest, error);
     ASSERT_TRUE(manifest) << error;
     int32_t checked = 0;
     for (std::string_view name : kPages)

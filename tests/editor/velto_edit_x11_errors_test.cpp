@@ -4,6 +4,7 @@
 // the editor's own display connection never reach that handler, and a host's own handler still gets the
 // errors of the host's connection.
 #include "editor/editor_fixture.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ int openDamagedBundles()
     {
         TempDir dir;
         gui::setResourceFolderOverride(damagedResources(dir, damage));
-        PluginRig rig(VELTO_PLUGIN_TEST_DATA "/Factory");
+        PluginRig rig(std::string(velto::build::kPluginTestData) + "/Factory");
         auto plugin = rig.make();
         if (dispatch(*plugin, vst2::effEditOpen, 0, 0, host.handle()) != 0)
             return code; // the open must be refused
@@ -193,7 +194,7 @@ int editorErrors()
 {
     Host host;
     gui::setResourceFolderOverride(blankPictureFolder());
-    PluginRig rig(VELTO_PLUGIN_TEST_DATA "/Factory");
+    PluginRig rig(std::string(velto::build::kPluginTestData) + "/Factory");
     auto plugin = rig.make();
     return closeAfterTheParentIsGone(host, *plugin);
 }
@@ -215,7 +216,7 @@ int hostAndEditorErrors()
     sHostDisplay = host.display;
     XSetErrorHandler(&hostHandler);
     gui::setResourceFolderOverride(blankPictureFolder());
-    PluginRig rig(VELTO_PLUGIN_TEST_DATA "/Factory");
+    PluginRig rig(std::string(velto::build::kPluginTestData) + "/Factory");
     auto plugin = rig.make();
     if (dispatch(*plugin, vst2::effEditOpen, 0, 0, host.handle()) != 1)
         return 10;

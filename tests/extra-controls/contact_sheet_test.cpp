@@ -18,6 +18,7 @@
 #include "extra_controls_fixture.h"
 
 #include "platform/gui/draw_context.h"
+#include "support/build_paths.h"
 
 #include <cmath>
 #include <functional>
@@ -587,7 +588,7 @@ TEST_F(ContactSheet, DrawsEveryControlInAFewStates)
     plugin.row = {0.05f, 0.4f, 0.8f, 1.2f}; // what the multi meter reads at every drawing
     sheet.idle();
     sheet.idle(); // controls that ask for a second drawing
-    const std::string path = std::string(VELTO_BINARY_DIR) + "/extra_controls_contact_sheet.png";
+    const std::string path = std::string(velto::build::kBinaryDir) + "/extra_controls_contact_sheet.png";
     ASSERT_TRUE(sheet.writePng(path)) << path;
     // The sheet is not blank: a lit LED and a full segment show their colours.
     EXPECT_NE(sheet.pixel(59, 43), sheet.pixel(29, 43));

@@ -4,6 +4,7 @@
 
 #include "presets/recording_callback.h"
 #include "presets/test_files.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -81,8 +82,8 @@ protected:
 
     BrowserOverLibrary()
     {
-        std::filesystem::copy(std::string(VELTO_SOURCE_DIR) + "/tests/presets/data/library", root.path(),
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::string(velto::build::kSourceDir) + "/tests/presets/data/library",
+                              root.path(), std::filesystem::copy_options::recursive);
         library.SetPtInstall(factory.c_str(), user.c_str());
         library.SetPtrZoneChunk(&zone);
         library.InitImageDisquePresets();

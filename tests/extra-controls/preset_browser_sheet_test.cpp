@@ -3,6 +3,7 @@
 #include "preset_browser_fixture.h"
 
 #include "platform/gui/draw_context.h"
+#include "support/build_paths.h"
 
 #include <cmath>
 
@@ -215,7 +216,7 @@ TEST_F(BrowserSheet, DrawsEachStateOntoTheContactSheet)
     snap(5, "Current preset only");
 
     cairo_surface_flush(surface);
-    const std::string path = std::string(VELTO_BINARY_DIR) + "/preset_browser_sheet.png";
+    const std::string path = std::string(velto::build::kBinaryDir) + "/preset_browser_sheet.png";
     EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_destroy(sheet);
     cairo_surface_destroy(surface);

@@ -1,5 +1,6 @@
 // Host behaviour: the plug-in module loaded through velto-host's loader and driven through its descriptor
 // the way real hosts drive it, including the ways no single host call describes.
+#include "support/build_paths.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 
@@ -53,7 +54,7 @@ struct Instance
     bool load()
     {
         std::string error;
-        plugin = LoadedPlugin::load(VELTO_PLUGIN_MODULE, context, error);
+        plugin = LoadedPlugin::load(velto::build::kPluginModule, context, error);
         return plugin != nullptr;
     }
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,

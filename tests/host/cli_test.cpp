@@ -1,6 +1,7 @@
 // velto-host as a command: argument errors, and `info` and `render` on Debian's amsynth instrument.
 #include "host/midi_bytes.h"
 
+#include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "support/fft.h"
@@ -33,8 +34,8 @@ int runHost(const std::string& arguments, std::string* output = nullptr)
 {
     // Leaks inside third-party plug-ins are theirs: the suppressions apply even when ctest runs alone.
     const std::string command = std::string("LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions='") +
-                                VELTO_SOURCE_DIR + "/tests/lsan.supp'} '" + VELTO_HOST_COMMAND + "' " +
-                                arguments + " 2>/dev/null";
+                                velto::build::kSourceDir + "/tests/lsan.supp'} '" + velto::build::kHostTool +
+                                "' " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -100,7 +101,7 @@ TEST(VeltoHostCommand, RefusesBadArgumentsAndInputs)
     writeBytes(dir.file("one.mid"), kOneNote);
     writeBytes(dir.file("damaged.mid"), Bytes(kOneNote.begin(), kOneNote.end() - 5));
     writeBytes(dir.file("not-a-plugin.so"), {'h', 'e', 'l', 'l', 'o'});
-    const std::string plugin = VELTO_TEST_INSTRUMENT;
+    const std::string plugin = velto::build::kTestInstrument;
     const std::string mid = " --midi " + dir.file("one.mid") + " --out " + dir.file("out.wav");
     const std::string cases[][2] = {
         {"", "2"},

@@ -2,6 +2,7 @@
 // is open the host runs the plug-in as a host does (resumed, audio processed, its timer ticked at its
 // period), and it brings the plug-in back to rest around the window's close.
 #include "platform/vst2/test_instrument_record.h"
+#include "support/build_paths.h"
 #include "velto-host/editor_session.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
@@ -41,7 +42,7 @@ TEST(EditorSession, RunsThePluginAsAHostDoesWhileTheWindowIsOpen)
         GTEST_SKIP() << "no X display (scripts/test.sh starts one)";
     HostContext context;
     std::string error;
-    auto plugin = LoadedPlugin::load(VELTO_TEST_INSTRUMENT, context, error);
+    auto plugin = LoadedPlugin::load(velto::build::kTestInstrument, context, error);
     ASSERT_TRUE(plugin) << error;
     TestInstrumentRecord* record = nullptr;
     ASSERT_EQ(plugin->dispatch(vst2::effVendorSpecific, kRecordRequest, 0, &record), 1);

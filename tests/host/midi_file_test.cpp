@@ -1,6 +1,7 @@
 // Reading standard MIDI files: formats 0 and 1, running status, meta events, and damaged files.
 #include "host/midi_bytes.h"
 
+#include "support/build_paths.h"
 #include "velto-host/midi_file.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ TEST(MidiFile, TheDemoPhraseIsAFormat1FileOfEightBarsAt120)
 {
     MidiFile midi;
     std::string error;
-    ASSERT_TRUE(midi.load(std::string(VELTO_SOURCE_DIR) + "/resources/demo.mid", error)) << error;
+    ASSERT_TRUE(midi.load(std::string(velto::build::kSourceDir) + "/resources/demo.mid", error)) << error;
     EXPECT_EQ(midi.format(), 1);
     EXPECT_EQ(midi.trackCount(), 2);
     ASSERT_EQ(midi.tempoChanges().size(), 1u);

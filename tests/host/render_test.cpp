@@ -3,6 +3,7 @@
 #include "host/midi_bytes.h"
 #include "platform/vst2/test_instrument_record.h"
 
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "velto-host/renderer.h"
 #include "velto-host/tempo_map.h"
@@ -39,7 +40,7 @@ struct Instrument
     Instrument()
     {
         std::string error;
-        plugin = LoadedPlugin::load(VELTO_TEST_INSTRUMENT, context, error);
+        plugin = LoadedPlugin::load(velto::build::kTestInstrument, context, error);
         EXPECT_TRUE(plugin) << error;
         if (plugin)
             plugin->dispatch(effVendorSpecific, kRecordRequest, 0, &record);

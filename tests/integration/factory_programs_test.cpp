@@ -8,6 +8,7 @@
 // (velto-factory-measure prints the same figures for the whole bank).
 #include "factory-bank/factory_check.h"
 #include "factory-bank/factory_phrases.h"
+#include "support/build_paths.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 #include "velto-host/renderer.h"
@@ -65,13 +66,13 @@ constexpr double kTailWindow = 0.25;
 
 std::string bundleFactory()
 {
-    return std::filesystem::path(VELTO_PLUGIN_MODULE).parent_path().string() + "/Factory/";
+    return std::filesystem::path(velto::build::kPluginModule).parent_path().string() + "/Factory/";
 }
 
 std::vector<Expectation> expectations()
 {
     std::string error;
-    std::vector<Expectation> rows = factory::readExpectations(VELTO_FACTORY_EXPECTATIONS, error);
+    std::vector<Expectation> rows = factory::readExpectations(velto::build::kFactoryExpectations, error);
     EXPECT_FALSE(rows.empty()) << error;
     return rows;
 }
@@ -115,7 +116,7 @@ std::unique_ptr<host::LoadedPlugin> playedInstance(host::HostContext& context,
                                                    const factory::FactoryProgram* program,
                                                    host::RenderedAudio& audio, std::string& error)
 {
-    auto plugin = host::LoadedPlugin::load(VELTO_PLUGIN_MODULE, context, error);
+    auto plugin = host::LoadedPlugin::load(velto::build::kPluginModule, context, error);
     if (!plugin)
         return nullptr;
     host::RenderSettings settings;
@@ -156,8 +157,9 @@ TEST_P(FactoryPrograms, PlaysWhenAHostPicksIt)
 {
     factory::Stereo s;
     std::string name, error;
-    ASSERT_TRUE(factory::renderPicked(VELTO_PLUGIN_MODULE, program_, factory::heldChord(kQuickChordSeconds),
-                                      kQuickTailSeconds, kQuickRate, s, name, error))
+    ASSERT_TRUE(factory::renderPicked(velto::build::kPluginModule, program_,
+                                      factory::heldChord(kQuickChordSeconds), kQuickTailSeconds, kQuickRate,
+                                      s, name, error))
         << error;
     EXPECT_EQ(program_.name.compare(0, name.size(), name), 0) << "the pick loads \"" << name << "\"";
     const auto finite = [](float x) { return std::isfinite(x); };
@@ -223,7 +225,7 @@ TEST_P(FactoryPrograms, KeepsWhatItsRecipePromises)
     const Expectation& e = GetParam();
     // The noise and the random phases come from the module's shared generators: a fresh module plays the
     // same whatever ran before in this process.
-    const test::PrivateModule module(VELTO_PLUGIN_MODULE);
+    const test::PrivateModule module(velto::build::kPluginModule);
     std::string error;
     const factory::ProgramFigures figures = factory::measureProgram(module.path(), program_, e, kRate, error);
     ASSERT_TRUE(error.empty()) << error;

@@ -6,6 +6,7 @@
 #include "factory-bank/factory_check.h"
 #include "factory-bank/factory_phrases.h"
 #include "factory-bank/program_measures.h"
+#include "support/build_paths.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 #include "velto-host/renderer.h"
@@ -79,7 +80,7 @@ const char* nameOf(Load load)
 
 std::string bundleFactory()
 {
-    return std::filesystem::path(VELTO_PLUGIN_MODULE).parent_path().string() + "/Factory/";
+    return std::filesystem::path(velto::build::kPluginModule).parent_path().string() + "/Factory/";
 }
 
 /// The mid signal's partial nearest to the key's pitch over [from, from + seconds): the strongest of a
@@ -271,7 +272,7 @@ TEST(FirstNote, SoundsAsALaterIdenticalNote)
                 SCOPED_TRACE(std::string(row.name) + ", " + nameOf(load) + ", " + std::to_string(rate) +
                              " Hz");
                 // A module of its own: the shared random generators start alike for every case.
-                const test::PrivateModule module(VELTO_PLUGIN_MODULE);
+                const test::PrivateModule module(velto::build::kPluginModule);
                 std::string error;
                 const factory::Stereo s = play(module.path(), program, load, rate, row.chorusHeld, error);
                 ASSERT_TRUE(error.empty()) << error;

@@ -1,6 +1,7 @@
 // Velto's editor in `velto-host editor`, under the X server the test command starts: replayed events choose
 // items of pop-up menus (the replay goes on while a menu holds the editor), a menu left open is in the
 // picture and closed at the end, and a key pressed on the on-screen keyboard lights.
+#include "support/build_paths.h"
 #include "velto-host/editor_session.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
@@ -63,7 +64,7 @@ protected:
             GTEST_SKIP() << "no X display (scripts/test.sh starts one)";
         setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         std::string error;
-        plugin_ = LoadedPlugin::load(VELTO_PLUGIN_MODULE, context_, error);
+        plugin_ = LoadedPlugin::load(velto::build::kPluginModule, context_, error);
         ASSERT_TRUE(plugin_) << error;
         vst2::ERect* rect = nullptr;
         plugin_->dispatch(vst2::effEditGetRect, 0, 0, &rect);
@@ -114,7 +115,7 @@ TEST_F(VeltoEditorSession, TheShippedScriptPicksAPresetThroughNestedMenus)
 {
     ASSERT_EQ(programName(), "Init");
     const Picture picture(
-        runFile(std::string(VELTO_SOURCE_DIR) + "/tools/velto-host/events/pick-preset.events"));
+        runFile(std::string(velto::build::kSourceDir) + "/tools/velto-host/events/pick-preset.events"));
     // Lead, then Classic, then the first of its presets: the menus took the replayed pointer.
     EXPECT_EQ(programName(), "Fifth Stack Lead");
     ASSERT_TRUE(picture.valid());

@@ -1,3 +1,4 @@
+#include "support/build_paths.h"
 #include "velto-host/host_context.h"
 #include "velto-host/midi_file.h"
 #include "velto-host/plugin_loader.h"
@@ -34,7 +35,7 @@ protected:
     std::unique_ptr<LoadedPlugin> load()
     {
         std::string error;
-        auto plugin = LoadedPlugin::load(VELTO_PLUGIN_MODULE, context_, error);
+        auto plugin = LoadedPlugin::load(velto::build::kPluginModule, context_, error);
         EXPECT_TRUE(plugin) << error;
         return plugin;
     }
@@ -119,7 +120,7 @@ TEST_F(VeltoModule, RendersTheDemoToTheEnd)
     const std::string before = std::setlocale(LC_ALL, nullptr);
     host::MidiFile midi;
     std::string error;
-    ASSERT_TRUE(midi.load(VELTO_SOURCE_DIR "/resources/demo.mid", error)) << error;
+    ASSERT_TRUE(midi.load(std::string(velto::build::kSourceDir) + "/resources/demo.mid", error)) << error;
     auto plugin = load();
     ASSERT_TRUE(plugin);
     host::RenderSettings settings;

@@ -1,5 +1,6 @@
 // The built Velto.so played as a host plays it: notes, pedal, controllers, bypass, program change, transport
 // and damaged values, judged by the audio that comes out.
+#include "support/build_paths.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 
@@ -109,7 +110,7 @@ public:
     Session(HostContext& context, bool start = true) : context_(context)
     {
         std::string error;
-        plugin_ = LoadedPlugin::load(VELTO_PLUGIN_MODULE, context_, error);
+        plugin_ = LoadedPlugin::load(velto::build::kPluginModule, context_, error);
         EXPECT_TRUE(plugin_) << error;
         if (!plugin_)
             return;
@@ -468,9 +469,10 @@ TEST_F(VeltoSound, AStateRestoredInAFreshProcessPlaysTheSameBytes)
     for (int32_t i = 0; i < 2; ++i)
     {
         const std::string out = config_.file("render" + std::to_string(i) + ".wav");
-        const std::string command = std::string(VELTO_HOST_TOOL) + " render " + VELTO_PLUGIN_MODULE +
-                                    " --midi " + config_.file("notes.mid") + " --out " + out + " --chunk " +
-                                    config_.file("state.chunk") + " --tail 1 --format float > /dev/null";
+        const std::string command = std::string(velto::build::kHostTool) + " render " +
+                                    velto::build::kPluginModule + " --midi " + config_.file("notes.mid") +
+                                    " --out " + out + " --chunk " + config_.file("state.chunk") +
+                                    " --tail 1 --format float > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         renders[i] = readBytes(out);
     }

@@ -6,6 +6,7 @@
 
 #include "plugin/velto.h"
 #include "presets/preset_body.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ protected:
         return test::fundamentalHz(note, 8000);
     }
 
-    PluginRig rig{VELTO_SOURCE_DIR "/resources/factory"};
+    PluginRig rig{std::string(velto::build::kSourceDir) + "/resources/factory"};
     std::unique_ptr<CVelto> plugin = rig.make();
 };
 

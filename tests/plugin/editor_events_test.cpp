@@ -4,6 +4,7 @@
 #include "controls/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
+#include "support/build_paths.h"
 #include "support/signal_checks.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ constexpr int32_t kNoPedalChange = -1;
 class EditorEvents : public ::testing::Test
 {
 protected:
-    EditorEvents() : rig(VELTO_SOURCE_DIR "/resources/factory"), plugin(rig.make())
+    EditorEvents() : rig(std::string(velto::build::kSourceDir) + "/resources/factory"), plugin(rig.make())
     {
         plugin->setParameterAutomated(kParamVco1Saw, 1.0f);
     }

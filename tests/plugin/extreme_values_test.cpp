@@ -11,6 +11,7 @@
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
 #include "presets/preset_body.h"
+#include "support/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ protected:
         EXPECT_NEAR(decibels(restored.rms / reference_.rms), 0.0, kRestoredToleranceDb);
     }
 
-    PluginRig rig_{VELTO_SOURCE_DIR "/resources/factory"};
+    PluginRig rig_{std::string(velto::build::kSourceDir) + "/resources/factory"};
     std::unique_ptr<CVelto> plugin_;
     std::vector<unsigned char> base_;
     std::string baseState_;

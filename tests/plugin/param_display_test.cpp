@@ -2,6 +2,7 @@
 
 #include "fake_text_source.h"
 #include "plugin/param_catalogue.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST(ParamDisplay, AmountsInSemitonesForPitchDestinations)
 // hands them to the picture generator ("52,49,1|16,8,4,2,1": geometry, then the labels).
 std::vector<std::string> rangeRingLabels()
 {
-    std::ifstream list(VELTO_SOURCE_DIR "/resources/skins/pictures.tsv");
+    std::ifstream list(std::string(velto::build::kSourceDir) + "/resources/skins/pictures.tsv");
     std::string line;
     while (std::getline(list, line))
     {

@@ -5,6 +5,7 @@
 
 #include "controls/parameter_indices.h"
 #include "plugin/velto.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ protected:
         return windowsOf(currentProgram(other->zone()));
     }
 
-    PluginRig rig{VELTO_SOURCE_DIR "/resources/factory"};
+    PluginRig rig{std::string(velto::build::kSourceDir) + "/resources/factory"};
     std::unique_ptr<CVelto> plugin = rig.make();
 };
 

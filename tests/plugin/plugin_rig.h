@@ -4,6 +4,7 @@
 
 #include "platform/system/folders.h"
 #include "plugin/velto.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -27,7 +28,8 @@ class PluginRig
 {
 public:
     /// factoryFixture: a folder of preset files, or empty for an empty factory library.
-    explicit PluginRig(const std::string& factoryFixture = VELTO_TEST_DATA_DIR "/Factory")
+    explicit PluginRig(const std::string& factoryFixture = std::string(velto::build::kTestDataDir) +
+                                                           "/Factory")
     {
         namespace fs = std::filesystem;
         fs::create_directories(bundle() + "/Factory");

@@ -6,6 +6,7 @@
 #include "controls/parameter_indices.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/signal_checks.h"
 
@@ -49,7 +50,7 @@ TEST(Sound, TheFactoryInitProgramPlaysANoteAtItsPitch)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
         SCOPED_TRACE(testing::Message() << "note " << c.key);
-        PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+        PluginRig rig(std::string(velto::build::kSourceDir) + "/resources/factory");
         auto plugin = rig.make();
         ASSERT_TRUE(plugin->isReady());
         plugin->setParameterAutomated(kParamVco1Saw, kOn);
@@ -67,7 +68,7 @@ TEST(Sound, TheFactoryInitProgramPlaysANoteAtItsPitch)
 
 TEST(Sound, APluginWhoseTimerRunsOnItsOwnThreadComesToSound)
 {
-    PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+    PluginRig rig(std::string(velto::build::kSourceDir) + "/resources/factory");
     auto plugin = rig.make(&silentHost);
     ASSERT_TRUE(plugin->isReady());
     // The host plays at once while the timer ticks on its own thread: the engine took the program during

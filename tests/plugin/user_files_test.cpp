@@ -7,6 +7,7 @@
 
 #include "plugin/plugin_rig.h"
 #include "presets/user_default_file.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/file_text.h"
 #include "support/hang_guard.h"
@@ -167,7 +168,8 @@ TEST(UserFiles, NoThingUnderAFileNameHoldsThePlugInUpOrLeadsItToWriteElsewhere)
         const std::string outside = rig.config() + "/elsewhere";
         // The user file of a preset needs its information file beside it to be read at all.
         if (std::string(c.name).find(".prt") != std::string::npos)
-            fs::copy(VELTO_TEST_DATA_DIR "/Factory/preset0001.inf", rig.userFolder() + "preset1000.inf");
+            fs::copy(std::string(velto::build::kTestDataDir) + "/Factory/preset0001.inf",
+                     rig.userFolder() + "preset1000.inf");
         if (!c.afterCreation)
             place(c.thing, path, outside);
 
@@ -354,7 +356,7 @@ void addUserPresets(const PluginRig& rig, int count)
 {
     for (int n = 1; n <= count; ++n)
         for (const char* extension : {".inf", ".prt"})
-            fs::copy(std::string(VELTO_TEST_DATA_DIR "/Factory/preset0001") + extension,
+            fs::copy(std::string(velto::build::kTestDataDir) + "/Factory/preset0001" + extension,
                      rig.userFolder() + "preset" + std::to_string(1000 + n) + extension);
 }
 

@@ -7,6 +7,7 @@
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "plugin/state_chunk.h"
+#include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
 
@@ -265,7 +266,7 @@ TEST(CVelto, ProgramNamesAreCutToTheHostsBuffer)
 TEST(CVelto, ProgramNamesCarryNoControlCharacters)
 {
     test::TempDir fixture;
-    std::filesystem::copy(VELTO_TEST_DATA_DIR "/Factory", fixture.path());
+    std::filesystem::copy(std::string(velto::build::kTestDataDir) + "/Factory", fixture.path());
     std::string information = readFile(fixture.file("preset0000.inf"));
     information.replace(information.find("Alpha Pad"), 9, "Al\x07pha\x1b[2J P\x7f\tad");
     std::ofstream(fixture.file("preset0000.inf"), std::ios::binary) << information;
@@ -388,7 +389,7 @@ TEST(CVelto, ANullLeftOutputGetsNoSamplesAndTheRightOneSilence)
 // timer tick starts it again on the current program, with no trace of what ran away.
 TEST(CVelto, AnEngineThatRunsAwayStartsAgainOnTheCurrentProgram)
 {
-    PluginRig rig(VELTO_SOURCE_DIR "/resources/factory");
+    PluginRig rig(std::string(velto::build::kSourceDir) + "/resources/factory");
     auto plugin = rig.make();
     for (int32_t index : {kParamVco1Saw, 175 /* delay on */})
         plugin->setParameterAutomated(index, 1.0f);
@@ -701,8 +702,10 @@ TEST(CVelto, TheInstanceThatDidNotChangeTheLibraryRescansIt)
     const int before = other->libraries().GestionPresetProgramme.RetourneNombrePresetTotal();
 
     // The changer adds a preset and leaves its notice, as the library does after a change.
-    std::filesystem::copy(VELTO_TEST_DATA_DIR "/Factory/preset0001.inf", rig.userFolder() + "preset1005.inf");
-    std::filesystem::copy(VELTO_TEST_DATA_DIR "/Factory/preset0001.prt", rig.userFolder() + "preset1005.prt");
+    std::filesystem::copy(std::string(velto::build::kTestDataDir) + "/Factory/preset0001.inf",
+                          rig.userFolder() + "preset1005.inf");
+    std::filesystem::copy(std::string(velto::build::kTestDataDir) + "/Factory/preset0001.prt",
+                          rig.userFolder() + "preset1005.prt");
     std::ofstream(modif) << "!NUM_INSTANCE_MOD#" << changer->instanceNumber() << "#\n";
 
     tick(*changer, 9);

@@ -3,6 +3,7 @@
 #include "presets/preset_body.h"
 
 #include "plugin_stand_in.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "test_files.h"
 
@@ -20,7 +21,7 @@ namespace velto::test
 namespace
 {
 
-const std::string kShipped = std::string(VELTO_SOURCE_DIR) + "/resources/factory/";
+const std::string kShipped = std::string(velto::build::kSourceDir) + "/resources/factory/";
 
 /// Every file of a folder tree with its content.
 std::map<std::string, std::string> snapshot(const std::string& folder)
@@ -42,13 +43,14 @@ TEST(FactoryLibrary, TheGeneratorsTemplateIsTheInitProgram)
     std::string expected;
     for (int c; (c = std::fgetc(file.get())) != EOF;)
         expected += static_cast<char>(c);
-    const std::string templatePath = std::string(VELTO_SOURCE_DIR) + "/tools/factory-bank/init_program.prt";
+    const std::string templatePath =
+        std::string(velto::build::kSourceDir) + "/tools/factory-bank/init_program.prt";
     if (readFile(templatePath) != expected)
     {
         // Regenerate: copy this file over tools/factory-bank/init_program.prt.
-        writeFile(std::string(VELTO_BINARY_DIR) + "/factory-init_program.prt", expected);
+        writeFile(std::string(velto::build::kBinaryDir) + "/factory-init_program.prt", expected);
         ADD_FAILURE() << "the generator's template differs from the writer's init program; see "
-                      << VELTO_BINARY_DIR << "/factory-init_program.prt";
+                      << velto::build::kBinaryDir << "/factory-init_program.prt";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "test_files.h"
+#include "support/build_paths.h"
 
 #include <cstdio>
 #include <ctime>
@@ -19,7 +20,7 @@ std::string todayStamp()
 
 std::string copyFixtureLibrary(const std::string& root)
 {
-    std::filesystem::copy(std::string(VELTO_TEST_DATA_DIR) + "/library", root,
+    std::filesystem::copy(std::string(velto::build::kTestDataDir) + "/library", root,
                           std::filesystem::copy_options::recursive);
     return root + "/";
 }

@@ -7,6 +7,7 @@
 #include "platform/gui/headless_frame.h"
 #include "platform/gui/resources.h"
 
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ class KitResources
 public:
     KitResources()
     {
-        std::filesystem::copy(VELTO_KIT_FONTS, folder_.file("fonts"),
+        std::filesystem::copy(velto::build::kKitFonts, folder_.file("fonts"),
                               std::filesystem::copy_options::recursive);
         gui::setResourceFolderOverride(folder_.path());
     }

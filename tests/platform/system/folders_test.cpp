@@ -1,5 +1,6 @@
 #include "platform/system/folders.h"
 
+#include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
 
@@ -236,7 +237,7 @@ TEST(Bundle, ResolvesLinksInThePathTheHostLoadedFrom)
     ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((real + "/Velto").c_str(), 0700), 0);
     {
-        std::ifstream in(VELTO_BUNDLE_PROBE, std::ios::binary);
+        std::ifstream in(velto::build::kBundleProbe, std::ios::binary);
         std::ofstream out(real + "/Velto/Velto.so", std::ios::binary);
         out << in.rdbuf();
     }

@@ -1,5 +1,6 @@
 // The descriptor a plug-in on our effect base hands a host, checked as the host sees it in memory.
 #include "platform/vst2/abi.h"
+#include "support/build_paths.h"
 #include "velto-host/plugin_loader.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(Abi, DescriptorOfALoadedModuleIsCompleteAndPointsIntoTheModule)
 {
     velto::host::HostContext context;
     std::string error;
-    auto plugin = velto::host::LoadedPlugin::load(VELTO_TEST_INSTRUMENT, context, error);
+    auto plugin = velto::host::LoadedPlugin::load(velto::build::kTestInstrument, context, error);
     ASSERT_TRUE(plugin) << error;
     const Descriptor* d = plugin->descriptor();
 
@@ -43,7 +44,7 @@ TEST(Abi, DescriptorOfALoadedModuleIsCompleteAndPointsIntoTheModule)
     EXPECT_EQ(std::memcmp(d->future, zeros, sizeof zeros), 0);
 
     char real[PATH_MAX];
-    ASSERT_NE(realpath(VELTO_TEST_INSTRUMENT, real), nullptr);
+    ASSERT_NE(realpath(velto::build::kTestInstrument, real), nullptr);
     const void* entries[] = {reinterpret_cast<const void*>(d->dispatcher),
                              reinterpret_cast<const void*>(d->process),
                              reinterpret_cast<const void*>(d->setParameter),
@@ -64,7 +65,7 @@ TEST(Abi, DescriptorOfALoadedModuleIsCompleteAndPointsIntoTheModule)
 // Both exported entries make a plug-in; neither makes one without a host callback.
 TEST(Abi, BothEntryFunctionsWorkAndRefuseANullHost)
 {
-    void* module = dlopen(VELTO_TEST_INSTRUMENT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* module = dlopen(velto::build::kTestInstrument, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(module, nullptr) << dlerror();
     for (const char* name : {"VSTPluginMain", "main"})
     {

@@ -3,6 +3,7 @@
 
 #include "platform/vst2/abi.h"
 #include "platform/vst2/timer_request.h"
+#include "support/build_paths.h"
 #include "velto-host/host_context.h"
 #include "velto-host/plugin_loader.h"
 
@@ -38,7 +39,7 @@ protected:
     {
         context_.setRecording(true);
         std::string error;
-        plugin_ = LoadedPlugin::load(VELTO_TEST_INSTRUMENT, context_, error);
+        plugin_ = LoadedPlugin::load(velto::build::kTestInstrument, context_, error);
         ASSERT_TRUE(plugin_) << error;
         record_ = recordOf(*plugin_);
         ASSERT_NE(record_, nullptr);
@@ -380,7 +381,7 @@ TEST_F(Routing, LegacyProcessAddsWhatReplacingProcessWrites)
     // in a block twice the announced size.
     HostContext otherContext;
     std::string error;
-    auto other = LoadedPlugin::load(VELTO_TEST_INSTRUMENT, otherContext, error);
+    auto other = LoadedPlugin::load(velto::build::kTestInstrument, otherContext, error);
     ASSERT_TRUE(other) << error;
     constexpr int32_t kFrames = 128;
     std::vector<float> replaced[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
@@ -429,7 +430,7 @@ intptr_t plainHost(Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
 
 TEST(DrivenTimer, TimerRunsByItselfUntilAHostDrivesIt)
 {
-    void* module = dlopen(VELTO_TEST_INSTRUMENT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* module = dlopen(velto::build::kTestInstrument, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(module, nullptr) << dlerror();
     auto entry = reinterpret_cast<EntryProc>(dlsym(module, "VSTPluginMain"));
     ASSERT_NE(entry, nullptr);
