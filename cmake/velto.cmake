@@ -28,9 +28,10 @@ if(VELTO_FUZZ)
         message(FATAL_ERROR "VELTO_FUZZ brings its own sanitizers")
     endif()
     set(VELTO_FUZZ_SANITIZERS address,undefined,float-cast-overflow)
-    # -O1: fast enough to fuzz, still exact in its reports.
+    # -O1: fast enough to fuzz, still exact in its reports. -UNDEBUG: the assertions are part of what the
+    # fuzzers check, whatever the build type.
     add_compile_options(-fsanitize=fuzzer-no-link,${VELTO_FUZZ_SANITIZERS} -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer -g -O1)
+                        -fno-omit-frame-pointer -g -O1 -UNDEBUG)
     add_link_options(-fsanitize=${VELTO_FUZZ_SANITIZERS})
 endif()
 

@@ -2,7 +2,11 @@
 // MIDI event lists, blocks of 0 to 4096 frames, sample-rate and block-size changes, suspend and resume,
 // program changes, parameter changes and reads, text requests into buffers of their exact limits, private
 // requests, state save and restore, transport changes and timer ticks. Every block must come out finite.
+// One plug-in serves the whole run, as a host keeps an instance: each input starts from the same state, rate
+// and block size, but whatever a restore leaves behind carries over to the next input. So a finding may need
+// the inputs before it: with VELTO_FUZZ_HISTORY set, every input is kept for host_stream_replay.
 #include "fuzz_support.h"
+#include "input_history.h"
 
 #include <array>
 #include <cmath>
@@ -87,6 +91,7 @@ float parameterValue(fuzz::ByteReader& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::recordInput("host_stream", data, size);
     CVelto& plugin = fuzz::plugin();
     static const std::vector<unsigned char> initialState = []
     {

@@ -99,9 +99,13 @@ status=0
 for name in "${HARNESSES[@]}"; do
     exe="$BUILD/fuzz/${name}_fuzzer"
     log="$BUILD/${name}.log"
+    # A harness that keeps its plug-in from input to input writes every input it runs here; after a finding,
+    # the history replays it in a fresh process (README, Fuzzing).
+    history="$TMPDIR/history-$name"
+    mkdir -p "$history"
     set +e
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        "$exe" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN[$name]:-4096}" \
+    VELTO_FUZZ_HISTORY="$history" ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$exe" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN[$name]:-4096}" \
         -dict="$DICTIONARY" \
         -print_final_stats=1 -artifact_prefix="$FINDINGS/${name}-" "$CORPORA/$name" >"$log" 2>&1
     rc=$?
@@ -113,6 +117,12 @@ for name in "${HARNESSES[@]}"; do
         "${runs:-?}" "$files" "$bytes" "$([[ $rc -eq 0 ]] && echo 'no findings' || echo FAULT)"
     if ((rc != 0)); then
         tail -n 60 "$log"
+        for f in "$history"/*.history; do
+            [[ -f $f ]] || continue
+            mv "$f" "$FINDINGS/"
+            echo "fuzz: the inputs since its plug-in was made: $FINDINGS/$(basename "$f")"
+            echo "fuzz: replay them in a fresh process with $BUILD/fuzz/${name}_replay $FINDINGS/$(basename "$f")"
+        done
         status=1
     fi
 done

@@ -208,7 +208,9 @@ void COscillateur::ChgtFreq(float sampleRate) noexcept
     FreqEchMs = sampleRate / kMsPerSecond;
     FreqEch = sampleRate;
     PeriodeEch = 1.0f / sampleRate;
+    const int32_t previousFactor = residuals_.FacteurSurEch;
     CalculDiscontinuite();
+    followRateChange(previousFactor);
     FreqSurEch = sampleRate * static_cast<float>(residuals_.FacteurSurEch);
     DemiPeriode = static_cast<double>(0.5f * PeriodeEch);
     DemiPeriodeCarre = DemiPeriode * DemiPeriode;
@@ -270,6 +272,23 @@ void COscillateur::Fin() noexcept
     // Without buffers the oscillator must not render: a later Traitement stops at the activity test.
     FlagInit = 0;
     FlagActif = 0;
+}
+
+void COscillateur::followRateChange(int32_t previousFactor) noexcept
+{
+    // An event detected at the old rate and not yet inserted keeps its place: its offset moves to the points
+    // of the new tables, and when the new delay is shorter than the samples already counted it is inserted at
+    // the next generated sample, so that its rewind stays within the new rate's reach.
+    if (previousFactor > 0 && previousFactor != residuals_.FacteurSurEch)
+    {
+        const int32_t f = residuals_.FacteurSurEch;
+        const auto scaled = static_cast<int64_t>(DecalagePoints) * f / previousFactor;
+        DecalagePoints = static_cast<int32_t>(std::clamp<int64_t>(scaled, -3 * f, 3 * f));
+    }
+    CompteurRetard = std::min(CompteurRetard, residuals_.RetardInsertion);
+    // The period in points belongs to the old rate: it is computed again at the next sample that may change
+    // it, as for a new frequency.
+    FrequenceChangee = 1;
 }
 
 void COscillateur::ReInitialisation() noexcept

@@ -145,6 +145,9 @@ private:
     // Lifecycle and rate.
     void CalculDiscontinuite() noexcept;
     void CalculCoeffCorrection() noexcept;
+    /// Carries a pending event over a change of residual tables (previousFactor: the old tables' points per
+    /// sample, 0 before the first choice).
+    void followRateChange(int32_t previousFactor) noexcept;
     void allocate();
 
     // Generation.
@@ -173,6 +176,9 @@ private:
     int32_t RDTSawSquare(int32_t k) noexcept;
     void applyCandidates() noexcept;
     void applyFrequency() noexcept;
+    /// The length of a rewind of k samples from the sample being generated, limited so that it never
+    /// reaches before the modulation history.
+    int32_t rewindLength(int32_t k) const noexcept;
     void step(std::vector<double>& fifo, double h, int32_t b, int32_t c) noexcept;
     void ramp(std::vector<double>& fifo, double d, int32_t b, int32_t c) noexcept;
 

@@ -841,8 +841,16 @@ int32_t COscillateur::genereDiscontinuitePulseSynthex(int32_t b, bool rising) no
     return RDTSawSquare(c);
 }
 
+int32_t COscillateur::rewindLength(int32_t k) const noexcept
+{
+    // The next sample generated after the rewind reads the modulation at the rewound position + 1: the
+    // history's first value at the furthest.
+    return std::clamp(k, 0, TailleHistorique + IndexModulation + 1);
+}
+
 int32_t COscillateur::RDTSawSquare(int32_t k) noexcept
 {
+    k = rewindLength(k);
     for (int32_t j = 0; j < k; ++j)
     {
         Phase += IncrementPhase;

@@ -244,6 +244,7 @@ int32_t COscillateur::genereSynchroVevir(int32_t a, double /*q*/) noexcept
 
 int32_t COscillateur::remonteeDuTempsVevir(int32_t k) noexcept
 {
+    k = rewindLength(k);
     const double slope = morphSlopeSample_[static_cast<size_t>(Etat)];
     for (int32_t j = 0; j < k; ++j)
     {

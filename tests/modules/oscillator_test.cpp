@@ -665,6 +665,60 @@ TEST(COscillateur, RateRaisedAfterInitKeepsRewindsInsideTheModulationHistory)
     }
 }
 
+/// The frequency of a saw line, from its falling zero crossings (mid-cycle, where the line is straight).
+double sawFrequency(const std::vector<float>& x, float rate)
+{
+    std::vector<double> t;
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+        if (x[i] > 0.0f && x[i + 1] <= 0.0f)
+            t.push_back(static_cast<double>(i) + static_cast<double>(x[i] / (x[i] - x[i + 1])));
+    if (t.size() < 2)
+        return 0.0;
+    return static_cast<double>(rate) * static_cast<double>(t.size() - 1) / (t.back() - t.front());
+}
+
+// A host may change the rate at any moment of a voice, an event detected at the old rate still waiting for
+// its insertion. The new rate's delay may be shorter than the samples the event has already counted: it must
+// then be inserted at once, its rewind within the modulation history, and the oscillator go on at its
+// frequency at the new rate, with its drift on (the frequency glides, so the period is computed again at
+// every event) or off.
+TEST(COscillateur, RateChangedWhileAnEventWaitsKeepsRewindsInsideTheHistoryAndThePitch)
+{
+    struct RateChange
+    {
+        float from, to;
+    };
+    constexpr RateChange kChanges[] = {{96000.0f, 22050.0f},
+                                       {96000.0f, 44100.0f},
+                                       {96000.0f, 48000.0f},
+                                       {48000.0f, 22050.0f},
+                                       {22050.0f, 96000.0f}};
+    constexpr float kFrequency = 1500.0f;
+    COscillateur::resetSharedRandom();
+    for (const RateChange& c : kChanges)
+        for (const bool drift : {false, true})
+            for (int32_t framesBefore = 1; framesBefore <= 24; ++framesBefore)
+            {
+                SCOPED_TRACE(::testing::Message() << c.from << " Hz to " << c.to << " Hz, drift " << drift
+                                                  << ", after " << framesBefore << " frames");
+                auto o = makeOscillator(kFrequency, c.from);
+                if (drift)
+                    o->DeTuneFreq(0.002f, 0.01f); // the drift of a new oscillator
+                // Width and fixed square nearly together: three events a cycle, one always waiting.
+                o->SetWidth(0.49f, 0, 1);
+                o->SetFormeOnde(1, 1, 1, 1, 0, 0);
+                const stEchangeAudio* saw = own(*o, COscillateur::kSortieScie);
+                o->Actif(1);
+                render(*o, saw, framesBefore);
+                o->ChgtFreq(c.to);
+                const std::vector<float> x = render(*o, saw, 120);
+                for (float v : x)
+                    ASSERT_TRUE(std::isfinite(v));
+                const std::vector<float> settled(x.begin() + 20 * kFrame, x.end());
+                EXPECT_NEAR(sawFrequency(settled, c.to), kFrequency, kFrequency * 0.01);
+            }
+}
+
 // ---- morphing automaton -------------------------------------------------------------------------------
 
 /// Share of samples at which the signal rises.
