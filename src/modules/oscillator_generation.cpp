@@ -843,8 +843,10 @@ int32_t COscillateur::genereDiscontinuitePulseSynthex(int32_t b, bool rising) no
 
 int32_t COscillateur::rewindLength(int32_t k) const noexcept
 {
-    // The next sample generated after the rewind reads the modulation at the rewound position + 1: the
-    // history's first value at the furthest.
+    // Rewinds step the phase back by the increment in force, which a leap of the pitch may have raised since
+    // the samples were generated: the regenerated samples then meet the next switching point sooner, and each
+    // rewind can land further back than the one before. The next sample generated after the rewind reads the
+    // modulation at the rewound position + 1: the history's first value at the furthest.
     return std::clamp(k, 0, TailleHistorique + IndexModulation + 1);
 }
 

@@ -719,6 +719,48 @@ TEST(COscillateur, RateChangedWhileAnEventWaitsKeepsRewindsInsideTheHistoryAndTh
             }
 }
 
+// A pitch that leaps up by octaves at once raises the phase increment at an event: the samples regenerated
+// after it reach the next switching points sooner, and with the long delay of the high rates each rewind
+// lands further back than the one before. The rewinds stop at the start of the modulation history, and the
+// line stays within its range.
+TEST(COscillateur, PitchLeapsAtHighRatesKeepRewindsInsideTheHistory)
+{
+    struct LeapCase
+    {
+        float rate, from, semitones;
+        int32_t every; // samples between leaps
+    };
+    constexpr LeapCase kCases[] = {{88200.0f, 1000.0f, 48.0f, 88},
+                                   {96000.0f, 1000.0f, 48.0f, 88},
+                                   {88200.0f, 100.0f, 96.0f, 44},
+                                   {96000.0f, 300.0f, 96.0f, 44},
+                                   {96000.0f, 30.0f, 120.0f, 132}};
+    for (const LeapCase& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
+        auto o = makeOscillator(c.from, c.rate);
+        o->SetWidth(0.49f, 0, 1);
+        o->SetFormeOnde(1, 1, 1, 1, 0, 0);
+        Source pitch(kCadenceSample);
+        o->ConnectionEntree(COscillateur::kEntreePitch, &pitch.record, 1, 0, 0);
+        o->AmountConnectionEntree(1, COscillateur::kEntreePitch, 0, 1.0f);
+        const stEchangeAudio* saw = own(*o, COscillateur::kSortieScie);
+        o->Actif(1);
+        int32_t n = 0;
+        for (int32_t f = 0; f < 200; ++f)
+        {
+            // Up in three leaps, then back down at once.
+            for (int32_t j = 0; j < kFrame; ++j, ++n)
+                pitch.buffer[static_cast<size_t>(j)] =
+                    c.semitones * static_cast<float>((n / c.every) % 4) / 3.0f;
+            o->Traitement();
+            for (int32_t i = 0; i < kFrame; ++i)
+                ASSERT_TRUE(std::isfinite(saw->signal[i]) && std::fabs(saw->signal[i]) < 2.0f)
+                    << "frame " << f << " sample " << i << " value " << saw->signal[i];
+        }
+    }
+}
+
 // ---- morphing automaton -------------------------------------------------------------------------------
 
 /// Share of samples at which the signal rises.
