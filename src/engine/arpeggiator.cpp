@@ -230,6 +230,13 @@ void CClavier::arpRefresh() noexcept
         arpRestartClock();
         arpEndNotes();
     }
+    else if (nbListeTouches != 0 && nbListeArp == 0)
+    {
+        // The first key of a pattern finds the clock one frame before a step, as the last key up leaves it.
+        // An arpeggiator running from start-up, or whose rate changed since, had its clock elsewhere, and the
+        // key waited up to a whole step for its first note.
+        arpRestartClock();
+    }
     nbListeArp = nbListeTouches;
     nbVoixParNoteArp = nbVoixParNote;
     if (arpFenetre == 1)

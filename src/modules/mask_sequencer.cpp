@@ -325,9 +325,12 @@ void CLeMasque::TraitementTrame(int32_t count) noexcept
         return;
     count = std::clamp<int32_t>(count, 0, TailleTrame);
 
+    // The manual requests come before the start/stop input: a program load leaves a stop request for its
+    // first frame, and a note struck in that frame starts the loop through the input; taken after the input,
+    // the stop kept the loop standing for as long as the note was held.
+    TraitementManualStartStop();
     LectureTrigStartStop();
     TraitementModulation();
-    TraitementManualStartStop();
     TraitementRedemarrageHorloge();
     if (TypeTempo == kTempoDetecte)
         TraitTriggTap();

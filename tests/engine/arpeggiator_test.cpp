@@ -258,6 +258,74 @@ TEST(CClavierArp, KeysStruckAsItIsSwitchedOnAreArpeggiatedAtOnce)
     EXPECT_EQ(running.front(), (Notes{60})) << "the first step attacks in the keys' frame";
 }
 
+// The first keys of a pattern are arpeggiated from their frame on, as keys struck once the arpeggiator has
+// long run idle at its rate are, wherever its clock stood: on from start-up (as after a restored state or
+// with the switch set before the first block), or just after its rate changed (as a program load sets it), at
+// the rig's rate and at the engine's.
+TEST(CClavierArp, FirstKeysStepFromTheirFrameWhereverTheClockStood)
+{
+    enum class Before
+    {
+        LongIdle, // the reference
+        StartUp,
+        RateChange,
+    };
+    struct Case
+    {
+        const char* name;
+        Before before;
+        int32_t idleFrames; // frames run before the keys, all shorter than a step
+    };
+    const Case cases[] = {
+        {"long idle", Before::LongIdle, 400},
+        {"on from start-up, keys in the first frame", Before::StartUp, 0},
+        {"on from start-up, keys a few frames in", Before::StartUp, 3},
+        {"rate changed, keys a few frames after", Before::RateChange, 3},
+    };
+    struct Setting
+    {
+        float rate;
+        int32_t frame;
+        double stepHz;
+    };
+    for (const Setting setting : {Setting{kLowRate, kShortFrame, 50.0}, Setting{44100.0f, kFrameLength, 8.0}})
+    {
+        const auto play = [&](const Case& c)
+        {
+            KeyboardRig rig(kVoiceCount, setting.rate, setting.frame);
+            rig.m.SetArpeggiatorRate(0, 0,
+                                     c.before == Before::RateChange ? 2.0 * setting.stepHz : setting.stepHz,
+                                     0.0, 0.0, 0.0f, 0.5f);
+            rig.m.SetArpeggiator(0, 1, 0, 0, 0, kModeUp, 1, 0, 5);
+            if (c.before == Before::RateChange)
+            {
+                for (int32_t f = 0; f < 400; ++f)
+                    rig.frame();
+                rig.m.SetArpeggiatorRate(0, 0, setting.stepHz, 0.0, 0.0, 0.0f, 0.5f);
+            }
+            for (int32_t f = 0; f < c.idleFrames; ++f)
+                rig.frame();
+            rig.on(60);
+            rig.on(64);
+            std::vector<Notes> frames;
+            for (int32_t f = 0; f < 400; ++f) // three steps or more
+            {
+                Notes notes = rig.frameAttacks();
+                std::sort(notes.begin(), notes.end());
+                frames.push_back(notes);
+            }
+            return frames;
+        };
+        const std::vector<Notes> reference = play(cases[0]);
+        ASSERT_EQ(reference.front(), (Notes{60})) << "the first step attacks in the keys' frame";
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << setting.rate << " Hz");
+            EXPECT_EQ(play(c), reference);
+        }
+    }
+}
+
 TEST(CClavierArp, RateChangeEndsTheSoundingNotes)
 {
     ArpRig rig;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -56,6 +57,8 @@ constexpr int kOnsetToleranceSamples = 2;
 // The depth of the chorus sweep: a program with a chorus is also played with the sweep held still, so that
 // where it stands when a note starts plays no part.
 constexpr int32_t kParamChorusAmount = 90;
+constexpr int32_t kParamArpeggiatorOn = 167;
+constexpr int kEngineFrame = 44; // samples the engine renders at a time
 
 enum class Load
 {
@@ -152,6 +155,60 @@ double centsBetween(double hz, double reference)
     return 1200.0 * std::log2(hz / reference);
 }
 
+/// The state an instance of the module at path saves once it has picked program, its chorus sweep held still
+/// when asked; empty with a reason on failure.
+std::vector<uint8_t> savedState(const std::string& path, const factory::FactoryProgram& program, int32_t rate,
+                                bool chorusHeld, std::string& error)
+{
+    host::RenderSettings pick;
+    pick.sampleRate = rate;
+    pick.tempo = factory::kTempo;
+    pick.tailSeconds = 0.0;
+    pick.program = program.program;
+    pick.bankMsb = program.msb;
+    pick.bankLsb = program.lsb;
+    host::HostContext context;
+    auto source = host::LoadedPlugin::load(path, context, error);
+    if (!source)
+        return {};
+    host::RenderedAudio ignored;
+    if (!host::render(*source, context, factory::midiOf({}), pick, ignored, error))
+        return {};
+    if (chorusHeld)
+        source->descriptor()->setParameter(source->descriptor(), kParamChorusAmount, 0.0f);
+    void* data = nullptr;
+    const intptr_t size = source->dispatch(vst2::effGetChunk, 0, 0, &data);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> state(bytes, bytes + size);
+    source->close();
+    return state;
+}
+
+/// Plays notes through a fresh instance of the module at path, from the saved state when one is given, after
+/// setting the parameters given (index, value) before its first block.
+factory::Stereo playNotes(const std::string& path, const std::vector<uint8_t>& state,
+                          const std::vector<std::pair<int32_t, float>>& parameters,
+                          const std::vector<factory::Note>& notes, int32_t rate, std::string& error)
+{
+    host::RenderSettings settings;
+    settings.sampleRate = rate;
+    settings.tempo = factory::kTempo;
+    settings.tailSeconds = 0.0;
+    settings.useChunk = !state.empty();
+    settings.chunk = state;
+    host::HostContext context;
+    auto plugin = host::LoadedPlugin::load(path, context, error);
+    if (!plugin)
+        return {};
+    for (const auto& [index, value] : parameters)
+        plugin->descriptor()->setParameter(plugin->descriptor(), index, value);
+    host::RenderedAudio audio;
+    if (!host::render(*plugin, context, factory::midiOf(notes), settings, audio, error))
+        return {};
+    plugin->close();
+    return factory::Stereo::fromInterleaved(audio.interleaved, rate);
+}
+
 /// The key at beat 0 and again at kLaterBeat, each held for kNoteBeats, through a fresh instance of the
 /// module at path that loads program the given way (from a state saved with its chorus sweep held still, when
 /// asked).
@@ -164,26 +221,10 @@ factory::Stereo play(const std::string& path, const factory::FactoryProgram& pro
     settings.tailSeconds = 0.0;
     if (load == Load::Restored)
     {
-        // The state an instance saves once it has loaded the program.
-        host::HostContext context;
-        auto source = host::LoadedPlugin::load(path, context, error);
-        if (!source)
-            return {};
-        host::RenderSettings pick = settings;
-        pick.program = program.program;
-        pick.bankMsb = program.msb;
-        pick.bankLsb = program.lsb;
-        host::RenderedAudio ignored;
-        if (!host::render(*source, context, factory::midiOf({}), pick, ignored, error))
-            return {};
-        if (chorusHeld)
-            source->descriptor()->setParameter(source->descriptor(), kParamChorusAmount, 0.0f);
-        void* data = nullptr;
-        const intptr_t size = source->dispatch(vst2::effGetChunk, 0, 0, &data);
-        const auto* bytes = static_cast<const uint8_t*>(data);
         settings.useChunk = true;
-        settings.chunk.assign(bytes, bytes + size);
-        source->close();
+        settings.chunk = savedState(path, program, rate, chorusHeld, error);
+        if (!error.empty())
+            return {};
     }
     else if (load == Load::Picked)
     {
@@ -278,6 +319,126 @@ TEST(FirstNote, SoundsAsALaterIdenticalNote)
                 ASSERT_TRUE(error.empty()) << error;
                 expectAlike(measure(s, 0.0), measure(s, kLaterBeat * factory::kSecondsPerBeat), load);
             }
+        }
+    }
+}
+
+/// Seconds from `from` to where the sound first passes kOnsetShare of its peak over [from, to); `to` - `from`
+/// when it stays silent.
+double onsetSeconds(const factory::Stereo& s, double from, double to)
+{
+    const std::vector<float> x = s.mid(from, to);
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
+    const auto onset = std::find_if(
+        x.begin(), x.end(), [&](float v) { return peak > 0.0f && std::fabs(v) > kOnsetShare * peak; });
+    return static_cast<double>(onset - x.begin()) / s.rate;
+}
+
+// A gated sequence restored from a saved state with its chord on the very first frame (a host that restores a
+// session and plays from its start) is gated as the same chord struck later: its notes start the mask
+// sequencer, which the load had just stopped.
+TEST(FirstNote, RestoredSequenceGatesAChordOnTheFirstFrameAsALaterOne)
+{
+    test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const std::vector<factory::FactoryProgram> programs = factory::factoryPrograms(bundleFactory());
+    constexpr double kChordBeats = 4.0;
+    constexpr double kLaterChordBeat = 1.0;
+    constexpr double kSettleSeconds = 0.1; // the windows start after the chord's attack
+    constexpr double kGateDb = 24.0;       // a gate dips this deep at least; a deeper dip counts as this
+    constexpr double kDipToleranceDb = 3.0;
+    const std::pair<int, const char*> rows[] = {
+        {43, "Gated Saw Sequence"},     {44, "Offbeat Chord Sequence"}, {45, "Trance Gate Sequence"},
+        {46, "Stutter Pulse Sequence"}, {47, "Dotted Echo Sequence"},   {48, "Triplet Roll Sequence"},
+    };
+    const int32_t rate = kRates.front();
+    for (const auto& [number, name] : rows)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_LT(static_cast<std::size_t>(number), programs.size());
+        const factory::FactoryProgram& program = programs[static_cast<std::size_t>(number)];
+        ASSERT_EQ(program.name, name);
+        std::string error;
+        const std::vector<uint8_t> state =
+            savedState(test::PrivateModule(velto::build::kPluginModule).path(), program, rate, false, error);
+        ASSERT_TRUE(error.empty()) << error;
+        // Each chord in a module of its own, so that the shared random generators start alike.
+        const auto chordAt = [&](double beat)
+        {
+            std::vector<factory::Note> chord;
+            for (uint8_t key : {48, 55, 60, 64})
+                chord.push_back({beat, kChordBeats, key, 100});
+            const test::PrivateModule module(velto::build::kPluginModule);
+            return playNotes(module.path(), state, {}, chord, rate, error);
+        };
+        const factory::Stereo first = chordAt(0.0);
+        ASSERT_TRUE(error.empty()) << error;
+        const factory::Stereo later = chordAt(kLaterChordBeat);
+        ASSERT_TRUE(error.empty()) << error;
+        const double held = kChordBeats * factory::kSecondsPerBeat;
+        const double at = kLaterChordBeat * factory::kSecondsPerBeat;
+        EXPECT_NEAR(factory::rmsDb(first, kSettleSeconds, held),
+                    factory::rmsDb(later, at + kSettleSeconds, at + held), kLevelToleranceDb)
+            << "the level of the held chord, dBFS";
+        EXPECT_NEAR(std::min(factory::dipDb(first, kSettleSeconds, held), kGateDb),
+                    std::min(factory::dipDb(later, at + kSettleSeconds, at + held), kGateDb), kDipToleranceDb)
+            << "the depth of its gate, dB";
+    }
+}
+
+// An arpeggiator that runs from an instance's first block steps at a key struck a few milliseconds in, as it
+// does at a key struck a second later: from a restored state, and with its switch set before the first block.
+TEST(FirstNote, ArpeggiatorOnFromTheFirstBlockStepsAtAKeyStruckMomentsIn)
+{
+    test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const std::vector<factory::FactoryProgram> programs = factory::factoryPrograms(bundleFactory());
+    constexpr double kEarlyBeat = 0.04; // 20 ms
+    constexpr double kLateBeat = 2.0;   // 1 s
+    constexpr double kSearchSeconds = 0.5;
+    constexpr double kOnsetFrames = 4.0; // from a key to its sound
+    struct Row
+    {
+        int number;
+        const char* name;
+        bool restored; // else the program a fresh instance plays, with the arpeggiator switched on
+    };
+    const Row rows[] = {
+        {55, "Acid Line Arp", true},
+        {49, "Up Eighths Arp", true},
+        {0, "Init", false},
+    };
+    for (const Row& row : rows)
+    {
+        ASSERT_LT(static_cast<std::size_t>(row.number), programs.size());
+        const factory::FactoryProgram& program = programs[static_cast<std::size_t>(row.number)];
+        ASSERT_EQ(program.name, row.name);
+        for (int32_t rate : kRates)
+        {
+            SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(rate) + " Hz");
+            const test::PrivateModule module(velto::build::kPluginModule);
+            std::string error;
+            const std::vector<uint8_t> state = row.restored
+                                                   ? savedState(module.path(), program, rate, false, error)
+                                                   : std::vector<uint8_t>{};
+            ASSERT_TRUE(error.empty()) << error;
+            std::vector<std::pair<int32_t, float>> parameters;
+            if (!row.restored)
+                parameters.emplace_back(kParamArpeggiatorOn, 1.0f);
+            const std::vector<factory::Note> keys = {{kEarlyBeat, kNoteBeats, kKey},
+                                                     {kLateBeat, kNoteBeats, kKey}};
+            const factory::Stereo s = playNotes(module.path(), state, parameters, keys, rate, error);
+            ASSERT_TRUE(error.empty()) << error;
+            const double early = kEarlyBeat * factory::kSecondsPerBeat;
+            const double late = kLateBeat * factory::kSecondsPerBeat;
+            // A key waits for the next engine frame, and the engine's output runs a frame or two behind.
+            const double frame = static_cast<double>(kEngineFrame) / rate;
+            const double lateOnset = onsetSeconds(s, late, late + kSearchSeconds);
+            EXPECT_LE(lateOnset, kOnsetFrames * frame) << "the key struck a second in";
+            EXPECT_LE(onsetSeconds(s, early, early + kSearchSeconds), lateOnset + frame)
+                << "the key struck 20 ms in";
         }
     }
 }

@@ -333,6 +333,27 @@ TEST(MaskSequencer, StartStopInputRunsTheLoopWhileItsSumIsAboveTheGateLevel)
     EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(12.0, kLoop));
 }
 
+// A program load stops the loop, leaves a stop request for the next frame and restarts the engine's
+// sequencer. An input that rises in that very frame (a note struck with the load) runs the loop from 0 as one
+// that rises a frame later does, instead of the request keeping the loop standing while the input stays up.
+TEST(MaskSequencer, InputRisingWithAStopRequestRunsTheLoop)
+{
+    for (const int32_t quietFrames : {0, 1, 3})
+    {
+        SCOPED_TRACE(testing::Message() << quietFrames << " frames before the input rises");
+        Rig rig;
+        Source gate;
+        rig.mask.ConnectionEntree(CLeMasque::kPortStartStop, &gate.record, 1, 0, 0);
+        rig.mask.StartStop(0, 0.0);
+        rig.mask.ManualStartStop(CLeMasque::kManualStop, 0.0, 0);
+        rig.mask.Restart();
+        rig.run(quietFrames);
+        gate.set(1.0f);
+        rig.run(5);
+        EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(20.0, kLoop));
+    }
+}
+
 // ---- tempo learning ----
 
 struct TapCase
