@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -199,18 +200,31 @@ platform::SharedFile optionsFile(const std::string& userFolder)
     return platform::SharedFile(userFolder, kOptionsFileName, kOptionsFileLimit);
 }
 
-/// The options as a reader takes them: into the caller's zone and mirrors, over what they hold.
+/// The options as a reader takes them: into the caller's zone and mirrors, over what they held before the
+/// read (a read that starts again starts from there).
 class OptionsReading final : public platform::SharedContent
 {
 public:
-    OptionsReading(ZoneChunk_2_0& zone, ParamContext& context) : zone_(zone), context_(context) {}
-    void begin(bool) override {}
+    OptionsReading(ZoneChunk_2_0& zone, ParamContext& context)
+        : zone_(zone), context_(context), contextBefore_(context)
+    {
+        for (std::size_t i = 0; i < std::size(kReadKeys); ++i)
+            before_[i] = zone.*kReadKeys[i].field;
+    }
+    void begin(bool) override
+    {
+        for (std::size_t i = 0; i < std::size(kReadKeys); ++i)
+            zone_.*kReadKeys[i].field = before_[i];
+        context_ = contextBefore_;
+    }
     void apply(std::FILE* file) override { readOptions(file, zone_, context_); }
     bool write(std::FILE*) override { return false; }
 
 private:
     ZoneChunk_2_0& zone_;
     ParamContext& context_;
+    const ParamContext contextBefore_;
+    std::array<float, std::size(kReadKeys)> before_{};
 };
 
 /// The options as a merge takes them: the defaults, under this writer's values when it has noted any,
