@@ -1,7 +1,6 @@
 #include "params/options_file.h"
 
 #include "params/token_reader.h"
-#include "platform/system/file_access.h"
 #include "platform/system/number_text.h"
 #include "platform/system/shared_file.h"
 
@@ -93,13 +92,6 @@ constexpr ReadKey kReadKeys[] = {
     {"CHOIX_KNOB_GUI", &ZoneChunk_2_0::choixKnobGui, Format::Integer, Mirror::ChoixKnobGui},
     {"RAFRAICHISSEMENT_VUMETRE", &ZoneChunk_2_0::rafraichissementVumetre, Format::Float, Mirror::None},
 };
-
-std::string optionsPath(const std::string& userFolder)
-{
-    if (userFolder.empty() || userFolder.back() == '/')
-        return userFolder + kOptionsFileName;
-    return userFolder + "/" + kOptionsFileName;
-}
 
 // Truncation toward zero that stays defined for any float a chunk may have brought in.
 int truncateToInt(float value) noexcept
@@ -252,15 +244,6 @@ private:
     std::unique_ptr<ZoneChunk_2_0> zone_ = std::make_unique<ZoneChunk_2_0>();
 };
 
-int writeOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
-{
-    // A crash or a full disk must never leave half an options file: write beside it, then rename.
-    platform::ReplacingFile out(optionsPath(userFolder));
-    if (out.file() == nullptr || !writeLines(out.file(), zone))
-        return -1;
-    return out.commit() ? 0 : -1;
-}
-
 } // namespace
 
 void InitZoneOptions(ZoneChunk_2_0& zone) noexcept
@@ -277,12 +260,6 @@ void InitZoneOptions(ZoneChunk_2_0& zone) noexcept
     zone.outputLevelFollowPreset = 1.0f;
     zone.freqAsBpm = 0.0f;
     zone.rafraichissementVumetre = 0.0f;
-}
-
-int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
-{
-    const platform::FolderLock lock(userFolder);
-    return writeOptions(zone, userFolder);
 }
 
 void OptionsWriter::copyValues(const ZoneChunk_2_0& zone)
