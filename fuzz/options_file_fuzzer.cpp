@@ -66,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         context.FreqAsBpm != static_cast<int>(zone.freqAsBpm))
         std::abort();
 
-    // Written back, the options read the same again.
-    if (EcritureOptions(zone, folder) != 0)
-        return 0;
+    // Written back as the plug-in writes them, the options read the same again.
+    OptionsWriter writer;
+    writer.ChangeAll(zone);
+    if (writer.Flush(folder) != 0)
+        std::abort(); // nothing else holds this folder's lock: the file always takes them
     ZoneChunk_2_0 again;
     InitZoneOptions(again);
     ParamContext againContext;

@@ -1,13 +1,13 @@
 #include "params/options_file.h"
 
 #include "params/token_reader.h"
-#include "platform/system/file_access.h"
 #include "platform/system/number_text.h"
 #include "platform/system/shared_file.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -92,13 +92,6 @@ constexpr ReadKey kReadKeys[] = {
     {"CHOIX_KNOB_GUI", &ZoneChunk_2_0::choixKnobGui, Format::Integer, Mirror::ChoixKnobGui},
     {"RAFRAICHISSEMENT_VUMETRE", &ZoneChunk_2_0::rafraichissementVumetre, Format::Float, Mirror::None},
 };
-
-std::string optionsPath(const std::string& userFolder)
-{
-    if (userFolder.empty() || userFolder.back() == '/')
-        return userFolder + kOptionsFileName;
-    return userFolder + "/" + kOptionsFileName;
-}
 
 // Truncation toward zero that stays defined for any float a chunk may have brought in.
 int truncateToInt(float value) noexcept
@@ -199,18 +192,31 @@ platform::SharedFile optionsFile(const std::string& userFolder)
     return platform::SharedFile(userFolder, kOptionsFileName, kOptionsFileLimit);
 }
 
-/// The options as a reader takes them: into the caller's zone and mirrors, over what they hold.
+/// The options as a reader takes them: into the caller's zone and mirrors, over what they held before the
+/// read (a read that starts again starts from there).
 class OptionsReading final : public platform::SharedContent
 {
 public:
-    OptionsReading(ZoneChunk_2_0& zone, ParamContext& context) : zone_(zone), context_(context) {}
-    void begin(bool) override {}
+    OptionsReading(ZoneChunk_2_0& zone, ParamContext& context)
+        : zone_(zone), context_(context), contextBefore_(context)
+    {
+        for (std::size_t i = 0; i < std::size(kReadKeys); ++i)
+            before_[i] = zone.*kReadKeys[i].field;
+    }
+    void begin(bool) override
+    {
+        for (std::size_t i = 0; i < std::size(kReadKeys); ++i)
+            zone_.*kReadKeys[i].field = before_[i];
+        context_ = contextBefore_;
+    }
     void apply(std::FILE* file) override { readOptions(file, zone_, context_); }
     bool write(std::FILE*) override { return false; }
 
 private:
     ZoneChunk_2_0& zone_;
     ParamContext& context_;
+    const ParamContext contextBefore_;
+    std::array<float, std::size(kReadKeys)> before_{};
 };
 
 /// The options as a merge takes them: the defaults, under this writer's values when it has noted any,
@@ -238,15 +244,6 @@ private:
     std::unique_ptr<ZoneChunk_2_0> zone_ = std::make_unique<ZoneChunk_2_0>();
 };
 
-int writeOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
-{
-    // A crash or a full disk must never leave half an options file: write beside it, then rename.
-    platform::ReplacingFile out(optionsPath(userFolder));
-    if (out.file() == nullptr || !writeLines(out.file(), zone))
-        return -1;
-    return out.commit() ? 0 : -1;
-}
-
 } // namespace
 
 void InitZoneOptions(ZoneChunk_2_0& zone) noexcept
@@ -263,12 +260,6 @@ void InitZoneOptions(ZoneChunk_2_0& zone) noexcept
     zone.outputLevelFollowPreset = 1.0f;
     zone.freqAsBpm = 0.0f;
     zone.rafraichissementVumetre = 0.0f;
-}
-
-int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder)
-{
-    const platform::FolderLock lock(userFolder);
-    return writeOptions(zone, userFolder);
 }
 
 void OptionsWriter::copyValues(const ZoneChunk_2_0& zone)

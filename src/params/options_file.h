@@ -4,7 +4,6 @@
 
 #include "params/param_context.h"
 #include "params/program_record.h"
-#include "platform/system/file_access.h"
 #include "platform/system/shared_file.h"
 
 #include <array>
@@ -21,11 +20,6 @@ inline constexpr const char* kOptionsFileName = "options";
 /// Fills the whole zone with zero bytes, then gives the options of the file their defaults (1 for
 /// LAYER_LOCKED, the pop-up and follow-preset options, 0 for the others). [control]
 void InitZoneOptions(ZoneChunk_2_0& zone) noexcept;
-
-/// Writes the options file of userFolder (with or without a trailing "/") from the zone: the thirteen
-/// lines in their fixed order, through a temporary file renamed over the old one, under the folder's lock
-/// (waiting for it a bounded time). Returns 0 when the file was written, -1 when it could not be. [control]
-int EcritureOptions(const ZoneChunk_2_0& zone, const std::string& userFolder);
 
 /// The options file's writer of one plug-in object, through platform::SharedFile: the options changed here
 /// go into the file over the values that other instances wrote, or, while another process holds the

@@ -110,15 +110,6 @@ private:
 
 } // namespace
 
-bool UserDefaultFile::EcritureFichierDefaut(const std::string& userFolder, const ParamProgramme_2_0& table)
-{
-    if (!usableFolder(userFolder))
-        return false;
-    const platform::FolderLock lock(userFolder);
-    ReplacingFile out(userFolder + kFileName);
-    return out.file() != nullptr && writeTable(out.file(), table) && out.commit();
-}
-
 int UserDefaultFile::LectureFichierDefaut(const std::string& userFolder, DefaultPrograms& defaults,
                                           const ParamContext& context)
 {

@@ -4,7 +4,6 @@
 
 #include "params/default_programs.h"
 #include "params/param_context.h"
-#include "platform/system/file_access.h"
 #include "platform/system/shared_file.h"
 
 #include <string>
@@ -18,10 +17,6 @@ class UserDefaultFile
 public:
     static constexpr const char* kFileName = "InitSettings";
     static constexpr std::size_t kMaxFolderLength = 200; // longer user folders are left alone
-
-    /// Writes the table (replacing the file whole, under the folder's lock); false when nothing could be
-    /// written. [control]
-    static bool EcritureFichierDefaut(const std::string& userFolder, const ParamProgramme_2_0& table);
 
     /// Resets the table to the built-in defaults and reads the file, then the changes that wait beside it,
     /// over it; 1 when any of them was read, 0 otherwise (a folder path that is too long leaves the table

@@ -56,14 +56,33 @@ bool sameContext(const ParamContext& a, const ParamContext& b)
            a.ChoixKnobGui == b.ChoixKnobGui;
 }
 
-int filesIn(const std::string& folder)
+/// The files of folder but the lock file, and how many of them are changes that wait beside the options.
+struct Listing
 {
-    int count = 0;
+    int files = 0;
+    int waiting = 0;
+};
+
+Listing filesIn(const std::string& folder)
+{
+    Listing listing;
     DIR* dir = opendir(folder.c_str());
     while (dirent* entry = readdir(dir))
-        count += entry->d_name[0] != '.';
+    {
+        listing.files += entry->d_name[0] != '.';
+        listing.waiting += std::strncmp(entry->d_name, "options.waiting-", 16) == 0;
+    }
     closedir(dir);
-    return count;
+    return listing;
+}
+
+/// Stores every option of the zone as the plug-in does when the editor asks for the file to be written:
+/// all of them noted, then a change in a waiting file merged into the options file.
+int storeOptions(const ZoneChunk_2_0& zone, const std::string& folder)
+{
+    OptionsWriter writer;
+    writer.ChangeAll(zone);
+    return writer.Flush(folder);
 }
 
 constexpr const char* kDefaultLines = "!SUSTAIN_PEDAL#0#\n"
@@ -97,9 +116,9 @@ TEST(OptionsFile, NewZoneHoldsTheOptionDefaults)
 TEST(OptionsFile, DefaultsAreWrittenAsThirteenExactLines)
 {
     TempDir dir;
-    EXPECT_EQ(EcritureOptions(*defaultZone(), dir.path()), 0);
+    EXPECT_EQ(storeOptions(*defaultZone(), dir.path()), 0);
     EXPECT_EQ(readFile(dir.file("options")), kDefaultLines);
-    EXPECT_EQ(filesIn(dir.path()), 1); // no temporary file left behind
+    EXPECT_EQ(filesIn(dir.path()).files, 1); // no temporary or waiting file left behind
 }
 
 TEST(OptionsFile, IntegerLinesTruncateAndFloatLinesUseExponents)
@@ -111,7 +130,7 @@ TEST(OptionsFile, IntegerLinesTruncateAndFloatLinesUseExponents)
     zone->choixTailleGui = -1.9f;
     zone->rafraichissementVumetre = 0.1f;
     zone->choixKnobGui = std::nanf("");
-    ASSERT_EQ(EcritureOptions(*zone, dir.path() + "/"), 0);
+    ASSERT_EQ(storeOptions(*zone, dir.path() + "/"), 0);
     const std::string text = readFile(dir.file("options"));
     EXPECT_NE(text.find("!SUSTAIN_PEDAL#0#\n"), std::string::npos);
     EXPECT_NE(text.find("!INCR_WHEEL#2.000000e+00#\n"), std::string::npos);
@@ -137,7 +156,7 @@ TEST(OptionsFile, EveryWrittenOptionComesBack)
     zone->choixKnobGui = 1.0f;
     zone->rafraichissementVumetre = 2.0f;
     zone->choixGroupe1 = 6.0f; // not in the file
-    ASSERT_EQ(EcritureOptions(*zone, dir.path()), 0);
+    ASSERT_EQ(storeOptions(*zone, dir.path()), 0);
 
     auto restored = defaultZone();
     ParamContext context;
@@ -156,7 +175,7 @@ TEST(OptionsFile, IntegerOptionsComeBackAsTheWholeNumberWritten)
     TempDir dir;
     auto zone = defaultZone();
     zone->sustainPedal = 0.7f;
-    ASSERT_EQ(EcritureOptions(*zone, dir.path()), 0);
+    ASSERT_EQ(storeOptions(*zone, dir.path()), 0);
     auto restored = defaultZone();
     restored->sustainPedal = 1.0f;
     ParamContext context;
@@ -267,27 +286,29 @@ TEST(OptionsFile, MissingFileOrFolderInItsPlaceLeavesTheDefaults)
     EXPECT_TRUE(sameZone(*zone, *defaultZone()));
     EXPECT_TRUE(sameContext(context, ParamContext{}));
 
-    // Writing cannot replace a folder: the failure is reported and nothing is left behind.
-    EXPECT_EQ(EcritureOptions(*zone, dir.path()), -1);
+    // Writing cannot replace a folder: the failure is reported, the folder stays, and the change waits beside
+    // it for a later merge.
+    EXPECT_EQ(storeOptions(*zone, dir.path()), -1);
     struct stat info
     {
     };
     ASSERT_EQ(stat(dir.file("options").c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(filesIn(dir.path()), 1);
+    EXPECT_EQ(filesIn(dir.path()).files, 2);
+    EXPECT_EQ(filesIn(dir.path()).waiting, 1);
 }
 
 TEST(OptionsFile, WritingIntoAMissingFolderFails)
 {
     TempDir dir;
-    EXPECT_EQ(EcritureOptions(*defaultZone(), dir.file("absent")), -1);
+    EXPECT_EQ(storeOptions(*defaultZone(), dir.file("absent")), -1);
 }
 
 TEST(OptionsFile, RewriteReplacesTheOldFileWhole)
 {
     TempDir dir;
     writeFile(dir.file("options"), std::string(10000, 'x'));
-    ASSERT_EQ(EcritureOptions(*defaultZone(), dir.path()), 0);
+    ASSERT_EQ(storeOptions(*defaultZone(), dir.path()), 0);
     EXPECT_EQ(readFile(dir.file("options")), kDefaultLines);
 }
 
@@ -300,7 +321,7 @@ TEST(OptionsFile, NumbersIgnoreTheProcessLocale)
     TempDir dir;
     auto zone = defaultZone();
     zone->layerLocked = 0.25f;
-    const int written = EcritureOptions(*zone, dir.path());
+    const int written = storeOptions(*zone, dir.path());
     auto restored = defaultZone();
     ParamContext context;
     writeFile(dir.file("other"), "");

@@ -330,6 +330,34 @@ TEST(UserFiles, AChangeThatWaitedNeverReturnsOverANewerOne)
     EXPECT_EQ(rig.make()->GetValeurDefaut(9), 0.25f);
 }
 
+// More defaults wait than one merge takes: an instance that starts while they wait, and the first one after
+// the lock is free, whose start merges only the oldest of them, take the newest value; so does the instance
+// that stored them, and the file once its ticks have merged them all.
+TEST(UserFiles, AnInstanceTakesTheNewestOfManyWaitingDefaults)
+{
+    constexpr int kStores = 40;
+    const auto value = [](int n) { return static_cast<float>(n) / 64.0f; }; // exact in the file's "%e"
+    PluginRig rig;
+    auto storing = rig.make();
+    {
+        OutsideLockHolder other(rig.userFolder());
+        ASSERT_TRUE(other.held());
+        for (int n = 1; n <= kStores; ++n)
+            storing->SetValeurDefaut(8, value(n));
+        ASSERT_EQ(waitingFiles(rig.userFolder()), kStores);
+        EXPECT_EQ(rig.make()->GetValeurDefaut(8), value(kStores)) << "started while the lock is held";
+    }
+    auto first = rig.make();
+    EXPECT_EQ(first->GetValeurDefaut(8), value(kStores)) << "the first to start once the lock is free";
+    EXPECT_GT(waitingFiles(rig.userFolder()), 0) << "its start merged them all: nothing left to read past";
+
+    tick(*storing, 12); // past a poll for changes left waiting
+    EXPECT_EQ(storing->GetValeurDefaut(8), value(kStores));
+    EXPECT_EQ(first->GetValeurDefaut(8), value(kStores));
+    EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
+    EXPECT_EQ(rig.make()->GetValeurDefaut(8), value(kStores)) << "from the file alone";
+}
+
 // A change still waiting when the plug-in closes is merged at the close when the lock is free by then.
 TEST(UserFiles, AnOptionStillWaitingAtTheCloseIsMergedWhenTheLockIsFree)
 {

@@ -5,6 +5,7 @@
 #include "support/outside_lock.h"
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 
 namespace velto::test
@@ -112,49 +113,56 @@ TEST_F(Marks, AMarkChangedWhileAnotherProcessHoldsTheLockIsWrittenLater)
 
 // A library whose marks still wait at its end does not wait for the lock: it merges them at once when the
 // lock is free by then; otherwise they stay in their waiting file, where the next library to start finds
-// them, and its merge puts them in the file once the holder lets go.
+// them, and its merge puts them in the file once the holder lets go. An end that waited for a holder that
+// never lets go would take at least a bounded wait of 2 s: the ends with the lock held are timed against the
+// same ends with it free again (which merge and write besides), in turn, so that the machine's load weighs on
+// both alike.
 TEST_F(Marks, MarksStillWaitingAtTheEndAreKept)
 {
+    constexpr double kEndSlack = 3.0;
+    constexpr auto kEndAllowance = std::chrono::milliseconds(500);
+    constexpr int kRounds = 3;
     struct Case
     {
         const char* name;
         bool releasedBeforeEnd;
     };
     const Case kCases[] = {{"lock free again", true}, {"lock held through the end", false}};
-    for (const Case& c : kCases)
-    {
-        SCOPED_TRACE(rowTrace(kCases, c));
-        writeFile(user + "Favorite", "");
-        OutsideLockHolder other(user);
-        ASSERT_TRUE(other.held());
-        int identifier = 0;
-        std::chrono::steady_clock::duration ending{};
+    std::chrono::steady_clock::duration ending[std::size(kCases)]{};
+    for (int round = 0; round < kRounds; ++round)
+        for (std::size_t i = 0; i < std::size(kCases); ++i)
         {
-            auto library = std::make_unique<CGestionPreset>(&callback, kTypeProgramme);
-            library->SetPtInstall(factory.c_str(), user.c_str());
-            library->InitImageDisquePresets();
-            identifier = library->presets().at(2).Identificateur;
-            library->ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2);
-            ASSERT_TRUE(library->marksWaiting());
-            if (c.releasedBeforeEnd)
-                other.release();
-            const auto begin = std::chrono::steady_clock::now();
-            library.reset();
-            ending = std::chrono::steady_clock::now() - begin;
-        }
-        // The end takes a millisecond or so; waiting for the lock it took a bounded wait of 2 s.
-        EXPECT_LT(ending, std::chrono::milliseconds(1500)) << "the end waited for the lock";
-        const std::string mark = "!NUM#2#" + std::to_string(identifier) + "#1#";
-        EXPECT_EQ(readFile(user + "Favorite").find(mark) != std::string::npos, c.releasedBeforeEnd);
+            const Case& c = kCases[i];
+            SCOPED_TRACE(rowTrace(kCases, c));
+            writeFile(user + "Favorite", "");
+            OutsideLockHolder other(user);
+            ASSERT_TRUE(other.held());
+            int identifier = 0;
+            {
+                auto library = std::make_unique<CGestionPreset>(&callback, kTypeProgramme);
+                library->SetPtInstall(factory.c_str(), user.c_str());
+                library->InitImageDisquePresets();
+                identifier = library->presets().at(2).Identificateur;
+                library->ChangeNomChamp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2);
+                ASSERT_TRUE(library->marksWaiting());
+                if (c.releasedBeforeEnd)
+                    other.release();
+                const auto begin = std::chrono::steady_clock::now();
+                library.reset();
+                ending[i] += std::chrono::steady_clock::now() - begin;
+            }
+            const std::string mark = "!NUM#2#" + std::to_string(identifier) + "#1#";
+            EXPECT_EQ(readFile(user + "Favorite").find(mark) != std::string::npos, c.releasedBeforeEnd);
 
-        CGestionPreset next(&callback, kTypeProgramme);
-        next.SetPtInstall(factory.c_str(), user.c_str());
-        next.InitImageDisquePresets();
-        EXPECT_EQ(next.presets().at(2).Favori, 1) << "the next library finds the mark";
-        other.release();
-        next.MergeWaitingMarks();
-        EXPECT_NE(readFile(user + "Favorite").find(mark), std::string::npos);
-    }
+            CGestionPreset next(&callback, kTypeProgramme);
+            next.SetPtInstall(factory.c_str(), user.c_str());
+            next.InitImageDisquePresets();
+            EXPECT_EQ(next.presets().at(2).Favori, 1) << "the next library finds the mark";
+            other.release();
+            next.MergeWaitingMarks();
+            EXPECT_NE(readFile(user + "Favorite").find(mark), std::string::npos);
+        }
+    EXPECT_LT(ending[1], kEndSlack * ending[0] + kEndAllowance) << "the end waited for the lock";
 }
 
 TEST_F(Marks, EveryInformationWriteLeavesAChangeFile)

@@ -39,6 +39,15 @@ protected:
 
     UserDefaults() { builtIn.InitValeurDefaut(); }
 
+    /// Stores the whole table as the plug-in does when the editor makes a program the default: noted, then
+    /// a change in a waiting file merged into the file.
+    int storeTable(const std::string& userFolder, const DefaultPrograms& table)
+    {
+        UserDefaultWriter writer;
+        writer.ChangeAll();
+        return writer.Flush(userFolder, table);
+    }
+
     TempDir root;
     std::string folder = root.path() + "/";
     ParamContext context;
@@ -54,18 +63,43 @@ TEST_F(UserDefaults, MissingFileGivesTheBuiltInTable)
     EXPECT_TRUE(isBuiltIn(defaults));
 }
 
+// Whether the whole table or one default was stored, the file holds the whole table: two version lines,
+// then the eight lines of index 0, and every other line of the body.
 TEST_F(UserDefaults, FileStartsWithTwoVersionLinesThenIndexZero)
 {
-    defaults.InitValeurDefaut();
-    ASSERT_TRUE(UserDefaultFile::EcritureFichierDefaut(folder, defaults.ProgrammeDefaut));
-    const std::vector<std::string> lines = linesOf(readFile(folder + "InitSettings"));
-    ASSERT_GT(lines.size(), 10u);
-    EXPECT_EQ(lines[0], "!VERSION_PRESET#2.000000e+00#");
-    EXPECT_EQ(lines[1], "!VERSION_PRESET#2.000000e+00#");
-    for (int layer = 0; layer < 8; ++layer)
-        EXPECT_EQ(lines[static_cast<std::size_t>(2 + layer)].rfind(
-                      "!COARSE_TUNE_OSCILLATEUR1#" + std::to_string(layer) + "#", 0),
-                  0u);
+    std::string whole;
+    for (const bool oneDefault : {false, true})
+    {
+        SCOPED_TRACE(oneDefault ? "one default stored" : "the whole table stored");
+        TempDir dir;
+        const std::string userFolder = dir.path() + "/";
+        defaults.InitValeurDefaut();
+        if (oneDefault)
+        {
+            UserDefaultWriter writer;
+            writer.Change(defaults, 8, 0.25f, 0, 0);
+            ASSERT_EQ(writer.Flush(userFolder, defaults), 0);
+        }
+        else
+        {
+            ASSERT_EQ(storeTable(userFolder, defaults), 0);
+        }
+        const std::string text = readFile(userFolder + "InitSettings");
+        const std::vector<std::string> lines = linesOf(text);
+        ASSERT_GT(lines.size(), 10u);
+        EXPECT_EQ(lines[0], "!VERSION_PRESET#2.000000e+00#");
+        EXPECT_EQ(lines[1], "!VERSION_PRESET#2.000000e+00#");
+        for (int layer = 0; layer < 8; ++layer)
+            EXPECT_EQ(lines[static_cast<std::size_t>(2 + layer)].rfind(
+                          "!COARSE_TUNE_OSCILLATEUR1#" + std::to_string(layer) + "#", 0),
+                      0u);
+        EXPECT_EQ(waitingFiles(userFolder), 0);
+        if (oneDefault)
+        {
+            EXPECT_EQ(linesOf(whole).size(), lines.size()) << "the file holds the whole table";
+        }
+        whole = text;
+    }
 }
 
 TEST_F(UserDefaults, WrittenTableReadsBack)
@@ -73,7 +107,7 @@ TEST_F(UserDefaults, WrittenTableReadsBack)
     defaults.InitValeurDefaut();
     detune(defaults) = 0.25f;
     defaults.ProgrammeDefaut.layers[6].Valeurs[1] = 0.875f;
-    ASSERT_TRUE(UserDefaultFile::EcritureFichierDefaut(folder, defaults.ProgrammeDefaut));
+    ASSERT_EQ(storeTable(folder, defaults), 0);
     DefaultPrograms back;
     EXPECT_EQ(UserDefaultFile::LectureFichierDefaut(folder, back, context), 1);
     EXPECT_EQ(detune(back), 0.25f);
@@ -104,12 +138,19 @@ TEST_F(UserDefaults, UnusableFoldersAreRefused)
     detune(defaults) = 0.9f;
     EXPECT_EQ(UserDefaultFile::LectureFichierDefaut(longFolder, defaults, context), 0);
     EXPECT_EQ(detune(defaults), 0.9f) << "a path that is too long leaves the table alone";
-    EXPECT_FALSE(UserDefaultFile::EcritureFichierDefaut(longFolder, defaults.ProgrammeDefaut));
-    EXPECT_FALSE(UserDefaultFile::EcritureFichierDefaut(folder + "missing/", defaults.ProgrammeDefaut));
+    EXPECT_EQ(storeTable(longFolder, defaults), -1);
+    EXPECT_EQ(storeTable(folder + "missing/", defaults), -1);
+    EXPECT_FALSE(std::filesystem::exists(folder + "missing"));
 
+    // A folder where the file belongs is neither read nor replaced: a store reports the failure, and its
+    // change waits beside the folder for a later merge.
     std::filesystem::create_directory(folder + "InitSettings");
     EXPECT_EQ(UserDefaultFile::LectureFichierDefaut(folder, defaults, context), 0);
     EXPECT_TRUE(isBuiltIn(defaults));
+    detune(defaults) = 0.9f;
+    EXPECT_EQ(storeTable(folder, defaults), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "InitSettings"));
+    EXPECT_EQ(waitingFiles(folder), 1);
 }
 
 // Eight instances store eight different defaults at once, whatever stands at the folder's ".lock": each

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,10 +72,39 @@ bool isWaitingName(const char* entry, const std::string& name)
     return digits > 0 && digits <= kMaxProcessDigits && process[digits] == '\0';
 }
 
+/// What stands at a path, to tell the file a reader took from one a merge put there meanwhile: a file
+/// removed may pass its number on to the next one made, so the size and the change time must agree too.
+struct Look
+{
+    bool present = false;
+    struct stat info
+    {
+    };
+};
+
+Look lookAt(const std::string& path)
+{
+    Look look;
+    look.present = stat(path.c_str(), &look.info) == 0;
+    return look;
+}
+
+bool sameLook(const Look& a, const Look& b)
+{
+    if (!a.present || !b.present)
+        return a.present == b.present;
+    return a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino &&
+           a.info.st_size == b.info.st_size && a.info.st_ctim.tv_sec == b.info.st_ctim.tv_sec &&
+           a.info.st_ctim.tv_nsec == b.info.st_ctim.tv_nsec;
+}
+
+constexpr int kReadTries = 4; // reads of one reader that merges of other instances may each disturb
+
 } // namespace
 
 struct SharedFile::Reading
 {
+    Look file;                        // the file, as it stood before the waiting files were listed
     std::vector<std::string> waiting; // the waiting files, oldest first
     bool complete = true;             // no waiting file was left for a later merge
     bool fileRead = false;
@@ -91,9 +122,10 @@ std::string SharedFile::inFolder(const std::string& name) const
     return folder_ + "/" + name;
 }
 
-SharedFile::Reading SharedFile::listWaiting() const
+SharedFile::Reading SharedFile::listWaiting(std::size_t most) const
 {
     Reading reading;
+    reading.file = lookAt(inFolder(name_));
     DIR* listing = opendir(folder_.c_str());
     if (listing == nullptr)
         return reading;
@@ -113,42 +145,71 @@ SharedFile::Reading SharedFile::listWaiting() const
     closedir(listing);
     // Equal stamps (two processes in the same nanosecond) sort by process number.
     std::sort(reading.waiting.begin(), reading.waiting.end());
-    if (reading.waiting.size() > kWaitingPerMerge)
+    if (reading.waiting.size() > most)
     {
-        reading.waiting.resize(kWaitingPerMerge);
+        reading.waiting.resize(most);
         reading.complete = false;
     }
     return reading;
 }
 
-void SharedFile::readInto(SharedContent& content, Reading& reading) const
+bool SharedFile::readInto(SharedContent& content, Reading& reading) const
 {
-    // The waiting files are opened before the file: one that a merge removes meanwhile was merged into the
-    // file read after it, and those still open are the newest of that merge, so applying them again over
-    // its result changes nothing.
+    // The waiting files are opened kWaitingPerMerge at a time, the first of them before the file: one that a
+    // merge removes meanwhile was merged into the file read after it, and those still open are the newest of
+    // that merge, so applying them again over its result changes nothing. A waiting file gone before it
+    // could be opened, or a file replaced while it was read, tells of a merge that this read may have
+    // missed the changes of.
+    const std::string path = inFolder(name_);
+    bool undisturbed = true;
+    std::size_t next = 0;
     std::vector<FilePtr> changes;
-    changes.reserve(reading.waiting.size());
-    for (const std::string& waiting : reading.waiting)
-        changes.push_back(openRegularFile(inFolder(waiting), maxBytes_, FinalLink::Refuse));
-    const FilePtr file = openRegularFile(inFolder(name_), maxBytes_);
+    const auto openNext = [&]
+    {
+        changes.clear();
+        for (; next < reading.waiting.size() && changes.size() < kWaitingPerMerge; ++next)
+        {
+            const std::string waiting = inFolder(reading.waiting[next]);
+            changes.push_back(openRegularFile(waiting, maxBytes_, FinalLink::Refuse));
+            struct stat info
+            {
+            };
+            if (!changes.back() && lstat(waiting.c_str(), &info) != 0 && errno == ENOENT)
+                undisturbed = false;
+        }
+    };
+    openNext();
+    FilePtr file = openRegularFile(path, maxBytes_);
     reading.fileRead = file != nullptr;
     content.begin(reading.fileRead);
     if (file)
         content.apply(file.get());
-    for (FilePtr& change : changes)
-        if (change)
-        {
-            content.apply(change.get());
-            change.reset();
-        }
+    file.reset();
+    for (;;)
+    {
+        for (FilePtr& change : changes)
+            if (change)
+            {
+                content.apply(change.get());
+                change.reset();
+            }
+        if (next == reading.waiting.size())
+            break;
+        openNext();
+    }
+    return undisturbed && sameLook(reading.file, lookAt(path));
 }
 
 void SharedFile::read(SharedContent& content) const
 {
     if (folder_.empty())
         return; // no folder, no file: never one in the working folder
-    Reading reading = listWaiting();
-    readInto(content, reading);
+    for (int tries = 1;; ++tries)
+    {
+        Reading reading = listWaiting(std::numeric_limits<std::size_t>::max());
+        if (readInto(content, reading) || tries == kReadTries)
+            return;
+    }
 }
 
 SharedResult SharedFile::merge(SharedContent& content, Rewrite rewrite) const
@@ -156,13 +217,13 @@ SharedResult SharedFile::merge(SharedContent& content, Rewrite rewrite) const
     if (folder_.empty())
         return SharedResult::Failed;
     // Nothing waiting, nothing to do: the lock file is not even made.
-    if (rewrite == Rewrite::WhenWaiting && listWaiting().waiting.empty())
+    if (rewrite == Rewrite::WhenWaiting && listWaiting(kWaitingPerMerge).waiting.empty())
         return SharedResult::Written;
     const FolderLock lock(folder_, LockWait::None);
     if (lock.busy())
         return SharedResult::Waiting;
     // A folder that cannot hold a lock file at all is written without one, as every writer there does.
-    Reading reading = listWaiting();
+    Reading reading = listWaiting(kWaitingPerMerge);
     if (reading.waiting.empty() && rewrite == Rewrite::WhenWaiting)
         return SharedResult::Written;
     readInto(content, reading);

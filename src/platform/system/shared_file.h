@@ -5,7 +5,8 @@
 // lock. Whoever holds the folder's lock next (the same instance at once when it is free, or any instance
 // at a later tick or at its start) reads the file and then the waiting files in the order of their stamps,
 // writes the file whole and removes the waiting files it read. A reader without the lock takes the file
-// and then the waiting files the same way, so it sees every change stored.
+// and then every waiting file the same way, so it sees every change stored; when a merge ran meanwhile, it
+// reads again.
 #pragma once
 
 #include <cstddef>
@@ -63,16 +64,18 @@ public:
     /// kWaitingPerMerge of the oldest (Waiting when more remain). [control]
     SharedResult merge(SharedContent& content, Rewrite rewrite = Rewrite::WhenWaiting) const;
 
-    /// Reads the file and the oldest kWaitingPerMerge waiting changes into content, without the lock.
-    /// [control]
+    /// Reads the file and every waiting change, in the order of their stamps, into content, without the lock
+    /// (content may see begin more than once: a merge that took changes meanwhile makes it read again, a
+    /// few times at most). [control]
     void read(SharedContent& content) const;
 
+    /// The waiting changes one merge takes, and one reader holds open at a time.
     static constexpr std::size_t kWaitingPerMerge = 32;
 
 private:
     struct Reading;
-    Reading listWaiting() const;
-    void readInto(SharedContent& content, Reading& reading) const;
+    Reading listWaiting(std::size_t most) const;
+    bool readInto(SharedContent& content, Reading& reading) const;
     std::string inFolder(const std::string& name) const;
 
     std::string folder_;

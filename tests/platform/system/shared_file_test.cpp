@@ -13,10 +13,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -146,21 +148,91 @@ TEST(SharedFile, TheNewestChangeOfAKeyWinsAndNoneComesBack)
     EXPECT_TRUE(waitingFiles(dir.path()).empty());
 }
 
-// More changes wait than one merge takes: each merge takes the oldest, so the newest still wins in the end.
-TEST(SharedFile, ManyWaitingChangesAreMergedOverSeveralMergesInOrder)
+// More changes of one key wait than one merge takes. A reader sees the newest, whether the lock is held or
+// free and however many merges have taken some; each merge takes the oldest, so the file ends with the
+// newest.
+TEST(SharedFile, AReaderSeesEveryWaitingChangeAndMergesTakeTheOldestFirst)
 {
     TempDir dir;
     const SharedFile file(dir.path(), "shared", kLimit);
     const int count = static_cast<int>(SharedFile::kWaitingPerMerge) + 8;
-    for (int n = 1; n <= count; ++n)
-        writeFile(dir.file(waitingName(static_cast<unsigned long long>(n))),
-                  "!A#" + std::to_string(n) + "#\n");
+    const std::map<std::string, std::string> newest{{"A", std::to_string(count)}};
+    {
+        OutsideLockHolder other(dir.path());
+        ASSERT_TRUE(other.held());
+        for (int n = 1; n <= count; ++n)
+            ASSERT_EQ(store(file, {{"A", std::to_string(n)}}), SharedResult::Waiting);
+        EXPECT_EQ(readBack(file), newest) << "while the lock is held";
+    }
+    EXPECT_EQ(readBack(file), newest) << "once the lock is free";
     Lines content;
     EXPECT_EQ(file.merge(content), SharedResult::Waiting);
     EXPECT_EQ(readFile(dir.file("shared")), "!A#" + std::to_string(SharedFile::kWaitingPerMerge) + "#\n");
+    EXPECT_EQ(readBack(file), newest) << "after a merge that took the oldest";
     EXPECT_EQ(file.merge(content), SharedResult::Written);
     EXPECT_EQ(readFile(dir.file("shared")), "!A#" + std::to_string(count) + "#\n");
     EXPECT_TRUE(waitingFiles(dir.path()).empty());
+}
+
+/// Lines that count the descriptors this process holds open at each change applied, and that let other
+/// instances merge once, at the first change, as they may while a reader takes the waiting files.
+class WatchedLines final : public platform::SharedContent
+{
+public:
+    WatchedLines(const SharedFile& file, int merges) : file_(file), merges_(merges) {}
+    void begin(bool fileRead) override { lines_.begin(fileRead); }
+    void apply(std::FILE* file) override
+    {
+        mostOpen = std::max(mostOpen, openDescriptors());
+        for (; merges_ > 0; --merges_)
+        {
+            Lines other;
+            file_.merge(other);
+        }
+        lines_.apply(file);
+    }
+    bool write(std::FILE*) override { return false; }
+    const std::map<std::string, std::string>& values() const { return lines_.values; }
+
+    static int openDescriptors()
+    {
+        return static_cast<int>(
+            std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+    }
+
+    int mostOpen = 0;
+
+private:
+    const SharedFile& file_;
+    int merges_;
+    Lines lines_;
+};
+
+// Many waiting changes: a reader holds a bounded number of them open at a time (so a flood of them does not
+// take the descriptors the host needs), and two merges that run after it opened the first ones, removing
+// some it has yet to open into the file it has read already, make it read again: it sees the change that
+// only a merged file holds, and the newest of all.
+TEST(SharedFile, AReaderHoldsFewFilesOpenAndReadsAgainWhenAMergeOvertakesIt)
+{
+    TempDir dir;
+    const SharedFile file(dir.path(), "shared", kLimit);
+    const int perMerge = static_cast<int>(SharedFile::kWaitingPerMerge);
+    const int count = 3 * perMerge;
+    for (int n = 1; n <= count; ++n)
+        writeFile(dir.file(waitingName(static_cast<unsigned long long>(n))),
+                  "!A#" + std::to_string(n) + "#\n" + (n == perMerge + 5 ? "!B#merged#\n" : ""));
+    const std::map<std::string, std::string> every{{"A", std::to_string(count)}, {"B", "merged"}};
+
+    WatchedLines quiet(file, 0);
+    const int openBefore = WatchedLines::openDescriptors();
+    file.read(quiet);
+    EXPECT_EQ(quiet.values(), every);
+    EXPECT_LE(quiet.mostOpen, openBefore + perMerge + 1) << "the waiting files were all held open at once";
+
+    WatchedLines overtaken(file, 2);
+    file.read(overtaken);
+    EXPECT_EQ(readFile(dir.file("shared")), "!A#" + std::to_string(2 * perMerge) + "#\n!B#merged#\n");
+    EXPECT_EQ(overtaken.values(), every);
 }
 
 // A waiting file is outside input: one larger than the file's bound is not read (and goes with the merge),

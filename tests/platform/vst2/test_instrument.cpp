@@ -69,6 +69,7 @@ public:
     {
         record_.calls.push_back(
             formatC("editor open %lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent))));
+        record_.editorParent.store(reinterpret_cast<uintptr_t>(parent));
         return AEffEditor::open(parent);
     }
     void close() override

@@ -36,10 +36,11 @@ struct TestInstrumentRecord
     std::vector<ReceivedEvent> events;
     std::vector<vst2::TimeInfo> timeInfos; // what getTimeInfo answered in each process call (zeroed if null)
     std::vector<uint8_t> chunkReceived;
-    int32_t processCalls = 0;
+    std::atomic<int32_t> processCalls{0};
     bool lockHeldInRequest = false;      // the control lock was held during the last setProgram
     bool lockHeldInProcessEvents = true; // ... during the last processEvents
     std::atomic<int32_t> timerTicks{0};
+    std::atomic<uintptr_t> editorParent{0}; // the window the editor was last opened in
 };
 
 } // namespace velto::test
