@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace velto::platform
@@ -26,8 +24,6 @@ constexpr std::size_t kTemporaryTail = 6; // the characters mkstemp puts in plac
 constexpr const char* kLockFileName = ".lock";
 // A replacement takes milliseconds; a temporary file untouched for this long belongs to a process that died.
 constexpr std::time_t kStaleSeconds = 60;
-constexpr auto kLockWait = std::chrono::seconds(2);
-constexpr auto kLockRetry = std::chrono::milliseconds(5);
 constexpr int kLockFileAttempts = 4; // another instance may replace or create the lock file meanwhile
 
 std::string inFolder(const std::string& folder, const char* name)
@@ -365,14 +361,11 @@ void removeStaleTemporaries(const std::string& folder)
     closedir(listing);
 }
 
-FolderLock::FolderLock(const std::string& folder, LockWait wait)
+FolderLock::FolderLock(const std::string& folder)
 {
     if (folder.empty())
         return;
     const std::string path = inFolder(folder, kLockFileName);
-    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
-    const auto waitsOn = [&]
-    { return wait == LockWait::Bounded && std::chrono::steady_clock::now() < giveUp; };
     for (int attempt = 1;; ++attempt)
     {
         const LockFile lockFile = openLockFile(folder, path);
@@ -380,26 +373,16 @@ FolderLock::FolderLock(const std::string& folder, LockWait wait)
             return;
         if (lockFile.state == Opened::Busy)
         {
-            busy_ = !waitsOn();
-            if (busy_)
-                return;
-            std::this_thread::sleep_for(kLockRetry); // another process is putting a lock file in place
-            continue;
+            busy_ = true; // another process is putting a lock file in place
+            return;
         }
         const int fd = lockFile.fd;
-        bool locked = false;
-        bool heldElsewhere = false;
-        while (!locked)
-        {
-            locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-            const int error = errno;
-            if (locked || error == EINTR)
-                continue;
-            heldElsewhere = error == EWOULDBLOCK;
-            if (!heldElsewhere || !waitsOn())
-                break;
-            std::this_thread::sleep_for(kLockRetry);
-        }
+        int result = 0;
+        do
+            result = flock(fd, LOCK_EX | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        const bool locked = result == 0;
+        const bool heldElsewhere = !locked && errno == EWOULDBLOCK;
         if (locked && stillNamed(path, fd))
         {
             descriptor_ = fd;
@@ -412,7 +395,7 @@ FolderLock::FolderLock(const std::string& folder, LockWait wait)
             return;
         }
         // The name went to another file meanwhile: that one is the lock now.
-        if (attempt >= kLockFileAttempts && !waitsOn())
+        if (attempt >= kLockFileAttempts)
         {
             busy_ = true;
             return;

@@ -69,24 +69,19 @@ bool replaceFileWith(const std::string& path, const char* text);
 /// named like one and untouched for longer than any replacement takes. Other files stay. [control]
 void removeStaleTemporaries(const std::string& folder);
 
-enum class LockWait
-{
-    Bounded, // waits up to two seconds for another holder
-    None,    // only tries
-};
-
 /// An exclusive lock on the lock file of a folder (".lock" in it), held while the object lives, so that
 /// instances in this and other processes read, merge and write a shared file one after the other. Whatever
 /// stands at ".lock" where a lock file belongs (a FIFO, a device, a symbolic link, a file this process may
 /// not open) gives way to a new lock file, under a lock on the folder itself so that nothing gives way on
 /// the strength of an earlier look; a folder or a read-only file there is locked as it is. The lock counts
-/// as taken only while ".lock" still names the file locked, so there is one holder at a time. held() tells
-/// whether the lock was taken, busy() that another holder kept it (past the bounded wait, or at the try);
-/// a folder that cannot hold a lock file at all leaves it neither held nor busy. [control]
+/// as taken only while ".lock" still names the file locked, so there is one holder at a time. It never waits
+/// for another holder, which may keep the lock for as long as it likes: held() tells whether the lock was
+/// taken, busy() that another holder has it; a folder that cannot hold a lock file at all leaves it neither
+/// held nor busy. [control]
 class FolderLock
 {
 public:
-    explicit FolderLock(const std::string& folder, LockWait wait = LockWait::Bounded);
+    explicit FolderLock(const std::string& folder);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;

@@ -219,7 +219,7 @@ SharedResult SharedFile::merge(SharedContent& content, Rewrite rewrite) const
     // Nothing waiting, nothing to do: the lock file is not even made.
     if (rewrite == Rewrite::WhenWaiting && listWaiting(kWaitingPerMerge).waiting.empty())
         return SharedResult::Written;
-    const FolderLock lock(folder_, LockWait::None);
+    const FolderLock lock(folder_);
     if (lock.busy())
         return SharedResult::Waiting;
     // A folder that cannot hold a lock file at all is written without one, as every writer there does.

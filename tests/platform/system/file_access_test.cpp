@@ -295,7 +295,7 @@ bool busyForAnotherProcess(const std::string& folder)
     const pid_t child = fork();
     if (child == 0)
     {
-        const platform::FolderLock other(folder, platform::LockWait::None);
+        const platform::FolderLock other(folder);
         _exit(!other.held() && other.busy() ? 0 : 1);
     }
     int status = 0;
@@ -309,18 +309,8 @@ TEST(FileAccess, TheFolderLockIsHeldByOneHolderAtATime)
         const platform::FolderLock first(dir.path());
         ASSERT_TRUE(first.held());
         EXPECT_FALSE(first.busy());
-        // Another process meets the lock: it waits its bounded time, then goes on without it.
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            const platform::FolderLock second(dir.path());
-            _exit(!second.held() && second.busy() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was taken twice";
-        EXPECT_TRUE(busyForAnotherProcess(dir.path())) << "a try finds it busy";
+        // Another process meets the lock: it only tries, and goes on without it.
+        EXPECT_TRUE(busyForAnotherProcess(dir.path())) << "the lock was taken twice";
     }
     const platform::FolderLock again(dir.path());
     EXPECT_TRUE(again.held()) << "the lock goes with its holder";
@@ -351,11 +341,11 @@ TEST(FileAccess, TheFolderLockIsTakenWhateverStandsInItsPlace)
         TempDir dir;
         const std::string lock = makeThing(dir, c.thing, ".lock");
         {
-            const platform::FolderLock first(dir.path(), platform::LockWait::None);
+            const platform::FolderLock first(dir.path());
             ASSERT_TRUE(first.held());
             EXPECT_TRUE(busyForAnotherProcess(dir.path())) << "a second holder got it too";
         }
-        EXPECT_TRUE(platform::FolderLock(dir.path(), platform::LockWait::None).held());
+        EXPECT_TRUE(platform::FolderLock(dir.path()).held());
         if (c.thing == Thing::LinkToFile)
         {
             EXPECT_EQ(readFile(dir.file("elsewhere")), "outside");
@@ -410,7 +400,7 @@ TEST(FileAccess, ProcessesStartingTogetherOnAnOddLockFileNeverHoldItTwice)
                 {
                     char report = NotHeld;
                     {
-                        const platform::FolderLock lock(dir.path(), platform::LockWait::None);
+                        const platform::FolderLock lock(dir.path());
                         if (lock.held())
                         {
                             const int fd =
