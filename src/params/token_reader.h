@@ -17,6 +17,12 @@ inline constexpr std::size_t kTokenLimit = 750; // a longer run of bytes continu
 /// at a read failure or at a zero byte, else 0. [control]
 int LectureChaine(std::FILE* file, char* buffer, std::size_t size);
 
+/// Reads the value of a "!KEY#value#" entry whose key was just read: the bytes up to the next "#", CR or
+/// LF, which is consumed. Unlike LectureChaine it skips nothing before the value, so an empty value reads
+/// as the empty text and the next entry's key stays the next token. After 750 bytes the value ends. Returns
+/// as LectureChaine. [control]
+int LectureValeur(std::FILE* file, char* buffer, std::size_t size);
+
 /// True once the file is at its end or has failed: every read loop stops on either. [control]
 bool endOfInput(std::FILE* file);
 

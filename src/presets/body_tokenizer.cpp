@@ -13,6 +13,11 @@ int BodyTokenizer::LectureChaine(FILE* file, char* buffer, std::size_t capacity)
     return velto::LectureChaine(file, buffer, capacity);
 }
 
+int BodyTokenizer::LectureValeur(FILE* file, char* buffer, std::size_t capacity) noexcept
+{
+    return velto::LectureValeur(file, buffer, capacity);
+}
+
 int BodyTokenizer::LectureFloat(FILE* file, float* value) noexcept
 {
     char text[kNumberBufferSize];

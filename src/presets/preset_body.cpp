@@ -141,10 +141,13 @@ void PresetBody::GestionLectureFileParametre(int version, const char* key, Param
         InfoPreset& info = program.sequencerInfo;
         char* const names[] = {info.NomPreset,  info.NomBanque, info.NomAuteur, info.NomGenre,
                                info.NomFeeling, info.NomType,   info.NomProjet};
+        // One entry a line; the key of each is not looked at. A value is read as it stands, empty included:
+        // an empty text (a pattern without a project, a new default program) must not hand its place to the
+        // next entry's key, nor shift every value after it.
         for (int pair = 0; pair < kInformationPairs; ++pair)
         {
-            BodyTokenizer::LectureChaine(file, text, sizeof text); // the key of the pair is not looked at
             BodyTokenizer::LectureChaine(file, text, sizeof text);
+            BodyTokenizer::LectureValeur(file, text, sizeof text);
             if (pair < 7)
             {
                 if (std::strlen(text) < kInfoNameSize)

@@ -95,4 +95,39 @@ TEST(LectureChaine, SmallBuffersCutTheTokenNotTheStream)
     EXPECT_EQ(tokens[2].text, "VALUE");
 }
 
+// Entries read as key, then value: an empty value is the empty text, and the next entry's key is still the
+// next token.
+TEST(LectureValeur, ReadsTheValueAfterAKeyAsItStands)
+{
+    const TokenCase kCases[] = {
+        {"a value", "!KEY#v 1#\n!NEXT#", {{"KEY", 0}, {"v 1", 0}, {"NEXT", 0}}},
+        {"an empty value", "!KEY##\n!NEXT#", {{"KEY", 0}, {"", 0}, {"NEXT", 0}}},
+        {"a line without the last #", "!KEY#v\r\n!NEXT#", {{"KEY", 0}, {"v", 0}, {"NEXT", 0}}},
+        {"a line that ends after its key", "!KEY#\n!NEXT#", {{"KEY", 0}, {"", 0}, {"NEXT", 0}}},
+        {"the end of the file", "!KEY#v", {{"KEY", 0}, {"v", 1}, {"", 1}}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(kCases, c));
+        velto::test::TempDir dir;
+        const std::string path = dir.file("entries");
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(c.content.data(), 1, c.content.size(), out);
+        std::fclose(out);
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::vector<Token> tokens;
+        char buffer[64];
+        for (int entry = 0; entry < 3; ++entry)
+        {
+            // Key, value, then the next key: the value reader only where a value stands.
+            const int result = entry == 1 ? LectureValeur(in, buffer, sizeof buffer)
+                                          : LectureChaine(in, buffer, sizeof buffer);
+            tokens.push_back({buffer, result});
+        }
+        std::fclose(in);
+        EXPECT_EQ(tokens, c.expected);
+    }
+}
+
 } // namespace

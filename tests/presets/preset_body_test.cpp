@@ -270,19 +270,43 @@ TEST(PresetBody, ChordTextAndSequencerNumber)
     }
 }
 
-TEST(PresetBody, EmptyProjectShiftsTheInformationBlock)
+// An empty text of the information block reads back empty, and every other one in its own field.
+TEST(PresetBody, EmptyInformationTextsReadBackInTheirPlaces)
 {
-    ParamProgramme_2_0 program = patternedProgram();
-    program.sequencerInfo.NomProjet[0] = '\0';
-    const std::string body = bodyOf(program);
-    EXPECT_NE(body.find("!PROJET##\n"), std::string::npos);
-    ParamProgramme_2_0 back{};
-    readBody(body, back);
-    EXPECT_STREQ(back.sequencerInfo.NomType, "Gate");
-    EXPECT_STREQ(back.sequencerInfo.NomProjet, "CREATION");
-    EXPECT_STREQ(back.sequencerInfo.DateCreation, "MODIFICATION");
-    EXPECT_STREQ(back.sequencerInfo.DateModification, "IDENTIFICATEUR");
-    EXPECT_EQ(back.sequencerInfo.Identificateur, 0);
+    struct Case
+    {
+        const char* name;
+        void (*empty)(InfoPreset&);
+    };
+    const Case cases[] = {
+        {"no project", [](InfoPreset& i) { i.NomProjet[0] = '\0'; }},
+        {"no name", [](InfoPreset& i) { i.NomPreset[0] = '\0'; }},
+        {"no dates", [](InfoPreset& i) { i.DateCreation[0] = i.DateModification[0] = '\0'; }},
+        {"nothing", [](InfoPreset& i) { i = InfoPreset{}; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParamProgramme_2_0 program = patternedProgram();
+        c.empty(program.sequencerInfo);
+        const std::string body = bodyOf(program);
+        ParamProgramme_2_0 back = patternedProgram();
+        readBody(body, back);
+        const InfoPreset& a = back.sequencerInfo;
+        const InfoPreset& b = program.sequencerInfo;
+        for (const auto& [read, written] : {std::pair{a.NomPreset, b.NomPreset},
+                                            {a.NomBanque, b.NomBanque},
+                                            {a.NomAuteur, b.NomAuteur},
+                                            {a.NomGenre, b.NomGenre},
+                                            {a.NomFeeling, b.NomFeeling},
+                                            {a.NomType, b.NomType},
+                                            {a.NomProjet, b.NomProjet},
+                                            {a.DateCreation, b.DateCreation},
+                                            {a.DateModification, b.DateModification}})
+            EXPECT_STREQ(read, written);
+        EXPECT_EQ(a.Identificateur, b.Identificateur);
+        EXPECT_EQ(bodyOf(back), body) << "written again, the body is the same";
+    }
 }
 
 TEST(PresetBody, InformationValuesThatDoNotFitAreIgnored)

@@ -114,12 +114,27 @@ TEST_F(UserDefaults, WrittenTableReadsBack)
     EXPECT_EQ(back.ProgrammeDefaut.layers[6].Valeurs[1], 0.875f);
     back.ProgrammeDefaut.layers[6].Valeurs[1] = builtIn.ProgrammeDefaut.layers[6].Valeurs[1];
     detune(back) = detune(builtIn);
-    // Every value of the parameter area is back to the built-in one (the information block of an empty
-    // record does not read back: its empty texts shift the tokens).
-    const float* a = reinterpret_cast<const float*>(&back.ProgrammeDefaut);
-    const float* b = reinterpret_cast<const float*>(&builtIn.ProgrammeDefaut);
-    for (int i = 0; i < kParameterAreaFloats; ++i)
-        EXPECT_EQ(a[i], b[i]) << "float " << i;
+    // Every value is back to the built-in one, the empty texts of the information block included.
+    EXPECT_TRUE(isBuiltIn(back));
+}
+
+// Every merge writes the file again from what it read: a file that reads back as it was written stays the
+// same bytes however many merges follow (the empty texts of a new table's information block once moved
+// one entry on at each).
+TEST_F(UserDefaults, MergesKeepTheFileAsItWasWritten)
+{
+    defaults.InitValeurDefaut();
+    defaults.SetValeurDefaut(8, 0.25f, 0, 0);
+    ASSERT_EQ(storeTable(folder, defaults), 0);
+    const std::string written = readFile(folder + "InitSettings");
+    ASSERT_NE(written.find("!PRESET##\n!BANQUE##\n"), std::string::npos);
+    for (int merge = 1; merge <= 3; ++merge)
+    {
+        UserDefaultWriter writer;
+        writer.Change(defaults, 8, 0.25f, 0, 0); // the same value: the merge writes the file again
+        ASSERT_EQ(writer.Flush(folder, defaults), 0);
+        EXPECT_EQ(readFile(folder + "InitSettings"), written) << "after merge " << merge;
+    }
 }
 
 TEST_F(UserDefaults, SingleLineChangesOneValue)
