@@ -905,14 +905,19 @@ void CVelto::ReprogrammationSynchrone()
     replay(kGlobalSwitches);
     replay(kGlobalSettings);
 
-    // The editor's description lines (451 to 455) follow at its next idle: this may run on the timer's
+    // Every load ends here (a pick, a step, a MIDI program change, A/B, a deletion, a restore, start-up): the
+    // description lines (451 to 455) describe the program now played, and the pattern menu names the pattern
+    // it holds, as the grid shows it. The editor takes both at its next idle: this may run on the timer's
     // thread.
+    CreationCommentaireLigne(&currentProgram(*ZoneChunk));
     if (TableMajGUIParametre)
     {
         for (std::size_t line = kFirstDescriptionLine; line <= kLastDescriptionLine; ++line)
             (*TableMajGUIParametre)[line].store(1, std::memory_order_release);
         MajGUIEnAttente.store(1, std::memory_order_release);
     }
+    if (presetView_)
+        presetView_->MiseAjourMenuPresetSequencer(0);
     Algo.DemandeRestart();
     ReprogrammationEnCours.store(0);
     libraries_->ChargementEnCours.store(0, std::memory_order_release);

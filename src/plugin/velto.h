@@ -174,7 +174,8 @@ public:
 
     /// Loads preset number of group (group7 at level 7, group8 at level 8) of the program library. [control]
     void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number) override;
-    /// The engine takes the current program; ends the wait of a program-change fade. [control]
+    /// The engine takes the current program; ends the wait of a program-change fade. The description lines
+    /// and the editor's pattern menu follow that program. [control]
     void ReprogrammationSynchrone();
     /// One matrix amount (slot 1 to 6) of layer to voice, spread evenly over groups of count + 1 voices
     /// by spread; other slots do nothing. [control]

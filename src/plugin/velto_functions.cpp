@@ -171,13 +171,18 @@ void CVelto::IdleFunction()
         deliverPresetReports();
     if (BoutonSourisEnfonce == 0 && StickTenu != 0)
     {
+        // The stick's deflection d (-1 to 1) halves on every idle and snaps to 0 once the half is below
+        // kStickSnap; the next idle, which finds it centred, lets the stick go.
         const float d = 2.0f * getParameter(kParamStickVertical) - 1.0f;
-        float value = kStickCentre * (1.0f + d / 2.0f);
-        if (std::fabs(value - kStickCentre) < kStickSnap)
-            value = kStickCentre;
-        changeParameter(kParamStickVertical, value, false);
-        if (value == kStickCentre)
+        if (d == 0.0f)
             StickTenu = 0;
+        else
+        {
+            float half = 0.5f * d;
+            if (std::fabs(half) < kStickSnap)
+                half = 0.0f;
+            changeParameter(kParamStickVertical, kStickCentre * (1.0f + half), false);
+        }
     }
     editorIdleWork();
 }

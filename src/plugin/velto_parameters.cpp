@@ -311,7 +311,15 @@ void CVelto::storeLocked(int32_t index, float value)
     if (index == kParamSelector || index == kParamSelectB || index == kParamSelectA)
     {
         const bool programB = index == kParamSelectA ? value < kSwitchOn : value >= kSwitchOn;
-        zone.selector = programB ? 1.0f : 0.0f;
+        // The libraries read and write the information records of the program now shown, and their current
+        // entries are its preset and pattern: a pattern chosen on B is B's, and the menus name B's.
+        if (libraries_)
+        {
+            libraries_->SetPtrZoneChunk(programB ? 1.0f : 0.0f);
+            libraries_->MiseAJourIndexCourant();
+        }
+        else
+            zone.selector = programB ? 1.0f : 0.0f;
         // The locator rules work on the windows of the program now current, as a reload's reprogramming
         // of that program does.
         Locators.rebuildMirrors(currentProgram(zone));

@@ -175,6 +175,53 @@ TEST_F(PluginBinding, TheStickSpringsBackAfterItsControlIsReleased)
     EXPECT_FALSE(plugin->stickHeld());
 }
 
+TEST_F(PluginBinding, TheStickSnapsToTheCentreWithinATenThousandthAndIsLetGoAnIdleLater)
+{
+    // The deflection halves on every idle; it snaps once its half is below 0.0001.
+    struct Case
+    {
+        float start;     // the stick's value when its control is released
+        int centredAt;   // the idle that writes the centre (0: none is written)
+        float lastShort; // the value the idle before that one leaves (ignored for centredAt 0 or 1)
+        int letGoAt;     // the idle after which the stick is no longer held
+    };
+    const Case cases[] = {
+        {1.0f, 14, 0.5f + 0.5f / 8192.0f, 15}, // deflections 1/2, 1/4 ... 1/8192; its half snaps
+        {0.0f, 14, 0.5f - 0.5f / 8192.0f, 15},
+        {0.50015f, 2, 0.500075f, 3}, // half the deflection is 0.00015 and then 0.000075
+        {0.5f, 0, 0.0f, 1},          // released at the centre: let go at once, nothing written
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        plugin->setParameter(78, c.start);
+        proxy.IndiqueBoutons(kLButton, 442);
+        proxy.IndiqueBoutons(0, 442);
+        ASSERT_TRUE(plugin->stickHeld());
+        int centredAt = 0;
+        int letGoAt = 0;
+        for (int idle = 1; idle <= 20 && letGoAt == 0; ++idle)
+        {
+            const float before = plugin->getParameter(78);
+            proxy.callEffectIdleFunction();
+            const float after = plugin->getParameter(78);
+            if (after == 0.5f && before != 0.5f)
+            {
+                centredAt = idle;
+                if (idle > 1)
+                {
+                    EXPECT_NEAR(before, c.lastShort, 1e-7f) << "not yet centred at idle " << idle - 1;
+                }
+            }
+            if (!plugin->stickHeld())
+                letGoAt = idle;
+        }
+        EXPECT_EQ(centredAt, c.centredAt);
+        EXPECT_EQ(letGoAt, c.letGoAt);
+        EXPECT_EQ(plugin->getParameter(78), 0.5f);
+    }
+}
+
 TEST_F(PluginBinding, ALocatorCreatedOnTheGridAppearsInTheProgram)
 {
     constexpr int32_t kGridTag = 444;

@@ -95,8 +95,9 @@ TEST(CVeltoTexts, RestoringAStateDescribesTheProgram)
 {
     PluginRig rig;
     auto plugin = rig.make();
-    for (int32_t index = 451; index <= 456; ++index)
-        EXPECT_STREQ(plugin->ConvertParamToValue(index, 0.0f), "-") << "before any state is restored";
+    // Start-up loads the first preset, and the lines describe it.
+    EXPECT_STREQ(plugin->ConvertParamToValue(452, 0.0f), "Instrument Polyphonic, reset mode with 7 voices");
+    EXPECT_STREQ(plugin->ConvertParamToValue(456, 0.0f), "-");
 
     ParamProgramme_2_0& program = currentProgram(plugin->zone());
     program.keyboard[0].Entrees[0] = 5.0f; // monophonic, low priority
