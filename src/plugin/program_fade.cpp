@@ -1,10 +1,30 @@
 #include "plugin/program_fade.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace velto
 {
+
+namespace
+{
+
+bool isSilent(const float* left, const float* right, int32_t n) noexcept
+{
+    const auto quiet = [n](const float* x)
+    { return std::all_of(x, x + n, [](float v) { return std::fabs(v) < ProgramFade::kSilentLevel; }); };
+    return quiet(left) && (!right || quiet(right));
+}
+
+void silence(float* left, float* right, int32_t n) noexcept
+{
+    std::fill_n(left, n, 0.0f);
+    if (right)
+        std::fill_n(right, n, 0.0f);
+}
+
+} // namespace
 
 void ProgramFade::start(float sampleRate) noexcept
 {
@@ -24,11 +44,11 @@ void ProgramFade::start(float sampleRate) noexcept
     FonduEnCours.store(1, std::memory_order_seq_cst);
 }
 
-void ProgramFade::apply(float* left, float* right, int32_t n, void (*beforePublish)(void*),
+bool ProgramFade::apply(float* left, float* right, int32_t n, bool notesWait, void (*beforePublish)(void*),
                         void* context) noexcept
 {
     if (!FonduEnCours.load(std::memory_order_acquire))
-        return;
+        return false;
     const uint32_t requested = requested_.load(std::memory_order_acquire);
     if (requested != taken_)
     {
@@ -39,13 +59,23 @@ void ProgramFade::apply(float* left, float* right, int32_t n, void (*beforePubli
         steps_ = 0;
         out_ = 1.0f;
         in_ = 0.0f;
+        quiet_ = false;
     }
 
     // The gain of the k-th ramp sample is k steps from where the ramp started, and exactly its end value from
     // the length-th sample on: summing the step sample by sample drifts by a sample at some rates (48 kHz).
     bool fadeOutEnded = false;
     bool fadeInEnded = false;
-    if (out_ > 0.0f)
+    if (out_ > 0.0f && notesWait && isSilent(left, right, n))
+    {
+        // Nothing sounds that the ramp could soften, and notes wait for the program: the fade-out ends here.
+        out_ = 0.0f;
+        steps_ = 0;
+        quiet_ = true;
+        fadeOutEnded = true;
+        silence(left, right, n);
+    }
+    else if (out_ > 0.0f)
     {
         for (int32_t i = 0; i < n; ++i)
         {
@@ -63,11 +93,10 @@ void ProgramFade::apply(float* left, float* right, int32_t n, void (*beforePubli
     }
     else if (FonduTermine.load(std::memory_order_acquire) > 0)
     {
-        std::fill_n(left, n, 0.0f);
-        if (right)
-            std::fill_n(right, n, 0.0f);
+        quiet_ = quiet_ && isSilent(left, right, n);
+        silence(left, right, n);
     }
-    else if (in_ < 1.0f)
+    else if (in_ < 1.0f && !quiet_)
     {
         for (int32_t i = 0; i < n; ++i)
         {
@@ -79,16 +108,26 @@ void ProgramFade::apply(float* left, float* right, int32_t n, void (*beforePubli
         }
         fadeInEnded = in_ >= 1.0f;
     }
+    else
+    {
+        // Silent from the fade-out to the reprogramming: the engine starts afresh from silence, and nothing
+        // needs bringing back.
+        in_ = 1.0f;
+        fadeInEnded = true;
+    }
 
     if (beforePublish)
         beforePublish(context);
     // A fade started during this sub-block owns the state from here: nothing of this ramp is published.
     if (requested_.load(std::memory_order_seq_cst) != taken_)
-        return;
+        return false;
     GainFonduSortie.store(out_, std::memory_order_relaxed);
     GainFonduEntree.store(in_, std::memory_order_relaxed);
     if (fadeOutEnded)
+    {
+        fadedOut_.store(taken_, std::memory_order_release);
         FonduTermine.store(1, std::memory_order_release);
+    }
     if (fadeInEnded)
     {
         // A start between the test above and this store set the flag first: it is set again, so that fade
@@ -97,6 +136,7 @@ void ProgramFade::apply(float* left, float* right, int32_t n, void (*beforePubli
         if (requested_.load(std::memory_order_seq_cst) != taken_)
             FonduEnCours.store(1, std::memory_order_seq_cst);
     }
+    return fadeOutEnded;
 }
 
 } // namespace velto

@@ -27,11 +27,28 @@ public:
     void start(float sampleRate) noexcept;
 
     /// After the engine has written a sub-block: fade out, hold silence while the fade-out has ended and the
-    /// engine waits for its reprogramming, or fade in. right may be null. Nothing while no fade runs. [audio]
-    void apply(float* left, float* right, int32_t n) noexcept { apply(left, right, n, nullptr, nullptr); }
+    /// engine waits for its reprogramming, or fade in. right may be null. Nothing while no fade runs.
+    /// While notes wait for the new program (notesWait), a fade-out ends at the first sub-block that is
+    /// already silent (nothing is left to soften), and when the output stays silent until the
+    /// reprogramming, no fade-in follows: the engine starts afresh from silence, and the notes keep their
+    /// attack. true when the fade-out ended here. [audio]
+    bool apply(float* left, float* right, int32_t n, bool notesWait = false) noexcept
+    {
+        return apply(left, right, n, notesWait, nullptr, nullptr);
+    }
     /// apply, calling beforePublish(context) once the sub-block is scaled and before the ramp's new state is
     /// published, so that tests can place a start exactly there. [audio]
-    void apply(float* left, float* right, int32_t n, void (*beforePublish)(void*), void* context) noexcept;
+    bool apply(float* left, float* right, int32_t n, bool notesWait, void (*beforePublish)(void*),
+               void* context) noexcept;
+
+    /// The fades started so far. [any]
+    uint32_t generation() const noexcept { return requested_.load(std::memory_order_acquire); }
+    /// No fade runs, or the latest one has faded out: a reprogramming now is heard after it. [control]
+    bool fadedOut() const noexcept
+    {
+        return FonduEnCours.load(std::memory_order_acquire) == 0 ||
+               fadedOut_.load(std::memory_order_acquire) == requested_.load(std::memory_order_acquire);
+    }
 
     std::atomic<int32_t> FonduEnCours{1};
     std::atomic<int32_t> FonduTermine{1}; // the fade-out has ended and the engine awaits its reprogramming
@@ -41,8 +58,12 @@ public:
     std::atomic<float> GainFonduEntree{0.0f};
     std::atomic<float> PasFondu{0.0f};
 
+    // Below this a sample counts as silence (-120 dBFS): cutting there is never heard.
+    inline static constexpr float kSilentLevel = 1.0e-6f;
+
 private:
     std::atomic<uint32_t> requested_{0}; // generation of the latest start
+    std::atomic<uint32_t> fadedOut_{0};  // generation of the latest fade whose fade-out has ended
 
     // The running ramp, the audio thread's alone.
     uint32_t taken_ = 0; // generation of the ramp below
@@ -51,6 +72,7 @@ private:
     int32_t steps_ = 0; // samples of the running ramp
     float out_ = 1.0f;
     float in_ = 0.0f;
+    bool quiet_ = false; // the output has been silent since the fade-out ended
 };
 
 } // namespace velto

@@ -118,6 +118,9 @@ constexpr std::size_t kSustainControl = 173; // the editor's sustain-pedal switc
 constexpr std::size_t kPresetNameControl = 375;
 constexpr std::size_t kFirstDescriptionLine = 451;
 constexpr std::size_t kLastDescriptionLine = 455;
+// How long the notes after a MIDI program change wait for its load at most: a timer that does not come (a
+// host that never drives it) lets them play on the program in use rather than never.
+constexpr double kProgramChangeWaitSeconds = 1.0;
 
 } // namespace
 
@@ -573,6 +576,9 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     NbrVoiesEntree.store(nIn, std::memory_order_relaxed);
     NbrVoiesSortie.store(nOut, std::memory_order_relaxed);
 
+    // The answer to the MIDI program changes is read before the session applies the engine calls queued
+    // meanwhile: the reprogramming that an answer follows is then in the engine before the notes it frees.
+    answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
     // The engine is this thread's for the whole call, taken without waiting. Only a control call that
     // hosts make while suspended (a sample-rate change, start-up, shutdown) can hold it: the block is
     // then silent, and its MIDI and editor events wait for the next one.
@@ -587,23 +593,47 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     const int32_t frame = Algo.RetourneLongueurTrame();
     TraitementTimeInfo(0, n);
     // The editor's notes sound before the block's MIDI events.
+    const int64_t blockStart = processedSamples_;
+    const uint32_t received = programChangesReceived_.load(std::memory_order_relaxed);
     for (EditorEvent event; editorEvents_.pop(event);)
-        playEvent(event.note, event.velocity, event.channel, event.pedal, event.spare);
+        handOver({event.note, event.velocity, event.channel, event.pedal, received, blockStart});
+    const auto waitLimit = static_cast<int64_t>(kProgramChangeWaitSeconds *
+                                                static_cast<double>(FrequenceEchantillonnage.load()));
+    const auto play = [this](const WaitingEvent& e) { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); };
     MidiEventQueue& queue = FileEvenementsMidi;
     driveSubBlocks(
         queue, n, frame,
         [&](int32_t slot)
-        { playEvent(queue.note[slot], queue.velocity[slot], queue.channel[slot], queue.pedal[slot], 0); },
+        {
+            handOver({queue.note[slot], queue.velocity[slot], queue.channel[slot], queue.pedal[slot],
+                      queue.programChanges[slot],
+                      blockStart + std::clamp(queue.deltaFrames[slot], 0, n - 1)});
+        },
         [&](int32_t position, int32_t length)
         {
+            waitingEvents_.release(answeredAtBlock_, blockStart + position, waitLimit, play);
             LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
             float* outL = outputs[0] + position;
             float* outR = nOut > 1 ? outputs[1] + position : nullptr;
             Algo.Replace(inL, inR, outL, outR, length, nIn, nOut);
-            Fondu.apply(outL, outR, length);
+            // The fade-out has ended and the engine awaits its reprogramming: while a MIDI program change
+            // waits for it too, the timer is asked to come now rather than at its next tick.
+            if (Fondu.apply(outL, outR, length, !waitingEvents_.empty()) && received != answeredAtBlock_ &&
+                TimerIdle)
+                TimerIdle->requestTick();
         });
+    processedSamples_ += n;
+}
+
+void CVelto::handOver(const WaitingEvent& event) noexcept
+{
+    const bool answered = static_cast<int32_t>(event.programChanges - answeredAtBlock_) <= 0;
+    if (answered && waitingEvents_.empty())
+        playEvent(event.note, event.velocity, event.channel, event.pedal, 0);
+    else
+        waitingEvents_.push(event);
 }
 
 int32_t CVelto::processEvents(vst2::EventList* events)
@@ -631,21 +661,23 @@ int32_t CVelto::processEvents(vst2::EventList* events)
         const int channel = status & 0x0f;
         const int kind = status & 0xf0;
         const int32_t delta = midi->deltaFrames;
+        // Queued events keep the program changes before them, whose load they wait for.
+        const uint32_t changes = programChangesReceived_.load(std::memory_order_relaxed);
         switch (kind)
         {
         case kMidiNoteOn:
-            FileEvenementsMidi.append(data1, data2, delta, channel, kNoPedal);
+            FileEvenementsMidi.append(data1, data2, delta, channel, kNoPedal, changes);
             break;
         case kMidiNoteOff:
-            FileEvenementsMidi.append(data1, 0, delta, channel, kNoPedal);
+            FileEvenementsMidi.append(data1, 0, delta, channel, kNoPedal, changes);
             break;
         case kMidiController:
             if (data1 == kCcAllSoundOff)
                 break;
             if (data1 >= kCcFirstAllNotesOff && data1 <= kCcLastAllNotesOff)
-                FileEvenementsMidi.append(-1, 0, delta, channel, kNoPedal);
+                FileEvenementsMidi.append(-1, 0, delta, channel, kNoPedal, changes);
             else if (data1 == kCcSustain)
-                FileEvenementsMidi.append(-1, 0, delta, channel, data2 >= kPedalDownFrom ? 1 : 0);
+                FileEvenementsMidi.append(-1, 0, delta, channel, data2 >= kPedalDownFrom ? 1 : 0, changes);
             else
             {
                 if (data1 == kCcModulationWheel)
@@ -659,8 +691,13 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             }
             break;
         case kMidiProgramChange:
+            // The program number and the count go before the pending flag that the timer takes.
             ProgramMidi.store(data1, std::memory_order_relaxed);
+            programChangesReceived_.store(changes + 1, std::memory_order_release);
             ProgramMidiEnAttente.store(1, std::memory_order_release);
+            // The notes after it wait for the load: the timer is asked for it now, not at its next tick.
+            if (TimerIdle)
+                TimerIdle->requestTick();
             break;
         case kMidiPolyPressure:
         case kMidiChannelPressure:
@@ -810,9 +847,10 @@ void CVelto::IdleFunctionNonGUI()
     if (Algo.hasRunAway())
         recoverEngine();
     if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel))
-        ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
+        loadMidiProgram();
     if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
         ReprogrammationSynchrone();
+    answerMidiProgram();
     if (libraries_->marksWaiting())
     {
         const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
@@ -830,6 +868,30 @@ void CVelto::IdleFunctionNonGUI()
             libraries_->InitImageDisqueRecherchePreset();
         }
     }
+}
+
+void CVelto::loadMidiProgram()
+{
+    // Taken after the pending flag: every change counted here has its program number stored already.
+    const uint32_t changes = programChangesReceived_.load(std::memory_order_acquire);
+    const uint32_t fades = Fondu.generation();
+    ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
+    programChangeLoaded_ = changes;
+    loadFaded_ = Fondu.generation() != fades;
+    reprogramsAtLoad_ = reprograms_;
+}
+
+void CVelto::answerMidiProgram()
+{
+    if (programChangeLoaded_ == programChangesAnswered_.load(std::memory_order_relaxed))
+        return;
+    // A load that found no preset changed nothing. One that did started a fade: the engine plays the new
+    // program once a reprogramming has ended since the load, the fade has faded out and no other
+    // reprogramming waits (one that began before the fade-out ended has then restarted the engine after it).
+    if (loadFaded_ && (reprograms_ == reprogramsAtLoad_ || !Fondu.fadedOut() ||
+                       Fondu.FonduTermine.load(std::memory_order_acquire) != 0))
+        return;
+    programChangesAnswered_.store(programChangeLoaded_, std::memory_order_release);
 }
 
 void CVelto::mergeWaitingChanges()
@@ -922,6 +984,7 @@ void CVelto::ReprogrammationSynchrone()
     ReprogrammationEnCours.store(0);
     libraries_->ChargementEnCours.store(0, std::memory_order_release);
     Fondu.FonduTermine.store(0, std::memory_order_release);
+    ++reprograms_;
 
     // The mask sequencer is asked to start (start mode above 2/3) or to stop, at the host's current
     // position.

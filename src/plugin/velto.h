@@ -23,6 +23,7 @@
 #include "plugin/program_description.h"
 #include "plugin/program_fade.h"
 #include "plugin/state_chunk.h"
+#include "plugin/waiting_events.h"
 #include "presets/preset_callback.h"
 #include "presets/preset_libraries.h"
 #include "presets/preset_requests.h"
@@ -152,6 +153,10 @@ public:
                            int32_t spare) noexcept override;
     /// One event to the engine: the sustain pedal, or a note (note -1 ends every note); 0. [audio]
     int32_t playEvent(int32_t note, int32_t velocity, int32_t channel, int32_t pedal, int32_t spare) noexcept;
+    /// One event of the audio thread that follows programChanges MIDI program changes and falls due at time:
+    /// played now, unless a program change before it still waits for the engine, or earlier events wait
+    /// (then it waits behind them). [audio]
+    void handOver(const WaitingEvent& event) noexcept;
     /// One note event to the engine. [any]
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
     /// Bank select from controllers 0 and 32; no other controller has an effect. [audio]
@@ -317,6 +322,9 @@ public:
     int32_t bankLsb() const { return BanqueMidiLSB; }
     int32_t bankMsb() const { return BanqueMidiMSB; }
     int32_t programMidiPending() const { return ProgramMidiEnAttente; }
+    /// Events that came after a MIDI program change and wait for the engine to play its program. [audio]
+    /// (tests read it between calls)
+    int32_t waitingEvents() const { return waitingEvents_.size(); }
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
     /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
@@ -383,6 +391,10 @@ private:
     void deliverPresetReports();
     void setTimerIdle();
     void removeTimerIdle();
+    /// The timer's load of a pending MIDI program change, and the answer that lets the notes after it play
+    /// once the engine has taken the program. [control]
+    void loadMidiProgram();
+    void answerMidiProgram();
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
     ConversionState conversionState() const;
@@ -490,6 +502,18 @@ private:
     std::unique_ptr<platform::PeriodicTimer> TimerIdle;
     std::atomic<int32_t> ProgramMidi{0};
     std::atomic<int32_t> ProgramMidiEnAttente{0};
+    // MIDI program changes and the events after them (doc/threads.md): the audio thread counts the changes
+    // and keeps the events that follow one in waitingEvents_ until the timer answers it, once the engine
+    // plays the program it loaded.
+    std::atomic<uint32_t> programChangesReceived_{0}; // written by the audio thread
+    std::atomic<uint32_t> programChangesAnswered_{0}; // written by the timer
+    uint32_t answeredAtBlock_ = 0;                    // [audio] the answer read at the start of the block
+    int64_t processedSamples_ = 0;                    // [audio] the time of the events
+    WaitingEvents waitingEvents_;                     // [audio]
+    uint32_t programChangeLoaded_ = 0;                // [control] the changes the timer's last load answers
+    bool loadFaded_ = false;                          // [control] that load started a fade, to be heard after
+    uint32_t reprograms_ = 0;                         // [control] full reprogrammings ended
+    uint32_t reprogramsAtLoad_ = 0;
     std::atomic<int32_t> BanqueMidiLSB{0};
     std::atomic<int32_t> BanqueMidiMSB{0};
     std::atomic<int32_t> RafraichissementControleurs{0};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -148,6 +149,84 @@ TEST(ProgramFade, TheLengthIsBoundedForAnyRate)
     EXPECT_LT(out[43], 1.0f);
 }
 
+// While notes wait for the new program, a fade-out has nothing to soften once the output is silent (below
+// -120 dBFS): it ends at that sub-block, and when the output stays silent until the reprogramming, the first
+// sub-block after it plays at full gain (the engine starts afresh from silence: the notes keep their attack).
+// Sound before or during the wait keeps the ramps, and so does a fade that no notes wait for.
+TEST(ProgramFade, ASilentOutputEndsTheFadeOutThatNotesWaitForAndNeedsNoFadeIn)
+{
+    constexpr float kTiny = 0.5f * ProgramFade::kSilentLevel;
+    constexpr float kFaint = 2.0f * ProgramFade::kSilentLevel;
+    struct Case
+    {
+        const char* what;
+        int32_t soundingBefore; // sub-blocks of 44 with sound before the output falls silent
+        float silence;          // what the silent sub-blocks hold
+        bool soundInWait;       // a sub-block of the wait holds sound
+        bool fadesIn;
+    };
+    const Case cases[] = {
+        {"silent from the start", 0, 0.0f, false, false},
+        {"below -120 dBFS from the start", 0, kTiny, false, false},
+        {"silent halfway through the ramp", 20, 0.0f, false, false},
+        {"silent, then a sound comes back during the wait", 0, 0.0f, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        ProgramFade fade;
+        fade.FonduTermine = 0;
+        fade.start(44100.0f);
+        std::vector<float> left(44), right(44);
+        const auto block = [&](float value)
+        {
+            std::fill(left.begin(), left.end(), value);
+            std::fill(right.begin(), right.end(), value);
+            return fade.apply(left.data(), right.data(), 44, true);
+        };
+        for (int32_t i = 0; i < c.soundingBefore; ++i)
+            EXPECT_FALSE(block(1.0f));
+        EXPECT_GT(fade.GainFonduSortie, 0.0f);
+        EXPECT_TRUE(block(c.silence)) << "the fade-out ends on the first silent sub-block";
+        EXPECT_EQ(fade.FonduTermine, 1);
+        EXPECT_EQ(fade.GainFonduSortie, 0.0f);
+        EXPECT_TRUE(fade.fadedOut());
+        EXPECT_EQ(left[43], 0.0f);
+        EXPECT_FALSE(block(c.silence));
+        EXPECT_FALSE(block(c.soundInWait ? 1.0f : c.silence));
+        EXPECT_EQ(left[0], 0.0f) << "the wait is silent";
+        EXPECT_EQ(right[43], 0.0f);
+
+        fade.FonduTermine = 0; // the timer has reprogrammed the engine
+        block(1.0f);
+        if (c.fadesIn)
+        {
+            EXPECT_EQ(left[0], fade.PasFondu.load());
+            EXPECT_EQ(fade.FonduEnCours, 1);
+        }
+        else
+        {
+            EXPECT_EQ(left[0], 1.0f);
+            EXPECT_EQ(right[43], 1.0f);
+            EXPECT_EQ(fade.FonduEnCours, 0);
+            EXPECT_EQ(fade.GainFonduEntree, 1.0f);
+        }
+    }
+
+    // A faint sound, just above the level, is faded as any other; so is silence when no notes wait.
+    for (const auto& [level, notesWait] : {std::pair{kFaint, true}, std::pair{0.0f, false}})
+    {
+        ProgramFade fade;
+        fade.FonduTermine = 0;
+        fade.start(44100.0f);
+        std::vector<float> block(44, level);
+        EXPECT_FALSE(fade.apply(block.data(), nullptr, 44, notesWait));
+        EXPECT_EQ(fade.FonduTermine, 0);
+        EXPECT_FLOAT_EQ(fade.GainFonduSortie, 1.0f - 44.0f * fade.PasFondu);
+        EXPECT_FALSE(fade.fadedOut());
+    }
+}
+
 // Places a start of the fade at the moment a sub-block's ramp is done and about to be published, as a
 // control thread may.
 struct Interleaved
@@ -159,7 +238,7 @@ struct Interleaved
     {
         std::vector<float> left(static_cast<std::size_t>(n), 1.0f);
         fade.apply(
-            left.data(), nullptr, n,
+            left.data(), nullptr, n, false,
             [](void* self)
             {
                 auto* me = static_cast<Interleaved*>(self);

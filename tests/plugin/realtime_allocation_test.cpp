@@ -55,16 +55,20 @@ protected:
         tick(*plugin);
     }
 
-    /// A chord of three notes (on) or their ends (off), at frames inside the next block.
-    void sendChord(bool on)
+    /// A chord of three notes (on) or their ends (off), at frames inside the next block; after a program
+    /// change at its first frame when asked.
+    void sendChord(bool on, bool afterProgramChange = false)
     {
         const int32_t last = GetParam().block - 1;
         const std::array<unsigned char, 3> notes{48, 55, 64};
+        std::size_t count = 0;
+        if (afterProgramChange)
+            events_[count++] = midiEvent(0, 0xC0, 1, 0);
         for (std::size_t i = 0; i < notes.size(); ++i)
-            events_[i] =
+            events_[count++] =
                 midiEvent(static_cast<int32_t>(i) * last / 2, on ? 0x90 : 0x80, notes[i], on ? 100 : 0);
-        list_.numEvents = static_cast<int32_t>(notes.size());
-        for (std::size_t i = 0; i < notes.size(); ++i)
+        list_.numEvents = static_cast<int32_t>(count);
+        for (std::size_t i = 0; i < count; ++i)
             list_.events[i] = reinterpret_cast<vst2::Event*>(&events_[i]);
         plugin->processEvents(list_.list());
     }
@@ -100,8 +104,8 @@ protected:
     std::unique_ptr<CVelto> plugin = rig.make();
 
 private:
-    std::array<vst2::MidiEvent, 3> events_{};
-    vst2::EventListStorage<3> list_;
+    std::array<vst2::MidiEvent, 4> events_{};
+    vst2::EventListStorage<4> list_;
     std::vector<float> left_ = std::vector<float>(kMaxBlock, 0.0f);
     std::vector<float> right_ = std::vector<float>(kMaxBlock, 0.0f);
 };
@@ -132,6 +136,32 @@ TEST_P(RealtimeAllocation, NotesStartingSoundingAndEndingAllocateNothing)
     EXPECT_TRUE(written);
     EXPECT_EQ(heldWhileOn, 3);
     EXPECT_EQ(heldAfterOff, 0);
+}
+
+// A program change and the chord after it, which waits for the timer's load and then plays: the audio entries
+// wake the timer, keep the notes and hand them over without allocating (the timer's own work is not counted).
+TEST_P(RealtimeAllocation, NotesWaitingForAProgramChangeAllocateNothing)
+{
+    ASSERT_TRUE(render());
+    bool written = true;
+    std::size_t allocations = 0;
+    const auto counted = [&](auto&& audioWork)
+    {
+        test::AllocationCounter guard;
+        audioWork();
+        allocations += guard.count();
+    };
+    counted([&] { sendChord(true, true); });
+    counted([&] { written = render() && written; });
+    EXPECT_EQ(heldNotes(), 0) << "the chord waits for the load";
+    for (int i = 0; i < 3; ++i)
+    {
+        tick(*plugin);
+        counted([&] { written = render() && written; });
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(heldNotes(), 3) << "then plays";
 }
 
 #if defined(__x86_64__)

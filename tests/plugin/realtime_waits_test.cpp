@@ -47,10 +47,19 @@ protected:
             block();
     }
 
-    void note(unsigned char key, unsigned char velocity)
+    void note(unsigned char key, unsigned char velocity, unsigned char status = 0x90)
     {
-        vst2::MidiEvent event{
-            vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0x90, key, velocity, 0}, 0, 0, 0, 0};
+        vst2::MidiEvent event{vst2::kMidiEventType,
+                              sizeof(vst2::MidiEvent),
+                              0,
+                              0,
+                              0,
+                              0,
+                              {status, key, velocity, 0},
+                              0,
+                              0,
+                              0,
+                              0};
         vst2::EventListStorage<1> list;
         list.numEvents = 1;
         list.events[0] = reinterpret_cast<vst2::Event*>(&event);
@@ -173,6 +182,10 @@ TEST_F(RealtimeWaits, RenderingWhileOthersReprogramNeitherAllocatesNorWaits)
     {
         test::AllocationCounter allocationGuard;
         test::LockWaitCounter waitGuard;
+        // Now and then a program change, whose load the timer makes on the control thread while the notes
+        // after it wait.
+        if (blocks % 16 == 0)
+            note(static_cast<unsigned char>(blocks / 16 % 2), 0, 0xC0);
         note(static_cast<unsigned char>(48 + blocks % 24), blocks % 2 ? 0 : 100);
         (void)block();
         allocations += allocationGuard.count();

@@ -125,6 +125,10 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     plugin.dispatch(effStartProcess);
 
     const auto tick = [&] { plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestTick); };
+    // A tick the plug-in asked for (a program change to load, whose notes wait for it) runs at once, between
+    // the calls, as a timer thread that it wakes would run it.
+    const auto tickIfWanted = [&]
+    { plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted); };
     const double tickFrames = kTimerTickSeconds * rate;
     tick();
 
@@ -196,12 +200,16 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
             events.add(static_cast<int32_t>(std::max<int64_t>(timeline[next].frame - start, 0)),
                        timeline[next].message);
         if (!events.empty())
+        {
             plugin.dispatch(effProcessEvents, 0, 0, events.list());
+            tickIfWanted();
+        }
 
         std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
         context.setProcessLevel(kProcessLevelRealtime);
         plugin.processReplacing(inputs.data(), outputs.data(), frames);
         context.setProcessLevel(kProcessLevelUser);
+        tickIfWanted();
 
         const float* left = outputs[0];
         const float* right = numOutputs > 1 ? outputs[1] : outputs[0];

@@ -2,7 +2,8 @@
 // size, optional state chunk, resume, start; then events and processing block by block; stop, suspend) and
 // keeps the stereo result. A chosen program is sent as bank select and program change before the render.
 // Events land on their exact frame inside a block; the transport follows the file's tempo map; the plug-in's
-// timer is driven every 0.2 s of rendered audio, so the result never depends on the wall clock.
+// timer is driven every 0.2 s of rendered audio, and at once when the plug-in asks for a tick, so the result
+// never depends on the wall clock.
 #pragma once
 
 #include "velto-host/host_context.h"

@@ -1,9 +1,11 @@
 #include "platform/system/timer.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <semaphore>
 
 namespace velto::platform
 {
@@ -60,6 +62,10 @@ struct PeriodicTimer::State
     int firing = 0;            // ticks inside a callback or waiting for the lock
     bool threadFiring = false; // the own thread is one of them
     std::thread::id timerThread;
+    // Outside the mutex: a tick asked for (requestTick), and what wakes the own thread between two ticks. A
+    // release never waits, so any thread may wake it; stop and setDriven release it too.
+    std::atomic<bool> wanted{false};
+    std::counting_semaphore<> nudge{0};
 
     // One tick. Called with mutex held (by held) and returns with it held. While it waits for the
     // control lock it gives up as soon as the run ends (or, on the own thread, the timer becomes
@@ -75,6 +81,7 @@ struct PeriodicTimer::State
             ControlLock* const control = lock;
             if (control == nullptr || control->try_lock())
             {
+                wanted.store(false, std::memory_order_release); // a request from now on asks again
                 const Callback cb = callback;
                 void* const data = user;
                 held.unlock();
@@ -114,12 +121,17 @@ struct PeriodicTimer::State
                 due = Clock::now() + interval; // leaving driven mode starts a fresh interval
                 continue;
             }
-            if (Clock::now() < due)
+            const bool early = wanted.load(std::memory_order_acquire);
+            if (!early && Clock::now() < due)
             {
-                wake.wait_until(held, due);
+                held.unlock();
+                nudge.try_acquire_until(due);
+                held.lock();
                 continue;
             }
             fire(held, ofRun, true);
+            if (early && Clock::now() < due)
+                continue; // an asked-for tick leaves the schedule as it was
             due += interval;
             const Clock::time_point now = Clock::now();
             if (due <= now)
@@ -187,6 +199,7 @@ void PeriodicTimer::stop()
         std::unique_lock held(s.mutex);
         s.running = false;
         s.wake.notify_all();
+        s.nudge.release();
         // Ticks waiting for the lock give up at once; a callback under way on another thread is
         // waited for, so that none runs after we return.
         const int own = firingOnThisThread(&s);
@@ -207,6 +220,7 @@ void PeriodicTimer::setDriven(bool driven)
     std::unique_lock held(s.mutex);
     s.driven = driven;
     s.wake.notify_all();
+    s.nudge.release();
     if (driven && std::this_thread::get_id() != s.timerThread)
         s.wake.wait(held, [&] { return !s.threadFiring; });
 }
@@ -223,6 +237,18 @@ void PeriodicTimer::tick()
     std::unique_lock held(s.mutex);
     if (s.running)
         s.fire(held, s.run, false);
+}
+
+void PeriodicTimer::requestTick() noexcept
+{
+    State& s = *state_;
+    if (!s.wanted.exchange(true, std::memory_order_acq_rel))
+        s.nudge.release();
+}
+
+bool PeriodicTimer::tickRequested() const noexcept
+{
+    return state_->wanted.load(std::memory_order_acquire);
 }
 
 bool PeriodicTimer::isRunning() const

@@ -81,10 +81,13 @@ void AudioEffect::attachTimer(platform::PeriodicTimer* timer)
 
 intptr_t AudioEffect::answerTimerRequest(intptr_t request)
 {
-    if (!timer_ || (request != kTimerRequestTick && request != kTimerRequestDriven))
+    if (!timer_ ||
+        (request != kTimerRequestTick && request != kTimerRequestDriven && request != kTimerRequestWanted))
         return 0;
     timer_->setDriven(true);
-    if (request == kTimerRequestTick)
+    if (request == kTimerRequestWanted && !timer_->tickRequested())
+        return 0;
+    if (request != kTimerRequestDriven)
         timer_->tick();
     return 1;
 }

@@ -295,6 +295,46 @@ TEST(PeriodicTimer, StartsAndStopsManyTimes)
     }
 }
 
+// A tick asked for comes at once on the own thread, whatever the schedule, and leaves the schedule alone; a
+// timer asleep until a far tick still stops at once.
+TEST(PeriodicTimer, ATickAskedForFiresAtOnceOnTheOwnThread)
+{
+    ControlLock lock;
+    Probe probe;
+    probe.lock = &lock;
+    PeriodicTimer timer;
+    constexpr double kFar = 1.0e5; // no scheduled tick comes during the test
+    ASSERT_TRUE(timer.start(kFar, kFar, Probe::callback, &probe, &lock));
+    for (int n = 1; n <= 3; ++n)
+    {
+        timer.requestTick();
+        ASSERT_TRUE(probe.waitFor(n));
+        EXPECT_NE(probe.lastThread, std::this_thread::get_id());
+    }
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(probe.count(), 3) << "one tick for each request, none of the schedule";
+    EXPECT_FALSE(timer.tickRequested());
+    EXPECT_EQ(probe.callsWithoutLock, 0);
+    mustReturn("stop of a timer asleep until a far tick", [&] { timer.stop(); });
+}
+
+TEST(PeriodicTimer, ADrivenTimerKeepsTheRequestForItsDriver)
+{
+    Probe probe;
+    PeriodicTimer timer;
+    timer.setDriven(true);
+    ASSERT_TRUE(timer.start(0.0, kShortInterval, Probe::callback, &probe, nullptr));
+    EXPECT_FALSE(timer.tickRequested());
+    timer.requestTick();
+    timer.requestTick();
+    EXPECT_TRUE(timer.tickRequested());
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(probe.count(), 0) << "the own thread stays quiet";
+    timer.tick();
+    EXPECT_EQ(probe.count(), 1);
+    EXPECT_FALSE(timer.tickRequested()) << "the tick answered both requests";
+}
+
 TEST(PeriodicTimer, RefusesUnusableSettings)
 {
     struct Case

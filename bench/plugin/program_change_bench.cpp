@@ -1,0 +1,201 @@
+// How long after a MIDI program change the chord struck with it sounds with the new program, in real time: a
+// plug-in on the built bundle whose timer runs on its own thread (the host answers none of its questions),
+// and blocks processed at the pace of the clock, as a host's audio thread does. The chord (C3 G3 C4 E4) comes
+// with bank select and the change at the start of a block, from silence or while another chord sounds (whose
+// fade-out it then waits for). The figure is the audio from the change to the chord's first sample above
+// -60 dBFS after the output fell below -120 dBFS, against the same chord struck with no change (the engine's
+// own latency). Each iteration's delay is its manual time; the counters give the median and the longest.
+#include "platform/system/folders.h"
+#include "plugin/velto.h"
+#include "support/build_paths.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace velto;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kSettleFrames = 220500; // at most 5 s rendered at full speed between iterations
+constexpr float kSilentLevel = 1.0e-6f;   // -120 dBFS: what the instrument counts as silence
+constexpr int32_t kLongestFrames = 88200; // a chord that has not come within 2 s counts as never
+constexpr float kSoundingLevel = 1.0e-3f; // -60 dBFS
+const unsigned char kChord[] = {48, 55, 60, 64};
+// Two programs the change alternates between (MSB, LSB, program): Electric Tine Keys and Soft Sine Lead.
+const unsigned char kPrograms[2][3] = {{5, 1, 1}, {6, 0, 0}};
+
+intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
+{
+    return 0;
+}
+
+std::unique_ptr<CVelto> makePlugin()
+{
+    const std::string config = std::filesystem::temp_directory_path() / "velto-plugin-bench";
+    std::filesystem::create_directories(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    platform::setBundleFolderOverride(velto::build::kBundleDir);
+    auto plugin = std::make_unique<CVelto>(&silentHost);
+    vst2::Descriptor* d = plugin->getDescriptor();
+    d->dispatcher(d, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    d->dispatcher(d, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+    return plugin;
+}
+
+void send(CVelto& plugin, const std::vector<std::array<unsigned char, 3>>& messages)
+{
+    std::vector<vst2::MidiEvent> events;
+    for (const auto& m : messages)
+        events.push_back(
+            {vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {m[0], m[1], m[2], 0}, 0, 0, 0, 0});
+    std::vector<vst2::Event*> words(2 + events.size(), nullptr);
+    const auto count = static_cast<int32_t>(events.size());
+    std::memcpy(words.data(), &count, sizeof count);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        words[2 + i] = reinterpret_cast<vst2::Event*>(&events[i]);
+    vst2::Descriptor* d = plugin.getDescriptor();
+    d->dispatcher(d, vst2::effProcessEvents, 0, 0, words.data(), 0.0f);
+}
+
+void chord(CVelto& plugin, bool on)
+{
+    std::vector<std::array<unsigned char, 3>> messages;
+    for (unsigned char key : kChord)
+        messages.push_back(
+            {static_cast<unsigned char>(on ? 0x90 : 0x80), key, static_cast<unsigned char>(on ? 100 : 0)});
+    send(plugin, messages);
+}
+
+/// Renders at full speed until a whole block is silent (at most kSettleFrames).
+void settle(CVelto& plugin, int32_t block)
+{
+    std::vector<float> left(static_cast<std::size_t>(block)), right(left);
+    float* outputs[2] = {left.data(), right.data()};
+    vst2::Descriptor* d = plugin.getDescriptor();
+    for (int32_t done = 0; done < kSettleFrames; done += block)
+    {
+        d->processReplacing(d, nullptr, outputs, block);
+        const auto loud = [](float v) { return std::fabs(v) >= kSilentLevel; };
+        if (std::none_of(left.begin(), left.end(), loud) && std::none_of(right.begin(), right.end(), loud))
+            return;
+    }
+}
+
+/// Blocks of `block` frames, at the pace of the clock when paced; the sample index (from the first of
+/// these blocks) of the first sample above kSoundingLevel that follows a silent one (below kSilentLevel), or
+/// -1.
+long renderUntilSounding(CVelto& plugin, int32_t block, int32_t frames, bool paced)
+{
+    std::vector<float> left(static_cast<std::size_t>(block)), right(left);
+    float* outputs[2] = {left.data(), right.data()};
+    vst2::Descriptor* d = plugin.getDescriptor();
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block / kRate));
+    Clock::time_point due = Clock::now();
+    bool silent = false;
+    for (long done = 0; done < frames; done += block)
+    {
+        if (paced)
+            std::this_thread::sleep_until(due);
+        due += period;
+        d->processReplacing(d, nullptr, outputs, block);
+        for (int32_t i = 0; paced && i < block; ++i)
+        {
+            const float level = std::max(std::fabs(left[static_cast<std::size_t>(i)]),
+                                         std::fabs(right[static_cast<std::size_t>(i)]));
+            silent = silent || level < kSilentLevel;
+            if (silent && level > kSoundingLevel)
+                return done + i;
+        }
+    }
+    return -1;
+}
+
+/// One case: the chord struck with a change (or without, for the engine's own latency), from silence or over
+/// a chord already sounding.
+void chordAfterChange(benchmark::State& state, bool change, bool overSound)
+{
+    const auto block = static_cast<int32_t>(state.range(0));
+    auto plugin = makePlugin();
+    std::vector<double> delays;
+    int never = 0;
+    int next = 0;
+    for (auto _ : state)
+    {
+        // Silence, then (when asked) a chord sounding with the program in use.
+        chord(*plugin, false);
+        settle(*plugin, block);
+        if (overSound)
+        {
+            chord(*plugin, true);
+            renderUntilSounding(*plugin, block, static_cast<int32_t>(kRate / 2), false);
+        }
+        std::vector<std::array<unsigned char, 3>> messages;
+        if (change)
+        {
+            const unsigned char* p = kPrograms[next];
+            next = 1 - next;
+            messages = {{0xB0, 0, p[0]}, {0xB0, 32, p[1]}, {0xC0, p[2], 0}};
+        }
+        for (unsigned char key : kChord)
+            messages.push_back({0x90, key, 100});
+        send(*plugin, messages);
+        const long onset = renderUntilSounding(*plugin, block, kLongestFrames, true);
+        const double seconds = onset >= 0 ? static_cast<double>(onset) / kRate : kLongestFrames / kRate;
+        never += onset >= 0 ? 0 : 1;
+        delays.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::sort(delays.begin(), delays.end());
+    state.counters["median_ms"] = 1000.0 * delays[delays.size() / 2];
+    state.counters["longest_ms"] = 1000.0 * delays.back();
+    state.counters["never"] = never;
+}
+
+void ChordFromSilence(benchmark::State& state)
+{
+    chordAfterChange(state, true, false);
+}
+void ChordOverASoundingChord(benchmark::State& state)
+{
+    chordAfterChange(state, true, true);
+}
+void ChordWithoutAChange(benchmark::State& state)
+{
+    chordAfterChange(state, false, false);
+}
+
+BENCHMARK(ChordWithoutAChange)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ChordFromSilence)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ChordOverASoundingChord)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

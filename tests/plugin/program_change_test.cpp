@@ -1,0 +1,329 @@
+// A MIDI program change and the notes after it: they wait for its load and then sound with the new program
+// for as long as they are held, in their order and with their spacing, whatever comes with them (notes
+// before the change in the same block, a second change, the pedal, the editor's keyboard, more notes than
+// fit) or fails to come (a timer that never ticks).
+#include "plugin/velto.h"
+
+#include "plugin/plugin_audio.h"
+#include "plugin/plugin_rig.h"
+#include "support/build_paths.h"
+#include "support/case_names.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+using test::dispatch;
+using test::PluginRig;
+using test::tick;
+
+constexpr int32_t kBlock = 512;
+constexpr int32_t kRate = 44100;
+constexpr int32_t kTickFrames = kRate / 5;
+
+struct Midi
+{
+    int32_t delta;
+    std::array<unsigned char, 3> bytes;
+};
+
+Midi noteOn(int key, int32_t delta = 0, int channel = 0)
+{
+    return {delta, {static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(key), 100}};
+}
+Midi noteOff(int key, int32_t delta = 0, int channel = 0)
+{
+    return {delta, {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(key), 0}};
+}
+Midi pedal(bool down, int32_t delta = 0)
+{
+    return {delta, {0xB0, 64, static_cast<unsigned char>(down ? 127 : 0)}};
+}
+/// Bank select (MSB, LSB) and the program change, as a keyboard sends them.
+std::vector<Midi> programChange(int msb, int lsb, int program, int32_t delta = 0, int channel = 0)
+{
+    const auto status = static_cast<unsigned char>(0xB0 | channel);
+    return {{delta, {status, 0, static_cast<unsigned char>(msb)}},
+            {delta, {status, 32, static_cast<unsigned char>(lsb)}},
+            {delta, {static_cast<unsigned char>(0xC0 | channel), static_cast<unsigned char>(program), 0}}};
+}
+
+std::vector<Midi> operator+(std::vector<Midi> a, const std::vector<Midi>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+/// A fresh instance on the factory library, played block by block as a host plays it: its timer ticks every
+/// 0.2 s of audio and, when timed, as soon as the plug-in asks (velto-host's render does the same), or only
+/// when the test ticks it.
+class Player
+{
+public:
+    explicit Player(bool timed = true) : timed_(timed) {}
+
+    CVelto& plugin() { return *plugin_; }
+
+    void send(const std::vector<Midi>& events)
+    {
+        std::vector<vst2::MidiEvent> midi;
+        for (const Midi& m : events)
+            midi.push_back({vst2::kMidiEventType,
+                            sizeof(vst2::MidiEvent),
+                            m.delta,
+                            0,
+                            0,
+                            0,
+                            {m.bytes[0], m.bytes[1], m.bytes[2], 0},
+                            0,
+                            0,
+                            0,
+                            0});
+        std::vector<vst2::Event*> pointers(2 + midi.size(), nullptr);
+        const auto count = static_cast<int32_t>(midi.size());
+        std::memcpy(pointers.data(), &count, sizeof count);
+        for (std::size_t i = 0; i < midi.size(); ++i)
+            pointers[2 + i] = reinterpret_cast<vst2::Event*>(&midi[i]);
+        dispatch(*plugin_, vst2::effProcessEvents, 0, 0, pointers.data());
+        askedTick();
+    }
+
+    /// frames of audio in host blocks, kept in left and right.
+    void play(int32_t frames, int32_t block = kBlock)
+    {
+        vst2::Descriptor* d = plugin_->getDescriptor();
+        for (int32_t done = 0; done < frames; done += block)
+        {
+            const int32_t n = std::min(block, frames - done);
+            const std::size_t at = left.size();
+            left.resize(at + static_cast<std::size_t>(n));
+            right.resize(at + static_cast<std::size_t>(n));
+            float* outputs[2] = {left.data() + at, right.data() + at};
+            d->processReplacing(d, nullptr, outputs, n);
+            askedTick();
+            const int64_t before = rendered_ / kTickFrames;
+            rendered_ += n;
+            for (int64_t t = before; timed_ && t < rendered_ / kTickFrames; ++t)
+                tick(*plugin_);
+        }
+    }
+
+    /// Plays until the program picked has been loaded, the engine reprogrammed and the fade has ended.
+    void pick(int msb, int lsb, int program)
+    {
+        send(programChange(msb, lsb, program));
+        for (int i = 0; i < 30 && (plugin_->programMidiPending() != 0 || plugin_->fade().FonduEnCours != 0);
+             ++i)
+        {
+            play(kBlock);
+            tick(*plugin_);
+        }
+        left.clear();
+        right.clear();
+        rendered_ = 0;
+    }
+
+    std::string programName()
+    {
+        char name[vst2::kMaxProgramNameChars + 1] = {};
+        dispatch(*plugin_, vst2::effGetProgramName, 0, 0, name);
+        return name;
+    }
+
+    double rmsDb(const std::vector<float>& x, double from, double to) const
+    {
+        const auto a = static_cast<std::size_t>(from * kRate);
+        const auto b = std::min(x.size(), static_cast<std::size_t>(to * kRate));
+        double e = 0.0;
+        for (std::size_t i = a; i < b; ++i)
+            e += static_cast<double>(x[i]) * x[i];
+        return e > 0.0 ? 10.0 * std::log10(e / static_cast<double>(b - a)) : -400.0;
+    }
+
+    /// The first sample above -80 dBFS.
+    long onset() const
+    {
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (std::fabs(left[i]) > 1e-4f)
+                return static_cast<long>(i);
+        return -1;
+    }
+
+    std::vector<float> left, right;
+
+private:
+    void askedTick()
+    {
+        if (timed_)
+            dispatch(*plugin_, vst2::effVendorSpecific, vst2::fourCC("Velt"), vst2::fourCC("Want"));
+    }
+
+    PluginRig rig_{std::string(velto::build::kSourceDir) + "/resources/factory"};
+    std::unique_ptr<CVelto> plugin_ = rig_.make();
+    bool timed_;
+    int64_t rendered_ = 0;
+};
+
+// Keys 48, 55, 60 and 64, struck at delta into the next block.
+std::vector<Midi> chord(int32_t delta = 0, int channel = 0)
+{
+    return {noteOn(48, delta, channel), noteOn(55, delta, channel), noteOn(60, delta, channel),
+            noteOn(64, delta, channel)};
+}
+
+// The chord with the change, or a little after it, against the same chord once the program was picked before:
+// the same level on both outputs while it is held, and it starts within a block of its keys.
+TEST(ProgramChange, TheChordAfterAChangeSoundsWithTheNewProgramWhileHeld)
+{
+    struct Case
+    {
+        const char* program;
+        int msb, lsb, number;
+        int32_t chordAfter; // samples from the change to the chord
+        int channel;
+    };
+    const Case cases[] = {
+        {"Electric Tine Keys", 5, 1, 1, 0, 0},
+        {"Round Sub Bass", 1, 0, 1, 0, 9},
+        {"Soft Sine Lead", 6, 0, 0, 3000, 0},
+    };
+    constexpr double kHeld = 1.2; // seconds rendered from the change on
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        SCOPED_TRACE(c.program);
+        Player changed;
+        const std::vector<Midi> keys = chord(c.chordAfter % kBlock, c.channel);
+        changed.send(programChange(c.msb, c.lsb, c.number, 0, c.channel) +
+                     (c.chordAfter < kBlock ? keys : std::vector<Midi>{}));
+        changed.play(c.chordAfter - c.chordAfter % kBlock);
+        if (c.chordAfter >= kBlock)
+            changed.send(keys);
+        changed.play(static_cast<int32_t>(kHeld * kRate) - c.chordAfter + c.chordAfter % kBlock);
+        EXPECT_EQ(changed.programName(), c.program);
+
+        Player picked;
+        picked.pick(c.msb, c.lsb, c.number);
+        ASSERT_EQ(picked.programName(), c.program);
+        picked.play(c.chordAfter - c.chordAfter % kBlock);
+        picked.send(chord(c.chordAfter % kBlock, c.channel));
+        picked.play(static_cast<int32_t>(kHeld * kRate) - c.chordAfter + c.chordAfter % kBlock);
+
+        const double start = static_cast<double>(c.chordAfter) / kRate + 0.05;
+        for (double from = start; from + 0.1 <= kHeld; from += 0.1)
+            for (const auto channel : {&Player::left, &Player::right})
+                ASSERT_GT(changed.rmsDb(changed.*channel, from, from + 0.1), -40.0) << "silent from " << from;
+        for (const auto channel : {&Player::left, &Player::right})
+            EXPECT_NEAR(changed.rmsDb(changed.*channel, start, kHeld),
+                        picked.rmsDb(picked.*channel, start, kHeld), 1.0);
+        EXPECT_GE(changed.onset(), picked.onset());
+        EXPECT_LE(changed.onset(), picked.onset() + kBlock + 44) << "within a block (and its engine frame)";
+    }
+}
+
+// Played by hand: the notes wait for the load, then come in their order and keep their spacing.
+TEST(ProgramChange, WaitingNotesKeepTheirOrderAndSpacing)
+{
+    Player p(false);
+    CVelto& plugin = p.plugin();
+    p.send(programChange(5, 1, 1) + std::vector<Midi>{noteOn(60, 10), noteOff(60, 300), noteOn(64, 400)});
+    plugin.TraitEvenement(67, 100, 0, -1, 0); // the editor's keyboard, between two blocks
+    p.play(kBlock);
+    p.play(kBlock);
+    EXPECT_EQ(plugin.waitingEvents(), 4);
+    EXPECT_FALSE(plugin.engine().IsNoteActive(60) || plugin.engine().IsNoteActive(64) ||
+                 plugin.engine().IsNoteActive(67));
+
+    tick(plugin); // the load: the fade-out ends in the silence of the next block
+    p.play(kBlock);
+    EXPECT_EQ(plugin.fade().FonduTermine, 1);
+    tick(plugin); // the reprogramming
+    EXPECT_EQ(p.programName(), "Electric Tine Keys");
+    p.play(256);
+    EXPECT_TRUE(plugin.engine().IsNoteActive(67)) << "the editor's note, first, at once";
+    EXPECT_TRUE(plugin.engine().IsNoteActive(60)) << "10 samples after it";
+    EXPECT_FALSE(plugin.engine().IsNoteActive(64)) << "400 samples after it";
+    p.play(256);
+    EXPECT_FALSE(plugin.engine().IsNoteActive(60)) << "its note-off came 290 samples after it";
+    EXPECT_TRUE(plugin.engine().IsNoteActive(64));
+    EXPECT_EQ(plugin.waitingEvents(), 0);
+    p.send({noteOn(72)});
+    p.play(64);
+    EXPECT_TRUE(plugin.engine().IsNoteActive(72)) << "nothing waits any more";
+}
+
+// Notes before the change in the block sound at once and end with the load, as a load ends held notes; a
+// second change before the first is heard makes the notes of both wait for the last program; the pedal
+// pressed after the change holds the notes after the load, until it comes up.
+TEST(ProgramChange, NotesBeforeAndAfterASecondChangeAndThePedal)
+{
+    Player p(false);
+    CVelto& plugin = p.plugin();
+    p.send(std::vector<Midi>{noteOn(48, 0)} + programChange(5, 1, 1, 100) +
+           std::vector<Midi>{pedal(true, 150), noteOn(60, 200), noteOff(60, 250)});
+    p.play(kBlock);
+    EXPECT_TRUE(plugin.engine().IsNoteActive(48)) << "before the change";
+    EXPECT_FALSE(plugin.engine().IsNoteActive(60));
+    tick(plugin); // the first load
+    p.send(programChange(6, 1, 0) + std::vector<Midi>{noteOn(64)});
+    for (int i = 0; i < 12 && plugin.waitingEvents() > 0; ++i)
+    {
+        p.play(kBlock);
+        tick(plugin);
+    }
+    EXPECT_EQ(p.programName(), "Classic Saw Lead");
+    EXPECT_EQ(plugin.waitingEvents(), 0);
+    EXPECT_FALSE(plugin.engine().IsNoteActive(48)) << "ended by the load";
+    EXPECT_TRUE(plugin.engine().IsNoteActive(64));
+    p.send({noteOff(64)});
+    p.left.clear();
+    p.play(kRate);
+    EXPECT_GT(p.rmsDb(p.left, 0.8, 1.0), -30.0) << "keys let go under the pedal sound on";
+    p.send({pedal(false)});
+    p.left.clear();
+    p.play(kRate * 2);
+    EXPECT_LT(p.rmsDb(p.left, 1.5, 2.0), -80.0) << "nothing hangs once the pedal is up";
+}
+
+// More notes than the waiting room holds, and a timer that never ticks: every note still ends, and the notes
+// play on the program in use once they have waited a second.
+TEST(ProgramChange, AFullRoomAndATimerThatNeverComes)
+{
+    Player p(false);
+    CVelto& plugin = p.plugin();
+    p.send(programChange(5, 1, 1));
+    for (int b = 0; b < 12; ++b)
+    {
+        std::vector<Midi> burst;
+        for (int k = 0; k < 64; ++k)
+        {
+            burst.push_back(noteOn(24 + k, k));
+            burst.push_back(noteOff(24 + k, k + 1));
+        }
+        p.send(burst);
+        p.play(kBlock);
+    }
+    EXPECT_EQ(plugin.waitingEvents(), WaitingEvents::kSlots);
+    p.send({noteOn(100)});
+    p.play(kRate - 14 * kBlock);
+    EXPECT_FALSE(plugin.engine().IsNoteActive(24)) << "still waiting";
+    p.play(4 * kBlock);
+    EXPECT_LT(plugin.waitingEvents(), WaitingEvents::kSlots) << "a second later they play";
+    p.play(kRate);
+    EXPECT_EQ(plugin.waitingEvents(), 0);
+    for (int key = 0; key < 128; ++key)
+        ASSERT_FALSE(plugin.engine().IsNoteActive(key)) << "key " << key << " hangs";
+    EXPECT_EQ(plugin.programMidiPending(), 1) << "the load still waits for the timer";
+}
+
+} // namespace
+} // namespace velto
