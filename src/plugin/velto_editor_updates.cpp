@@ -295,10 +295,14 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     case kParamSelectA:
     case kParamSelectB:
     {
-        // Both lamps follow the program now shown, whichever of them was set: exactly one stays lit.
+        // Both lamps follow the program now shown, whichever of them was set: exactly one stays lit. The
+        // program menus, the name and the factory look follow it too, at the next idle.
         showProgramLamps();
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-        libraries_->MajAPartirNom();
+        {
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            libraries_->MajAPartirNom();
+        }
+        presetView_->MiseAJourAffichePreset(1);
         break;
     }
     case kParamMidiAssign:

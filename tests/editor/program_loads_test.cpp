@@ -1,6 +1,6 @@
 // What the editor shows of a program after each kind of load (a restored state, an arrow key, a MIDI program
 // change, a pick in the bank menu, A/B, a deletion): the ARP page's description lines describe the program
-// shown, and the pattern menu names and marks the pattern it holds.
+// shown, the pattern menu names and marks the pattern it holds, and the program menu the program.
 #include "controls/choice_menu.h"
 #include "controls/text_controls.h"
 #include "editor/editor_fixture.h"
@@ -164,7 +164,7 @@ protected:
     std::unique_ptr<gui::HeadlessFrame> window_;
 };
 
-TEST_F(ProgramLoads, TheDescriptionAndThePatternMenuFollowEveryLoad)
+TEST_F(ProgramLoads, TheDescriptionAndTheMenusFollowEveryLoad)
 {
     // A state saved with Gated Saw Sequence (type 8, style 3, first program) in use, as a session holds it.
     std::vector<unsigned char> session;
@@ -218,6 +218,11 @@ TEST_F(ProgramLoads, TheDescriptionAndThePatternMenuFollowEveryLoad)
                                    plugin_->RetourneGroupeCourant(1, 8), plugin_->RetournePresetCourant(1));
          },
          "Gated Saw Sequence", "Straight Sixteenths"},
+        // The deletion loaded the program the library selected into B alone: A and B now differ.
+        {"A after a deletion on B", [&] { plugin_->setParameterAutomated(kParamSelectA, 1.0f); },
+         "Trance Gate Sequence", "Trance Gate"},
+        {"B after A", [&] { plugin_->setParameterAutomated(kParamSelectB, 1.0f); }, "Gated Saw Sequence",
+         "Straight Sixteenths"},
     };
     std::vector<Lines> described;
     for (const Row& row : rows)
@@ -248,6 +253,17 @@ TEST_F(ProgramLoads, TheDescriptionAndThePatternMenuFollowEveryLoad)
         EXPECT_EQ(menu->getCurrentIndex(), group);
         EXPECT_EQ(checkedEntries(menu->getSubMenu(group)), std::vector<int32_t>{entry});
         EXPECT_EQ(std::string(menu->shownTitle()), std::string(" ") + row.pattern);
+
+        // The program menu names and marks the program shown, and offers to delete that one. A switch's
+        // redraw reaches the editor at one idle and its menus are rebuilt at the next, as a host idles on.
+        idle();
+        const CChoix* programs = editor_->presetMenu();
+        const std::vector<int32_t> marked = checkedEntries(programs);
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_EQ(programs->getEntry(marked[0])->getTitle(), std::string(" ") + row.program);
+        EXPECT_EQ(std::string(programs->shownTitle()), std::string(" ") + row.program);
+        const std::string deletion = programs->getEntry(programs->getNbEntries() - 1)->getTitle();
+        EXPECT_TRUE(deletion.ends_with(std::string(" : ") + row.program)) << deletion;
     }
     ASSERT_EQ(described.size(), std::size(rows));
     EXPECT_NE(described[5][1], described[6][1]) << "A and B differ in their unison";
