@@ -19,6 +19,9 @@ constexpr float kStickFastTimeMs = 10.0f;
 // 80 dB above full scale: no sound the instrument makes comes near, and a state that has run away goes far
 // beyond it within a frame or two.
 constexpr float kRunawayLevel = 1.0e4f;
+// How far a restart runs a kept voice's modulation ahead: six times the formant glides' 50 ms, after which
+// they keep under 2 % of where they started.
+constexpr float kWarmUpMs = 300.0f;
 
 void clear(float* out, int32_t n) noexcept
 {
@@ -550,19 +553,7 @@ void CAlgoVarn::runVoices() noexcept
     first.TraitementAvantFiltre();
     if (CFiltreDynamique* filter = first.FiltreDeLaTrame())
         filters[static_cast<size_t>(filterCount++)] = filter;
-    for (int32_t k = 0; k < 3; ++k)
-    {
-        if (!lfoMono[static_cast<size_t>(k)])
-            continue;
-        const float* from = sortieLfo[0][static_cast<size_t>(k)];
-        for (int32_t v = 1; v < kVoiceCount && from; ++v)
-        {
-            // Intended: the copy goes into the other voices' own LFO buffers, which they then skip computing.
-            float* to = sortieLfo[static_cast<size_t>(v)][static_cast<size_t>(k)];
-            if (to)
-                std::copy_n(from, longueurTrame, to);
-        }
-    }
+    copySharedLfos();
     for (int32_t v = 1; v < kVoiceCount; ++v)
     {
         CSem& voice = voiceAt(v);
@@ -578,6 +569,61 @@ void CAlgoVarn::runVoices() noexcept
     CFiltreDynamique::TraitementGroupe(filters.data(), filterCount);
     for (int32_t v = 0; v < kVoiceCount; ++v)
         voiceAt(v).TraitementApresFiltre();
+}
+
+void CAlgoVarn::copySharedLfos() noexcept
+{
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        if (!lfoMono[static_cast<size_t>(k)])
+            continue;
+        const float* from = sortieLfo[0][static_cast<size_t>(k)];
+        for (int32_t v = 1; v < kVoiceCount && from; ++v)
+        {
+            // Intended: the copy goes into the other voices' own LFO buffers, which they then skip computing.
+            float* to = sortieLfo[static_cast<size_t>(v)][static_cast<size_t>(k)];
+            if (to)
+                std::copy_n(from, longueurTrame, to);
+        }
+    }
+}
+
+void CAlgoVarn::warmUpKeptVoices() noexcept
+{
+    // A restart starts a kept voice at the vowel its LFOs give, and its formant values and coefficients then
+    // glide (two 50 ms stages in series) after a vowel that the LFOs keep moving: a note struck later meets
+    // them on their way, the first after a restart would meet them standing on the vowel. So the LFOs of
+    // such voices run ahead, and the formant glides with them, for as long as it takes the glides to forget
+    // where they started. The LFOs are free-running, so where they then stand is as good as where they stood.
+    std::array<bool, kVoiceCount> warm{};
+    bool any = false;
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+    {
+        warm[static_cast<size_t>(v)] = voiceAt(v).warmsUp();
+        any = any || warm[static_cast<size_t>(v)];
+    }
+    if (!any)
+        return;
+    const auto frames =
+        static_cast<int32_t>(std::ceil(kWarmUpMs * frequenceMs / static_cast<float>(longueurTrame)));
+    for (int32_t f = 0; f < frames; ++f)
+    {
+        // As a frame runs them: voice 0's LFOs, its shared ones copied to every voice, then each voice's own.
+        for (int32_t k = 0; k < 3; ++k)
+            if (warm[0] || lfoMono[static_cast<size_t>(k)])
+                voiceAt(0).lfo(k).runAhead();
+        copySharedLfos();
+        for (int32_t v = 0; v < kVoiceCount; ++v)
+        {
+            if (!warm[static_cast<size_t>(v)])
+                continue;
+            CSem& voice = voiceAt(v);
+            for (int32_t k = 0; k < 3 && v > 0; ++k)
+                if (!lfoMono[static_cast<size_t>(k)])
+                    voice.lfo(k).runAhead();
+            voice.formantAhead();
+        }
+    }
 }
 
 void CAlgoVarn::runEqualiser(float* L, float* R) noexcept
@@ -656,6 +702,7 @@ void CAlgoVarn::restartLocked() noexcept
             for (CFiltrage12dB& f : stage)
                 f.ReStart();
         p.claviers.ReInitCircular();
+        warmUpKeptVoices();
         // The voices and effects start afresh, and so does the output gain: it stands at the program's volume
         // at once instead of rising under the first notes from the silence after Init or the last program's.
         sortie_.gainCourant = sortie_.gainCible;

@@ -109,7 +109,8 @@ public:
     /// Asks for a restart at the start of the next frame. [control]
     void DemandeRestart();
     /// Clears the rendering states now; patch and setter states stay, and the output gain stands at its
-    /// target. [control]
+    /// target. A voice kept active whose formant filter follows a modulation has its LFOs and formant glides
+    /// run ahead (see warmUpKeptVoices). [control]
     void Restart();
     /// The engine's share of the editor idle: nothing to do. [control]
     void IdleFonction() {}
@@ -369,6 +370,11 @@ private:
     // Frame stages.
     void drainNotes() noexcept;
     void runVoices() noexcept;
+    /// Copies LFO k of voice 0 into the other voices for every LFO the program shares.
+    void copySharedLfos() noexcept;
+    /// After a restart, runs the modulation of the voices that need it ahead without sound (see
+    /// CSem::warmsUp).
+    void warmUpKeptVoices() noexcept;
     void activityStep(int32_t v) noexcept;
     void runEqualiser(float* L, float* R) noexcept;
     /// The effects switched on since the last frame take their settings at once.

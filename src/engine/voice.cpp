@@ -180,7 +180,7 @@ void CSem::TraitementSansLFO() noexcept
     TraitementApresFiltre();
 }
 
-void CSem::TraitementAvantFiltre() noexcept
+void CSem::startAfterRestart() noexcept
 {
     if (restartAfterLfos != 0)
     {
@@ -188,6 +188,23 @@ void CSem::TraitementAvantFiltre() noexcept
         if (activitePermanente != 0)
             ActivationSEM(1);
     }
+}
+
+bool CSem::warmsUp() const noexcept
+{
+    return restartAfterLfos != 0 && activitePermanente != 0 && filtreFormant_.OnOff() != 0 &&
+           filtreFormant_.modulated();
+}
+
+void CSem::formantAhead() noexcept
+{
+    startAfterRestart();
+    filtreFormant_.glideAhead();
+}
+
+void CSem::TraitementAvantFiltre() noexcept
+{
+    startAfterRestart();
     if (actifTrame != 0)
         for (COscillateur& o : oscillateurs_)
             if (o.OnOff() != 0)

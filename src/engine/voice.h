@@ -116,6 +116,13 @@ public:
     void TraitementAvantFiltre() noexcept;
     CFiltreDynamique* FiltreDeLaTrame() noexcept;
     void TraitementApresFiltre() noexcept;
+    /// Whether a restart has left this voice's formant glides at rest on the vowel its modulation gives,
+    /// where in a running voice they are under way after a moving vowel: from a restart of a permanently
+    /// active voice whose formant filter is in use and modulated, until its next frame. [audio]
+    bool warmsUp() const noexcept;
+    /// One frame of its formant filter's glides without sound, once the engine has run its LFOs ahead; the
+    /// first starts the voice as its next frame would have. [audio]
+    void formantAhead() noexcept;
 
     // Activity. [any: the keyboard switches permanent activity inside a frame, the engine between frames]
     void ActivationSEM(int32_t on) noexcept;
@@ -366,6 +373,8 @@ private:
 
     /// One draw of the logistic generator all voices share.
     static double drawVoiceRandom() noexcept;
+    /// Starts a permanently active voice again once its LFOs have run after a restart.
+    void startAfterRestart() noexcept;
     stEchangeAudio* takeOutput(const VoicePort& at) noexcept;
     void releaseOutput(const VoicePort& at) noexcept;
     void connectInput(const VoicePort& at, stEchangeAudio* record, int32_t id, int32_t bipolaire,

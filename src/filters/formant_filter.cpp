@@ -406,9 +406,8 @@ bool CFiltreFormant::runsOrClears() noexcept
     return false;
 }
 
-void CFiltreFormant::FiltreFormant() noexcept
+void CFiltreFormant::glideFormants() noexcept
 {
-    const int32_t n = TailleTrame;
     if (ParamChange == 1)
     {
         ParamChange = 0;
@@ -432,7 +431,12 @@ void CFiltreFormant::FiltreFormant() noexcept
         }
         NiveauTrame += kt * (Niveau - NiveauTrame);
     }
+}
 
+void CFiltreFormant::FiltreFormant() noexcept
+{
+    const int32_t n = TailleTrame;
+    glideFormants();
     for (int32_t i = 0; i < n; ++i)
     {
         const auto x = static_cast<double>(BufferSortie[static_cast<size_t>(i)]);
@@ -496,7 +500,7 @@ void CFiltreFormant::Traitement() noexcept
         return;
     }
     readPorts();
-    if (EntreeVoyelle.count > 0 || EntreeArticulation.count > 0)
+    if (modulated())
     {
         GestionVoyelle();
     }
@@ -528,6 +532,35 @@ void CFiltreFormant::Traitement() noexcept
     finishFrame();
 }
 
+void CFiltreFormant::glideAhead() noexcept
+{
+    if (BufferSortie.empty() || users_.inUse == 0 || FlagActif == 0)
+    {
+        return;
+    }
+    readPorts();
+    if (modulated())
+    {
+        GestionVoyelle();
+    }
+    glideFormants();
+    // The per-sample glides of the coefficients and the level over a frame, in one step each: toward a target
+    // that holds for the frame they cover the share of the 50 ms glide that a frame covers.
+    const auto k = static_cast<double>(CoeffLissageTrame50ms);
+    for (int32_t i = 0; i < kFormantCount; ++i)
+    {
+        const auto f = static_cast<size_t>(i);
+        if (FormantActif[f] != 0)
+        {
+            for (size_t j = 0; j < Formants[f].courant.size(); ++j)
+            {
+                Formants[f].courant[j] += k * (Formants[f].cible[j] - Formants[f].courant[j]);
+            }
+        }
+    }
+    NiveauSortie += k * (NiveauTrame - NiveauSortie);
+}
+
 void CFiltreFormant::TraitementBuffer(const float* input, int32_t count) noexcept
 {
     if (count > 0)
@@ -540,7 +573,7 @@ void CFiltreFormant::TraitementBuffer(const float* input, int32_t count) noexcep
         return;
     }
     readPorts();
-    if (EntreeVoyelle.count > 0 || EntreeArticulation.count > 0)
+    if (modulated())
     {
         GestionVoyelle();
     }

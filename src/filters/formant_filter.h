@@ -56,6 +56,11 @@ public:
 
     /// Renders one frame into the output record's buffer. [audio]
     void Traitement() noexcept;
+    /// One frame of the vowel's glides without sound, while active: the modulation is read and the formant
+    /// values, section coefficients and level move as a frame moves them. [audio]
+    void glideAhead() noexcept;
+    /// A modulation reaches the vowel or the articulation. [audio]
+    bool modulated() const noexcept { return EntreeVoyelle.count > 0 || EntreeArticulation.count > 0; }
     /// As Traitement with `input` in place of port 1; a count above 0 replaces the frame length (at most the
     /// allocated one). [audio]
     void TraitementBuffer(const float* input, int32_t count) noexcept;
@@ -95,6 +100,8 @@ private:
     void Modulation(Port& port, int32_t* flag, float* sum, std::vector<float>& buffer) noexcept;
     void GestionVoyelle() noexcept;
     void CalculCoefficient(std::array<double, 5>* target) noexcept;
+    /// The frame's step of the formant values and the frame level toward their targets.
+    void glideFormants() noexcept;
     void FiltreFormant() noexcept;
     void finishFrame() noexcept;
     void clearSections() noexcept;

@@ -551,6 +551,11 @@ void CLfo::TraitementEntreeLfo(int32_t count) noexcept
         Gate = 1;
     }
     SommeGate[0] = sumFirstValues(EntreeGate);
+    readControls(count);
+}
+
+void CLfo::readControls(int32_t count) noexcept
+{
     TraitementModulation(count);
 
     if (EntreeAmount.count > 0)
@@ -696,6 +701,21 @@ void CLfo::TraitementLfo() noexcept
 {
     if (!hasBuffers())
         return;
+    const FrameEvents events = runWaves();
+    runLevel();
+    runOneShot(events);
+}
+
+void CLfo::runAhead() noexcept
+{
+    if (!hasBuffers() || users_.inUse != 1)
+        return;
+    readControls(TailleTrame);
+    runWaves();
+}
+
+CLfo::FrameEvents CLfo::runWaves() noexcept
+{
     const int32_t n = TailleTrame;
     const float a = static_cast<float>(TailleTrame) * PeriodeEch;
     const float scale = Niveau * AmountCourant;
@@ -811,20 +831,21 @@ void CLfo::TraitementLfo() noexcept
         }
         FlushDenormalFloat(&EtatSomme);
     }
+    return events;
+}
 
-    runLevel();
-
-    if (UnCycle == 1)
+void CLfo::runOneShot(const FrameEvents& events) noexcept
+{
+    if (UnCycle != 1)
+        return;
+    const bool fin = (OndeSinus > 0 || OndeCarre > 0 || OndeTriangle > 0)
+                         ? (events.sineWrapped || events.firstPartEnded)
+                         : events.secondPartEnded;
+    if (fin)
     {
-        const bool fin = (OndeSinus > 0 || OndeCarre > 0 || OndeTriangle > 0)
-                             ? (events.sineWrapped || events.firstPartEnded)
-                             : events.secondPartEnded;
-        if (fin)
-        {
-            CptDelay = 0;
-            Niveau = Niveau2 = 0.0f;
-            Gate = 0;
-        }
+        CptDelay = 0;
+        Niveau = Niveau2 = 0.0f;
+        Gate = 0;
     }
 }
 

@@ -62,6 +62,10 @@ public:
     void TraitementModulation(int32_t count) noexcept; // [audio]
     void TraitementLfo() noexcept;                     // [audio]
     void TraitementTrameLfo(int32_t count) noexcept;   // [audio]
+    /// One frame of its motion as if no key had been struck: as Traitement runs it while an output is held,
+    /// but with the reset and gate inputs unread and the level, its delay and the one-shot left as they
+    /// stand. A restart runs it ahead so that what follows it meets it under way. [audio]
+    void runAhead() noexcept;
 
     /// Patching. [control, apart from a running frame]
     stEchangeAudio* GetStructureEchangeSortie(int32_t port) noexcept;
@@ -126,7 +130,12 @@ private:
     void advanceSinus(float increment) noexcept;
     void advancePhase(double step, double triangleStep, FrameEvents& events) noexcept;
     void stepLogistic() noexcept;
+    /// The rate, amount and width inputs of the frame, then the rate and slopes.
+    void readControls(int32_t count) noexcept;
+    /// The waves, their outputs and the smoothed sum of the frame.
+    FrameEvents runWaves() noexcept;
     void runLevel() noexcept;
+    void runOneShot(const FrameEvents& events) noexcept;
     void clearOutputs(std::initializer_list<int32_t> ports) noexcept;
     bool hasBuffers() const noexcept { return !BufferNeutre.empty(); }
 

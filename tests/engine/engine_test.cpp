@@ -4,12 +4,14 @@
 #include "engine/engine.h"
 #include "engine/voice.h"
 #include "filters/formant_filter.h"
+#include "modules/lfo.h"
 
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -349,6 +351,106 @@ TEST(Engine, AKeptVoiceStartsAtTheVowelItsLfoGives)
                                   EXPECT_EQ(f.freqNow(k), f.freqTarget(k)) << "formant " << k;
                           });
     }
+}
+
+// A kept voice's formant values glide after a vowel that its LFO keeps moving. A restart leaves them where
+// they stand in a voice that has been running, at the point of the LFO's turn where the restart leaves the
+// LFO, not standing still on the vowel the LFO gives there.
+TEST(Engine, ARestartLeavesAKeptVoicesFormantGlidesWhereARunningVoiceHasThem)
+{
+    // A running engine's frames after the key that starts its LFO; the first of them, where its glides have
+    // not yet forgotten where they stood before the key; frames from a vowel change to the restart.
+    constexpr int32_t kRunFrames = 2000;
+    constexpr int32_t kSettledFrames = 700;
+    constexpr int32_t kAfterVowelChange = 2;
+    struct Frame
+    {
+        float lfo = 0.0f; // the LFO's output: equal only where the LFO stands alike
+        std::array<double, kFormantCount> freq{};
+        double vowelF1 = 0.0;
+    };
+    struct Kept
+    {
+        std::unique_ptr<CAlgoVarn> engine;
+        int32_t voice = -1;
+        const float* lfo = nullptr;
+        Frame frame()
+        {
+            Frame f;
+            engine->withVoice(voice,
+                              [&](CSem& v)
+                              {
+                                  f.lfo = lfo[0];
+                                  for (int32_t k = 0; k < kFormantCount; ++k)
+                                      f.freq[static_cast<size_t>(k)] = v.filtreFormant().freqNow(k);
+                                  f.vowelF1 = v.filtreFormant().freqTarget(0);
+                              });
+            return f;
+        }
+    };
+    // Two engines alike but for the start of their LFOs, which a key that resets them aligns.
+    const auto kept = []
+    {
+        Kept k{playingEngine()};
+        CAlgoVarn& e = *k.engine;
+        e.SelectModeJeux(4, 0, 1);
+        e.VariationReglage(0.0f); // no spread between voices: the LFOs of both engines run at one rate
+        for (int32_t v = 0; v < kVoiceCount; ++v)
+        {
+            e.SetDestinationMixer(v, 4, 0, 0, 1.0f);
+            e.SetFiltreFormant(v, 0.3f, 0.6f);
+            e.SetLfoFreq(v, 0, 2.0f, 1.0, 120.0, 0);                      // a turn a second
+            e.SetLfoWave(v, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0.0f, 0.0f, 1.0f); // triangle
+            e.SetModulationMenu(v, 0, 5, 39, 0.75f, 1);                   // LFO 1 to the vowel
+            e.SetTriggLFO(v, 0, 1);
+            e.withVoice(v,
+                        [&](CSem& voice)
+                        {
+                            if (voice.activitePermanente != 0)
+                            {
+                                k.voice = v;
+                                k.lfo = voice.lfo(0).GetStructureEchangeSortie(CLfo::kSortieSomme)->signal;
+                            }
+                        });
+        }
+        e.TraitementNoteMidi(48, 1, 100, 0);
+        render(e, 441);
+        e.TraitementNoteMidi(48, 0, 0, 0);
+        return k;
+    };
+    Kept running = kept();
+    ASSERT_GE(running.voice, 0);
+    std::vector<Frame> frames;
+    for (int32_t f = 0; f < kRunFrames; ++f)
+    {
+        render(*running.engine, kFrameLength);
+        frames.push_back(running.frame());
+    }
+    // The restart comes just after a vowel change, where the running voice's values are furthest from it.
+    int32_t restartFrame = kSettledFrames;
+    while (restartFrame < kRunFrames && frames[static_cast<size_t>(restartFrame)].vowelF1 ==
+                                            frames[static_cast<size_t>(restartFrame - 1)].vowelF1)
+        ++restartFrame;
+    restartFrame += kAfterVowelChange;
+    ASSERT_LT(restartFrame, kRunFrames);
+
+    Kept restarted = kept();
+    render(*restarted.engine, restartFrame * kFrameLength);
+    restarted.engine->DemandeRestart();
+    std::vector<float> left(kFrameLength), right(kFrameLength);
+    {
+        test::AllocationCounter guard;
+        restarted.engine->Replace(nullptr, nullptr, left.data(), right.data(), kFrameLength, 0, 2);
+        EXPECT_EQ(guard.count(), 0u) << "the restart and what it runs ahead allocate nothing";
+    }
+    const Frame after = restarted.frame();
+    const auto same = std::find_if(frames.begin() + restartFrame, frames.end(),
+                                   [&](const Frame& f) { return f.lfo == after.lfo; });
+    ASSERT_NE(same, frames.end()) << "the running LFO passes where the restarted one stands";
+    for (int32_t k = 0; k < kFormantCount; ++k)
+        EXPECT_NEAR(after.freq[static_cast<size_t>(k)], same->freq[static_cast<size_t>(k)],
+                    0.02 * same->freq[static_cast<size_t>(k)])
+            << "formant " << k << ", Hz";
 }
 
 // The first note that a voice plays through a driven filter sounds as its next: the drive does not rise from

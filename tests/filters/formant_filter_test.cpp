@@ -53,6 +53,15 @@ struct FormantRig
     stEchangeAudio* output = nullptr;
 };
 
+/// The largest difference between two renders of the same length.
+float maxDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    float d = 0.0f;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
 struct VowelCase
 {
     float position;
@@ -136,6 +145,40 @@ TEST(CFiltreFormant, AVowelChangeGlidesFrameByFrameUntilWithinATenthOfItsTarget)
     EXPECT_NEAR(settled, 150.0, 0.1);
     rig.run(std::vector<float>(5 * kFrameLength, 0.0f));
     EXPECT_EQ(rig.filter.freqNow(0), settled) << "the values stop moving once settled";
+}
+
+// Frames run ahead without sound move the glides after a moving vowel as frames of silence do, so that what
+// the filter plays next sounds the same; a filter started on the vowel where they end sounds otherwise.
+TEST(CFiltreFormant, GlidingAheadMovesTheGlidesAsSilentFramesDo)
+{
+    FormantRig played(0.0f, 0.6f);
+    FormantRig ahead(0.0f, 0.6f);
+    FormantRig started(0.0f, 0.6f);
+    for (FormantRig* rig : {&played, &ahead, &started})
+    {
+        rig->filter.ConnectionEntree(kPortFormantVoyelle, &rig->modSource, kModId, 0, 0);
+        rig->filter.AmountConnectionEntree(kModId, kPortFormantVoyelle, 0, 1.0f);
+    }
+    constexpr int kFrames = 130; // up through the five vowels and back to the middle one
+    const auto vowelAt = [](int f) { return 1.0f - std::fabs(static_cast<float>(f) / 50.0f - 1.0f); };
+    for (int f = 0; f < kFrames; ++f)
+    {
+        for (FormantRig* rig : {&played, &ahead, &started})
+            std::fill(rig->mod.begin(), rig->mod.end(), vowelAt(f));
+        played.run(std::vector<float>(kFrameLength, 0.0f));
+        ahead.filter.glideAhead();
+    }
+    started.filter.Actif(0);
+    started.filter.Actif(1);
+    for (int32_t k = 0; k < kFormantCount; ++k)
+    {
+        EXPECT_EQ(ahead.filter.freqNow(k), played.filter.freqNow(k)) << "formant " << k;
+        EXPECT_NE(started.filter.freqNow(k), played.filter.freqNow(k)) << "formant " << k;
+    }
+    const std::vector<float> noise = whiteNoise(20, 0.5f);
+    const std::vector<float> heard = played.run(noise);
+    EXPECT_LT(maxDifference(ahead.run(noise), heard), 1e-4);
+    EXPECT_GT(maxDifference(started.run(noise), heard), 1e-2);
 }
 
 TEST(CFiltreFormant, PortTwoSweepsThroughTheFiveVowels)

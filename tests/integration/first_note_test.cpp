@@ -38,10 +38,13 @@ constexpr std::array<int32_t, 2> kRates = {44100, 48000};
 constexpr std::array<int32_t, 1> kRates = {44100};
 #endif
 constexpr uint8_t kKey = 60;
-constexpr double kNoteBeats = 0.5;  // each note is held for a quarter second
-constexpr double kLaterBeat = 3.0;  // the same note again, 1.5 s after the first
-constexpr double kSpreadStep = 1.5; // beats between the later notes of a program whose notes differ
-constexpr int kSpreadNotes = 12;    // ... over 9 s, two turns of its slowest motion
+constexpr double kNoteBeats = 0.5; // each note is held for a quarter second
+constexpr double kLaterBeat = 3.0; // the same note again, 1.5 s after the first
+// A program whose notes differ with where a free-running motion stands is played this many later notes, each
+// struck this many beats and a share of the motion's turn after the last, so that together they meet every
+// point of one turn.
+constexpr int kSpreadNotes = 24;
+constexpr double kSpreadStep = 0.75;
 constexpr double kAttackSeconds[] = {0.02, 0.05}; // the level of a note's attack, over these
 constexpr double kPitchSeconds = 0.1;             // the pitch of its start
 constexpr double kStepSeconds = 0.02;             // ... and in steps of this, after the first
@@ -209,11 +212,24 @@ factory::Stereo playNotes(const std::string& path, const std::vector<uint8_t>& s
     return factory::Stereo::fromInterleaved(audio.interleaved, rate);
 }
 
-/// The key at beat 0 and again at kLaterBeat, each held for kNoteBeats, through a fresh instance of the
+/// Where the later notes start, in beats: one at kLaterBeat for a program whose notes repeat alike, else
+/// kSpreadNotes from there over a turn of turnSeconds.
+std::vector<double> laterBeats(double turnSeconds)
+{
+    if (turnSeconds <= 0.0)
+        return {kLaterBeat};
+    std::vector<double> beats;
+    for (int i = 0; i < kSpreadNotes; ++i)
+        beats.push_back(kLaterBeat +
+                        i * (kSpreadStep + turnSeconds / kSpreadNotes / factory::kSecondsPerBeat));
+    return beats;
+}
+
+/// The key at beat 0 and again at each of later, each held for kNoteBeats, through a fresh instance of the
 /// module at path that loads program the given way (from a state saved with its chorus sweep held still, when
 /// asked).
 factory::Stereo play(const std::string& path, const factory::FactoryProgram& program, Load load, int32_t rate,
-                     bool chorusHeld, std::string& error)
+                     bool chorusHeld, const std::vector<double>& later, std::string& error)
 {
     host::RenderSettings settings;
     settings.sampleRate = rate;
@@ -236,7 +252,9 @@ factory::Stereo play(const std::string& path, const factory::FactoryProgram& pro
     auto plugin = host::LoadedPlugin::load(path, context, error);
     if (!plugin)
         return {};
-    const std::vector<factory::Note> notes = {{0.0, kNoteBeats, kKey}, {kLaterBeat, kNoteBeats, kKey}};
+    std::vector<factory::Note> notes = {{0.0, kNoteBeats, kKey}};
+    for (double beat : later)
+        notes.push_back({beat, kNoteBeats, kKey});
     host::RenderedAudio audio;
     if (!host::render(*plugin, context, factory::midiOf(notes), settings, audio, error))
         return {};
@@ -248,12 +266,23 @@ factory::Stereo play(const std::string& path, const factory::FactoryProgram& pro
     return factory::Stereo::fromInterleaved(audio.interleaved, rate);
 }
 
-/// The first note against a later identical one: the same level, pitch and start.
-void expectAlike(const NoteFigures& first, const NoteFigures& later, Load load)
+/// The first note against later ones: a level within theirs (within the tolerance of the one later note of a
+/// program whose notes repeat alike), and the pitch and start of the first of them.
+void expectAlike(const NoteFigures& first, const std::vector<NoteFigures>& laterNotes, Load load)
 {
     for (std::size_t k = 0; k < first.levelDb.size(); ++k)
-        EXPECT_NEAR(first.levelDb[k], later.levelDb[k], kLevelToleranceDb)
-            << "the level of the first " << kAttackSeconds[k] * 1000.0 << " ms, dBFS";
+    {
+        const auto [quietest, loudest] = std::minmax_element(laterNotes.begin(), laterNotes.end(),
+                                                             [k](const NoteFigures& a, const NoteFigures& b)
+                                                             { return a.levelDb[k] < b.levelDb[k]; });
+        EXPECT_GE(first.levelDb[k], quietest->levelDb[k] - kLevelToleranceDb)
+            << "the level of the first " << kAttackSeconds[k] * 1000.0
+            << " ms, dBFS, against the quietest later";
+        EXPECT_LE(first.levelDb[k], loudest->levelDb[k] + kLevelToleranceDb)
+            << "the level of the first " << kAttackSeconds[k] * 1000.0
+            << " ms, dBFS, against the loudest later";
+    }
+    const NoteFigures& later = laterNotes.front();
     EXPECT_NEAR(centsBetween(first.hz, later.hz), 0.0, kPitchToleranceCents)
         << "the first note's start from the later one's";
     for (std::size_t k = 0; k < first.stepHz.size(); ++k)
@@ -266,8 +295,9 @@ void expectAlike(const NoteFigures& first, const NoteFigures& later, Load load)
 }
 
 // Polyphonic programs, then programs in a mono play mode, whose notes repeat alike (no free-running detune
-// or modulation that makes each note differ from the last). A state restored right before the first note is
-// the hardest case: whatever the load sets and glides is heard under that note.
+// or modulation that makes each note differ from the last), and one whose notes differ with where its LFO
+// stands. A state restored right before the first note is the hardest case: whatever the load sets and glides
+// is heard under that note.
 TEST(FirstNote, SoundsAsALaterIdenticalNote)
 {
     test::TempDir config;
@@ -279,24 +309,25 @@ TEST(FirstNote, SoundsAsALaterIdenticalNote)
         const char* name;
         bool picked;
         bool restored;
-        bool chorusHeld; // from a state saved with its chorus sweep held still
+        bool chorusHeld;    // from a state saved with its chorus sweep held still
+        double turnSeconds; // of the free-running motion its notes differ with; 0 when they repeat alike
     };
     const Row rows[] = {
-        {0, "Init", true, true, false},
-        {26, "Bright Poly Keys", true, true, false},
-        {34, "Stab Brass", true, true, false},
-        {41, "Pizzicato Pluck", true, true, false},
-        {42, "Marimba Pluck", true, true, false},  // its delay is switched on by the load
-        {28, "Clav Funk Keys", true, true, false}, // and its phaser
-        {55, "Acid Line Arp", true, true, false},  // a driven filter and an arpeggiator
-        {1, "Round Sub Bass", true, true, false},
-        {7, "Rubber Mono Bass", true, true, false},
-        {2, "Acid Squelch Bass", true, true, false}, // a driven filter in a voice kept active
-        // Its vowel follows an LFO, and the formants glide after it: a later note meets them on their way,
-        // while the first after a restored state meets them standing on the vowel that the LFO gives.
-        {8, "Formant Talk Bass", true, false, false},
+        {0, "Init", true, true, false, 0.0},
+        {26, "Bright Poly Keys", true, true, false, 0.0},
+        {34, "Stab Brass", true, true, false, 0.0},
+        {41, "Pizzicato Pluck", true, true, false, 0.0},
+        {42, "Marimba Pluck", true, true, false, 0.0},  // its delay is switched on by the load
+        {28, "Clav Funk Keys", true, true, false, 0.0}, // and its phaser
+        {55, "Acid Line Arp", true, true, false, 0.0},  // a driven filter and an arpeggiator
+        {1, "Round Sub Bass", true, true, false, 0.0},
+        {7, "Rubber Mono Bass", true, true, false, 0.0},
+        {2, "Acid Squelch Bass", true, true, false, 0.0}, // a driven filter in a voice kept active
+        // Its vowel follows a 1 Hz LFO and the formants glide after it, so each note meets them elsewhere on
+        // their way; a load must not leave them standing still on the vowel that the LFO gives.
+        {8, "Formant Talk Bass", true, true, false, 1.0},
         // Its chorus sweeps: two notes are alike only where the sweep stands alike.
-        {52, "Up Down Pluck Arp", false, true, true},
+        {52, "Up Down Pluck Arp", false, true, true, 0.0},
     };
     for (const Row& row : rows)
     {
@@ -315,9 +346,14 @@ TEST(FirstNote, SoundsAsALaterIdenticalNote)
                 // A module of its own: the shared random generators start alike for every case.
                 const test::PrivateModule module(velto::build::kPluginModule);
                 std::string error;
-                const factory::Stereo s = play(module.path(), program, load, rate, row.chorusHeld, error);
+                const std::vector<double> later = laterBeats(row.turnSeconds);
+                const factory::Stereo s =
+                    play(module.path(), program, load, rate, row.chorusHeld, later, error);
                 ASSERT_TRUE(error.empty()) << error;
-                expectAlike(measure(s, 0.0), measure(s, kLaterBeat * factory::kSecondsPerBeat), load);
+                std::vector<NoteFigures> laterNotes;
+                for (double beat : later)
+                    laterNotes.push_back(measure(s, beat * factory::kSecondsPerBeat));
+                expectAlike(measure(s, 0.0), laterNotes, load);
             }
         }
     }

@@ -395,6 +395,38 @@ TEST(CLfo, GateRiseSilencesWaitsTheDelayThenFadesIn)
     EXPECT_EQ(std::fabs(carre[0]), 1.0f);
 }
 
+// Run ahead, an LFO moves as frames with no key do, whatever its reset and gate inputs hold; a key already
+// down reaches it at its next frame as a key struck then.
+TEST(CLfo, RunningAheadMovesAsFramesWithoutAKeyAndLeavesTheKeyToTheNextFrame)
+{
+    Rig played;
+    Rig ahead;
+    std::vector<const float*> sums;
+    for (Rig* rig : {&played, &ahead})
+    {
+        sums.push_back(rig->take(CLfo::kSortieSomme));
+        rig->lfo->LfoFrequence(4.0f, 1.0);
+        rig->lfo->LfoWave(1, 1, 0, 0, 0, 0); // sine and triangle
+        rig->lfo->LfoDelay(100.0f, 0.0f);    // a key silences it for 100 frames
+        rig->withTrigger();
+        rig->withGate();
+        rig->reset(); // both from the same point of their turn
+    }
+    ahead.trigger.set(1.0f);
+    ahead.gate.set(1.0f);
+    for (int32_t f = 0; f < 300; ++f)
+    {
+        played.run();
+        ahead.lfo->runAhead();
+        for (int32_t i = 0; i < kFrameLength; ++i)
+            ASSERT_EQ(sums[1][i], sums[0][i]) << "frame " << f << ", sample " << i;
+    }
+    EXPECT_NE(sums[1][0], sums[1][kFrameLength - 1]) << "the sum glides within a frame";
+    ahead.trigger.set(0.0f);
+    ahead.run(2); // the key rises: the level falls silent at the end of the first frame
+    EXPECT_EQ(sums[1][kFrameLength - 1], 0.0f);
+}
+
 TEST(CLfo, FadeInIsAOncePerFrameGlideWithTheFadeTime)
 {
     Rig rig;
