@@ -10,9 +10,9 @@ bool isSeparator(int c)
     return c == '#' || c == '\r' || c == '\n';
 }
 
-} // namespace
-
-int LectureChaine(std::FILE* file, char* buffer, std::size_t size)
+/// One token: with skipLeading, the "!", "#", CR and LF before it are passed over; without, the first of
+/// them ends an empty token.
+int readToken(std::FILE* file, char* buffer, std::size_t size, bool skipLeading)
 {
     std::size_t read = 0;   // bytes of the token taken from the file
     std::size_t stored = 0; // bytes of it kept in the buffer
@@ -20,19 +20,14 @@ int LectureChaine(std::FILE* file, char* buffer, std::size_t size)
     while (read < kTokenLimit)
     {
         const int c = std::fgetc(file);
-        if (c == EOF) // end of the file or a failed read
+        if (c == EOF || c == 0) // end of the file, a failed read or a zero byte
         {
             result = 1;
             break;
         }
-        if (c == 0)
-        {
-            result = 1;
-            break;
-        }
-        if (read == 0 && (c == '!' || isSeparator(c)))
+        if (skipLeading && read == 0 && (c == '!' || isSeparator(c)))
             continue;
-        if (read > 0 && isSeparator(c))
+        if (isSeparator(c))
             break;
         if (size > 0 && stored + 1 < size)
             buffer[stored++] = static_cast<char>(c);
@@ -43,28 +38,16 @@ int LectureChaine(std::FILE* file, char* buffer, std::size_t size)
     return result;
 }
 
+} // namespace
+
+int LectureChaine(std::FILE* file, char* buffer, std::size_t size)
+{
+    return readToken(file, buffer, size, true);
+}
+
 int LectureValeur(std::FILE* file, char* buffer, std::size_t size)
 {
-    std::size_t read = 0;
-    std::size_t stored = 0;
-    int result = 0;
-    while (read < kTokenLimit)
-    {
-        const int c = std::fgetc(file);
-        if (c == EOF || c == 0)
-        {
-            result = 1;
-            break;
-        }
-        if (isSeparator(c))
-            break;
-        if (size > 0 && stored + 1 < size)
-            buffer[stored++] = static_cast<char>(c);
-        ++read;
-    }
-    if (size > 0)
-        buffer[stored] = '\0';
-    return result;
+    return readToken(file, buffer, size, false);
 }
 
 bool endOfInput(std::FILE* file)
