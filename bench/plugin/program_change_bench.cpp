@@ -4,7 +4,10 @@
 // with bank select and the change at the start of a block, from silence or while another chord sounds (whose
 // fade-out it then waits for). The figure is the audio from the change to the chord's first sample above
 // -60 dBFS after the output fell below -120 dBFS, against the same chord struck with no change (the engine's
-// own latency). Each iteration's delay is its manual time; the counters give the median and the longest.
+// own latency). Each iteration's delay is its manual time; the counters give the median and the longest, how
+// many times the chord never came, the voices that sounded a tenth of a second after its onset (the fewest
+// and the most over the iterations: four keys of a program that plays one voice a key) and how many times
+// the program then in use was not the one the change asked for.
 #include "platform/system/folders.h"
 #include "plugin/velto.h"
 #include "support/build_paths.h"
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,8 +39,15 @@ constexpr float kSilentLevel = 1.0e-6f;   // -120 dBFS: what the instrument coun
 constexpr int32_t kLongestFrames = 88200; // a chord that has not come within 2 s counts as never
 constexpr float kSoundingLevel = 1.0e-3f; // -60 dBFS
 const unsigned char kChord[] = {48, 55, 60, 64};
-// Two programs the change alternates between (MSB, LSB, program): Electric Tine Keys and Soft Sine Lead.
-const unsigned char kPrograms[2][3] = {{5, 1, 1}, {6, 0, 0}};
+// Two programs the change alternates between, both one voice a key and quick to speak: (MSB, LSB, program)
+// and name.
+struct Program
+{
+    unsigned char msb, lsb, number;
+    const char* name;
+};
+constexpr Program kPrograms[2] = {{5, 1, 1, "Electric Tine Keys"}, {5, 1, 2, "Organ Drawbar Keys"}};
+constexpr int32_t kCountAfterFrames = 4410; // the voices are counted a tenth of a second after the onset
 
 intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
 {
@@ -127,12 +138,23 @@ long renderUntilSounding(CVelto& plugin, int32_t block, int32_t frames, bool pac
 
 /// One case: the chord struck with a change (or without, for the engine's own latency), from silence or over
 /// a chord already sounding.
+std::string programName(CVelto& plugin)
+{
+    std::array<char, vst2::kMaxProgramNameChars + 1> name{};
+    vst2::Descriptor* d = plugin.getDescriptor();
+    d->dispatcher(d, vst2::effGetProgramName, 0, 0, name.data(), 0.0f);
+    return name.data();
+}
+
 void chordAfterChange(benchmark::State& state, bool change, bool overSound)
 {
     const auto block = static_cast<int32_t>(state.range(0));
     auto plugin = makePlugin();
     std::vector<double> delays;
     int never = 0;
+    int wrongProgram = 0;
+    int32_t fewestVoices = std::numeric_limits<int32_t>::max();
+    int32_t mostVoices = 0;
     int next = 0;
     for (auto _ : state)
     {
@@ -145,11 +167,11 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound)
             renderUntilSounding(*plugin, block, static_cast<int32_t>(kRate / 2), false);
         }
         std::vector<std::array<unsigned char, 3>> messages;
+        const Program& asked = kPrograms[next];
         if (change)
         {
-            const unsigned char* p = kPrograms[next];
             next = 1 - next;
-            messages = {{0xB0, 0, p[0]}, {0xB0, 32, p[1]}, {0xC0, p[2], 0}};
+            messages = {{0xB0, 0, asked.msb}, {0xB0, 32, asked.lsb}, {0xC0, asked.number, 0}};
         }
         for (unsigned char key : kChord)
             messages.push_back({0x90, key, 100});
@@ -159,11 +181,21 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound)
         never += onset >= 0 ? 0 : 1;
         delays.push_back(seconds);
         state.SetIterationTime(seconds);
+        // What sounds once the chord has spoken: its voices, and the program they play.
+        renderUntilSounding(*plugin, block, kCountAfterFrames, false);
+        const int32_t voices = plugin->engine().activeVoices();
+        fewestVoices = std::min(fewestVoices, voices);
+        mostVoices = std::max(mostVoices, voices);
+        wrongProgram += change && programName(*plugin) != asked.name ? 1 : 0;
     }
     std::sort(delays.begin(), delays.end());
     state.counters["median_ms"] = 1000.0 * delays[delays.size() / 2];
     state.counters["longest_ms"] = 1000.0 * delays.back();
     state.counters["never"] = never;
+    state.counters["chord_keys"] = static_cast<double>(std::size(kChord));
+    state.counters["voices_fewest"] = fewestVoices;
+    state.counters["voices_most"] = mostVoices;
+    state.counters["wrong_program"] = wrongProgram;
 }
 
 void ChordFromSilence(benchmark::State& state)
