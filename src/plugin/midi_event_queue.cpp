@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace velto
 {
@@ -10,6 +11,8 @@ void MidiEventQueue::clear() noexcept
 {
     count = 0;
     readIndex = 0;
+    overflow_ = OverflowEnds{};
+    overflowChanges_ = 0;
     std::fill(std::begin(note), std::end(note), 0);
     std::fill(std::begin(velocity), std::end(velocity), 0);
     std::fill(std::begin(deltaFrames), std::end(deltaFrames), 0);
@@ -18,19 +21,42 @@ void MidiEventQueue::clear() noexcept
     std::fill(std::begin(programChanges), std::end(programChanges), 0u);
 }
 
-void MidiEventQueue::append(int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
-                            int32_t eventChannel, int32_t eventPedal, uint32_t eventProgramChanges) noexcept
+void MidiEventQueue::put(int32_t slot, int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
+                         int32_t eventChannel, int32_t eventPedal, uint32_t eventProgramChanges) noexcept
 {
-    const int32_t slot = std::clamp(count, 0, kMidiQueueSlots - 1);
     note[slot] = eventNote;
     velocity[slot] = eventVelocity;
     deltaFrames[slot] = eventDelta;
     channel[slot] = eventChannel;
     pedal[slot] = eventPedal;
     programChanges[slot] = eventProgramChanges;
-    count = slot + 1;
-    if (count == kMidiQueueSlots)
-        count = kMidiQueueSlots - 1;
+}
+
+void MidiEventQueue::append(int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
+                            int32_t eventChannel, int32_t eventPedal, uint32_t eventProgramChanges) noexcept
+{
+    if (count >= kMidiQueueSlots)
+    {
+        overflow_.absorb(eventNote, eventVelocity, eventChannel, eventPedal);
+        overflowChanges_ = eventProgramChanges;
+        return;
+    }
+    put(std::max(count, 0), eventNote, eventVelocity, eventDelta, eventChannel, eventPedal,
+        eventProgramChanges);
+    count = std::max(count, 0) + 1;
+}
+
+void MidiEventQueue::settleOverflow() noexcept
+{
+    if (overflow_.empty() || count < kMidiQueueSlots)
+        return;
+    overflow_.playOut(
+        [this](int32_t endNote, int32_t endVelocity, int32_t endChannel, int32_t endPedal)
+        {
+            put(count, endNote, endVelocity, std::numeric_limits<int32_t>::max(), endChannel, endPedal,
+                overflowChanges_);
+            ++count;
+        });
 }
 
 } // namespace velto

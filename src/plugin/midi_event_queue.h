@@ -1,7 +1,9 @@
 // MidiEventQueue — the plug-in's queue of MIDI events waiting for the next processing call: 128 slots of
 // note, velocity, sample offset, channel, pedal and the count of MIDI program changes received before the
-// event, a count and a read index. Filled and emptied on the audio thread only.
+// event, a count and a read index, and what overflows them. Filled and emptied on the audio thread only.
 #pragma once
+
+#include "plugin/overflow_ends.h"
 
 #include <cstdint>
 
@@ -14,22 +16,44 @@ inline constexpr int32_t kNoPedal = -1; // the event carries no pedal informatio
 class MidiEventQueue
 {
 public:
-    /// Count 0; every note, velocity, offset and channel 0, every pedal -1. [audio]
-    void clear() noexcept;
+    // Beyond the queue's slots, room for what its overflow keeps: every note off and the pedal, per channel.
+    static constexpr int32_t kSettledSlots = 2 * OverflowEnds::kChannels;
 
-    /// Writes an event at the count and counts it. [audio]
-    /// Intended: a full queue keeps 127 events in place and every further event overwrites slot 127.
+    /// Count 0, no overflow; every note, velocity, offset and channel 0, every pedal -1. [audio]
+    void clear() noexcept;
+    /// Drops every queued event and the overflow. [audio]
+    void drop() noexcept
+    {
+        count = 0;
+        readIndex = 0;
+        overflow_ = OverflowEnds{};
+    }
+
+    /// Writes an event at the count and counts it. Once the 128 slots are taken, the block's further events
+    /// go to the overflow: their note-ons are dropped, and their endings come after the queued events
+    /// (settleOverflow), so no note-off or pedal-up of a burst (a host's panic) is lost. [audio]
     void append(int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel, int32_t pedal,
                 uint32_t programChanges = 0) noexcept;
 
+    /// Queues what the overflow kept behind the queued events, falling due at the end of the block: every
+    /// note off on each channel that ended notes, then each moved pedal as it was left. [audio]
+    void settleOverflow() noexcept;
+
     int32_t count = 0;     // events queued
     int32_t readIndex = 0; // next event to hand over
-    int32_t note[kMidiQueueSlots] = {};
-    int32_t velocity[kMidiQueueSlots] = {};
-    int32_t deltaFrames[kMidiQueueSlots] = {};
-    int32_t channel[kMidiQueueSlots] = {};
-    int32_t pedal[kMidiQueueSlots] = {};
-    uint32_t programChanges[kMidiQueueSlots] = {}; // the event follows these program changes
+    int32_t note[kMidiQueueSlots + kSettledSlots] = {};
+    int32_t velocity[kMidiQueueSlots + kSettledSlots] = {};
+    int32_t deltaFrames[kMidiQueueSlots + kSettledSlots] = {};
+    int32_t channel[kMidiQueueSlots + kSettledSlots] = {};
+    int32_t pedal[kMidiQueueSlots + kSettledSlots] = {};
+    uint32_t programChanges[kMidiQueueSlots + kSettledSlots] = {}; // the event follows these program changes
+
+private:
+    void put(int32_t slot, int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel,
+             int32_t pedal, uint32_t programChanges) noexcept;
+
+    OverflowEnds overflow_;
+    uint32_t overflowChanges_ = 0; // the program changes received before the last event that overflowed
 };
 
 } // namespace velto

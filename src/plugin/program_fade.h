@@ -41,6 +41,14 @@ public:
     bool apply(float* left, float* right, int32_t n, bool notesWait, void (*beforePublish)(void*),
                void* context) noexcept;
 
+    /// A fade started since the last sub-block, or the running one still fades out: the audio must play on
+    /// for it to end. [audio]
+    bool fadingOut() const noexcept
+    {
+        return FonduEnCours.load(std::memory_order_acquire) != 0 &&
+               (requested_.load(std::memory_order_acquire) != taken_ || out_ > 0.0f);
+    }
+
     /// The fades started so far. [any]
     uint32_t generation() const noexcept { return requested_.load(std::memory_order_acquire); }
     /// No fade runs, or the latest one has faded out: a reprogramming now is heard after it. [control]

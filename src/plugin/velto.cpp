@@ -87,40 +87,13 @@ constexpr int32_t kGroupLevelLow = 7;  // BanqueMidiLSB: the library's level-7 g
 constexpr int32_t kGroupLevelHigh = 8; // BanqueMidiMSB: the level-8 group
 constexpr float kTwoThirds = 2.0f / 3.0f;
 
-constexpr int kMidiFirstStatus = 0x80; // status bytes have the high bit set, data bytes do not
-constexpr int kMidiDataMask = 0x7f;
-constexpr int kMidiNoteOn = 0x90;
-constexpr int kMidiNoteOff = 0x80;
-constexpr int kMidiController = 0xB0;
-constexpr int kMidiProgramChange = 0xC0;
-constexpr int kMidiPolyPressure = 0xA0;
-constexpr int kMidiChannelPressure = 0xD0;
-constexpr int kMidiPitchBend = 0xE0;
-constexpr int kCcSustain = 64;
-constexpr int kCcAllSoundOff = 123;
-constexpr int kCcFirstAllNotesOff = 124;
-constexpr int kCcLastAllNotesOff = 127;
 constexpr int kCcBankMsb = 0;
 constexpr int kCcBankLsb = 32;
-constexpr int kPedalDownFrom = 64;
-constexpr int kCcModulationWheel = 1;
-constexpr int kCcPerformance2 = 2;
 constexpr float kSwitchOn = 0.5f;
-constexpr float kMidiStep = 1.0f / 127.0f;        // a 7-bit controller value to 0..1
-constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
-
-// Slots of the performance values stored from MIDI: parameters 78, 79, 80, then the sustain value.
-constexpr int32_t kStickVerticalSlot = 0;
-constexpr int32_t kStickMinusSlot = 1;
-constexpr int32_t kStickPlusSlot = 2;
-constexpr int32_t kSustainSlot = 3;
 constexpr std::size_t kSustainControl = 173; // the editor's sustain-pedal switch
 constexpr std::size_t kPresetNameControl = 375;
 constexpr std::size_t kFirstDescriptionLine = 451;
 constexpr std::size_t kLastDescriptionLine = 455;
-// How long the notes after a MIDI program change wait for its load at most: a timer that does not come (a
-// host that never drives it) lets them play on the program in use rather than never.
-constexpr double kProgramChangeWaitSeconds = 1.0;
 
 } // namespace
 
@@ -501,6 +474,7 @@ int32_t CVelto::GetNbrVoiesEntreeSortie(int32_t output) const
 void CVelto::resume()
 {
     vst2::AudioEffectX::resume();
+    paceRestart_.store(true, std::memory_order_release);
 }
 
 void CVelto::suspend()
@@ -548,172 +522,6 @@ void CVelto::writeSilence(float** outputs, int32_t n) noexcept
     for (int32_t c = 0; c < 2; ++c)
         if (outputs[c])
             std::fill_n(outputs[c], n, 0.0f);
-}
-
-void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
-{
-    const DenormalScope flushDenormals; // the host's mode is back when the call returns
-    if (ChangementFrequence.load(std::memory_order_acquire))
-    {
-        writeSilence(outputs, n);
-        return;
-    }
-    if (!Pret.load(std::memory_order_acquire) || !outputs || !outputs[0])
-    {
-        writeSilence(outputs, n);
-        FileEvenementsMidi.count = 0;
-        EditorEvent dropped;
-        while (editorEvents_.pop(dropped))
-            continue; // the editor's events go with the block's MIDI events
-        return;
-    }
-
-    // The plug-in declares no inputs, so the host's input array may be empty: it is only read when inputs
-    // were declared.
-    const bool inputsDeclared = getDescriptor()->numInputs > 0 && inputs;
-    const int32_t nIn = !inputsDeclared || !inputs[0] ? 0 : (!inputs[1] ? 1 : 2);
-    const int32_t nOut = outputs[1] ? 2 : 1;
-    NbrVoiesEntree.store(nIn, std::memory_order_relaxed);
-    NbrVoiesSortie.store(nOut, std::memory_order_relaxed);
-
-    // The answer to the MIDI program changes is read before the session applies the engine calls queued
-    // meanwhile: the reprogramming that an answer follows is then in the engine before the notes it frees.
-    answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
-    // The engine is this thread's for the whole call, taken without waiting. Only a control call that
-    // hosts make while suspended (a sample-rate change, start-up, shutdown) can hold it: the block is
-    // then silent, and its MIDI and editor events wait for the next one.
-    const CAlgoVarn::AudioSession session(Algo);
-    if (!session)
-    {
-        writeSilence(outputs, n);
-        return;
-    }
-    storeParkedPerformance();
-    replayTempoParameters();
-    const int32_t frame = Algo.RetourneLongueurTrame();
-    TraitementTimeInfo(0, n);
-    // The editor's notes sound before the block's MIDI events.
-    const int64_t blockStart = processedSamples_;
-    const uint32_t received = programChangesReceived_.load(std::memory_order_relaxed);
-    for (EditorEvent event; editorEvents_.pop(event);)
-        handOver({event.note, event.velocity, event.channel, event.pedal, received, blockStart});
-    const auto waitLimit = static_cast<int64_t>(kProgramChangeWaitSeconds *
-                                                static_cast<double>(FrequenceEchantillonnage.load()));
-    const auto play = [this](const WaitingEvent& e) { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); };
-    MidiEventQueue& queue = FileEvenementsMidi;
-    driveSubBlocks(
-        queue, n, frame,
-        [&](int32_t slot)
-        {
-            handOver({queue.note[slot], queue.velocity[slot], queue.channel[slot], queue.pedal[slot],
-                      queue.programChanges[slot],
-                      blockStart + std::clamp(queue.deltaFrames[slot], 0, n - 1)});
-        },
-        [&](int32_t position, int32_t length)
-        {
-            waitingEvents_.release(answeredAtBlock_, blockStart + position, waitLimit, play);
-            LissageControlMIDI();
-            const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
-            const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
-            float* outL = outputs[0] + position;
-            float* outR = nOut > 1 ? outputs[1] + position : nullptr;
-            Algo.Replace(inL, inR, outL, outR, length, nIn, nOut);
-            // The fade-out has ended and the engine awaits its reprogramming: while a MIDI program change
-            // waits for it too, the timer is asked to come now rather than at its next tick.
-            if (Fondu.apply(outL, outR, length, !waitingEvents_.empty()) && received != answeredAtBlock_ &&
-                TimerIdle)
-                TimerIdle->requestTick();
-        });
-    processedSamples_ += n;
-}
-
-void CVelto::handOver(const WaitingEvent& event) noexcept
-{
-    const bool answered = static_cast<int32_t>(event.programChanges - answeredAtBlock_) <= 0;
-    if (answered && waitingEvents_.empty())
-        playEvent(event.note, event.velocity, event.channel, event.pedal, 0);
-    else
-        waitingEvents_.push(event);
-}
-
-int32_t CVelto::processEvents(vst2::EventList* events)
-{
-    const DenormalScope flushDenormals;
-    if (!events)
-        return 1;
-    // MIDI values program the engine only while this thread holds it (see processReplacing).
-    const CAlgoVarn::AudioSession session(Algo);
-    storeParkedPerformance();
-    // The host allocates the list to fit its events, beyond the two slots the record declares.
-    vst2::Event* const* list = events->events;
-    for (int32_t i = 0; i < events->numEvents; ++i)
-    {
-        const vst2::Event* event = list[i];
-        if (!event || event->type != vst2::kMidiEventType)
-            continue;
-        const auto* midi = reinterpret_cast<const vst2::MidiEvent*>(event);
-        const int status = midi->midiData[0];
-        // A data byte where the status belongs (running status) carries no message of its own.
-        if (status < kMidiFirstStatus)
-            continue;
-        const int data1 = midi->midiData[1] & kMidiDataMask;
-        const int data2 = midi->midiData[2] & kMidiDataMask;
-        const int channel = status & 0x0f;
-        const int kind = status & 0xf0;
-        const int32_t delta = midi->deltaFrames;
-        // Queued events keep the program changes before them, whose load they wait for.
-        const uint32_t changes = programChangesReceived_.load(std::memory_order_relaxed);
-        switch (kind)
-        {
-        case kMidiNoteOn:
-            FileEvenementsMidi.append(data1, data2, delta, channel, kNoPedal, changes);
-            break;
-        case kMidiNoteOff:
-            FileEvenementsMidi.append(data1, 0, delta, channel, kNoPedal, changes);
-            break;
-        case kMidiController:
-            if (data1 == kCcAllSoundOff)
-                break;
-            if (data1 >= kCcFirstAllNotesOff && data1 <= kCcLastAllNotesOff)
-                FileEvenementsMidi.append(-1, 0, delta, channel, kNoPedal, changes);
-            else if (data1 == kCcSustain)
-                FileEvenementsMidi.append(-1, 0, delta, channel, data2 >= kPedalDownFrom ? 1 : 0, changes);
-            else
-            {
-                if (data1 == kCcModulationWheel)
-                    storePerformance(kStickMinusSlot, 1.0f - static_cast<float>(data2) * kMidiStep);
-                else if (data1 == kCcPerformance2)
-                {
-                    ToucheAftertouch.store(-1, std::memory_order_relaxed);
-                    storePerformance(kStickPlusSlot, static_cast<float>(data2) * kMidiStep);
-                }
-                ProgrammationControler(data1, data2, channel);
-            }
-            break;
-        case kMidiProgramChange:
-            // The program number and the count go before the pending flag that the timer takes.
-            ProgramMidi.store(data1, std::memory_order_relaxed);
-            programChangesReceived_.store(changes + 1, std::memory_order_release);
-            ProgramMidiEnAttente.store(1, std::memory_order_release);
-            // The notes after it wait for the load: the timer is asked for it now, not at its next tick.
-            if (TimerIdle)
-                TimerIdle->requestTick();
-            break;
-        case kMidiPolyPressure:
-        case kMidiChannelPressure:
-            ToucheAftertouch.store(-1, std::memory_order_relaxed);
-            storePerformance(kStickPlusSlot,
-                             static_cast<float>(kind == kMidiPolyPressure ? data2 : data1) * kMidiStep);
-            break;
-        case kMidiPitchBend:
-            storePerformance(kStickVerticalSlot,
-                             static_cast<float>(((data2 << 7) & 0x3f80) | data1) * kPitchBendStep);
-            break;
-        default: // system messages, the timing clock among them
-            break;
-        }
-    }
-    return 1;
 }
 
 void CVelto::ProgrammationControler(int32_t controller, int32_t value, int32_t channel) noexcept
@@ -838,6 +646,15 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
 
 void CVelto::IdleFunctionNonGUI()
 {
+    // Numbered, so that an audio thread waiting for the timer's work knows when a tick that began after its
+    // request has ended (waitForTimer).
+    const uint32_t tick = ticksStarted_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    timerWork();
+    ticksEnded_.store(tick, std::memory_order_release);
+}
+
+void CVelto::timerWork()
+{
     if (optionsWriter_.Pending())
         optionsWriter_.Flush(RepertoireUtilisateur);
     if (defaultsWriter_.Pending())
@@ -876,14 +693,15 @@ void CVelto::loadMidiProgram()
     const uint32_t changes = programChangesReceived_.load(std::memory_order_acquire);
     const uint32_t fades = Fondu.generation();
     ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
-    programChangeLoaded_ = changes;
+    programChangesLoaded_.store(changes, std::memory_order_release);
     loadFaded_ = Fondu.generation() != fades;
     reprogramsAtLoad_ = reprograms_;
 }
 
 void CVelto::answerMidiProgram()
 {
-    if (programChangeLoaded_ == programChangesAnswered_.load(std::memory_order_relaxed))
+    const uint32_t loaded = programChangesLoaded_.load(std::memory_order_relaxed);
+    if (loaded == programChangesAnswered_.load(std::memory_order_relaxed))
         return;
     // A load that found no preset changed nothing. One that did started a fade: the engine plays the new
     // program once a reprogramming has ended since the load, the fade has faded out and no other
@@ -891,7 +709,7 @@ void CVelto::answerMidiProgram()
     if (loadFaded_ && (reprograms_ == reprogramsAtLoad_ || !Fondu.fadedOut() ||
                        Fondu.FonduTermine.load(std::memory_order_acquire) != 0))
         return;
-    programChangesAnswered_.store(programChangeLoaded_, std::memory_order_release);
+    programChangesAnswered_.store(loaded, std::memory_order_release);
 }
 
 void CVelto::mergeWaitingChanges()

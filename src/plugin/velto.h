@@ -22,6 +22,7 @@
 #include "plugin/param_text_source.h"
 #include "plugin/program_description.h"
 #include "plugin/program_fade.h"
+#include "plugin/render_pace.h"
 #include "plugin/state_chunk.h"
 #include "plugin/waiting_events.h"
 #include "presets/preset_callback.h"
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -394,7 +396,21 @@ private:
     /// The timer's load of a pending MIDI program change, and the answer that lets the notes after it play
     /// once the engine has taken the program. [control]
     void loadMidiProgram();
+    /// One tick's work: pending option and default writes, a pending MIDI program change, the
+    /// reprogramming after a fade-out, the marks, and every tenth tick the change file. [control]
+    void timerWork();
     void answerMidiProgram();
+    /// Before the sub-block at now: when the host renders faster than real time and the timer owes work
+    /// that the sound waits for (a program change to load, or the reprogramming after its fade-out), lets go
+    /// of the engine, asks the timer and waits for it within waitAllowance, then holds the engine again
+    /// (session empty when that failed). Never in a host that plays in real time. [audio]
+    void waitForTimer(std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept;
+    /// The timer owes work that the sound at now waits for: a program change that fell due is not loaded,
+    /// or the first waiting event is due and waits for its program while no fade-out needs the audio. [audio]
+    bool timerOwesWork(int64_t now) const noexcept;
+    /// How long the audio thread may still wait for the timer's work on the latest program change, in
+    /// seconds: none where the timer is driven by the host or the host plays in real time. [audio]
+    double waitAllowance() noexcept;
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
     ConversionState conversionState() const;
@@ -434,6 +450,11 @@ private:
     /// Reprograms the engine from the stored values of index, which it leaves as they are (host tempo
     /// changes). [control], or [audio] with the store lock already held, so that it never waits.
     void ReProgramationParameter(int32_t index);
+    // The performance values stored from MIDI: parameters 78, 79 and 80, then the sustain value.
+    static constexpr int32_t kStickVerticalSlot = 0;
+    static constexpr int32_t kStickMinusSlot = 1;
+    static constexpr int32_t kStickPlusSlot = 2;
+    static constexpr int32_t kSustainSlot = 3;
     /// A MIDI performance value stored from the audio thread without waiting (see the header). [audio]
     void storePerformance(int32_t slot, float value) noexcept;
     void storeParkedPerformance() noexcept;
@@ -507,12 +528,22 @@ private:
     // plays the program it loaded.
     std::atomic<uint32_t> programChangesReceived_{0}; // written by the audio thread
     std::atomic<uint32_t> programChangesAnswered_{0}; // written by the timer
+    std::atomic<uint32_t> programChangesLoaded_{0};   // written by the timer: the changes its last load took
     uint32_t answeredAtBlock_ = 0;                    // [audio] the answer read at the start of the block
     int64_t processedSamples_ = 0;                    // [audio] the time of the events
+    int64_t programChangeTime_ = 0;                   // [audio] when the latest program change fell due
     WaitingEvents waitingEvents_;                     // [audio]
-    uint32_t programChangeLoaded_ = 0;                // [control] the changes the timer's last load answers
-    bool loadFaded_ = false;                          // [control] that load started a fade, to be heard after
-    uint32_t reprograms_ = 0;                         // [control] full reprogrammings ended
+    bool engineHeld_ = false;                         // [audio] this block holds the engine
+    // A host that renders faster than real time without driving the timer (an export): the audio thread
+    // waits for the timer's work on a program change rather than play on without it (see waitForTimer).
+    RenderPace pace_;                       // [audio]
+    std::atomic<bool> paceRestart_{true};   // a resume asks the audio thread to start the pace anew
+    std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
+    std::atomic<uint32_t> ticksEnded_{0};
+    uint32_t waitChange_ = 0; // [audio] the program change that waitSpent_ counts for
+    double waitSpent_ = 0.0;  // [audio] seconds waited for it
+    bool loadFaded_ = false;  // [control] that load started a fade, to be heard after
+    uint32_t reprograms_ = 0; // [control] full reprogrammings ended
     uint32_t reprogramsAtLoad_ = 0;
     std::atomic<int32_t> BanqueMidiLSB{0};
     std::atomic<int32_t> BanqueMidiMSB{0};

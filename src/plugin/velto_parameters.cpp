@@ -31,8 +31,6 @@ constexpr int32_t kChoiceList[6] = {1, 0, 3, 4, 5, 2};
 constexpr int32_t kChoiceField[6] = {0, 1, 5, 6, 4, 2}; // the same fields as library field codes
 constexpr float kLargestListPosition = 2147483520.0f;   // the largest float below 2^31
 
-constexpr int32_t kSustainSlot = 3;
-
 // Bits of the parked mask: a performance value waiting for the store, and one waiting for the engine.
 constexpr uint32_t storeBit(int32_t slot)
 {

@@ -1,24 +1,39 @@
 #include "plugin/waiting_events.h"
 
+#include <algorithm>
+
 namespace velto
 {
 
 void WaitingEvents::push(const WaitingEvent& event) noexcept
 {
+    if (count_ == kSlots || !overflow_.empty())
+    {
+        overflow_.absorb(event.note, event.velocity, event.channel, event.pedal);
+        return;
+    }
     const bool noteOn = event.note >= 0 && event.velocity > 0;
     if (noteOn && count_ >= kSlots - kEndReserve)
         return;
-    if (count_ == kSlots)
-    {
-        WaitingEvent& newest = ring_[static_cast<std::size_t>((head_ + count_ - 1) % kSlots)];
-        newest.note = -1;
-        newest.velocity = 0;
-        newest.pedal = -1;
-        newest.channel = event.channel;
-        return;
-    }
     ring_[static_cast<std::size_t>((head_ + count_) % kSlots)] = event;
     ++count_;
+}
+
+void WaitingEvents::startSpacedRun(int64_t now) noexcept
+{
+    held_ = false;
+    delay_ = std::max<int64_t>(now - at(0).time, 0);
+    waited_ = 0;
+    while (waited_ < count_ && at(waited_).time <= now)
+        ++waited_;
+}
+
+bool WaitingEvents::freshEventDue(uint32_t answered, int64_t now, int64_t limit) const noexcept
+{
+    if (waited_ >= count_)
+        return false;
+    const WaitingEvent& fresh = at(waited_);
+    return fresh.time <= now && mayGo(fresh, answered, now, limit);
 }
 
 } // namespace velto

@@ -116,20 +116,47 @@ TEST(ProcessingDriver, SubBlocksTileTheBlockWhateverItsLength)
     }
 }
 
-TEST(MidiEventQueue, AFullQueueKeepsItsFirstEventsAndOverwritesTheLastSlot)
+TEST(MidiEventQueue, AFullQueueKeepsItsEventsAndEveryEndingOfTheRest)
 {
     MidiEventQueue queue;
     queue.clear();
     EXPECT_EQ(queue.pedal[5], kNoPedal);
-    for (int i = 0; i < 130; ++i)
-        queue.append(i % 128, 1, i, 2, kNoPedal);
-    EXPECT_EQ(queue.count, 127);
-    EXPECT_EQ(queue.deltaFrames[126], 126);
-    EXPECT_EQ(queue.deltaFrames[127], 129) << "slot 127 holds the latest event";
-    std::vector<int32_t> handed;
+    for (int i = 0; i < kMidiQueueSlots; ++i)
+        queue.append(i, 1, i, 2, kNoPedal);
+    // A host's panic that finds no room: note-offs and pedal-ups on two channels, and a note-on.
+    for (int channel : {4, 11})
+    {
+        queue.append(30, 0, 200, channel, kNoPedal);
+        queue.append(-1, 0, 201, channel, 1);
+        queue.append(-1, 0, 202, channel, 0);
+    }
+    queue.append(50, 100, 203, 6, kNoPedal);
+    EXPECT_EQ(queue.count, kMidiQueueSlots);
+    std::vector<std::string> handed;
     driveSubBlocks(
-        queue, 44, 44, [&](int32_t slot) { handed.push_back(slot); }, [](int32_t, int32_t) {});
-    EXPECT_EQ(handed.size(), 127u) << "the count stays at 127, so slot 127 is never handed over";
+        queue, 44, 44,
+        [&](int32_t slot)
+        {
+            std::string entry = std::to_string(queue.note[slot]);
+            entry += "/";
+            entry += std::to_string(queue.channel[slot]);
+            entry += "/";
+            handed.push_back(entry += std::to_string(queue.pedal[slot]));
+        },
+        [](int32_t, int32_t) {});
+    ASSERT_EQ(handed.size(), static_cast<std::size_t>(kMidiQueueSlots) + 4);
+    EXPECT_EQ(handed[kMidiQueueSlots - 1], "127/2/-1") << "the queue's own events first, all of them";
+    const std::vector<std::string> endings(handed.end() - 4, handed.end());
+    EXPECT_EQ(endings, (std::vector<std::string>{"-1/4/-1", "-1/11/-1", "-1/4/0", "-1/11/0"}))
+        << "every note off on the channels that ended notes, then their pedals as left";
+    EXPECT_EQ(queue.count, 0);
+
+    queue.append(60, 100, 0, 0, kNoPedal);
+    driveSubBlocks(
+        queue, 44, 44, [&](int32_t slot) { handed.push_back(std::to_string(queue.note[slot])); },
+        [](int32_t, int32_t) {});
+    EXPECT_EQ(handed.back(), "60") << "the next block starts empty, with no overflow left";
+    EXPECT_EQ(handed.size(), static_cast<std::size_t>(kMidiQueueSlots) + 5);
 }
 
 } // namespace

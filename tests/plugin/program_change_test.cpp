@@ -44,9 +44,10 @@ Midi noteOff(int key, int32_t delta = 0, int channel = 0)
 {
     return {delta, {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(key), 0}};
 }
-Midi pedal(bool down, int32_t delta = 0)
+Midi pedal(bool down, int32_t delta = 0, int channel = 0)
 {
-    return {delta, {0xB0, 64, static_cast<unsigned char>(down ? 127 : 0)}};
+    return {delta,
+            {static_cast<unsigned char>(0xB0 | channel), 64, static_cast<unsigned char>(down ? 127 : 0)}};
 }
 /// Bank select (MSB, LSB) and the program change, as a keyboard sends them.
 std::vector<Midi> programChange(int msb, int lsb, int program, int32_t delta = 0, int channel = 0)
@@ -323,6 +324,105 @@ TEST(ProgramChange, AFullRoomAndATimerThatNeverComes)
     for (int key = 0; key < 128; ++key)
         ASSERT_FALSE(plugin.engine().IsNoteActive(key)) << "key " << key << " hangs";
     EXPECT_EQ(plugin.programMidiPending(), 1) << "the load still waits for the timer";
+}
+
+// A line played on while a change waits far longer than the gaps between its notes (a slow timer): the notes
+// that waited go at the answer, and every note after them at its own time, not behind their delay.
+TEST(ProgramChange, NotesAfterThoseThatWaitedPlayAtTheirOwnTime)
+{
+    constexpr int32_t kStep = 1024; // a note every kStep samples, each held half of it
+    constexpr int32_t kSmall = 128; // blocks
+    constexpr int kNotes = 24;
+    constexpr int kChangeAt = 2;           // the change comes with this note
+    constexpr int32_t kAnswerAfter = 9000; // samples from the change to the timer's reprogramming
+    Player p(false);
+    CVelto& plugin = p.plugin();
+    const int64_t change = kChangeAt * kStep;
+    int64_t answeredAt = -1;
+    for (int64_t at = 0; at < kNotes * kStep; at += kSmall)
+    {
+        std::vector<Midi> block;
+        if (at == change)
+            block = programChange(5, 1, 1);
+        if (at % kStep == 0)
+            block.push_back(noteOn(40 + static_cast<int>(at / kStep)));
+        if (at % kStep == kStep / 2)
+            block.push_back(noteOff(40 + static_cast<int>(at / kStep)));
+        if (!block.empty())
+            p.send(block);
+        if (at == change)
+            tick(plugin); // the load, at once
+        if (answeredAt < 0 && at >= change + kAnswerAfter)
+        {
+            ASSERT_EQ(plugin.fade().FonduTermine, 1) << "the fade-out has ended long before";
+            tick(plugin); // the reprogramming, late
+            answeredAt = at;
+        }
+        p.play(kSmall, kSmall);
+        const int note = static_cast<int>(at / kStep);
+        const bool onNow = at % kStep < kStep / 2;
+        if (at >= answeredAt + kStep && answeredAt >= 0)
+        {
+            ASSERT_EQ(plugin.engine().IsNoteActive(40 + note) != 0, onNow)
+                << "note " << note << " at " << at << ", " << at - answeredAt << " samples after the answer";
+        }
+    }
+    EXPECT_EQ(p.programName(), "Electric Tine Keys");
+    EXPECT_EQ(plugin.waitingEvents(), 0);
+}
+
+// A host's panic while a change waits and its notes have filled the waiting room: 16 x 128 note-offs and the
+// pedal let go on every channel, in one block. More than the block's queue and the waiting room hold, yet
+// every note ends, nothing sounds once the notes' releases are over, and the pedal is up for the next notes.
+TEST(ProgramChange, APanicThatOverflowsTheWaitingRoomEndsEveryNote)
+{
+    Player p(false);
+    CVelto& plugin = p.plugin();
+    p.send(programChange(5, 1, 1) + std::vector<Midi>{pedal(true, 0, 0), pedal(true, 0, 5)});
+    p.play(kBlock);
+    for (int b = 0; plugin.waitingEvents() < WaitingEvents::kSlots; ++b)
+    {
+        ASSERT_LT(b, 100);
+        std::vector<Midi> burst;
+        for (int k = 0; k < 48; ++k)
+        {
+            const int channel = (b + k) % 16;
+            burst.push_back(noteOn(24 + (b * 7 + k) % 96, k, channel));
+            if (k % 2 == 0)
+                burst.push_back(noteOff(24 + (b * 7 + k + 11) % 96, k, channel));
+        }
+        p.send(burst);
+        p.play(kBlock);
+    }
+    std::vector<Midi> panic;
+    for (int channel = 0; channel < 16; ++channel)
+        for (int key = 0; key < 128; ++key)
+            panic.push_back(noteOff(key, 0, channel));
+    for (int channel = 0; channel < 16; ++channel)
+        panic.push_back(pedal(false, 0, channel));
+    p.send(panic);
+    // The load, the fade-out and the reprogramming, then the waiting notes at their spacing.
+    for (int i = 0; i < 100 && plugin.waitingEvents() > 0; ++i)
+    {
+        tick(plugin);
+        p.play(kBlock);
+    }
+    EXPECT_EQ(plugin.waitingEvents(), 0);
+    p.left.clear();
+    p.right.clear();
+    p.play(3 * kRate);
+    for (int key = 0; key < 128; ++key)
+        ASSERT_FALSE(plugin.engine().IsNoteActive(key)) << "key " << key << " hangs";
+    for (const auto channel : {&Player::left, &Player::right})
+        EXPECT_LT(p.rmsDb(p.*channel, 2.5, 3.0), -80.0) << "nothing sounds once the releases are over";
+
+    p.send({noteOn(60, 0, 0), noteOn(67, 0, 5), noteOff(60, 100, 0), noteOff(67, 100, 5)});
+    p.left.clear();
+    p.right.clear();
+    p.play(3 * kRate);
+    for (const auto channel : {&Player::left, &Player::right})
+        EXPECT_LT(p.rmsDb(p.*channel, 2.5, 3.0), -80.0)
+            << "notes let go after the panic end: the pedal is up";
 }
 
 } // namespace

@@ -123,7 +123,7 @@ intptr_t HostContext::answer(int32_t opcode, int32_t index, intptr_t value, void
         return 1;
     case audioMasterVendorSpecific:
         // This host drives the plug-in timers of our own effect base (see platform/vst2/timer_request.h).
-        return index == kTimerRequestVendor && value == kTimerRequestDriven ? 1 : 0;
+        return index == kTimerRequestVendor && value == kTimerRequestDriven && drivesTimer_.load() ? 1 : 0;
     default:
         return 0;
     }

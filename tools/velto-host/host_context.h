@@ -53,6 +53,10 @@ public:
     void setSampleRate(double rate) { sampleRate_.store(rate); }
     void setBlockSize(int32_t frames) { blockSize_.store(frames); }
     void setProcessLevel(int32_t level) { processLevel_.store(level); }
+    /// Whether the host drives the plug-in's timer itself (the answer to its 'Driv' question, asked while it
+    /// is created): yes by default; no for a render as an export runs it. Set before loading. [control]
+    void setDrivesTimer(bool drives) { drivesTimer_.store(drives); }
+    bool drivesTimer() const { return drivesTimer_.load(); }
     /// The transport answered to audioMasterGetTime until the next call. [control]
     void setTimeInfo(const vst2::TimeInfo& info) { timeInfo_ = info; }
     const vst2::TimeInfo& timeInfo() const { return timeInfo_; }
@@ -69,6 +73,7 @@ private:
     std::atomic<double> sampleRate_{44100.0};
     std::atomic<int32_t> blockSize_{512};
     std::atomic<int32_t> processLevel_{vst2::kProcessLevelUser};
+    std::atomic<bool> drivesTimer_{true};
     vst2::TimeInfo timeInfo_{};
 
     mutable std::mutex callsMutex_;

@@ -34,7 +34,7 @@ const char* const kUsage =
     "  velto-host info PLUGIN.so\n"
     "  velto-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate 44100] [--block 512] [--tempo 120]\n"
     "                    [--tail 2] [--chunk FILE] [--format float|24]\n"
-    "                    [--program N] [--bank MSB:LSB]\n"
+    "                    [--program N] [--bank MSB:LSB] [--export]\n"
     "  velto-host editor PLUGIN.so [--png FILE] [--events FILE] [--idle-ms N]\n";
 
 int usageError(const std::string& message)
@@ -109,6 +109,11 @@ int runRender(int argc, char** argv)
     for (int i = 3; i < argc; ++i)
     {
         const std::string option = argv[i];
+        if (option == "--export")
+        {
+            settings.exportLike = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usageError(option + " needs a value");
         const char* value = argv[++i];
@@ -183,6 +188,7 @@ int runRender(int argc, char** argv)
         settings.useChunk = true;
     }
     HostContext context;
+    context.setDrivesTimer(!settings.exportLike);
     auto plugin = LoadedPlugin::load(pluginPath, context, error);
     if (!plugin)
         return failure(error);

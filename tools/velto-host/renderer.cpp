@@ -68,6 +68,28 @@ bool fail(std::string& error, std::string reason)
     return false;
 }
 
+/// The chosen program as a keyboard sends it: bank select (when a bank is chosen), then the program change.
+std::vector<MidiMessage> programChange(const RenderSettings& settings)
+{
+    const auto message = [](uint8_t status, uint8_t data1, uint8_t data2, int32_t size)
+    {
+        MidiMessage m;
+        m.bytes = {status, data1, data2};
+        m.size = size;
+        return m;
+    };
+    std::vector<MidiMessage> messages;
+    if (settings.bankMsb >= 0 && settings.bankLsb >= 0)
+    {
+        messages.push_back(
+            message(kControlChange, kBankSelectMsb, static_cast<uint8_t>(settings.bankMsb), 3));
+        messages.push_back(
+            message(kControlChange, kBankSelectLsb, static_cast<uint8_t>(settings.bankLsb), 3));
+    }
+    messages.push_back(message(kProgramChange, static_cast<uint8_t>(settings.program), 0, 2));
+    return messages;
+}
+
 } // namespace
 
 bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, const RenderSettings& settings,
@@ -86,11 +108,16 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         return fail(error, "the plug-in has no audio outputs");
     if (numOutputs > kMaxChannels || numInputs > kMaxChannels)
         return fail(error, "the plug-in declares more channels than a render takes");
+    if (settings.exportLike && context.drivesTimer())
+        return fail(error, "an export-like render needs a host that leaves the timer to the plug-in");
 
     const double rate = settings.sampleRate;
     const TempoMap tempoMap(midi, rate, settings.tempo);
     std::vector<TimedMessage> timeline;
-    timeline.reserve(midi.messages().size());
+    timeline.reserve(midi.messages().size() + 3);
+    if (settings.exportLike && settings.program >= 0)
+        for (const MidiMessage& message : programChange(settings))
+            timeline.push_back({0, message});
     for (const MidiMessage& message : midi.messages())
         timeline.push_back({tempoMap.frameOf(message.tick), message});
     const double endSeconds = tempoMap.samplePositionOf(midi.endTick()) / rate + settings.tailSeconds;
@@ -124,11 +151,23 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     plugin.dispatch(effMainsChanged, 0, 1);
     plugin.dispatch(effStartProcess);
 
-    const auto tick = [&] { plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestTick); };
+    const bool driven = !settings.exportLike;
+    const auto tick = [&]
+    {
+        if (driven)
+            plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestTick);
+    };
     // A tick the plug-in asked for (a program change to load, whose notes wait for it) runs at once, between
     // the calls, as a timer thread that it wakes would run it.
     const auto tickIfWanted = [&]
-    { plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted); };
+    {
+        if (driven)
+            plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted);
+    };
+    // An export's host does not say what its thread is.
+    const int32_t processLevel = driven ? kProcessLevelRealtime : kProcessLevelUnknown;
+    const int32_t idleLevel = driven ? kProcessLevelUser : kProcessLevelUnknown;
+    context.setProcessLevel(idleLevel);
     const double tickFrames = kTimerTickSeconds * rate;
     tick();
 
@@ -142,33 +181,22 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     for (std::size_t c = 0; c < static_cast<std::size_t>(numInputs); ++c)
         inputs[c] = inputSamples.data() + c * block;
 
-    if (settings.program >= 0)
+    if (settings.program >= 0 && driven)
     {
         // The program change plays into discarded audio with the transport stopped; the timer ticks
         // after every block there, so that the load, the fade and the reprogramming are over when the
         // render starts.
         BlockEvents change;
-        const auto message = [](uint8_t status, uint8_t data1, uint8_t data2, int32_t size)
-        {
-            MidiMessage m;
-            m.bytes = {status, data1, data2};
-            m.size = size;
-            return m;
-        };
-        if (settings.bankMsb >= 0 && settings.bankLsb >= 0)
-        {
-            change.add(0, message(kControlChange, kBankSelectMsb, static_cast<uint8_t>(settings.bankMsb), 3));
-            change.add(0, message(kControlChange, kBankSelectLsb, static_cast<uint8_t>(settings.bankLsb), 3));
-        }
-        change.add(0, message(kProgramChange, static_cast<uint8_t>(settings.program), 0, 2));
+        for (const MidiMessage& message : programChange(settings))
+            change.add(0, message);
         plugin.dispatch(effProcessEvents, 0, 0, change.list());
         const auto preRoll = static_cast<int64_t>(std::ceil(kProgramChangeSeconds * rate));
         for (int64_t done = 0; done < preRoll; done += settings.blockSize)
         {
             std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
-            context.setProcessLevel(kProcessLevelRealtime);
+            context.setProcessLevel(processLevel);
             plugin.processReplacing(inputs.data(), outputs.data(), settings.blockSize);
-            context.setProcessLevel(kProcessLevelUser);
+            context.setProcessLevel(idleLevel);
             tick();
         }
     }
@@ -206,9 +234,9 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         }
 
         std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
-        context.setProcessLevel(kProcessLevelRealtime);
+        context.setProcessLevel(processLevel);
         plugin.processReplacing(inputs.data(), outputs.data(), frames);
-        context.setProcessLevel(kProcessLevelUser);
+        context.setProcessLevel(idleLevel);
         tickIfWanted();
 
         const float* left = outputs[0];
@@ -231,6 +259,7 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     plugin.dispatch(effStopProcess);
     plugin.dispatch(effMainsChanged, 0, 0);
     context.setTimeInfo(stopped);
+    context.setProcessLevel(kProcessLevelUser);
     return true;
 }
 

@@ -3,7 +3,9 @@
 // keeps the stereo result. A chosen program is sent as bank select and program change before the render.
 // Events land on their exact frame inside a block; the transport follows the file's tempo map; the plug-in's
 // timer is driven every 0.2 s of rendered audio, and at once when the plug-in asks for a tick, so the result
-// never depends on the wall clock.
+// never depends on the wall clock. Or the render runs as a host's export does: the timer is left to the
+// plug-in's own thread, blocks follow each other as fast as they are rendered, and the host does not say
+// that it renders offline.
 #pragma once
 
 #include "velto-host/host_context.h"
@@ -33,6 +35,10 @@ struct RenderSettings
     int32_t program = -1;
     int32_t bankMsb = -1;
     int32_t bankLsb = -1;
+    // As an export: the host leaves the timer to the plug-in (its context answers no to 'Driv' from before
+    // the load), never ticks it, answers 0 ("not supported") when asked for its process level, and sends a
+    // chosen program with the file's first events, at frame 0, rather than before the render.
+    bool exportLike = false;
 };
 
 /// Audio rendered, with the transport stopped, between a program change and the render itself: the

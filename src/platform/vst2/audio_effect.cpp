@@ -76,7 +76,13 @@ void AudioEffect::attachTimer(platform::PeriodicTimer* timer)
     if (timer_ && audioMaster_ &&
         audioMaster_(nullptr, audioMasterVendorSpecific, kTimerRequestVendor, kTimerRequestDriven, nullptr,
                      0.0f) == 1)
-        timer_->setDriven(true);
+        driveTimer();
+}
+
+void AudioEffect::driveTimer()
+{
+    timer_->setDriven(true);
+    timerDriven_.store(true, std::memory_order_release);
 }
 
 intptr_t AudioEffect::answerTimerRequest(intptr_t request)
@@ -84,7 +90,7 @@ intptr_t AudioEffect::answerTimerRequest(intptr_t request)
     if (!timer_ ||
         (request != kTimerRequestTick && request != kTimerRequestDriven && request != kTimerRequestWanted))
         return 0;
-    timer_->setDriven(true);
+    driveTimer();
     if (request == kTimerRequestWanted && !timer_->tickRequested())
         return 0;
     if (request != kTimerRequestDriven)

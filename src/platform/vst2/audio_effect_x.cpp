@@ -205,6 +205,11 @@ TimeInfo* AudioEffectX::getTimeInfo(int32_t filter)
     return reinterpret_cast<TimeInfo*>(callHost(audioMasterGetTime, 0, filter));
 }
 
+int32_t AudioEffectX::getCurrentProcessLevel()
+{
+    return static_cast<int32_t>(callHost(audioMasterGetCurrentProcessLevel));
+}
+
 bool AudioEffectX::askHostText(int32_t opcode, char* text)
 {
     if (!text)

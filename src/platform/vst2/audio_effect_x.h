@@ -52,6 +52,8 @@ public:
     void wantEvents(int32_t filter = 1);
     /// The host's transport for the current block, or null; filter is the mask of fields wanted. [audio]
     TimeInfo* getTimeInfo(int32_t filter);
+    /// What the host says of the calling thread (ProcessLevel); 0 when it does not say. [any]
+    int32_t getCurrentProcessLevel();
     /// Fill text (at least 64 bytes) with the host's names; false when the host gives none. [control]
     bool getHostVendorString(char* text);
     bool getHostProductString(char* text);

@@ -1,0 +1,173 @@
+// The events that wait for a MIDI program change: they go in their order once it is answered; those that
+// waited keep their spacing until an event that did not wait falls due, which goes at its own time; and a
+// full ring never loses an ending.
+#include "plugin/waiting_events.h"
+
+#include "support/case_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int64_t kLimit = 44100; // a second at 44.1 kHz
+
+WaitingEvent note(int32_t key, int64_t time, uint32_t changes = 1, int32_t channel = 0,
+                  int32_t velocity = 100)
+{
+    return {key, velocity, channel, -1, changes, time};
+}
+WaitingEvent noteOff(int32_t key, int64_t time, uint32_t changes = 1, int32_t channel = 0)
+{
+    return note(key, time, changes, channel, 0);
+}
+WaitingEvent pedal(bool down, int64_t time, uint32_t changes = 1, int32_t channel = 0)
+{
+    return {-1, 0, channel, down ? 1 : 0, changes, time};
+}
+
+/// What went, in order: "key@when" for a note (a negative key for a note-off), "off/ch" for every note off,
+/// "pedal=v/ch" for the pedal.
+struct Log
+{
+    std::vector<std::string> entries;
+
+    void release(WaitingEvents& events, uint32_t answered, int64_t now)
+    {
+        events.release(answered, now, kLimit,
+                       [&](const WaitingEvent& e)
+                       {
+                           if (e.pedal >= 0)
+                               entries.push_back("pedal=" + std::to_string(e.pedal) + "/" +
+                                                 std::to_string(e.channel));
+                           else if (e.note < 0)
+                               entries.push_back("off/" + std::to_string(e.channel));
+                           else
+                               entries.push_back(std::to_string(e.velocity > 0 ? e.note : -e.note) + "@" +
+                                                 std::to_string(now));
+                       });
+    }
+};
+
+TEST(WaitingEvents, WaitedEventsKeepTheirSpacingUntilAnEventThatDidNotWaitFallsDue)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<WaitingEvent> waited; // pushed before the answer, all for change 1
+        std::vector<WaitingEvent> later;  // pushed after the answer, answered already
+        std::vector<int64_t> times;       // the sub-blocks released, the answer at the first
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"spacing kept while nothing else comes",
+         {note(60, 10), noteOff(60, 300), note(64, 400)},
+         {},
+         {2000, 2100, 2290, 2390},
+         {"60@2000", "-60@2290", "64@2390"}},
+        {"a later event takes what waited before it and goes at its own time",
+         {note(60, 10), noteOff(60, 300), note(64, 400)},
+         {note(67, 2100, 0)},
+         {2000, 2100, 2200},
+         {"60@2000", "-60@2100", "64@2100", "67@2100"}},
+        {"later events all go at their own time once the waited ones are gone",
+         {note(60, 1990)},
+         {noteOff(60, 2062, 0), note(55, 2125, 0), noteOff(55, 2187, 0)},
+         {2000, 2062, 2125, 2187},
+         {"60@2000", "-60@2062", "55@2125", "-55@2187"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        WaitingEvents events;
+        Log log;
+        for (const WaitingEvent& e : c.waited)
+            events.push(e);
+        log.release(events, 0, 1000); // the change is not answered yet: everything is held
+        EXPECT_TRUE(log.entries.empty());
+        EXPECT_TRUE(events.firstWaitsForProgram(0));
+        std::size_t next = 0;
+        for (int64_t now : c.times)
+        {
+            for (; next < c.later.size() && c.later[next].time <= now; ++next)
+                events.push(c.later[next]);
+            log.release(events, 1, now);
+        }
+        EXPECT_EQ(log.entries, c.expected);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST(WaitingEvents, EventsOfALaterChangeWaitForItAndAFirstThatNeverComesForTheLimit)
+{
+    WaitingEvents events;
+    Log log;
+    events.push(note(60, 0, 1));
+    events.push(note(62, 10, 2));
+    log.release(events, 1, 100);
+    EXPECT_EQ(log.entries, std::vector<std::string>{"60@100"}) << "the second waits for change 2";
+    EXPECT_TRUE(events.firstWaitsForProgram(1));
+    log.release(events, 1, 10 + kLimit - 1);
+    EXPECT_EQ(log.entries.size(), 1u);
+    log.release(events, 1, 10 + kLimit);
+    EXPECT_EQ(log.entries.back(), "62@" + std::to_string(10 + kLimit)) << "after waiting the limit";
+}
+
+TEST(WaitingEvents, AFullRingDropsNoteOnsButKeepsEveryEndingForAfterIt)
+{
+    WaitingEvents events;
+    int64_t time = 0;
+    for (int32_t i = 0; i < WaitingEvents::kSlots; ++i)
+        events.push(note(i % 128, time++));
+    EXPECT_EQ(events.size(), WaitingEvents::kSlots - WaitingEvents::kEndReserve)
+        << "note-ons leave the reserve";
+    for (int32_t i = 0; events.size() < WaitingEvents::kSlots; ++i)
+        events.push(noteOff(i % 128, time++));
+    // A panic on three channels once the ring is full: its note-offs and pedal-ups find no room.
+    for (int32_t channel : {3, 9, 15})
+    {
+        events.push(noteOff(40, time++, 1, channel));
+        events.push(note(41, time++, 1, channel));
+        events.push(pedal(true, time++, 1, channel));
+        events.push(pedal(false, time++, 1, channel));
+    }
+    events.push(pedal(true, time++, 1, 5)); // a pedal pressed, and never let go among the lost events
+    events.push(note(70, time++, 1, 7));    // a note-on alone is dropped
+    EXPECT_EQ(events.size(), WaitingEvents::kSlots);
+
+    Log log;
+    log.release(events, 1, time);
+    ASSERT_EQ(log.entries.size(), static_cast<std::size_t>(WaitingEvents::kSlots) + 7);
+    const std::vector<std::string> tail(log.entries.end() - 7, log.entries.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"off/3", "off/9", "off/15", "pedal=0/3", "pedal=1/5",
+                                              "pedal=0/9", "pedal=0/15"}));
+    EXPECT_TRUE(events.empty());
+
+    // Once played out, the ring takes events again.
+    events.push(note(60, time, 1));
+    EXPECT_EQ(events.size(), 1);
+}
+
+TEST(WaitingEvents, EventsThatComeWhileTheOverflowWaitsGoBehindIt)
+{
+    WaitingEvents events;
+    for (int32_t i = 0; i < WaitingEvents::kSlots; ++i)
+        events.push(noteOff(i % 128, i));
+    events.push(noteOff(10, 2000, 1, 2)); // overflows
+    events.push(pedal(false, 2001, 1, 2));
+    events.push(note(60, 2002, 1, 2)); // behind an overflow: dropped, so it cannot start before the endings
+    EXPECT_FALSE(events.empty());
+    Log log;
+    log.release(events, 1, 3000);
+    const std::vector<std::string> tail(log.entries.end() - 2, log.entries.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"off/2", "pedal=0/2"}));
+    EXPECT_TRUE(events.empty());
+}
+
+} // namespace
+} // namespace velto
