@@ -591,6 +591,8 @@ CMouseEventResult CComposant2D::onMouseUp(CPoint& where, const CButtonState& but
         square_.right = where.x;
         square_.bottom = where.y;
         squareActive_ = 0;
+        // The outline goes with the square: the pad is drawn again now, as no value it shows may change.
+        setDirty(true);
     }
     else
     {

@@ -157,6 +157,24 @@ TEST_F(Pad, ASquareSelectsTheElementsInsideItAndTheNextPressMovesThemTogether)
     EXPECT_EQ(pad->selectionCount(), 0);
 }
 
+TEST_F(Pad, ASquaresOutlineShowsWhileItIsDrawnAndGoesAtItsRelease)
+{
+    add(kStickX1, kStickY);
+    idle();
+    // The square's left side, where the empty pad shows before the press.
+    constexpr CCoord kSideX = kLeft + 20;
+    constexpr CCoord kSideY = kTop + 50;
+    const uint32_t empty = window.pixel(kSideX, kSideY);
+    window.mouseDown(kSideX, kTop + 80);
+    window.mouseMove(kSideX, kTop + 20, kLButton); // straight up, as wide as nothing: selects nothing
+    idle();
+    EXPECT_NE(window.pixel(kSideX, kSideY), empty) << "the outline while the button is held";
+    window.mouseUp(kSideX, kTop + 20);
+    idle();
+    EXPECT_EQ(pad->selectionCount(), 0);
+    EXPECT_EQ(window.pixel(kSideX, kSideY), empty) << "no outline once released";
+}
+
 TEST_F(Pad, TheZParameterPicksTheSubPicture)
 {
     struct Case

@@ -1,20 +1,26 @@
 // Velto's editor in a real X11 window (under the X server the test command starts): opened through the
-// host's request inside a parent window, clicked with XTest, idled through the host's request.
+// host's request inside a parent window, clicked and dragged with XTest, idled through the host's request.
 #include "controls/dual_knob.h"
+#include "controls/modulation_pad.h"
+#include "controls/parameter_indices.h"
 #include "controls/rotary_knob.h"
 #include "controls/two_state_switch.h"
 #include "editor/editor_fixture.h"
 #include "editor/velto_interface_gui.h"
+#include "plugin/plugin_audio.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
 // After the test framework: the X headers define names it uses.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +336,167 @@ TEST_F(VeltoEditorX11, TheNameBoxKeepsItsKeysAndSavesOnlyOnReturn)
     clickAt(448, 15);                                                          // the logo: no control
     pressKey(XK_space);
     EXPECT_EQ(hostKeys(), std::vector<std::string>{"space"});
+    request(vst2::effEditClose);
+}
+
+// The joystick pad over the bundle's own pictures, dragged with real pointer events on the modulation page:
+// the handle and the sound's stick follow the pointer while the button is held, and after the release the
+// stick springs back and the pad looks as it did before the press, whether the press took the handle or drew
+// a selection square on the empty pad.
+class JoystickPadX11 : public VeltoEditorX11
+{
+protected:
+    static constexpr int kModulationTabX = 582;
+    static constexpr int kModulationTabY = 48;
+    static constexpr int kStep = 5; // pixels the pointer moves at a time
+    static constexpr int kRise = 30;
+    static constexpr int32_t kStickUp = 1; // the engine's output of the upper half of the vertical stick
+
+    void SetUp() override
+    {
+        VeltoEditorX11::SetUp();
+        if (IsSkipped())
+            return;
+        gui::setResourceFolderOverride(std::string(velto::build::kBundleDir) + "/Resources");
+    }
+
+    /// The pad's pixels as the X server shows them, 0xRRGGBB.
+    std::vector<uint32_t> padPicture()
+    {
+        XSync(display_, False);
+        int rootX = 0;
+        int rootY = 0;
+        Window child;
+        XTranslateCoordinates(display_, parent_, DefaultRootWindow(display_), static_cast<int>(padArea_.left),
+                              static_cast<int>(padArea_.top), &rootX, &rootY, &child);
+        const auto width = static_cast<unsigned>(padArea_.getWidth());
+        const auto height = static_cast<unsigned>(padArea_.getHeight());
+        XImage* image =
+            XGetImage(display_, DefaultRootWindow(display_), rootX, rootY, width, height, AllPlanes, ZPixmap);
+        std::vector<uint32_t> pixels;
+        if (!image)
+            return pixels;
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                pixels.push_back(static_cast<uint32_t>(
+                    XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xffffffu));
+        XDestroyImage(image);
+        return pixels;
+    }
+    /// One host idle and one block of sound.
+    void step()
+    {
+        idle();
+        renderOutput(*plugin_, 512);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    /// Idles and plays until condition holds; false when it still does not after the hang guard.
+    template <class Condition> bool stepUntil(Condition condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + kHangGuard;
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            step();
+        }
+        return true;
+    }
+    float stick() { return plugin_->getParameter(kParamStickVertical); }
+    float stickHeard() { return plugin_->engine().stickOutput(kStickUp)[0]; }
+
+    CComposant2D* pad_ = nullptr;
+    CRect padArea_; // in the window
+};
+
+TEST_F(JoystickPadX11, TheStickFollowsADragAndSpringsBackAfterTheRelease)
+{
+    ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+    idleFor(100);
+    clickAt(kModulationTabX, kModulationTabY);
+    ASSERT_TRUE(editor_->panelShown(EditorPanel::Modulation));
+    CViewContainer* page = editor_->panel(EditorPanel::Modulation);
+    for (int32_t i = 0; i < page->getNbViews(); ++i)
+        if (auto* pad = dynamic_cast<CComposant2D*>(page->getView(i));
+            pad && pad->getTag() == kParamStickControl)
+            pad_ = pad;
+    ASSERT_NE(pad_, nullptr);
+    const CRect padSize = pad_->getViewSize();
+    CPoint padOrigin = padSize.getTopLeft();
+    pad_->localToFrame(padOrigin);
+    padArea_ =
+        CRect(padOrigin.x, padOrigin.y, padOrigin.x + padSize.getWidth(), padOrigin.y + padSize.getHeight());
+    ASSERT_NE(plugin_->engine().GetStructureSortie(kStickUp, 0), nullptr); // the sound takes the stick
+
+    // The pad at rest, once two pictures a while apart agree.
+    std::vector<uint32_t> rest;
+    ASSERT_TRUE(stepUntil(
+        [&]
+        {
+            std::vector<uint32_t> now = padPicture();
+            idleFor(100);
+            const bool same = !now.empty() && now == padPicture();
+            rest = std::move(now);
+            return same;
+        }));
+    ASSERT_EQ(stick(), 0.5f);
+    const CRect restHandle = pad_->hitRect(0);
+
+    struct Case
+    {
+        const char* press;
+        bool onHandle; // else on the middle of the pad, where no element lies: a selection square
+    };
+    const Case cases[] = {{"on the handle", true}, {"on the empty pad", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.press);
+        CPoint at =
+            c.onHandle ? restHandle.getCenter() : CPoint(padSize.getWidth() / 2, padSize.getHeight() / 2);
+        at.offset(padOrigin.x, padOrigin.y);
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        pointerTo(x, y);
+        idleFor(600); // no double click with the last case's press
+        button(1, true);
+        idleFor(50);
+        for (int rise = kStep; rise <= kRise; rise += kStep)
+        {
+            pointerTo(x, y - rise);
+            idleFor(30);
+        }
+
+        // Held: the handle and the stick follow the pointer; a square's outline shows where it was drawn.
+        ASSERT_TRUE(stepUntil([&] { return padPicture() != rest && (!c.onHandle || stickHeard() > 0.5f); }));
+        EXPECT_TRUE(plugin_->stickHeld());
+        if (c.onHandle)
+        {
+            EXPECT_EQ(pad_->hitRect(0).top, restHandle.top - kRise);
+            EXPECT_GT(stick(), 0.75f);
+        }
+        else
+        {
+            EXPECT_EQ(pad_->hitRect(0), restHandle);
+            EXPECT_EQ(stick(), 0.5f);
+            EXPECT_EQ(stickHeard(), 0.0f);
+        }
+
+        // Released: the stick springs back to its very centre, the sound follows, the stick is let go, and
+        // the pad shows its rest picture again.
+        button(1, false);
+        const bool back = stepUntil(
+            [&] {
+                return stick() == 0.5f && !plugin_->stickHeld() && stickHeard() == 0.0f &&
+                       padPicture() == rest;
+            });
+        EXPECT_TRUE(back) << "all of it within the hang guard";
+        EXPECT_EQ(stick(), 0.5f);
+        EXPECT_FALSE(plugin_->stickHeld());
+        EXPECT_EQ(stickHeard(), 0.0f);
+        EXPECT_EQ(pad_->hitRect(0), restHandle);
+        EXPECT_TRUE(padPicture() == rest) << "the pad looks as it did before the press";
+    }
+    plugin_->engine().LibereStructureSortie(kStickUp, 0);
     request(vst2::effEditClose);
 }
 
