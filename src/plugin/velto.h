@@ -327,6 +327,8 @@ public:
     /// Events that came after a MIDI program change and wait for the engine to play its program. [audio]
     /// (tests read it between calls)
     int32_t waitingEvents() const { return waitingEvents_.size(); }
+    /// Times the audio thread has waited for the timer's work on a program change. [any]
+    uint32_t timerWaits() const { return timerWaits_.load(std::memory_order_relaxed); }
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
     /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
@@ -540,10 +542,11 @@ private:
     std::atomic<bool> paceRestart_{true};   // a resume asks the audio thread to start the pace anew
     std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
     std::atomic<uint32_t> ticksEnded_{0};
-    uint32_t waitChange_ = 0; // [audio] the program change that waitSpent_ counts for
-    double waitSpent_ = 0.0;  // [audio] seconds waited for it
-    bool loadFaded_ = false;  // [control] that load started a fade, to be heard after
-    uint32_t reprograms_ = 0; // [control] full reprogrammings ended
+    uint32_t waitChange_ = 0;             // [audio] the program change that waitSpent_ counts for
+    double waitSpent_ = 0.0;              // [audio] seconds waited for it
+    std::atomic<uint32_t> timerWaits_{0}; // written by the audio thread
+    bool loadFaded_ = false;              // [control] that load started a fade, to be heard after
+    uint32_t reprograms_ = 0;             // [control] full reprogrammings ended
     uint32_t reprogramsAtLoad_ = 0;
     std::atomic<int32_t> BanqueMidiLSB{0};
     std::atomic<int32_t> BanqueMidiMSB{0};

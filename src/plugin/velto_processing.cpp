@@ -289,6 +289,7 @@ void CVelto::waitForTimer(std::optional<CAlgoVarn::AudioSession>& session, int64
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(allowance));
     // The engine is let go meanwhile, so that no control call that needs it keeps the timer from its work.
     session.reset();
+    timerWaits_.fetch_add(1, std::memory_order_relaxed);
     do
     {
         // A tick that begins after the request sees what it asks for.
