@@ -285,6 +285,10 @@ public:
     int32_t IsSEMAffected(int32_t voice);
     /// 1 when the note is held on the keyboard, as the last hold of the engine left it. [any]
     int32_t IsNoteActive(int32_t note) const noexcept;
+    /// Some voice's first envelope was alive in the last frame (a note held or releasing), heard or not: a
+    /// gate or a filter may keep it quiet for now, but it may still sound. [audio] (the caller holds the
+    /// engine)
+    bool voicesAlive() const noexcept;
 
     // Read access for tests. [control]
     int32_t polyphony() const;

@@ -230,6 +230,14 @@ int32_t CAlgoVarn::IsNoteActive(int32_t note) const noexcept
     return (word >> (note % 32)) & 1u;
 }
 
+bool CAlgoVarn::voicesAlive() const noexcept
+{
+    if (!pret)
+        return false;
+    return std::any_of(parts_->voices.begin(), parts_->voices.end(),
+                       [](const CSem& voice) { return voice.enveloppeVivante != 0; });
+}
+
 int32_t CAlgoVarn::polyphony() const
 {
     const std::lock_guard<std::recursive_mutex> guard(engineLock_);

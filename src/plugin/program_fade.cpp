@@ -44,8 +44,8 @@ void ProgramFade::start(float sampleRate) noexcept
     FonduEnCours.store(1, std::memory_order_seq_cst);
 }
 
-bool ProgramFade::apply(float* left, float* right, int32_t n, bool notesWait, void (*beforePublish)(void*),
-                        void* context) noexcept
+bool ProgramFade::apply(float* left, float* right, int32_t n, bool cutWhenSilent,
+                        void (*beforePublish)(void*), void* context) noexcept
 {
     if (!FonduEnCours.load(std::memory_order_acquire))
         return false;
@@ -66,7 +66,7 @@ bool ProgramFade::apply(float* left, float* right, int32_t n, bool notesWait, vo
     // the length-th sample on: summing the step sample by sample drifts by a sample at some rates (48 kHz).
     bool fadeOutEnded = false;
     bool fadeInEnded = false;
-    if (out_ > 0.0f && notesWait && isSilent(left, right, n))
+    if (out_ > 0.0f && cutWhenSilent && isSilent(left, right, n))
     {
         // Nothing sounds that the ramp could soften, and notes wait for the program: the fade-out ends here.
         out_ = 0.0f;

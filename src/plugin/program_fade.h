@@ -28,17 +28,17 @@ public:
 
     /// After the engine has written a sub-block: fade out, hold silence while the fade-out has ended and the
     /// engine waits for its reprogramming, or fade in. right may be null. Nothing while no fade runs.
-    /// While notes wait for the new program (notesWait), a fade-out ends at the first sub-block that is
-    /// already silent (nothing is left to soften), and when the output stays silent until the
-    /// reprogramming, no fade-in follows: the engine starts afresh from silence, and the notes keep their
-    /// attack. true when the fade-out ended here. [audio]
-    bool apply(float* left, float* right, int32_t n, bool notesWait = false) noexcept
+    /// When notes wait for the new program and nothing can sound before it (cutWhenSilent), a fade-out ends
+    /// at the first sub-block that is already silent (nothing is left to soften), and when the output stays
+    /// silent until the reprogramming, no fade-in follows: the engine starts afresh from silence, and the
+    /// notes keep their attack. true when the fade-out ended here. [audio]
+    bool apply(float* left, float* right, int32_t n, bool cutWhenSilent = false) noexcept
     {
-        return apply(left, right, n, notesWait, nullptr, nullptr);
+        return apply(left, right, n, cutWhenSilent, nullptr, nullptr);
     }
     /// apply, calling beforePublish(context) once the sub-block is scaled and before the ramp's new state is
     /// published, so that tests can place a start exactly there. [audio]
-    bool apply(float* left, float* right, int32_t n, bool notesWait, void (*beforePublish)(void*),
+    bool apply(float* left, float* right, int32_t n, bool cutWhenSilent, void (*beforePublish)(void*),
                void* context) noexcept;
 
     /// A fade started since the last sub-block, or the running one still fades out: the audio must play on

@@ -138,10 +138,13 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
             Algo.Replace(inL, inR, outL, outR, length, nIn, nOut);
+            // While notes wait for the program, a fade-out over silence ends at once, unless a voice is still
+            // alive: a gated or filtered note, or one whose release the program's all-notes-off is starting,
+            // may sound again before the reprogramming restarts the voices.
+            const bool cutWhenSilent = !waitingEvents_.empty() && !Algo.voicesAlive();
             // The fade-out has ended and the engine awaits its reprogramming: while a MIDI program change
             // waits for it too, the timer is asked to come now rather than at its next tick.
-            if (Fondu.apply(outL, outR, length, !waitingEvents_.empty()) && received != answeredAtBlock_ &&
-                TimerIdle)
+            if (Fondu.apply(outL, outR, length, cutWhenSilent) && received != answeredAtBlock_ && TimerIdle)
                 TimerIdle->requestTick();
         });
     engineHeld_ = false;
