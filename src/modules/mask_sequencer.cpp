@@ -183,11 +183,12 @@ void CLeMasque::SetMask(int32_t mode, int32_t beats, int32_t bars) noexcept
 
 void CLeMasque::placeLocators() noexcept
 {
-    // Intended: a disabled locator keeps the sample positions it had when it was last set or enabled; mode 1
-    // still reads its start.
+    // Disabled locators too: a window of mode 1 ends at the next locator's start, enabled or not, so that
+    // start follows the loop length like every other; left where an earlier tempo or loop length placed it,
+    // the window would end off its step. A locator never set keeps the place Init gave it.
     for (size_t j = 0; j < kNbrLocators; ++j)
     {
-        if (LocatorOn[j] == 0)
+        if (LocatorOn[j] == 0 && DebutLocator[j] == kUnsetFraction && FinLocator[j] == kUnsetFraction)
             continue;
         DebutLocatorEch[j] = DebutLocator[j] * LongueurBoucle;
         FinLocatorEch[j] = FinLocator[j] * LongueurBoucle;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -632,23 +633,34 @@ TEST(MaskSequencer, SetMaskStretchesTheLoopAndMovesEnabledLocators)
     }
 }
 
-TEST(MaskSequencer, DisabledLocatorKeepsItsSamplePositionsWhenTheLoopChanges)
+TEST(MaskSequencer, DisabledLocatorFollowsTheLoopLength)
 {
-    // Locator 2 is placed on a 2000-sample loop, then disabled; the loop doubles. In mode 1 locator 0's
-    // window runs from 1000 to locator 1's start (2000), and locator 1's from its end (3000) across the loop
-    // point to locator 2's old start (1800).
-    Rig rig;
-    twoLocatorsModeOne(rig.mask, 1);
-    rig.mask.SetLocator(2, 0, 0.9f, 0.95f, 0.3f, 0.0f);
-    rig.mask.SetMask(1, 4, 2);
-    rig.start();
-    const Recording rec = rig.record(1000);
-    const std::vector<float>& level = rec.samples[CLeMasque::kSortieNiveau1];
-    EXPECT_EQ(level[499], 0.2f);  // position 500
-    EXPECT_EQ(level[1899], 0.1f); // position 1900
-    EXPECT_EQ(level[1999], 0.0f); // position 2000
-    EXPECT_EQ(level[3499], 0.2f); // position 3500
-    EXPECT_EQ(rec.samples[CLeMasque::kSortieBoucle][3999], 1.0f);
+    // Locator 2 is placed on a 2000-sample loop, then disabled; the loop doubles, by a second bar or by half
+    // the tempo. In mode 1 locator 0's window runs from 1000 to locator 1's start (2000), and locator 1's
+    // from its end (3000) to locator 2's start at its fraction of the new loop (3600), not where the old loop
+    // had it (1800): the window ends on its step whatever the loop was when the locator was last set.
+    const std::pair<const char*, std::function<void(CLeMasque&)>> changes[] = {
+        {"a second bar", [](CLeMasque& m) { m.SetMask(1, 4, 2); }},
+        {"half the tempo", [](CLeMasque& m) { m.SetRate(1.0f, 1.0, 0.0f, 0); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE(name);
+        Rig rig;
+        twoLocatorsModeOne(rig.mask, 1);
+        rig.mask.SetLocator(2, 0, 0.9f, 0.95f, 0.3f, 0.0f);
+        change(rig.mask);
+        rig.start();
+        const Recording rec = rig.record(1000);
+        const std::vector<float>& level = rec.samples[CLeMasque::kSortieNiveau1];
+        EXPECT_EQ(level[499], 0.0f);  // position 500
+        EXPECT_EQ(level[1899], 0.1f); // position 1900
+        EXPECT_EQ(level[1999], 0.0f); // position 2000
+        EXPECT_EQ(level[3499], 0.2f); // position 3500
+        EXPECT_EQ(level[3598], 0.2f); // position 3599
+        EXPECT_EQ(level[3599], 0.0f); // position 3600
+        EXPECT_EQ(rec.samples[CLeMasque::kSortieBoucle][3999], 1.0f);
+    }
 }
 
 // Measures a smoothing time in ms (at one sample per ms) from the distance left after `samples` samples.

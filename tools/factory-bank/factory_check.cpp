@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <tuple>
 
@@ -80,6 +82,30 @@ std::string field(const std::string& info, const std::string& key)
         return {};
     const auto from = at + start.size();
     return info.substr(from, info.find('#', from) - from);
+}
+
+// Whether a program body routes one of the mask sequencer's two levels (matrix sources 17 and 18) in any
+// slot of any layer: a "!SOURCEn_MODULATION#layer#value#" entry with one of them as its value.
+bool routesMaskLevel(const std::string& body)
+{
+    constexpr double kMaskLevelSources[] = {17.0, 18.0};
+    const std::string slot = "_MODULATION#";
+    std::istringstream lines(body);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const auto key = line.find(slot);
+        if (line.rfind("!SOURCE", 0) != 0 || key == std::string::npos)
+            continue;
+        const auto value = line.find('#', key + slot.size());
+        if (value == std::string::npos)
+            continue;
+        const double source = std::strtod(line.c_str() + value + 1, nullptr);
+        if (std::find(std::begin(kMaskLevelSources), std::end(kMaskLevelSources), source) !=
+            std::end(kMaskLevelSources))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> splitTabs(const std::string& line)
@@ -187,7 +213,9 @@ std::vector<FactoryProgram> factoryPrograms(const std::string& folder)
         p.name = field(info, "NOM_PRESET");
         p.type = field(info, "NOM_TYPE");
         p.style = field(info, "NOM_GENRE");
-        p.echoes = readText(folder + base + ".prt").find("!DELAY_ON#1#1.000000e+00#") != std::string::npos;
+        const std::string body = readText(folder + base + ".prt");
+        p.echoes = body.find("!DELAY_ON#1#1.000000e+00#") != std::string::npos;
+        p.sequenced = routesMaskLevel(body);
         programs.push_back(p);
     }
     std::vector<FactoryProgram*> order;

@@ -37,7 +37,8 @@ struct FactoryProgram
 {
     int number = 0;
     std::string name, type, style;
-    bool echoes = false; // its delay is on
+    bool echoes = false;    // its delay is on
+    bool sequenced = false; // the mask sequencer shapes its sound: a matrix slot takes one of its levels
     int msb = 0, lsb = 0, program = 0;
 };
 
