@@ -63,13 +63,13 @@ std::vector<Midi> operator+(std::vector<Midi> a, const std::vector<Midi>& b)
     return a;
 }
 
-/// A fresh instance on the factory library, played block by block as a host plays it: its timer ticks every
-/// 0.2 s of audio and, when timed, as soon as the plug-in asks (velto-host's render does the same), or only
-/// when the test ticks it.
+/// A fresh instance on the factory library, played block by block as a host plays it: when timed, its timer
+/// ticks every 0.2 s of audio and, unless the host keeps to that schedule alone, as soon as the plug-in asks
+/// (velto-host's render does the same); untimed, only when the test ticks it.
 class Player
 {
 public:
-    explicit Player(bool timed = true) : timed_(timed) {}
+    explicit Player(bool timed = true, bool ticksWhenAsked = true) : timed_(timed), asked_(ticksWhenAsked) {}
 
     CVelto& plugin() { return *plugin_; }
 
@@ -163,13 +163,14 @@ public:
 private:
     void askedTick()
     {
-        if (timed_)
+        if (timed_ && asked_)
             dispatch(*plugin_, vst2::effVendorSpecific, vst2::fourCC("Velt"), vst2::fourCC("Want"));
     }
 
     PluginRig rig_{std::string(velto::build::kSourceDir) + "/resources/factory"};
     std::unique_ptr<CVelto> plugin_ = rig_.make();
     bool timed_;
+    bool asked_;
     int64_t rendered_ = 0;
 };
 
@@ -178,6 +179,18 @@ std::vector<Midi> chord(int32_t delta = 0, int channel = 0)
 {
     return {noteOn(48, delta, channel), noteOn(55, delta, channel), noteOn(60, delta, channel),
             noteOn(64, delta, channel)};
+}
+
+/// Plays on to the block that holds `seconds` (counted from the first block kept) and sends events there,
+/// each at its place in that block.
+void playAt(Player& p, double seconds, std::vector<Midi> events)
+{
+    const auto frame = static_cast<int32_t>(std::lround(seconds * kRate));
+    const int32_t blockStart = frame - frame % kBlock;
+    p.play(blockStart - static_cast<int32_t>(p.left.size()));
+    for (Midi& m : events)
+        m.delta = frame - blockStart;
+    p.send(events);
 }
 
 // The chord with the change, or a little after it, against the same chord once the program was picked before:
@@ -323,6 +336,51 @@ TEST(ProgramChange, AFullRoomAndATimerThatNeverComes)
     for (int key = 0; key < 128; ++key)
         ASSERT_FALSE(plugin.engine().IsNoteActive(key)) << "key " << key << " hangs";
     EXPECT_EQ(plugin.programMidiPending(), 1) << "the load still waits for the timer";
+}
+
+// A program change soon after a key-up, while the last note still dies away, or long after: the next note on
+// the new program is as loud as after a pick, whichever host drives the timer. The oscillators start afresh
+// with the program, not in the phase relation the last program's note left them in (Init's second
+// oscillator an octave below the first, Bright Poly Keys' two in unison). Measured over the held second, so
+// that the chorus of Organ Drawbar Keys, which runs free, meets the note at no telling point of its sweep.
+TEST(ProgramChange, TheLevelAfterAChangeDoesNotDependOnWhenItCame)
+{
+    struct Program
+    {
+        const char* name;
+        int msb, lsb, number;
+    };
+    const Program programs[] = {{"Bright Poly Keys", 5, 2, 0}, {"Organ Drawbar Keys", 5, 1, 2}};
+    const double afterKeyUp[] = {0.05, 0.35, 0.9}; // seconds from the key-up to the change
+    constexpr double kKeyUp = 0.6;
+    constexpr double kNote = 2.0; // the later note, held a second
+    for (const Program& program : programs)
+    {
+        SCOPED_TRACE(program.name);
+        Player picked;
+        picked.pick(program.msb, program.lsb, program.number);
+        ASSERT_EQ(picked.programName(), program.name);
+        playAt(picked, kNote, {noteOn(60)});
+        playAt(picked, kNote + 1.0, {noteOff(60)});
+        for (const double after : afterKeyUp)
+            for (const bool whenAsked : {false, true})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "change " << after << " s after the key-up, the timer ticks "
+                             << (whenAsked ? "when asked" : "every 0.2 s"));
+                Player changed(true, whenAsked);
+                playAt(changed, 0.1, {noteOn(60)});
+                playAt(changed, kKeyUp, {noteOff(60)});
+                playAt(changed, kKeyUp + after, programChange(program.msb, program.lsb, program.number));
+                playAt(changed, kNote, {noteOn(60)});
+                playAt(changed, kNote + 1.0, {noteOff(60)});
+                EXPECT_EQ(changed.programName(), program.name);
+                for (const auto channel : {&Player::left, &Player::right})
+                    EXPECT_NEAR(changed.rmsDb(changed.*channel, kNote, kNote + 1.0),
+                                picked.rmsDb(picked.*channel, kNote, kNote + 1.0), 1.0)
+                        << "the later note's level, dBFS";
+            }
+    }
 }
 
 } // namespace
