@@ -692,6 +692,9 @@ void CAlgoVarn::restartLocked() noexcept
     if (pret)
     {
         p.masque.Restart();
+        // The shared map of the oscillators' start phases starts again too, so that the first notes after a
+        // restart start where they start in a freshly loaded instrument, whatever sounded before.
+        COscillateur::resetSharedRandom();
         for (CSem& voice : p.voices)
             voice.Restart();
         p.chorus.Restart();

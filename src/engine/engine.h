@@ -108,9 +108,9 @@ public:
     void SetByPass(int32_t on);
     /// Asks for a restart at the start of the next frame. [control]
     void DemandeRestart();
-    /// Clears the rendering states now; patch and setter states stay, and the output gain stands at its
-    /// target. A voice kept active whose formant filter follows a modulation has its LFOs and formant glides
-    /// run ahead (see warmUpKeptVoices). [control]
+    /// Clears the rendering states now; patch and setter states stay, the output gain stands at its target,
+    /// and the oscillators' shared start-phase map starts again. A voice kept active whose formant filter
+    /// follows a modulation has its LFOs and formant glides run ahead (see warmUpKeptVoices). [control]
     void Restart();
     /// The engine's share of the editor idle: nothing to do. [control]
     void IdleFonction() {}

@@ -132,6 +132,12 @@ void CSem::Restart() noexcept
     // LFOs have run in the frame: a module that reads its modulation as it starts (the formant filter's
     // vowel) would otherwise take the output they had before, or none after a start-up, and glide from it.
     ActivationSEM(0);
+    // The oscillators start a new cycle at their random start phase, as in a voice that has never sounded.
+    // Kept running, they would meet the new program in whatever phase relation the last program's notes left
+    // them: two oscillators an octave apart there, in unison here, would then add or cancel by chance, and a
+    // note's level would depend on how long the last notes had sounded.
+    for (COscillateur& o : oscillateurs_)
+        o.ReInitialisation();
     restartAfterLfos = activitePermanente;
 }
 

@@ -99,8 +99,8 @@ public:
                  const stTable* pow96, const stTable* pow48);
     void ChgtFreq(float sampleRate) noexcept;
     void Fin() noexcept;
-    /// Clears the filters and envelopes; the voice goes idle, or, when it is permanently active, starts again
-    /// at its settings in its next frame, once its LFOs have run.
+    /// Clears the filters and envelopes and starts the oscillators afresh; the voice goes idle, or, when it
+    /// is permanently active, starts again at its settings in its next frame, once its LFOs have run.
     void Restart() noexcept;
     int32_t GetNbrEchTraitement() const noexcept; // [any]
 

@@ -58,7 +58,7 @@ public:
     int32_t Init(float sampleRate, int32_t number, const stTable* sine);
     void ChgtFreq(float sampleRate) noexcept;                            // [control]
     void Fin() noexcept;                                                 // [control]
-    void ReInitialisation() noexcept;                                    // [control]
+    void ReInitialisation() noexcept;                                    // [control; audio, in a restart]
     void Traitement() noexcept;                                          // [audio]
     int32_t OnOff() const noexcept { return users_.inUse; }              // [any]
     void Actif(int32_t active) noexcept;                                 // [control]
@@ -109,7 +109,8 @@ public:
 
     /// Living oscillators of the process. [any]
     static int64_t instanceCount() noexcept;
-    /// Puts the shared drift map back to its load-time value, so that a render can be repeated. [control]
+    /// Puts the shared drift map back to its load-time value: an engine restart does, so that the start
+    /// phases after it never depend on what sounded before; tests do, so that a render can be repeated. [any]
     static void resetSharedRandom() noexcept;
 
 private:

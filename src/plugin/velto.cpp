@@ -124,12 +124,22 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     libraries_->onProgramLoaded = [this]
     {
         NoteOnOff(-1, 0, 0, -1, 0);
+        // The pedal is the player's, not the program's: one held down keeps holding the notes played after
+        // the load until it comes up, so the program loaded (under the store lock) takes it as its sustain
+        // value, which the reprogramming then gives the engine. A pedal that is up leaves the stored value.
+        const bool pedalHeld =
+            pedalDown_.load(std::memory_order_relaxed) && isValidKeyboardBlock(IndexClavier);
+        if (pedalHeld)
+            currentProgram(*ZoneChunk).keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = 1.0f;
         curProgram = -1;
         setProgram(0);
-        // The editor shows the new preset's name and factory look and its menus follow.
+        // The editor shows the new preset's name and factory look and its menus follow, and its pedal switch
+        // what the pedal does.
         if (TableMajGUIParametre)
         {
             (*TableMajGUIParametre)[kPresetNameControl].store(1, std::memory_order_release);
+            if (pedalHeld)
+                (*TableMajGUIParametre)[kSustainControl].store(1, std::memory_order_release);
             MajGUIEnAttente.store(1, std::memory_order_release);
         }
         presetView_->MiseAJourAffichePreset(1);
@@ -546,6 +556,7 @@ int32_t CVelto::playEvent(int32_t note, int32_t velocity, int32_t channel, int32
     if (pedal != kNoPedal)
     {
         const bool down = pedalCountsAsDown(pedal);
+        pedalDown_.store(down, std::memory_order_relaxed);
         storePerformance(kSustainSlot, down ? 1.0f : 0.0f);
         // The editor is not called from this thread: its pedal control is redrawn at the next idle.
         if (TableMajGUIParametre)

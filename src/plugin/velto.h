@@ -594,6 +594,8 @@ private:
     // engine programming.
     std::atomic<uint32_t> parkedMask_{0};
     std::atomic<bool> pedalInverted_{false}; // the inverted-pedal option as last read
+    // The sustain pedal as last played (MIDI or the editor's keyboard) counts as down: a load keeps it held.
+    std::atomic<bool> pedalDown_{false};
     LocatorState Locators;
     float MesurePrecedente = -1.0f;   // the measure choice before its latest store
     int32_t VerrouCopieProgramme = 0; // the copy button has copied during this press

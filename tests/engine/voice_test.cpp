@@ -1,6 +1,7 @@
 // Tests of CSem: life cycle, the frame order, the activity that follows envelope 0, permanent activity,
 // restart, real-time safety and every filter response running through the voice.
 #include "engine/voice.h"
+#include "modules/oscillator.h"
 
 #include "support/allocation_counter.h"
 #include "voice_rig.h"
@@ -207,8 +208,8 @@ TEST(CSem, StopEnveloppesReleasesEveryEnvelope)
     EXPECT_EQ(v.AdsrGetEtat(0), CEnveloppe::kEtatRelease);
 }
 
-// Restart clears the envelopes and filters; oscillators, LFOs and amplifiers keep their state. So the part of
-// the voice that restarts must behave as a fresh one, bit for bit, and the voice must fall silent.
+// Restart clears the envelopes and filters; LFOs and amplifiers keep their state. So the part of the voice
+// that restarts must behave as a fresh one, bit for bit, and the voice must fall silent.
 TEST(CSem, RestartClearsEnvelopesAndSilencesTheVoice)
 {
     VoiceRig used(0.0f);
@@ -247,6 +248,55 @@ TEST(CSem, RestartClearsEnvelopesAndSilencesTheVoice)
             ASSERT_EQ(usedEnv->signal[i], freshEnv->signal[i]) << "frame " << f << " sample " << i;
         ASSERT_TRUE(allFinite(a));
     }
+}
+
+// A restart starts the oscillators afresh too: the next note starts them where a fresh voice's first note
+// does, at the random start phase the shared map gives, and not where the last note left them. Kept running,
+// two oscillators of a voice would meet the next program in whatever phase relation the last program's
+// note had left them.
+TEST(CSem, RestartStartsTheOscillatorsAfresh)
+{
+    constexpr int32_t kSources[] = {0, 6}; // the two oscillators' outputs
+    const auto firstFrames = [&](VoiceRig& rig)
+    {
+        COscillateur::resetSharedRandom();
+        rig.noteOn();
+        std::vector<float> samples;
+        for (int32_t f = 0; f < 4; ++f)
+        {
+            rig.frame();
+            for (const int32_t source : kSources)
+            {
+                const stEchangeAudio* o = rig.voice->RechercheStructureEchange(source);
+                samples.insert(samples.end(), o->signal, o->signal + kFrameLength);
+            }
+        }
+        return samples;
+    };
+    VoiceRig used;
+    used.voice->OscillateurRange(1, 8); // an octave below the first: their phase relation keeps changing
+    used.noteOn();
+    for (int32_t f = 0; f < 37; ++f)
+        used.frame();
+    used.voice->Restart();
+    used.voice->OscillateurRange(1, 9);
+    used.noteOff();
+    used.frame();
+    const std::vector<float> restarted = firstFrames(used);
+    VoiceRig fresh;
+    const std::vector<float> first = firstFrames(fresh);
+    ASSERT_EQ(restarted.size(), first.size());
+    // Only the drift that each oscillator keeps across a restart tells them apart, and a start in another
+    // phase would differ by about as much as the signal itself.
+    double difference = 0.0;
+    double signal = 0.0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+    {
+        difference += std::pow(static_cast<double>(restarted[i]) - first[i], 2.0);
+        signal += std::pow(static_cast<double>(first[i]), 2.0);
+    }
+    ASSERT_GT(signal, 0.0);
+    EXPECT_LT(10.0 * std::log10(difference / signal), -40.0) << "dB from a fresh voice's first note";
 }
 
 TEST(CSem, FramesAndPatchingAllocateNothing)

@@ -4,6 +4,8 @@
 // fit) or fails to come (a timer that never ticks).
 #include "plugin/velto.h"
 
+#include "engine/voice.h"
+#include "modules/oscillator.h"
 #include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "support/build_paths.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -64,13 +67,13 @@ std::vector<Midi> operator+(std::vector<Midi> a, const std::vector<Midi>& b)
     return a;
 }
 
-/// A fresh instance on the factory library, played block by block as a host plays it: its timer ticks every
-/// 0.2 s of audio and, when timed, as soon as the plug-in asks (velto-host's render does the same), or only
-/// when the test ticks it.
+/// A fresh instance on the factory library, played block by block as a host plays it: when timed, its timer
+/// ticks every 0.2 s of audio and, unless the host keeps to that schedule alone, as soon as the plug-in asks
+/// (velto-host's render does the same); untimed, only when the test ticks it.
 class Player
 {
 public:
-    explicit Player(bool timed = true) : timed_(timed) {}
+    explicit Player(bool timed = true, bool ticksWhenAsked = true) : timed_(timed), asked_(ticksWhenAsked) {}
 
     CVelto& plugin() { return *plugin_; }
 
@@ -164,13 +167,24 @@ public:
 private:
     void askedTick()
     {
-        if (timed_)
+        if (timed_ && asked_)
             dispatch(*plugin_, vst2::effVendorSpecific, vst2::fourCC("Velt"), vst2::fourCC("Want"));
     }
 
+    /// The instance, made after the random values that voices and oscillators share across the process are
+    /// put back to where they start (the voices' tuning spread, the oscillators' start phases): two players
+    /// then differ only by what they are played, whatever the tests before them played.
+    static std::unique_ptr<CVelto> fresh(const PluginRig& rig)
+    {
+        CSem::resetSharedRandom();
+        COscillateur::resetSharedRandom();
+        return rig.make();
+    }
+
     PluginRig rig_{std::string(velto::build::kSourceDir) + "/resources/factory"};
-    std::unique_ptr<CVelto> plugin_ = rig_.make();
+    std::unique_ptr<CVelto> plugin_ = fresh(rig_);
     bool timed_;
+    bool asked_;
     int64_t rendered_ = 0;
 };
 
@@ -179,6 +193,18 @@ std::vector<Midi> chord(int32_t delta = 0, int channel = 0)
 {
     return {noteOn(48, delta, channel), noteOn(55, delta, channel), noteOn(60, delta, channel),
             noteOn(64, delta, channel)};
+}
+
+/// Plays on to the block that holds `seconds` (counted from the first block kept) and sends events there,
+/// each at its place in that block.
+void playAt(Player& p, double seconds, std::vector<Midi> events)
+{
+    const auto frame = static_cast<int32_t>(std::lround(seconds * kRate));
+    const int32_t blockStart = frame - frame % kBlock;
+    p.play(blockStart - static_cast<int32_t>(p.left.size()));
+    for (Midi& m : events)
+        m.delta = frame - blockStart;
+    p.send(events);
 }
 
 // The chord with the change, or a little after it, against the same chord once the program was picked before:
@@ -423,6 +449,104 @@ TEST(ProgramChange, APanicThatOverflowsTheWaitingRoomEndsEveryNote)
     for (const auto channel : {&Player::left, &Player::right})
         EXPECT_LT(p.rmsDb(p.*channel, 2.5, 3.0), -80.0)
             << "notes let go after the panic end: the pedal is up";
+}
+
+// A program change soon after a key-up, while the last note still dies away, or long after: the next note on
+// the new program is as loud as after a pick, whichever host drives the timer. The oscillators start afresh
+// with the program, not in the phase relation the last program's note left them in (Init's second
+// oscillator an octave below the first, Bright Poly Keys' two in unison). Organ Drawbar Keys is measured over
+// two held seconds: its chorus runs free and meets the note anywhere in its sweep, which moves the level of a
+// shorter stretch by more than a decibel after a pick too.
+TEST(ProgramChange, TheLevelAfterAChangeDoesNotDependOnWhenItCame)
+{
+    struct Program
+    {
+        const char* name;
+        int msb, lsb, number;
+        double held; // seconds the later note is held and measured
+    };
+    const Program programs[] = {{"Bright Poly Keys", 5, 2, 0, 0.5}, {"Organ Drawbar Keys", 5, 1, 2, 2.0}};
+    const double afterKeyUp[] = {0.05, 0.2, 0.9}; // seconds from the key-up to the change
+    constexpr double kKeyUp = 0.6;
+    constexpr double kNote = 2.0; // the later note
+    for (const Program& program : programs)
+    {
+        SCOPED_TRACE(program.name);
+        const double held = program.held;
+        Player picked;
+        picked.pick(program.msb, program.lsb, program.number);
+        ASSERT_EQ(picked.programName(), program.name);
+        playAt(picked, kNote, {noteOn(60)});
+        playAt(picked, kNote + held, {noteOff(60)});
+        for (const double after : afterKeyUp)
+            for (const bool whenAsked : {false, true})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "change " << after << " s after the key-up, the timer ticks "
+                             << (whenAsked ? "when asked" : "every 0.2 s"));
+                Player changed(true, whenAsked);
+                playAt(changed, 0.1, {noteOn(60)});
+                playAt(changed, kKeyUp, {noteOff(60)});
+                playAt(changed, kKeyUp + after, programChange(program.msb, program.lsb, program.number));
+                playAt(changed, kNote, {noteOn(60)});
+                playAt(changed, kNote + held, {noteOff(60)});
+                EXPECT_EQ(changed.programName(), program.name);
+                for (const auto channel : {&Player::left, &Player::right})
+                    EXPECT_NEAR(changed.rmsDb(changed.*channel, kNote, kNote + held),
+                                picked.rmsDb(picked.*channel, kNote, kNote + held), 1.0)
+                        << "the later note's level, dBFS";
+            }
+    }
+}
+
+// The sustain pedal held when a change comes belongs to the player, not to the program: it holds the notes
+// struck with the change after their keys are up, until it comes up, as it does after a pick. One let go
+// with the change, while the change still waits for its load, lets go of them with their keys.
+TEST(ProgramChange, ThePedalHeldAcrossAChangeHoldsTheNotesAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool upWithTheChange; // else up a second after the keys
+    };
+    const Case cases[] = {{"up_after_the_keys", false}, {"up_while_the_change_waits", true}};
+    constexpr double kPedalDown = 0.4;
+    constexpr double kChange = 0.5; // with the chord
+    constexpr double kKeysUp = 1.5;
+    constexpr double kPedalUp = 2.5;
+    constexpr double kEnd = 3.0;
+    // The keys down, the keys up under the pedal, and the pedal up (the release over by then).
+    const std::pair<double, double> windows[] = {{0.7, 1.4}, {1.7, 2.4}, {2.8, kEnd}};
+    const std::vector<Midi> keysUp = {noteOff(48), noteOff(55), noteOff(60), noteOff(64)};
+    const auto perform = [&](Player& p, const Case& c, const std::vector<Midi>& change)
+    {
+        playAt(p, kPedalDown, {pedal(true)});
+        playAt(p, kChange,
+               change + chord() +
+                   (c.upWithTheChange ? std::vector<Midi>{pedal(false)} : std::vector<Midi>{}));
+        playAt(p, kKeysUp, keysUp);
+        playAt(p, kPedalUp, c.upWithTheChange ? std::vector<Midi>{} : std::vector<Midi>{pedal(false)});
+        playAt(p, kEnd, {});
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        Player changed;
+        perform(changed, c, programChange(5, 2, 0));
+        EXPECT_EQ(changed.programName(), "Bright Poly Keys");
+        Player picked;
+        picked.pick(5, 2, 0);
+        perform(picked, c, {});
+        for (const auto& [from, to] : windows)
+        {
+            const double expected = picked.rmsDb(picked.left, from, to);
+            if (expected < -80.0)
+                EXPECT_LT(changed.rmsDb(changed.left, from, to), -80.0) << from << " to " << to << " s";
+            else
+                EXPECT_NEAR(changed.rmsDb(changed.left, from, to), expected, 1.0)
+                    << from << " to " << to << " s, dBFS";
+        }
+    }
 }
 
 } // namespace
