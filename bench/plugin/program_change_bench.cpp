@@ -1,13 +1,15 @@
-// How long after a MIDI program change the chord struck with it sounds with the new program, in real time: a
-// plug-in on the built bundle whose timer runs on its own thread (the host answers none of its questions),
-// and blocks processed at the pace of the clock, as a host's audio thread does. The chord (C3 G3 C4 E4) comes
-// with bank select and the change at the start of a block, from silence or while another chord sounds (whose
-// fade-out it then waits for). The figure is the audio from the change to the chord's first sample above
-// -60 dBFS after the output fell below -120 dBFS, against the same chord struck with no change (the engine's
-// own latency). Each iteration's delay is its manual time; the counters give the median and the longest, how
-// many times the chord never came, the voices that sounded a tenth of a second after its onset (the fewest
-// and the most over the iterations: four keys of a program that plays one voice a key) and how many times
-// the program then in use was not the one the change asked for.
+// How long after a MIDI program change the chord struck with it sounds with the new program: a plug-in on the
+// built bundle whose timer runs on its own thread (the host answers none of its questions), in real time
+// (blocks processed at the pace of the clock, as a host's audio thread does, after a second of playing) and
+// as an export (blocks as fast as they come). The chord (C3 G3 C4 E4) comes with bank select and the change
+// at the start of a block, from silence or while another chord sounds (whose fade-out it then waits for). The
+// figure is the audio from the change to the chord's first sample above -60 dBFS after the output fell below
+// -120 dBFS, against the same chord struck with no change (the engine's own latency). Each iteration's delay
+// is its manual time; the counters give the median and the longest, how many times the chord never came, the
+// voices that sounded a tenth of a second after its onset (the fewest and the most over the iterations: four
+// keys of a program that plays one voice a key), how many times the program then in use was not the one the
+// change asked for, how many times the audio thread waited for the timer's work (none in real time) and the
+// longest processing call from the change to the chord, in wall-clock time.
 #include "platform/system/folders.h"
 #include "plugin/velto.h"
 #include "support/build_paths.h"
@@ -91,50 +93,79 @@ void chord(CVelto& plugin, bool on)
     send(plugin, messages);
 }
 
-/// Renders at full speed until a whole block is silent (at most kSettleFrames).
-void settle(CVelto& plugin, int32_t block)
+/// Plays blocks of `block` frames, at the pace of the clock when paced, as a host's audio thread calls.
+class Player
 {
-    std::vector<float> left(static_cast<std::size_t>(block)), right(left);
-    float* outputs[2] = {left.data(), right.data()};
-    vst2::Descriptor* d = plugin.getDescriptor();
-    for (int32_t done = 0; done < kSettleFrames; done += block)
+public:
+    Player(CVelto& plugin, int32_t block, bool paced)
+        : plugin_(plugin), block_(block), paced_(paced), left_(static_cast<std::size_t>(block)), right_(left_)
     {
-        d->processReplacing(d, nullptr, outputs, block);
-        const auto loud = [](float v) { return std::fabs(v) >= kSilentLevel; };
-        if (std::none_of(left.begin(), left.end(), loud) && std::none_of(right.begin(), right.end(), loud))
-            return;
     }
-}
 
-/// Blocks of `block` frames, at the pace of the clock when paced; the sample index (from the first of
-/// these blocks) of the first sample above kSoundingLevel that follows a silent one (below kSilentLevel), or
-/// -1.
-long renderUntilSounding(CVelto& plugin, int32_t block, int32_t frames, bool paced)
-{
-    std::vector<float> left(static_cast<std::size_t>(block)), right(left);
-    float* outputs[2] = {left.data(), right.data()};
-    vst2::Descriptor* d = plugin.getDescriptor();
-    const auto period =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block / kRate));
-    Clock::time_point due = Clock::now();
-    bool silent = false;
-    for (long done = 0; done < frames; done += block)
+    /// Renders until a whole block is silent (at most kSettleFrames).
+    void settle()
     {
-        if (paced)
-            std::this_thread::sleep_until(due);
-        due += period;
-        d->processReplacing(d, nullptr, outputs, block);
-        for (int32_t i = 0; paced && i < block; ++i)
+        const auto loud = [](float v) { return std::fabs(v) >= kSilentLevel; };
+        for (int32_t done = 0; done < kSettleFrames; done += block_)
         {
-            const float level = std::max(std::fabs(left[static_cast<std::size_t>(i)]),
-                                         std::fabs(right[static_cast<std::size_t>(i)]));
-            silent = silent || level < kSilentLevel;
-            if (silent && level > kSoundingLevel)
-                return done + i;
+            next();
+            if (std::none_of(left_.begin(), left_.end(), loud) &&
+                std::none_of(right_.begin(), right_.end(), loud))
+                return;
         }
     }
-    return -1;
-}
+
+    void play(int32_t frames)
+    {
+        for (int32_t done = 0; done < frames; done += block_)
+            next();
+    }
+
+    /// The sample index (from the first of these blocks) of the first sample above kSoundingLevel that
+    /// follows a silent one (below kSilentLevel), or -1; the longest call meanwhile goes to longestCall.
+    long untilSounding(int32_t frames)
+    {
+        bool silent = false;
+        for (long done = 0; done < frames; done += block_)
+        {
+            const Clock::time_point start = Clock::now();
+            next();
+            longestCall = std::max(longestCall, std::chrono::duration<double>(Clock::now() - start).count());
+            for (int32_t i = 0; i < block_; ++i)
+            {
+                const float level = std::max(std::fabs(left_[static_cast<std::size_t>(i)]),
+                                             std::fabs(right_[static_cast<std::size_t>(i)]));
+                silent = silent || level < kSilentLevel;
+                if (silent && level > kSoundingLevel)
+                    return done + i;
+            }
+        }
+        return -1;
+    }
+
+    double longestCall = 0.0; // seconds
+
+private:
+    void next()
+    {
+        if (paced_)
+        {
+            std::this_thread::sleep_until(due_);
+            due_ = std::max(due_ + period_, Clock::now());
+        }
+        float* outputs[2] = {left_.data(), right_.data()};
+        vst2::Descriptor* d = plugin_.getDescriptor();
+        d->processReplacing(d, nullptr, outputs, block_);
+    }
+
+    CVelto& plugin_;
+    int32_t block_;
+    bool paced_;
+    std::vector<float> left_, right_;
+    Clock::duration period_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block_ / kRate));
+    Clock::time_point due_ = Clock::now();
+};
 
 /// One case: the chord struck with a change (or without, for the engine's own latency), from silence or over
 /// a chord already sounding.
@@ -146,10 +177,15 @@ std::string programName(CVelto& plugin)
     return name.data();
 }
 
-void chordAfterChange(benchmark::State& state, bool change, bool overSound)
+void chordAfterChange(benchmark::State& state, bool change, bool overSound, bool paced)
 {
     const auto block = static_cast<int32_t>(state.range(0));
     auto plugin = makePlugin();
+    Player player(*plugin, block, paced);
+    // A host in real time has played before the part: a second, so that the plug-in knows its pace.
+    if (paced)
+        player.play(static_cast<int32_t>(kRate));
+    const uint32_t waitsBefore = plugin->timerWaits();
     std::vector<double> delays;
     int never = 0;
     int wrongProgram = 0;
@@ -160,11 +196,11 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound)
     {
         // Silence, then (when asked) a chord sounding with the program in use.
         chord(*plugin, false);
-        settle(*plugin, block);
+        player.settle();
         if (overSound)
         {
             chord(*plugin, true);
-            renderUntilSounding(*plugin, block, static_cast<int32_t>(kRate / 2), false);
+            player.play(static_cast<int32_t>(kRate / 2));
         }
         std::vector<std::array<unsigned char, 3>> messages;
         const Program& asked = kPrograms[next];
@@ -176,13 +212,13 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound)
         for (unsigned char key : kChord)
             messages.push_back({0x90, key, 100});
         send(*plugin, messages);
-        const long onset = renderUntilSounding(*plugin, block, kLongestFrames, true);
+        const long onset = player.untilSounding(kLongestFrames);
         const double seconds = onset >= 0 ? static_cast<double>(onset) / kRate : kLongestFrames / kRate;
         never += onset >= 0 ? 0 : 1;
         delays.push_back(seconds);
         state.SetIterationTime(seconds);
         // What sounds once the chord has spoken: its voices, and the program they play.
-        renderUntilSounding(*plugin, block, kCountAfterFrames, false);
+        player.play(kCountAfterFrames);
         const int32_t voices = plugin->engine().activeVoices();
         fewestVoices = std::min(fewestVoices, voices);
         mostVoices = std::max(mostVoices, voices);
@@ -196,19 +232,29 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound)
     state.counters["voices_fewest"] = fewestVoices;
     state.counters["voices_most"] = mostVoices;
     state.counters["wrong_program"] = wrongProgram;
+    state.counters["audio_waits"] = plugin->timerWaits() - waitsBefore;
+    state.counters["longest_call_ms"] = 1000.0 * player.longestCall;
 }
 
 void ChordFromSilence(benchmark::State& state)
 {
-    chordAfterChange(state, true, false);
+    chordAfterChange(state, true, false, true);
 }
 void ChordOverASoundingChord(benchmark::State& state)
 {
-    chordAfterChange(state, true, true);
+    chordAfterChange(state, true, true, true);
 }
 void ChordWithoutAChange(benchmark::State& state)
 {
-    chordAfterChange(state, false, false);
+    chordAfterChange(state, false, false, true);
+}
+void ExportChordFromSilence(benchmark::State& state)
+{
+    chordAfterChange(state, true, false, false);
+}
+void ExportChordOverASoundingChord(benchmark::State& state)
+{
+    chordAfterChange(state, true, true, false);
 }
 
 BENCHMARK(ChordWithoutAChange)
@@ -224,6 +270,18 @@ BENCHMARK(ChordFromSilence)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ChordOverASoundingChord)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportChordFromSilence)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportChordOverASoundingChord)
     ->Arg(64)
     ->Arg(512)
     ->Iterations(20)
