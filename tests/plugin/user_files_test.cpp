@@ -374,9 +374,10 @@ TEST(UserFiles, AnOptionStillWaitingAtTheCloseIsMergedWhenTheLockIsFree)
     EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
 }
 
-// A close that waited for the lock would take at least a bounded wait of 2 s for each file it had to write,
-// with a holder that never lets go. The closes are compared with the same closes beside a free lock, in turn,
-// so that the machine's load weighs on both alike: what the held lock may add is far less than one such wait.
+// A close only tries the lock, and so takes no longer while another process holds it: the closes are compared
+// with the same closes beside a free lock, in turn, so that the machine's load weighs on both alike. One that
+// waited for the holder, which lets go only after the last close, would hang or take as long as its wait was
+// allowed to, for each file it had to write.
 constexpr double kCloseSlack = 3.0;
 constexpr auto kCloseAllowance = std::chrono::milliseconds(500);
 
