@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ZoneChunk_2_0 zone;
     InitZoneOptions(zone);
     ParamContext context;
-    LectureOptions(zone, context, folder);
+    if (!LectureOptions(zone, context, folder))
+        std::abort(); // nothing merges in this folder: every read is complete
 
     const float options[] = {zone.sustainPedal,
                              zone.incrWheel,
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ZoneChunk_2_0 again;
     InitZoneOptions(again);
     ParamContext againContext;
-    LectureOptions(again, againContext, folder);
+    if (!LectureOptions(again, againContext, folder))
+        std::abort();
     if (again.choixTailleGui != zone.choixTailleGui || again.choixKnobGui != zone.choixKnobGui)
         std::abort();
     return 0;

@@ -292,6 +292,12 @@ bool OptionsWriter::Pending() const
     return changed_.any() || waiting_;
 }
 
+bool OptionsWriter::Noted() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return changed_.any();
+}
+
 int OptionsWriter::Flush(const std::string& userFolder)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -338,10 +344,10 @@ int OptionsWriter::outcome(platform::SharedResult result)
     return result == platform::SharedResult::Written ? 0 : waiting_ ? 1 : -1;
 }
 
-void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder)
+bool LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder)
 {
     OptionsReading reading(zone, context);
-    optionsFile(userFolder).read(reading);
+    return optionsFile(userFolder).read(reading);
 }
 
 } // namespace velto

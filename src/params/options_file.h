@@ -45,6 +45,8 @@ public:
     void Merge(const std::string& userFolder);
     /// Changes noted, or changes of this object that wait in their file.
     bool Pending() const;
+    /// Changes noted that no file holds yet: a read of the file would miss them.
+    bool Noted() const;
 
 private:
     static constexpr std::size_t kCount = kLastOption - kFirstOption + 1;
@@ -62,7 +64,9 @@ private:
 /// Reads the options file of userFolder, then the changes that wait beside it, into the zone's option values
 /// and the mirrors of context. A missing or unreadable file, one that is not a regular file or is far larger
 /// than the format, leaves everything as it was; non-finite numbers and whole numbers outside their option's
-/// choices (0 or 1, 0 to 2 for the skin) are refused. [control]
-void LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder);
+/// choices (0 or 1, 0 to 2 for the skin) are refused. False when merges of other instances kept overtaking
+/// the read while another holder had the folder's lock: the zone may then lack some of the latest changes,
+/// and the caller reads again later (platform::SharedFile::read). [control]
+[[nodiscard]] bool LectureOptions(ZoneChunk_2_0& zone, ParamContext& context, const std::string& userFolder);
 
 } // namespace velto

@@ -159,15 +159,17 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     InitZoneOptions(*ZoneChunk);
     curProgram = 0;
     if (!RepertoireUtilisateur.empty()) // without a user folder there is no options file, not one in the cwd
-        velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
+        optionsReadAgain_.store(!velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur));
 
     libraries_->SetPtrZoneChunk(0.0f);
     ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 1, Contexte);
     libraries_->SetPtrZoneChunk(0.0f);
     UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte);
     libraries_->SetPtrZoneChunk(1.0f);
-    const int userDefaults =
-        UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte);
+    bool defaultsComplete = true;
+    const int userDefaults = UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut,
+                                                                   Contexte, &defaultsComplete);
+    defaultsReadAgain_.store(!defaultsComplete);
 
     // The editor's skin and knob set are those of the options file at creation.
     auto editor = std::make_unique<VeltoEdit>(this, this, Contexte.ChoixTailleGui, Contexte.ChoixKnobGui);
@@ -624,6 +626,10 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
         libraries_->MiseAJourIndexCourant();
         libraries_->LecturePreset(0);
     }
+    else
+    {
+        optionsReadAgain_.store(false); // the state's options stand over the file's, as after any read
+    }
     curProgram = 1;
     std::fill(std::begin(EditionLayer), std::end(EditionLayer), 1);
     std::fill(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), 1);
@@ -672,6 +678,7 @@ void CVelto::timerWork()
         defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut);
     if (!Pret.load(std::memory_order_acquire))
         return;
+    readIncompleteFilesAgain();
     if (Algo.hasRunAway())
         recoverEngine();
     if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel))
@@ -729,6 +736,30 @@ void CVelto::mergeWaitingChanges()
     defaultsWriter_.Merge(RepertoireUtilisateur);
     const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
     libraries_->MergeWaitingMarks();
+}
+
+void CVelto::readIncompleteFilesAgain()
+{
+    if (optionsReadAgain_.load())
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        // An option noted and not in a file yet would be read over with its older value: it waits for its
+        // flush, at the start of a tick.
+        if (!optionsWriter_.Noted())
+            optionsReadAgain_.store(!velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur));
+    }
+    if (defaultsReadAgain_.load())
+    {
+        bool complete = true;
+        UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte, &complete);
+        defaultsReadAgain_.store(!complete);
+    }
+    if (libraries_->marksUnread())
+    {
+        // The marks are read by a rescan, which keeps the lists and the current indices in step with them.
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        libraries_->InitImageDisqueRecherchePreset();
+    }
 }
 
 void CVelto::recoverEngine()

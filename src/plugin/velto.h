@@ -279,8 +279,11 @@ public:
     // MIDI learning is not offered: no parameter qualifies and the panel assigns nothing.
     int32_t TestParametreMidifiable(int32_t) override { return 0; }
     int32_t EcritureOptions() override;
+    /// Reads the options file again: 1 when the read was complete, 0 without a user folder or when it was
+    /// incomplete (the timer then reads again).
     int32_t LectureOptions() override;
     void setParameterAutomatedTexte(int32_t index, char* text) override;
+    /// Reads the defaults file again (UserDefaultFile); an incomplete read is read again by the timer.
     int32_t LectureFichierDefaut() override;
     void EcritureFichierDefaut() override;
     int ChangeGroupePresetSequencer(int group, int spare, int pattern) override;
@@ -389,6 +392,9 @@ private:
     /// Merges the options, defaults and marks that any instance left waiting for the user folder's lock,
     /// when it is free at once. [control]
     void mergeWaitingChanges();
+    /// Reads the options, the defaults and the marks again where their last read was incomplete (merges of
+    /// other instances kept overtaking it while another holder had the user folder's lock). [control]
+    void readIncompleteFilesAgain();
     /// The editor idle's keyboard lights, performance pushes, redraw of marked controls and tempo grid.
     void editorIdleWork();
     /// Hands the preset libraries' reports to the editor's preset menus. [control] editor idle
@@ -521,7 +527,10 @@ private:
     std::string RepertoireUtilisateur; // ends with "/"; empty without a user folder
     OptionsWriter optionsWriter_;      // option changes on their way into the options file
     UserDefaultWriter defaultsWriter_; // stored defaults on their way into the user default-program file
-    std::string RepertoireInstall;     // the factory folder
+    // The last read of the options or of the defaults was incomplete: the timer reads again.
+    std::atomic<bool> optionsReadAgain_{false};
+    std::atomic<bool> defaultsReadAgain_{false};
+    std::string RepertoireInstall; // the factory folder
     std::unique_ptr<platform::PeriodicTimer> TimerIdle;
     std::atomic<int32_t> ProgramMidi{0};
     std::atomic<int32_t> ProgramMidiEnAttente{0};

@@ -62,7 +62,11 @@ void CVelto::EcritureFichierDefaut()
 
 int32_t CVelto::LectureFichierDefaut()
 {
-    return UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte);
+    bool complete = true;
+    const int32_t read =
+        UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte, &complete);
+    defaultsReadAgain_.store(!complete);
+    return read;
 }
 
 int32_t CVelto::EcritureOptions()
@@ -79,8 +83,9 @@ int32_t CVelto::LectureOptions()
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (RepertoireUtilisateur.empty())
         return 0;
-    velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
-    return 1;
+    const bool complete = velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
+    optionsReadAgain_.store(!complete);
+    return complete ? 1 : 0;
 }
 
 void CVelto::setParameterAutomatedTexte(int32_t, char*)

@@ -90,6 +90,12 @@ public:
     {
         return GestionPresetProgramme.marksWaiting() || GestionPresetSequencer.marksWaiting();
     }
+    /// Whether the last read of either library's favourites file was incomplete: a rescan
+    /// (InitImageDisqueRecherchePreset) reads it again (CGestionPreset::InitFavoriPreset).
+    bool marksUnread() const
+    {
+        return GestionPresetProgramme.marksUnread() || GestionPresetSequencer.marksUnread();
+    }
     /// Merges the libraries' own waiting marks when the lock is free.
     void WriteWaitingMarks();
     /// Merges whatever marks wait in either library's folder, any instance's, when the lock is free.

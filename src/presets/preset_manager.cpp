@@ -227,6 +227,7 @@ void CGestionPreset::InitImageDisquePresets()
 {
     MapPresets.clear();
     scanned_ = true;
+    marksUnread_ = false; // a library without presets has no marks to read
     // The folders are listed once: a number with no name in its folder is missing without a try.
     const PresetFolderListing factoryNames(PathFactory);
     const PresetFolderListing userNames(PathUser);

@@ -255,8 +255,11 @@ public:
     /// Merges whatever marks wait in the folder, any instance's, when the lock is free.
     void MergeWaitingMarks();
     bool marksWaiting() const { return marksWaiting_; }
-    /// Reads the favourites file and the marks that wait beside it into the marks of the presets.
+    /// Reads the favourites file and the marks that wait beside it into the marks of the presets. A read
+    /// that merges of other instances kept overtaking while another holder had the folder's lock may lack
+    /// some of the latest marks: marksUnread() tells, until a later scan reads them whole.
     void InitFavoriPreset();
+    bool marksUnread() const { return marksUnread_; }
     void IndiqueModificationDisque();
     /// The texts of the preset last loaded: 0 name, 1 bank, 2 author, 3 project, 4 genre, 5 type, 6 feeling.
     const char* loadedText(int which) const;
@@ -325,7 +328,8 @@ private:
         int mark;
     };
 
-    bool scanned_ = false; // the store has been read from disk at least once
+    bool scanned_ = false;     // the store has been read from disk at least once
+    bool marksUnread_ = false; // the last read of the favourites file was incomplete
     // Presets whose mark this library changed and has not stored yet, by number.
     std::map<int, ChangedMark> changedMarks_;
     bool marksWaiting_ = false; // marks of this library wait in their files for the folder's lock

@@ -223,10 +223,11 @@ void CGestionPreset::MergeWaitingMarks()
 
 void CGestionPreset::InitFavoriPreset()
 {
+    marksUnread_ = false;
     if (!PathUser.empty())
     {
         MarksContent content(typeWord(), nullptr, nullptr);
-        favouritesFile().read(content);
+        marksUnread_ = !favouritesFile().read(content);
         // A mark belongs to the preset it was given to, not to a later one under the same number.
         for (auto& [number, info] : MapPresets)
         {

@@ -111,15 +111,19 @@ private:
 } // namespace
 
 int UserDefaultFile::LectureFichierDefaut(const std::string& userFolder, DefaultPrograms& defaults,
-                                          const ParamContext& context)
+                                          const ParamContext& context, bool* complete)
 {
+    if (complete != nullptr)
+        *complete = true;
     if (userFolder.size() > kMaxFolderLength)
         return 0;
     defaults.InitValeurDefaut();
     if (userFolder.empty())
         return 0;
     DefaultsReading reading(defaults, context);
-    defaultsFile(userFolder).read(reading);
+    const bool whole = defaultsFile(userFolder).read(reading);
+    if (complete != nullptr)
+        *complete = whole;
     return reading.read() ? 1 : 0;
 }
 

@@ -20,9 +20,11 @@ public:
 
     /// Resets the table to the built-in defaults and reads the file, then the changes that wait beside it,
     /// over it; 1 when any of them was read, 0 otherwise (a folder path that is too long leaves the table
-    /// untouched). [control]
+    /// untouched). complete, when given, is set false when merges of other instances kept overtaking the read
+    /// while another holder had the folder's lock: the table may then lack some of the latest changes, and
+    /// the caller reads again later (platform::SharedFile::read); true otherwise. [control]
     static int LectureFichierDefaut(const std::string& userFolder, DefaultPrograms& defaults,
-                                    const ParamContext& context);
+                                    const ParamContext& context, bool* complete = nullptr);
 };
 
 /// The user default-program file's writer of one plug-in object, through platform::SharedFile. A stored

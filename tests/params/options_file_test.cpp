@@ -160,7 +160,7 @@ TEST(OptionsFile, EveryWrittenOptionComesBack)
 
     auto restored = defaultZone();
     ParamContext context;
-    LectureOptions(*restored, context, dir.path());
+    EXPECT_TRUE(LectureOptions(*restored, context, dir.path()));
     zone->choixGroupe1 = 0.0f;
     EXPECT_TRUE(sameZone(*restored, *zone));
     EXPECT_EQ(context.GuiFollowPreset, 0);
@@ -179,7 +179,7 @@ TEST(OptionsFile, IntegerOptionsComeBackAsTheWholeNumberWritten)
     auto restored = defaultZone();
     restored->sustainPedal = 1.0f;
     ParamContext context;
-    LectureOptions(*restored, context, dir.path());
+    EXPECT_TRUE(LectureOptions(*restored, context, dir.path()));
     EXPECT_EQ(restored->sustainPedal, 0.0f);
 }
 
@@ -215,7 +215,7 @@ TEST(OptionsFile, ReaderTakesKeysInAnyOrderAndSkipsOthers)
         writeFile(dir.file("options"), c.content);
         auto zone = defaultZone();
         ParamContext context;
-        LectureOptions(*zone, context, dir.path());
+        EXPECT_TRUE(LectureOptions(*zone, context, dir.path()));
         EXPECT_EQ(zone.get()->*c.field, c.expected) << c.name;
     }
 }
@@ -227,7 +227,7 @@ TEST(OptionsFile, MirrorsFollowTheValuesRead)
                                    "!FREQ_AS_BPM#1#\n!CHOIX_KNOB_GUI#1#\n");
     auto zone = defaultZone();
     ParamContext context;
-    LectureOptions(*zone, context, dir.path());
+    EXPECT_TRUE(LectureOptions(*zone, context, dir.path()));
     EXPECT_EQ(context.ChoixTailleGui, 2);
     EXPECT_EQ(context.GuiFollowPreset, 0);
     EXPECT_EQ(context.OutputLevelFollowPreset, 0);
@@ -267,7 +267,7 @@ TEST(OptionsFile, DamagedFilesLeaveTheDefaults)
         writeFile(dir.file("options"), c.content);
         auto zone = defaultZone();
         ParamContext context;
-        LectureOptions(*zone, context, dir.path());
+        EXPECT_TRUE(LectureOptions(*zone, context, dir.path()));
         EXPECT_TRUE(sameZone(*zone, *defaultZone())) << c.name;
         EXPECT_TRUE(sameContext(context, ParamContext{})) << c.name;
     }
@@ -278,11 +278,11 @@ TEST(OptionsFile, MissingFileOrFolderInItsPlaceLeavesTheDefaults)
     TempDir dir;
     auto zone = defaultZone();
     ParamContext context;
-    LectureOptions(*zone, context, dir.path());
+    EXPECT_TRUE(LectureOptions(*zone, context, dir.path()));
     EXPECT_TRUE(sameZone(*zone, *defaultZone()));
 
     ASSERT_EQ(mkdir(dir.file("options").c_str(), 0700), 0);
-    LectureOptions(*zone, context, dir.path());
+    EXPECT_TRUE(LectureOptions(*zone, context, dir.path()));
     EXPECT_TRUE(sameZone(*zone, *defaultZone()));
     EXPECT_TRUE(sameContext(context, ParamContext{}));
 
@@ -325,7 +325,7 @@ TEST(OptionsFile, NumbersIgnoreTheProcessLocale)
     auto restored = defaultZone();
     ParamContext context;
     writeFile(dir.file("other"), "");
-    LectureOptions(*restored, context, dir.path());
+    EXPECT_TRUE(LectureOptions(*restored, context, dir.path()));
     const std::string text = readFile(dir.file("options"));
     std::setlocale(LC_ALL, previous.c_str());
 

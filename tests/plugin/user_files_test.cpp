@@ -5,6 +5,7 @@
 // close or their process ends; temporary files of a process that died are cleared away.
 #include "plugin/velto.h"
 
+#include "plugin/overtaken_listings.h"
 #include "plugin/plugin_rig.h"
 #include "presets/user_default_file.h"
 #include "support/build_paths.h"
@@ -373,9 +374,10 @@ TEST(UserFiles, AnOptionStillWaitingAtTheCloseIsMergedWhenTheLockIsFree)
     EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
 }
 
-// A close that waited for the lock would take at least a bounded wait of 2 s for each file it had to write,
-// with a holder that never lets go. The closes are compared with the same closes beside a free lock, in turn,
-// so that the machine's load weighs on both alike: what the held lock may add is far less than one such wait.
+// A close only tries the lock, and so takes no longer while another process holds it: the closes are compared
+// with the same closes beside a free lock, in turn, so that the machine's load weighs on both alike. One that
+// waited for the holder, which lets go only after the last close, would hang or take as long as its wait was
+// allowed to, for each file it had to write.
 constexpr double kCloseSlack = 3.0;
 constexpr auto kCloseAllowance = std::chrono::milliseconds(500);
 
@@ -572,6 +574,38 @@ TEST(UserFiles, AProcessThatEndsWithoutClosingLosesNothingStored)
     EXPECT_NE(readFile(rig.userFolder() + "Favorite").find(markLine(1, identifier, 1)), std::string::npos);
     EXPECT_EQ(next->libraries().GestionPresetProgramme.presets().at(1).Favori, 1);
     EXPECT_EQ(waitingFiles(rig.userFolder()), 0);
+}
+
+// Merges of other instances overtake every read of the user files that an instance makes at its start and at
+// its ticks, while another process holds the folder's lock: the instance takes none of those reads as whole.
+// It reads them again at each tick, and the first tick once the reads go through takes every option,
+// default and mark in the folder (here, those that another instance stored after the start).
+TEST(UserFiles, ReadsThatMergesKeptOvertakingAreReadAgainAtTheNextTick)
+{
+    PluginRig rig;
+    fs::create_directories(rig.userFolder() + "Sequencer");
+    std::unique_ptr<CVelto> plugin;
+    {
+        OutsideLockHolder other(rig.userFolder());
+        ASSERT_TRUE(other.held());
+        const test::OvertakenListings overtaken({"options", UserDefaultFile::kFileName, "Favorite"});
+        plugin = rig.make();
+        tick(*plugin, 2);
+    }
+    {
+        auto another = rig.make();
+        another->setParameterAutomated(319, 1.0f); // "Sustain Pedal Opened"
+        another->SetValeurDefaut(9, 0.75f);
+        another->libraries().GestionPresetProgramme.ChangeNomChamp(nullptr, nullptr, nullptr, nullptr,
+                                                                   nullptr, nullptr, nullptr, 1, 1);
+    }
+    CGestionPreset& library = plugin->libraries().GestionPresetProgramme;
+    ASSERT_EQ(plugin->getParameter(319), 0.0f);
+    ASSERT_EQ(library.presets().at(1).Favori, 0);
+    tick(*plugin);
+    EXPECT_EQ(plugin->getParameter(319), 1.0f);
+    EXPECT_EQ(plugin->GetValeurDefaut(9), 0.75f);
+    EXPECT_EQ(library.presets().at(1).Favori, 1);
 }
 
 void makeOld(const std::string& path)

@@ -113,10 +113,11 @@ TEST_F(Marks, AMarkChangedWhileAnotherProcessHoldsTheLockIsWrittenLater)
 
 // A library whose marks still wait at its end does not wait for the lock: it merges them at once when the
 // lock is free by then; otherwise they stay in their waiting file, where the next library to start finds
-// them, and its merge puts them in the file once the holder lets go. An end that waited for a holder that
-// never lets go would take at least a bounded wait of 2 s: the ends with the lock held are timed against the
-// same ends with it free again (which merge and write besides), in turn, so that the machine's load weighs on
-// both alike.
+// them, and its merge puts them in the file once the holder lets go. The end only tries the lock, and so
+// takes no longer with it held: the ends with the lock held are timed against the same ends with it free
+// again (which merge and write besides), in turn, so that the machine's load weighs on both alike. An end
+// that waited for the holder, which lets go only after it, would hang or take as long as its wait was allowed
+// to.
 TEST_F(Marks, MarksStillWaitingAtTheEndAreKept)
 {
     constexpr double kEndSlack = 3.0;

@@ -98,7 +98,7 @@ bool sameLook(const Look& a, const Look& b)
            a.info.st_ctim.tv_nsec == b.info.st_ctim.tv_nsec;
 }
 
-constexpr int kReadTries = 4; // reads of one reader that merges of other instances may each disturb
+constexpr int kReadTries = 4; // reads without the lock, which merges of other instances may each disturb
 
 } // namespace
 
@@ -200,16 +200,23 @@ bool SharedFile::readInto(SharedContent& content, Reading& reading) const
     return undisturbed && sameLook(reading.file, lookAt(path));
 }
 
-void SharedFile::read(SharedContent& content) const
+bool SharedFile::read(SharedContent& content) const
 {
     if (folder_.empty())
-        return; // no folder, no file: never one in the working folder
-    for (int tries = 1;; ++tries)
+        return true; // no folder, no file: never one in the working folder
+    for (int tries = 1; tries <= kReadTries; ++tries)
     {
         Reading reading = listWaiting(std::numeric_limits<std::size_t>::max());
-        if (readInto(content, reading) || tries == kReadTries)
-            return;
+        if (readInto(content, reading))
+            return true;
     }
+    // Merges kept overtaking the reads: under the lock none can run, so one more read takes everything. The
+    // lock is only tried; while another holder has it, the read stays incomplete.
+    const FolderLock lock(folder_);
+    if (!lock.held())
+        return false;
+    Reading reading = listWaiting(std::numeric_limits<std::size_t>::max());
+    return readInto(content, reading);
 }
 
 SharedResult SharedFile::merge(SharedContent& content, Rewrite rewrite) const

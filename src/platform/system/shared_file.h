@@ -6,7 +6,8 @@
 // at a later tick or at its start) reads the file and then the waiting files in the order of their stamps,
 // writes the file whole and removes the waiting files it read. A reader without the lock takes the file
 // and then every waiting file the same way, so it sees every change stored; when a merge ran meanwhile, it
-// reads again.
+// reads again, and when merges keep overtaking it, it reads once more under the lock if that is free at
+// once, or tells its caller that the read is incomplete.
 #pragma once
 
 #include <cstddef>
@@ -66,8 +67,12 @@ public:
 
     /// Reads the file and every waiting change, in the order of their stamps, into content, without the lock
     /// (content may see begin more than once: a merge that took changes meanwhile makes it read again, a
-    /// few times at most). [control]
-    void read(SharedContent& content) const;
+    /// few times at most). When merges overtook every one of these reads, it reads once more under the
+    /// folder's lock if that is free at once. True when content holds every change stored in the folder
+    /// before the read; false when the lock was busy too: content then holds the last read, which may lack
+    /// changes that a merge took into the file after it had read the file, and the caller reads again
+    /// later. [control]
+    [[nodiscard]] bool read(SharedContent& content) const;
 
     /// The waiting changes one merge takes, and one reader holds open at a time.
     static constexpr std::size_t kWaitingPerMerge = 32;

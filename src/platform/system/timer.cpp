@@ -63,9 +63,38 @@ struct PeriodicTimer::State
     bool threadFiring = false; // the own thread is one of them
     std::thread::id timerThread;
     // Outside the mutex: a tick asked for (requestTick), and what wakes the own thread between two ticks. A
-    // release never waits, so any thread may wake it; stop and setDriven release it too.
+    // release never waits, so any thread may wake it; stop and setDriven wake it too. It is released only
+    // for a sleep of the own thread (asleep, set while it sleeps or is about to): the one waker that clears
+    // asleep releases it, once, and the thread takes that release, so nothing is ever left over for it.
     std::atomic<bool> wanted{false};
-    std::counting_semaphore<> nudge{0};
+    std::atomic<bool> asleep{false};
+    std::binary_semaphore nudge{0};
+
+    // Wakes the own thread when it sleeps between two ticks; nothing otherwise. Never waits. [any]
+    void wakeThread() noexcept
+    {
+        if (asleep.exchange(false))
+            nudge.release();
+    }
+
+    // The own thread's sleep until due, or until a waker or a tick asked for. Called with mutex held (by
+    // held) and returns with it held.
+    void sleepUntil(std::unique_lock<std::mutex>& held, Clock::time_point due)
+    {
+        asleep.store(true); // before the look at wanted: a request either sees it or is seen
+        if (!wanted.load())
+        {
+            held.unlock();
+            const bool woken = nudge.try_acquire_until(due);
+            held.lock();
+            if (woken)
+                return;
+        }
+        // Not woken (yet): a waker that cleared asleep meanwhile releases at once, and that release is this
+        // sleep's to take.
+        if (!asleep.exchange(false))
+            nudge.acquire();
+    }
 
     // One tick. Called with mutex held (by held) and returns with it held. While it waits for the
     // control lock it gives up as soon as the run ends (or, on the own thread, the timer becomes
@@ -124,9 +153,7 @@ struct PeriodicTimer::State
             const bool early = wanted.load(std::memory_order_acquire);
             if (!early && Clock::now() < due)
             {
-                held.unlock();
-                nudge.try_acquire_until(due);
-                held.lock();
+                sleepUntil(held, due);
                 continue;
             }
             fire(held, ofRun, true);
@@ -199,7 +226,7 @@ void PeriodicTimer::stop()
         std::unique_lock held(s.mutex);
         s.running = false;
         s.wake.notify_all();
-        s.nudge.release();
+        s.wakeThread();
         // Ticks waiting for the lock give up at once; a callback under way on another thread is
         // waited for, so that none runs after we return.
         const int own = firingOnThisThread(&s);
@@ -220,7 +247,7 @@ void PeriodicTimer::setDriven(bool driven)
     std::unique_lock held(s.mutex);
     s.driven = driven;
     s.wake.notify_all();
-    s.nudge.release();
+    s.wakeThread();
     if (driven && std::this_thread::get_id() != s.timerThread)
         s.wake.wait(held, [&] { return !s.threadFiring; });
 }
@@ -242,8 +269,8 @@ void PeriodicTimer::tick()
 void PeriodicTimer::requestTick() noexcept
 {
     State& s = *state_;
-    if (!s.wanted.exchange(true, std::memory_order_acq_rel))
-        s.nudge.release();
+    if (!s.wanted.exchange(true))
+        s.wakeThread();
 }
 
 bool PeriodicTimer::tickRequested() const noexcept

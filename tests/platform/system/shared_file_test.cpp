@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ SharedResult store(const SharedFile& file, const std::map<std::string, std::stri
 std::map<std::string, std::string> readBack(const SharedFile& file)
 {
     Lines content;
-    file.read(content);
+    EXPECT_TRUE(file.read(content));
     return content.values;
 }
 
@@ -225,14 +226,101 @@ TEST(SharedFile, AReaderHoldsFewFilesOpenAndReadsAgainWhenAMergeOvertakesIt)
 
     WatchedLines quiet(file, 0);
     const int openBefore = WatchedLines::openDescriptors();
-    file.read(quiet);
+    EXPECT_TRUE(file.read(quiet));
     EXPECT_EQ(quiet.values(), every);
     EXPECT_LE(quiet.mostOpen, openBefore + perMerge + 1) << "the waiting files were all held open at once";
 
     WatchedLines overtaken(file, 2);
-    file.read(overtaken);
+    EXPECT_TRUE(file.read(overtaken));
     EXPECT_EQ(readFile(dir.file("shared")), "!A#" + std::to_string(2 * perMerge) + "#\n!B#merged#\n");
     EXPECT_EQ(overtaken.values(), every);
+}
+
+/// Lines whose every read other instances overtake: at the first change a read applies, two merges take the
+/// oldest waiting files, the second of them files this read has yet to open. With holdLock, the instance
+/// that merged then keeps the folder's lock until the reader starts its next read.
+class OvertakenLines final : public platform::SharedContent
+{
+public:
+    OvertakenLines(const SharedFile& file, std::string folder, bool holdLock)
+        : file_(file), folder_(std::move(folder)), holdLock_(holdLock)
+    {
+    }
+    void begin(bool fileRead) override
+    {
+        held_.reset();
+        overtaken_ = false;
+        ++reads;
+        lines_.begin(fileRead);
+    }
+    void apply(std::FILE* file) override
+    {
+        if (!overtaken_)
+        {
+            overtaken_ = true;
+            for (int merges = 0; merges < 2; ++merges)
+            {
+                Lines other;
+                file_.merge(other);
+            }
+            if (holdLock_)
+                held_ = std::make_unique<platform::FolderLock>(folder_);
+        }
+        lines_.apply(file);
+    }
+    bool write(std::FILE*) override { return false; }
+    const std::map<std::string, std::string>& values() const { return lines_.values; }
+
+    int reads = 0;
+
+private:
+    const SharedFile& file_;
+    const std::string folder_;
+    const bool holdLock_;
+    bool overtaken_ = false;
+    std::unique_ptr<platform::FolderLock> held_;
+    Lines lines_;
+};
+
+// Merges overtake a reader on every read it makes without the lock, each time folding into the file changes
+// it has yet to open after it has read the file. It never returns such a picture as whole: it reads once
+// more under the lock, where no merge runs, or, while another instance holds the lock, says that the read
+// is incomplete; the next read, with the lock free, takes every change.
+TEST(SharedFile, AReaderThatMergesKeepOvertakingReadsUnderTheLockOrSaysItIsIncomplete)
+{
+    const int perMerge = static_cast<int>(SharedFile::kWaitingPerMerge);
+    const int count = 40 * perMerge;
+    // Change n sets A and a key of its own, Kn, to n.
+    std::map<std::string, std::string> every{{"A", std::to_string(count)}};
+    for (int n = 1; n <= count; ++n)
+        every[std::string("K").append(std::to_string(n))] = std::to_string(n);
+    for (const bool lockBusy : {false, true})
+    {
+        SCOPED_TRACE(lockBusy ? "the lock busy after the last read" : "the lock free after the last read");
+        TempDir dir;
+        const SharedFile file(dir.path(), "shared", 1 << 16);
+        for (int n = 1; n <= count; ++n)
+            writeFile(dir.file(waitingName(static_cast<unsigned long long>(n))),
+                      Lines::text({{"A", std::to_string(n)},
+                                   {std::string("K").append(std::to_string(n)), std::to_string(n)}}));
+        {
+            OvertakenLines overtaken(file, dir.path(), lockBusy);
+            const bool complete = file.read(overtaken);
+            ASSERT_GT(overtaken.reads, 1);
+            // Two merges a read without the lock; none under it.
+            const int readsWithoutLock = lockBusy ? overtaken.reads : overtaken.reads - 1;
+            EXPECT_EQ(waitingFiles(dir.path()).size(),
+                      static_cast<std::size_t>(count - 2 * perMerge * readsWithoutLock));
+            EXPECT_EQ(complete, !lockBusy);
+            if (complete)
+            {
+                EXPECT_EQ(overtaken.values(), every);
+            }
+        }
+        Lines again;
+        EXPECT_TRUE(file.read(again));
+        EXPECT_EQ(again.values, every) << "once the lock is free";
+    }
 }
 
 // A waiting file is outside input: one larger than the file's bound is not read (and goes with the merge),

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <time.h>
 
 #include "support/case_names.h"
 #include "support/hang_guard.h"
@@ -333,6 +334,44 @@ TEST(PeriodicTimer, ADrivenTimerKeepsTheRequestForItsDriver)
     timer.tick();
     EXPECT_EQ(probe.count(), 1);
     EXPECT_FALSE(timer.tickRequested()) << "the tick answered both requests";
+}
+
+/// The processor time of the whole process so far.
+std::chrono::nanoseconds processTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A driving host switches to driven mode and asks for a tick after every call it makes, and the audio thread
+// asks for ticks between them. However many such requests came, the own thread, once the timer runs on its
+// own again, sleeps until its next tick: no wake-up of a request it never waited for is left for it to work
+// through.
+TEST(PeriodicTimer, RequestsWhileDrivenLeaveTheOwnThreadNothingToWakeFor)
+{
+    Probe probe;
+    PeriodicTimer timer;
+    constexpr double kFar = 1.0e5; // no scheduled tick comes during the test
+    ASSERT_TRUE(timer.start(kFar, kFar, Probe::callback, &probe, nullptr));
+    const auto requesting = std::chrono::steady_clock::now();
+    long requests = 0;
+    while (std::chrono::steady_clock::now() - requesting < 200ms)
+        for (int i = 0; i < 1000; ++i, ++requests)
+        {
+            timer.setDriven(true);
+            timer.requestTick();
+            timer.tick();
+        }
+    timer.setDriven(false);
+    const auto busyBefore = processTime();
+    const auto idleBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(200ms);
+    const auto busy = processTime() - busyBefore;
+    const auto idle = std::chrono::steady_clock::now() - idleBefore;
+    // Asleep, the process uses next to no processor time; working through the wake-ups, a good part of it.
+    EXPECT_LT(busy, idle / 5) << "the own thread kept waking after " << requests << " requests";
+    EXPECT_EQ(probe.count(), requests) << "only the driven ticks ran";
 }
 
 TEST(PeriodicTimer, RefusesUnusableSettings)
