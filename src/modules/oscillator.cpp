@@ -291,8 +291,8 @@ void COscillateur::followRateChange(int32_t previousFactor) noexcept
     // frequency the new rate carries, and the rest of the parameters follow at the next sample that may
     // change them, as for a new frequency.
     FrequenceChangee = 1;
-    if (IncrementPhase <= 0.0)
-        return; // the lines have not run yet
+    if (FlagInit == 0 || IncrementPhase <= 0.0)
+        return; // no buffers yet (Init sets the rate first), or lines that have not run
     const double before = IncrementPhase;
     FrequenceAppliquee = std::min(FrequenceAppliquee, highestFrequency());
     InvFrequence = 1.0 / FrequenceAppliquee;
