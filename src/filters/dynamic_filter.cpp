@@ -67,6 +67,13 @@ void CFiltreDynamique::setRate(float sampleRate) noexcept
     {
         return;
     }
+    // The input's DC blocker holds the mean of what came at the old rate. The oscillators' lines carry an
+    // offset that follows their frequency over the rate, so at a new rate the blocker starts again from
+    // silence rather than let the old mean out as a click over the next milliseconds.
+    if (sampleRate != FreqEch)
+    {
+        EtatDC = 0.0f;
+    }
     FreqEch = sampleRate;
     PeriodeEch = 1.0f / sampleRate;
     FreqEchMs = 0.001f * sampleRate;

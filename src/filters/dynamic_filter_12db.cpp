@@ -61,6 +61,11 @@ void CFiltreDynamique12db::setRate(float sampleRate) noexcept
     {
         return;
     }
+    // The input's DC blocker starts again from silence at a new rate (see CFiltreDynamique::setRate).
+    if (sampleRate != FreqEch)
+    {
+        EtatDC = 0.0f;
+    }
     FreqEch = sampleRate;
     PeriodeEch = 1.0f / sampleRate;
     FreqEchMs = 0.001f * sampleRate;

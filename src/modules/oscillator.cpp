@@ -210,8 +210,8 @@ void COscillateur::ChgtFreq(float sampleRate) noexcept
     PeriodeEch = 1.0f / sampleRate;
     const int32_t previousFactor = residuals_.FacteurSurEch;
     CalculDiscontinuite();
-    followRateChange(previousFactor);
     FreqSurEch = sampleRate * static_cast<float>(residuals_.FacteurSurEch);
+    followRateChange(previousFactor);
     DemiPeriode = static_cast<double>(0.5f * PeriodeEch);
     DemiPeriodeCarre = DemiPeriode * DemiPeriode;
     CoeffLissage1ms = smoothingCoefficient(FreqEchMs, kTime1ms, 1);
@@ -279,16 +279,60 @@ void COscillateur::followRateChange(int32_t previousFactor) noexcept
     // An event detected at the old rate and not yet inserted keeps its place: its offset moves to the points
     // of the new tables, and when the new delay is shorter than the samples already counted it is inserted at
     // the next generated sample, so that its rewind stays within the new rate's reach.
-    if (previousFactor > 0 && previousFactor != residuals_.FacteurSurEch)
+    const int32_t f = residuals_.FacteurSurEch;
+    if (previousFactor > 0 && previousFactor != f)
     {
-        const int32_t f = residuals_.FacteurSurEch;
         const auto scaled = static_cast<int64_t>(DecalagePoints) * f / previousFactor;
         DecalagePoints = static_cast<int32_t>(std::clamp<int64_t>(scaled, -3 * f, 3 * f));
     }
+    const int32_t counted = CompteurRetard;
     CompteurRetard = std::min(CompteurRetard, residuals_.RetardInsertion);
-    // The period in points belongs to the old rate: it is computed again at the next sample that may change
-    // it, as for a new frequency.
+    // The period in points belongs to the old rate: the lines take the new one at once, within the highest
+    // frequency the new rate carries, and the rest of the parameters follow at the next sample that may
+    // change them, as for a new frequency.
     FrequenceChangee = 1;
+    if (FlagInit == 0 || IncrementPhase <= 0.0)
+        return; // no buffers yet (Init sets the rate first), or lines that have not run
+    const double before = IncrementPhase;
+    FrequenceAppliquee = std::min(FrequenceAppliquee, highestFrequency());
+    InvFrequence = 1.0 / FrequenceAppliquee;
+    applyPeriod();
+    if (Attente == 0)
+        return;
+    // The samples generated since a waiting event was detected walked away from it in steps of the old rate,
+    // and its rewind will step back over them with the new one. They are walked again in the new steps, the
+    // phase and the lines they wrote back to the detecting sample, so that the rewind lands beside the event
+    // and takes back what was written. Left at the old steps, a rewind after a fall of the increment would
+    // restart the lines far beyond their cycle: a jump, then a long stretch without any cycle.
+    const double offset = static_cast<double>(DecalagePoints) / static_cast<double>(f);
+    const double walked = offset + static_cast<double>(counted - 1); // samples from the event, old steps
+    const double walking = offset + static_cast<double>(CompteurRetard - 1);
+    const double phase = Phase + walked * before - walking * IncrementPhase;
+    if (Generateur == kGenerateurMorphe)
+    {
+        // The morphing line walks by its segment's slope, which follows the period.
+        const double slopeBefore = morphSlopeSample_[static_cast<size_t>(Etat)];
+        CalculParametresVevir1();
+        const double slope = morphSlopeSample_[static_cast<size_t>(Etat)];
+        const double value = ValeurMorphe - walked * slopeBefore + walking * slope;
+        for (int32_t j = 0; j < CompteurRetard; ++j)
+            FifoMorphe[slotBack(j)] += (value - static_cast<double>(j) * slope) -
+                                       (ValeurMorphe - static_cast<double>(j) * slopeBefore);
+        ValeurMorphe = value;
+    }
+    else
+    {
+        // The state has not changed since the detecting sample, and the squares do not follow the phase.
+        for (int32_t j = 0; j < CompteurRetard; ++j)
+        {
+            const double was = Phase + static_cast<double>(j) * before;
+            const double now = phase + static_cast<double>(j) * IncrementPhase;
+            FifoScie[slotBack(j)] += sawAt(Etat, now) - sawAt(Etat, was);
+            FifoTriangle[slotBack(j)] += triangleAt(Etat, now) - triangleAt(Etat, was);
+        }
+    }
+    Phase = phase;
+    lineValues();
 }
 
 void COscillateur::ReInitialisation() noexcept

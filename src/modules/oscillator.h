@@ -146,9 +146,14 @@ private:
     // Lifecycle and rate.
     void CalculDiscontinuite() noexcept;
     void CalculCoeffCorrection() noexcept;
-    /// Carries a pending event over a change of residual tables (previousFactor: the old tables' points per
-    /// sample, 0 before the first choice).
+    /// Carries the lines over a change of rate: a pending event to the new tables (previousFactor: the old
+    /// tables' points per sample, 0 before the first choice), the increment and the phase to the new rate.
     void followRateChange(int32_t previousFactor) noexcept;
+    /// The FIFO slot of the sample generated j samples before the last one.
+    size_t slotBack(int32_t j) const noexcept
+    {
+        return static_cast<size_t>((IndexEcriture - 1 - j) & MasqueFifo);
+    }
     void allocate();
 
     // Generation.
@@ -156,6 +161,10 @@ private:
     void framePrologue(bool driftDecays) noexcept;
     void TraitementModulation() noexcept;
     int32_t TraitementParametre() noexcept;
+    /// The highest frequency the lines take at the rate in force.
+    double highestFrequency() const noexcept;
+    /// The period in points and the phase increment of the frequency applied, at the rate in force.
+    void applyPeriod() noexcept;
     void CalculParametres() noexcept;
     // The parts of CalculParametres, one per concern, for width w and switching point r.
     void orderStates(float w, float r) noexcept;                  // state order by the width class

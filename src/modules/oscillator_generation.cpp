@@ -260,7 +260,7 @@ int32_t COscillateur::TraitementParametre() noexcept
         f = static_cast<double>(FrequenceDerive) *
             COptimFunction::PowDouziemeDeuxPure(static_cast<double>(PitchLisse));
     }
-    double g = std::clamp(static_cast<double>(MultiplicateurFreq) * f, kFreqMin, kFreqMax);
+    double g = std::clamp(static_cast<double>(MultiplicateurFreq) * f, kFreqMin, highestFrequency());
     // A frequency or pitch that is no number keeps the frequency in force: it must never reach the period's
     // conversion to whole points.
     if (std::isnan(g))
@@ -291,6 +291,20 @@ int32_t COscillateur::TraitementParametre() noexcept
     return gliding + LargeurParEchantillon + PitchParEchantillon;
 }
 
+double COscillateur::highestFrequency() const noexcept
+{
+    // Above half the rate a line would step through more than half a cycle a sample: the automaton could no
+    // longer keep its phase within the cycle. Only rates below 32 kHz bring the limit under the fixed one.
+    return std::max(kFreqMin, std::min(kFreqMax, 0.5 * static_cast<double>(FreqEch)));
+}
+
+void COscillateur::applyPeriod() noexcept
+{
+    PeriodePoints = std::max(1, nearest(static_cast<double>(FreqSurEch) * InvFrequence));
+    IncrementPhase =
+        static_cast<double>(residuals_.FacteurSurEch) * (1.0 / static_cast<double>(PeriodePoints));
+}
+
 void COscillateur::CalculParametres() noexcept
 {
     if (Generateur == kGenerateurMorphe)
@@ -298,10 +312,8 @@ void COscillateur::CalculParametres() noexcept
         CalculParametresVevir1();
         return;
     }
-    const int32_t f = residuals_.FacteurSurEch;
-    PeriodePoints = std::max(1, nearest(static_cast<double>(FreqSurEch) * InvFrequence));
+    applyPeriod();
     const double p = static_cast<double>(PeriodePoints);
-    IncrementPhase = static_cast<double>(f) * (1.0 / p);
     const float w = Largeur;
     const float r = SeuilFixe;
 

@@ -47,9 +47,8 @@ int32_t nearest(double x) noexcept
 void COscillateur::CalculParametresVevir1() noexcept
 {
     const int32_t f = residuals_.FacteurSurEch;
-    PeriodePoints = std::max(1, nearest(static_cast<double>(FreqSurEch) * InvFrequence));
+    applyPeriod();
     const double p = static_cast<double>(PeriodePoints);
-    IncrementPhase = static_cast<double>(f) * (1.0 / p);
     const bool drawStart = PremiereTrame == 1 && startDrawn_ == 0;
     startDrawn_ = PremiereTrame;
     if (drawStart)

@@ -86,6 +86,10 @@ private:
 constexpr int32_t kGroupLevelLow = 7;  // BanqueMidiLSB: the library's level-7 group
 constexpr int32_t kGroupLevelHigh = 8; // BanqueMidiMSB: the level-8 group
 constexpr float kTwoThirds = 2.0f / 3.0f;
+// The lowest rate the engine runs at, the lowest audio hardware plays at. Below it the modules' smoothing
+// times, DC blockers and filter designs leave the range they are made for: a held note came back from a
+// detour to 1 kHz or less with clicks.
+constexpr float kLowestRate = 8000.0f;
 
 constexpr int kCcBankMsb = 0;
 constexpr int kCcBankLsb = 32;
@@ -499,8 +503,8 @@ void CVelto::setSampleRate(float fs)
 {
     ChangementFrequence.store(1, std::memory_order_release);
     vst2::AudioEffectX::setSampleRate(fs);
-    // A rate below 1 Hz, or none at all (NaN, infinite), is taken as 1 Hz.
-    const float rate = std::isfinite(fs) && fs >= 1.0f ? fs : 1.0f;
+    // A rate below the lowest the engine runs at, or none at all (NaN, infinite), is taken as that rate.
+    const float rate = std::isfinite(fs) && fs >= kLowestRate ? fs : kLowestRate;
     FrequenceEchantillonnage.store(rate);
     PeriodeEchantillonnage.store(1.0f / rate);
     Algo.ChgtFreq(rate);

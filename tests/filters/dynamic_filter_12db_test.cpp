@@ -224,6 +224,37 @@ TEST(CFiltreDynamique12db, TraitementBufferFiltersAGivenBufferAsPort1Would)
     EXPECT_EQ(renderThroughBuffer(viaBuffer.filter, noise, *viaBuffer.output), expected);
 }
 
+float loudest(const std::vector<float>& x)
+{
+    float m = 0.0f;
+    for (float v : x)
+        m = std::max(m, std::fabs(v));
+    return m;
+}
+
+// A rate change while an offset comes in: the input's DC blocker holds the offset's mean taken at the old
+// rate. The oscillators' lines carry an offset that follows their frequency over the rate, so it belongs to
+// the old rate: after the change silence comes out silent, with no old mean let out as a click. The
+// chip-modelled filter's section path (12 dB low-pass) and its oversampled loop (24 dB), and the 12 dB
+// multimode filter.
+TEST(CFiltreDynamique12db, ARateChangeLetsOutNoOffsetOfTheOldRate)
+{
+    const std::vector<float> offset(200 * kFrameLength, 0.3f);
+    const std::vector<float> silence(20 * kFrameLength, 0.0f);
+    for (int32_t type : {kTypeLP12, kTypeLP24})
+    {
+        SCOPED_TRACE(type);
+        FilterRig chip(type, 2000.0f, 0.2f, 0.0f, 1, true, 8000.0f);
+        chip.run(offset);
+        chip.filter.ChgtFreq(44100.0f);
+        EXPECT_LT(loudest(chip.run(silence)), 0.01f);
+    }
+    Rig12 multimode(kMode12dbLowPass, 2000.0f, 0.7f, 8000.0f);
+    multimode.run(offset);
+    multimode.filter.ChgtFreq(44100.0f);
+    EXPECT_LT(loudest(multimode.run(silence)), 0.01f);
+}
+
 TEST(CFiltreDynamique12db, InstancesAreCounted)
 {
     expectInstancesCounted<CFiltreDynamique12db>();

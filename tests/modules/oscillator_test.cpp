@@ -761,6 +761,75 @@ TEST(COscillateur, PitchLeapsAtHighRatesKeepRewindsInsideTheHistory)
     }
 }
 
+float loudest(std::vector<float>::const_iterator from, std::vector<float>::const_iterator to)
+{
+    float m = 0.0f;
+    for (auto i = from; i != to; ++i)
+        m = std::max(m, std::fabs(*i));
+    return m;
+}
+
+// A held note through a rate detour: the host sets another rate for a while and then the first again. While
+// an event waits at the detour's rate the phase walks away from it in that rate's steps; at the return the
+// lines go on from their place in the cycle in the new steps, with no jump and no stretch out of the cycle.
+// Notes above half the detour's rate play there at half the rate. After the return the line keeps the note's
+// range and pitch.
+TEST(COscillateur, ARateDetourLeavesTheLinesInTheirRangeAndAtTheirPitch)
+{
+    struct Detour
+    {
+        const char* name;
+        float frequency, rate;
+        int32_t generator, frames; // frames played at the detour's rate
+    };
+    constexpr int32_t kSaw = COscillateur::kGenerateurScieCarre;
+    constexpr int32_t kMorph = COscillateur::kGenerateurMorphe;
+    constexpr Detour kDetours[] = {
+        {"220 Hz through 8 kHz", 220.0f, 8000.0f, kSaw, 100},
+        {"3 kHz through 8 kHz", 3000.0f, 8000.0f, kSaw, 100},
+        {"6 kHz, above half of 8 kHz", 6000.0f, 8000.0f, kSaw, 100},
+        {"12 kHz, above half of 22.05 kHz", 12000.0f, 22050.0f, kSaw, 100},
+        {"220 Hz through 1 kHz", 220.0f, 1000.0f, kSaw, 100},
+        {"220 Hz through 1 Hz", 220.0f, 1.0f, kSaw, 100},
+        {"1.5 kHz through 48 kHz", 1500.0f, 48000.0f, kSaw, 100},
+        {"220 Hz through 8 kHz for one frame", 220.0f, 8000.0f, kSaw, 1},
+        {"morphing, 3 kHz through 8 kHz", 3000.0f, 8000.0f, kMorph, 100},
+    };
+    for (const Detour& d : kDetours)
+        for (int32_t framesBefore = 20; framesBefore < 26; ++framesBefore)
+        {
+            SCOPED_TRACE(velto::test::rowTrace(kDetours, d));
+            SCOPED_TRACE(::testing::Message() << "after " << framesBefore << " frames");
+            auto o = makeOscillator(d.frequency);
+            o->selectGenerator(d.generator);
+            o->SetWidth(0.0f, 1, 1);
+            const stEchangeAudio* line =
+                own(*o, d.generator == kMorph ? COscillateur::kSortieMorphe : COscillateur::kSortieScie);
+            o->Actif(1);
+            // The morphing line's DC blocker settles before the note's range is taken.
+            render(*o, line, framesBefore + (d.generator == kMorph ? 100 : 0));
+            const std::vector<float> before = render(*o, line, 100);
+            o->ChgtFreq(d.rate);
+            const std::vector<float> detour = render(*o, line, d.frames);
+            ASSERT_TRUE(std::all_of(detour.begin(), detour.end(), [](float v) { return std::isfinite(v); }));
+            o->ChgtFreq(kRate);
+            const std::vector<float> after = render(*o, line, 100);
+            // The samples generated ahead at the detour's rate play first, and where the new rate's samples
+            // take over a band-limited jump may ring: within what the note gives at either rate, and a little
+            // more. From the third frame on the note's own range.
+            const auto ahead = after.begin() + 3 * kFrame;
+            const float range = loudest(before.begin(), before.end());
+            EXPECT_LE(loudest(after.begin(), ahead),
+                      std::max(range, loudest(detour.begin(), detour.end())) * 1.15f);
+            EXPECT_LE(loudest(ahead, after.end()), range * 1.05f);
+            if (d.generator != kMorph && d.frequency < 4000.0f) // crossings count the cycles of lower notes
+            {
+                EXPECT_NEAR(sawFrequency(std::vector<float>(ahead, after.end()), kRate), d.frequency,
+                            d.frequency * 0.01);
+            }
+        }
+}
+
 // ---- morphing automaton -------------------------------------------------------------------------------
 
 /// Share of samples at which the signal rises.

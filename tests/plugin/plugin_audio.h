@@ -5,9 +5,12 @@
 #include "plugin/plugin_rig.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -16,26 +19,38 @@ namespace velto::test
 
 inline constexpr float kRenderRate = 44100.0f; // the plug-in's rate unless a host sets another
 
+/// Up to eight short MIDI messages (status and two data bytes) through processEvents in one list, as a host
+/// sends them, at delta samples into the next block.
+inline void sendMidi(CVelto& plugin, std::initializer_list<std::array<unsigned char, 3>> messages,
+                     int32_t delta = 0)
+{
+    constexpr std::size_t kMost = 8;
+    assert(messages.size() <= kMost);
+    std::array<vst2::MidiEvent, kMost> events{};
+    vst2::EventListStorage<kMost> list;
+    list.numEvents = 0;
+    for (const auto& bytes : messages)
+    {
+        vst2::MidiEvent& event = events[static_cast<std::size_t>(list.numEvents)];
+        event.type = vst2::kMidiEventType;
+        event.byteSize = sizeof(vst2::MidiEvent);
+        event.deltaFrames = delta;
+        event.midiData[0] = bytes[0];
+        event.midiData[1] = bytes[1];
+        event.midiData[2] = bytes[2];
+        list.events[static_cast<std::size_t>(list.numEvents++)] = reinterpret_cast<vst2::Event*>(&event);
+    }
+    dispatch(plugin, vst2::effProcessEvents, 0, 0, list.list());
+}
+
 /// A note on (velocity above 0) or off through processEvents, as a host sends it, at delta samples into the
 /// next block.
 inline void playNote(CVelto& plugin, int key, int velocity, int32_t delta = 0)
 {
-    vst2::MidiEvent event{vst2::kMidiEventType,
-                          sizeof(vst2::MidiEvent),
-                          delta,
-                          0,
-                          0,
-                          0,
-                          {static_cast<unsigned char>(velocity > 0 ? 0x90 : 0x80),
-                           static_cast<unsigned char>(key), static_cast<unsigned char>(velocity), 0},
-                          0,
-                          0,
-                          0,
-                          0};
-    vst2::EventListStorage<1> list;
-    list.numEvents = 1;
-    list.events[0] = reinterpret_cast<vst2::Event*>(&event);
-    dispatch(plugin, vst2::effProcessEvents, 0, 0, list.list());
+    sendMidi(plugin,
+             {{static_cast<unsigned char>(velocity > 0 ? 0x90 : 0x80), static_cast<unsigned char>(key),
+               static_cast<unsigned char>(velocity)}},
+             delta);
 }
 
 /// n samples of the left output (the right one when `right` is given), in host blocks of `block`.

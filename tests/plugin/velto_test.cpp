@@ -306,10 +306,10 @@ TEST(CVelto, PrivateRequests)
     dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
     dispatch(*plugin, kRequestDelay, 0, 0, &delay);
     EXPECT_NEAR(delay, 44.0f / 48.0f, 1e-5f);
-    for (float bad : {0.0f, -5.0f, kNaN})
+    for (float bad : {0.0f, -5.0f, kNaN, 1.0f, 7999.0f})
     {
         dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, bad);
-        EXPECT_EQ(plugin->engine().sampleRate(), 1.0f) << bad << " is taken as 1 Hz";
+        EXPECT_EQ(plugin->engine().sampleRate(), 8000.0f) << bad << " is taken as the lowest rate, 8 kHz";
     }
 }
 
