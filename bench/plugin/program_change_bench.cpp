@@ -8,9 +8,7 @@
 // many times the chord never came, the voices that sounded a tenth of a second after its onset (the fewest
 // and the most over the iterations: four keys of a program that plays one voice a key) and how many times
 // the program then in use was not the one the change asked for.
-#include "platform/system/folders.h"
-#include "plugin/velto.h"
-#include "support/build_paths.h"
+#include "plugin_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +16,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -54,41 +49,13 @@ intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
     return 0;
 }
 
-std::unique_ptr<CVelto> makePlugin()
-{
-    const std::string config = std::filesystem::temp_directory_path() / "velto-plugin-bench";
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    platform::setBundleFolderOverride(velto::build::kBundleDir);
-    auto plugin = std::make_unique<CVelto>(&silentHost);
-    vst2::Descriptor* d = plugin->getDescriptor();
-    d->dispatcher(d, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-    d->dispatcher(d, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
-    return plugin;
-}
-
-void send(CVelto& plugin, const std::vector<std::array<unsigned char, 3>>& messages)
-{
-    std::vector<vst2::MidiEvent> events;
-    for (const auto& m : messages)
-        events.push_back(
-            {vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {m[0], m[1], m[2], 0}, 0, 0, 0, 0});
-    std::vector<vst2::Event*> words(2 + events.size(), nullptr);
-    const auto count = static_cast<int32_t>(events.size());
-    std::memcpy(words.data(), &count, sizeof count);
-    for (std::size_t i = 0; i < events.size(); ++i)
-        words[2 + i] = reinterpret_cast<vst2::Event*>(&events[i]);
-    vst2::Descriptor* d = plugin.getDescriptor();
-    d->dispatcher(d, vst2::effProcessEvents, 0, 0, words.data(), 0.0f);
-}
-
 void chord(CVelto& plugin, bool on)
 {
     std::vector<std::array<unsigned char, 3>> messages;
     for (unsigned char key : kChord)
         messages.push_back(
             {static_cast<unsigned char>(on ? 0x90 : 0x80), key, static_cast<unsigned char>(on ? 100 : 0)});
-    send(plugin, messages);
+    bench::sendMidi(plugin, messages);
 }
 
 /// Renders at full speed until a whole block is silent (at most kSettleFrames).
@@ -149,7 +116,7 @@ std::string programName(CVelto& plugin)
 void chordAfterChange(benchmark::State& state, bool change, bool overSound)
 {
     const auto block = static_cast<int32_t>(state.range(0));
-    auto plugin = makePlugin();
+    auto plugin = bench::makePlugin("velto-plugin-bench", &silentHost, kRate);
     std::vector<double> delays;
     int never = 0;
     int wrongProgram = 0;
@@ -175,7 +142,7 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound)
         }
         for (unsigned char key : kChord)
             messages.push_back({0x90, key, 100});
-        send(*plugin, messages);
+        bench::sendMidi(*plugin, messages);
         const long onset = renderUntilSounding(*plugin, block, kLongestFrames, true);
         const double seconds = onset >= 0 ? static_cast<double>(onset) / kRate : kLongestFrames / kRate;
         never += onset >= 0 ? 0 : 1;
