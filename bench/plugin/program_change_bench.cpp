@@ -10,9 +10,7 @@
 // keys of a program that plays one voice a key), how many times the program then in use was not the one the
 // change asked for, how many times the audio thread waited for the timer's work (none in real time) and the
 // longest processing call from the change to the chord, in wall-clock time.
-#include "platform/system/folders.h"
-#include "plugin/velto.h"
-#include "support/build_paths.h"
+#include "plugin_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +18,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -56,41 +51,13 @@ intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
     return 0;
 }
 
-std::unique_ptr<CVelto> makePlugin()
-{
-    const std::string config = std::filesystem::temp_directory_path() / "velto-plugin-bench";
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    platform::setBundleFolderOverride(velto::build::kBundleDir);
-    auto plugin = std::make_unique<CVelto>(&silentHost);
-    vst2::Descriptor* d = plugin->getDescriptor();
-    d->dispatcher(d, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-    d->dispatcher(d, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
-    return plugin;
-}
-
-void send(CVelto& plugin, const std::vector<std::array<unsigned char, 3>>& messages)
-{
-    std::vector<vst2::MidiEvent> events;
-    for (const auto& m : messages)
-        events.push_back(
-            {vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {m[0], m[1], m[2], 0}, 0, 0, 0, 0});
-    std::vector<vst2::Event*> words(2 + events.size(), nullptr);
-    const auto count = static_cast<int32_t>(events.size());
-    std::memcpy(words.data(), &count, sizeof count);
-    for (std::size_t i = 0; i < events.size(); ++i)
-        words[2 + i] = reinterpret_cast<vst2::Event*>(&events[i]);
-    vst2::Descriptor* d = plugin.getDescriptor();
-    d->dispatcher(d, vst2::effProcessEvents, 0, 0, words.data(), 0.0f);
-}
-
 void chord(CVelto& plugin, bool on)
 {
     std::vector<std::array<unsigned char, 3>> messages;
     for (unsigned char key : kChord)
         messages.push_back(
             {static_cast<unsigned char>(on ? 0x90 : 0x80), key, static_cast<unsigned char>(on ? 100 : 0)});
-    send(plugin, messages);
+    bench::sendMidi(plugin, messages);
 }
 
 /// Plays blocks of `block` frames, at the pace of the clock when paced, as a host's audio thread calls.
@@ -167,8 +134,6 @@ private:
     Clock::time_point due_ = Clock::now();
 };
 
-/// One case: the chord struck with a change (or without, for the engine's own latency), from silence or over
-/// a chord already sounding.
 std::string programName(CVelto& plugin)
 {
     std::array<char, vst2::kMaxProgramNameChars + 1> name{};
@@ -177,10 +142,12 @@ std::string programName(CVelto& plugin)
     return name.data();
 }
 
+/// One case: the chord struck with a change (or without, for the engine's own latency), from silence or over
+/// a chord already sounding, in real time (paced) or as an export.
 void chordAfterChange(benchmark::State& state, bool change, bool overSound, bool paced)
 {
     const auto block = static_cast<int32_t>(state.range(0));
-    auto plugin = makePlugin();
+    auto plugin = bench::makePlugin("velto-plugin-bench", &silentHost, kRate);
     Player player(*plugin, block, paced);
     // A host in real time has played before the part: a second, so that the plug-in knows its pace.
     if (paced)
@@ -211,7 +178,7 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, bool
         }
         for (unsigned char key : kChord)
             messages.push_back({0x90, key, 100});
-        send(*plugin, messages);
+        bench::sendMidi(*plugin, messages);
         const long onset = player.untilSounding(kLongestFrames);
         const double seconds = onset >= 0 ? static_cast<double>(onset) / kRate : kLongestFrames / kRate;
         never += onset >= 0 ? 0 : 1;

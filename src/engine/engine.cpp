@@ -22,6 +22,9 @@ constexpr float kRunawayLevel = 1.0e4f;
 // How far a restart runs a kept voice's modulation ahead: six times the formant glides' 50 ms, after which
 // they keep under 2 % of where they started.
 constexpr float kWarmUpMs = 300.0f;
+// The frames the LFOs run ahead in one go before the formant glides follow them (at most a frame length: an
+// LFO keeps each frame's value in a sample of its outputs); its inputs are read once in them.
+constexpr int32_t kWarmUpStepFrames = 16;
 
 void clear(float* out, int32_t n) noexcept
 {
@@ -606,12 +609,15 @@ void CAlgoVarn::warmUpKeptVoices() noexcept
         return;
     const auto frames =
         static_cast<int32_t>(std::ceil(kWarmUpMs * frequenceMs / static_cast<float>(longueurTrame)));
-    for (int32_t f = 0; f < frames; ++f)
+    const int32_t step = std::min(kWarmUpStepFrames, longueurTrame);
+    for (int32_t done = 0; done < frames; done += step)
     {
-        // As a frame runs them: voice 0's LFOs, its shared ones copied to every voice, then each voice's own.
+        // As frames run them: voice 0's LFOs, its shared ones copied to every voice, then each voice's own;
+        // the formant glides then follow the LFOs over those frames.
+        const int32_t n = std::min(step, frames - done);
         for (int32_t k = 0; k < 3; ++k)
             if (warm[0] || lfoMono[static_cast<size_t>(k)])
-                voiceAt(0).lfo(k).runAhead();
+                voiceAt(0).lfo(k).runAhead(n);
         copySharedLfos();
         for (int32_t v = 0; v < kVoiceCount; ++v)
         {
@@ -620,10 +626,13 @@ void CAlgoVarn::warmUpKeptVoices() noexcept
             CSem& voice = voiceAt(v);
             for (int32_t k = 0; k < 3 && v > 0; ++k)
                 if (!lfoMono[static_cast<size_t>(k)])
-                    voice.lfo(k).runAhead();
-            voice.formantAhead();
+                    voice.lfo(k).runAhead(n);
+            voice.formantAhead(n);
         }
     }
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        if (warm[static_cast<size_t>(v)])
+            voiceAt(v).formantAheadDone();
 }
 
 void CAlgoVarn::runEqualiser(float* L, float* R) noexcept

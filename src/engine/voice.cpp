@@ -202,10 +202,19 @@ bool CSem::warmsUp() const noexcept
            filtreFormant_.modulated();
 }
 
-void CSem::formantAhead() noexcept
+void CSem::formantAhead(int32_t frames) noexcept
 {
-    startAfterRestart();
-    filtreFormant_.glideAhead();
+    if (restartAfterLfos != 0)
+    {
+        startAfterRestart();
+        filtreFormant_.beginAhead();
+    }
+    filtreFormant_.glideAhead(frames);
+}
+
+void CSem::formantAheadDone() noexcept
+{
+    filtreFormant_.endAhead();
 }
 
 void CSem::TraitementAvantFiltre() noexcept

@@ -120,9 +120,12 @@ public:
     /// where in a running voice they are under way after a moving vowel: from a restart of a permanently
     /// active voice whose formant filter is in use and modulated, until its next frame. [audio]
     bool warmsUp() const noexcept;
-    /// One frame of its formant filter's glides without sound, once the engine has run its LFOs ahead; the
-    /// first starts the voice as its next frame would have. [audio]
-    void formantAhead() noexcept;
+    /// `frames` frames of its formant filter's glides without sound, once the engine has run its LFOs ahead
+    /// over them; the first call starts the voice as its next frame would have. [audio]
+    void formantAhead(int32_t frames) noexcept;
+    /// After the last formantAhead: the formant filter's sections stand where the glides have taken them.
+    /// [audio]
+    void formantAheadDone() noexcept;
 
     // Activity. [any: the keyboard switches permanent activity inside a frame, the engine between frames]
     void ActivationSEM(int32_t on) noexcept;

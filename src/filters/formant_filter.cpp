@@ -61,6 +61,19 @@ float unit(float v)
     return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;
 }
 
+/// The vowel at position v (0 .. 1): no blend between vowels, each fifth of the axis is one vowel.
+int32_t vowelAt(float v)
+{
+    for (int32_t i = 1; i < kVowelCount; ++i)
+    {
+        if (v < kVowelStep * static_cast<float>(i))
+        {
+            return i - 1;
+        }
+    }
+    return kVowelCount - 1;
+}
+
 void runSection(std::array<double, 5>& c, const std::array<double, 5>& target, std::array<double, 4>& s,
                 double k, float* buffer, int32_t n)
 {
@@ -187,18 +200,8 @@ void CFiltreFormant::SetFormant(float voyelle, float articulation) noexcept
 
 void CFiltreFormant::GestionVoyelle() noexcept
 {
-    const float v = unit(Voyelle + ModVoyelle);
+    const int32_t e = vowelAt(unit(Voyelle + ModVoyelle));
     const float a = unit(Articulation + ModArticulation);
-    // No blend between vowels: each fifth of the axis is one vowel.
-    int32_t e = kVowelCount - 1;
-    for (int32_t i = 1; i < kVowelCount; ++i)
-    {
-        if (v < kVowelStep * static_cast<float>(i))
-        {
-            e = i - 1;
-            break;
-        }
-    }
     const auto ad = static_cast<double>(a);
     for (int32_t i = 0; i < kFormantCount; ++i)
     {
@@ -366,15 +369,20 @@ void CFiltreFormant::Modulation(Port& port, int32_t* flag, float* sum, std::vect
         std::fill(buffer.begin(), buffer.end(), 0.0f);
         return;
     }
-    // The first value of each source, raw, times its amount.
+    *flag = 1;
+    *sum = modulationAt(port, 0);
+}
+
+float CFiltreFormant::modulationAt(const Port& port, int32_t sample) noexcept
+{
+    // The value of each source, raw, times its amount.
     float total = 0.0f;
     for (int32_t e = 0; e < port.count; ++e)
     {
         const stEntree& entry = port.entries[static_cast<size_t>(e)];
-        total += entry.source->signal[0] * entry.amount;
+        total += entry.source->signal[sample] * entry.amount;
     }
-    *flag = 1;
-    *sum = total;
+    return total;
 }
 
 void CFiltreFormant::readPorts() noexcept
@@ -532,33 +540,92 @@ void CFiltreFormant::Traitement() noexcept
     finishFrame();
 }
 
-void CFiltreFormant::glideAhead() noexcept
+void CFiltreFormant::beginAhead() noexcept
 {
-    if (BufferSortie.empty() || users_.inUse == 0 || FlagActif == 0)
+    sectionValues_ = {FreqCourante, ResCourante, GainCourant};
+}
+
+bool CFiltreFormant::runsAhead() const noexcept
+{
+    return !BufferSortie.empty() && users_.inUse != 0 && FlagActif != 0;
+}
+
+void CFiltreFormant::glideAhead(int32_t frames) noexcept
+{
+    if (!runsAhead())
     {
         return;
     }
-    readPorts();
-    if (modulated())
-    {
-        GestionVoyelle();
-    }
-    glideFormants();
-    // The per-sample glides of the coefficients and the level over a frame, in one step each: toward a target
-    // that holds for the frame they cover the share of the 50 ms glide that a frame covers.
+    const int32_t n = std::min(frames, TailleTrame);
+    const auto vowelOfFrame = [this](int32_t f)
+    { return vowelAt(unit(Voyelle + modulationAt(EntreeVoyelle, f))); };
     const auto k = static_cast<double>(CoeffLissageTrame50ms);
-    for (int32_t i = 0; i < kFormantCount; ++i)
+    int32_t first = 0;
+    int32_t vowel = n > 0 ? vowelOfFrame(0) : 0;
+    for (int32_t f = 1; f <= n; ++f)
     {
-        const auto f = static_cast<size_t>(i);
-        if (FormantActif[f] != 0)
+        const int32_t next = f < n ? vowelOfFrame(f) : -1;
+        if (next == vowel)
         {
-            for (size_t j = 0; j < Formants[f].courant.size(); ++j)
-            {
-                Formants[f].courant[j] += k * (Formants[f].cible[j] - Formants[f].courant[j]);
-            }
+            continue;
         }
+        // A run of frames on one vowel, toward the vowel's values at the articulation of its middle frame.
+        const int32_t middle = (first + f - 1) / 2;
+        ModVoyelle = modulationAt(EntreeVoyelle, middle);
+        ModArticulation = modulationAt(EntreeArticulation, middle);
+        GestionVoyelle();
+        // Over r frames toward a target T, a glide by k a frame leaves left = (1 - k)^r of its distance to T;
+        // one that glides after it each frame, from distance d2 while the first was at d1, then stands at
+        // left (d2 + r k d1) from T.
+        const int32_t r = f - first;
+        double left = 1.0 - k;
+        for (int32_t i = 1; i < r; ++i)
+        {
+            left *= 1.0 - k;
+        }
+        // A single frame steps by k itself, exactly as a frame played does.
+        const double step = r == 1 ? k : 1.0 - left;
+        const auto glide = [&](double& value, double& follower, double target)
+        {
+            const double d1 = value - target;
+            follower = target + left * (follower - target + static_cast<double>(r) * k * d1);
+            value += step * (target - value);
+        };
+        for (size_t i = 0; i < static_cast<size_t>(kFormantCount); ++i)
+        {
+            glide(FreqCourante[i], sectionValues_.freq[i], FreqCible[i]);
+            glide(ResCourante[i], sectionValues_.res[i], ResCible[i]);
+            glide(GainCourant[i], sectionValues_.gain[i], GainCible[i]);
+        }
+        glide(NiveauTrame, NiveauSortie, Niveau);
+        first = f;
+        vowel = next;
     }
-    NiveauSortie += k * (NiveauTrame - NiveauSortie);
+    if (n > 0)
+    {
+        ModVoyelle = modulationAt(EntreeVoyelle, n - 1);
+        ModArticulation = modulationAt(EntreeArticulation, n - 1);
+    }
+}
+
+void CFiltreFormant::endAhead() noexcept
+{
+    if (!runsAhead())
+    {
+        return;
+    }
+    for (size_t f = 0; f < static_cast<size_t>(kFormantCount); ++f)
+    {
+        FreqCalcul = sectionValues_.freq[f];
+        ResCalcul = sectionValues_.res[f];
+        GainCalcul = sectionValues_.gain[f];
+        CalculCoefficient(&Formants[f].courant);
+        FreqCalcul = FreqCourante[f];
+        ResCalcul = ResCourante[f];
+        GainCalcul = GainCourant[f];
+        CalculCoefficient(&Formants[f].cible);
+    }
+    ParamChange = 1;
 }
 
 void CFiltreFormant::TraitementBuffer(const float* input, int32_t count) noexcept

@@ -56,9 +56,19 @@ public:
 
     /// Renders one frame into the output record's buffer. [audio]
     void Traitement() noexcept;
-    /// One frame of the vowel's glides without sound, while active: the modulation is read and the formant
-    /// values, section coefficients and level move as a frame moves them. [audio]
-    void glideAhead() noexcept;
+    // The vowel's glides run ahead without sound while the filter is active: beginAhead, then glideAhead for
+    // each stretch of frames, then endAhead.
+    /// Starts from the glides at rest, as activation leaves them. [audio]
+    void beginAhead() noexcept;
+    /// `frames` frames (at most the frame length) of the glides: the modulation of frame f is read from
+    /// sample f of its sources (an LFO run ahead over those frames keeps each frame's value there; any other
+    /// source stands still); the formant values and the level glide a frame at a time toward the vowel of
+    /// each frame, in one step for each run of frames on one vowel, and the section coefficients and the
+    /// output level glide after them as frames move them. The coefficients' glide is followed in terms of
+    /// the formant values it glides after. [audio]
+    void glideAhead(int32_t frames) noexcept;
+    /// The section coefficients where the glides have taken them. [audio]
+    void endAhead() noexcept;
     /// A modulation reaches the vowel or the articulation. [audio]
     bool modulated() const noexcept { return EntreeVoyelle.count > 0 || EntreeArticulation.count > 0; }
     /// As Traitement with `input` in place of port 1; a count above 0 replaces the frame length (at most the
@@ -94,10 +104,14 @@ private:
     };
 
     bool runsOrClears() noexcept;
+    /// Active and in use: what the glides' run ahead needs.
+    bool runsAhead() const noexcept;
     void readPorts() noexcept;
     /// The input port `number`, or null for any other number.
     Port* inputPort(int32_t number) noexcept;
     void Modulation(Port& port, int32_t* flag, float* sum, std::vector<float>& buffer) noexcept;
+    /// The sum of sample `sample` of the port's sources, each times its amount.
+    static float modulationAt(const Port& port, int32_t sample) noexcept;
     void GestionVoyelle() noexcept;
     void CalculCoefficient(std::array<double, 5>* target) noexcept;
     /// The frame's step of the formant values and the frame level toward their targets.
@@ -148,6 +162,13 @@ private:
     std::array<int32_t, kFormantCount> FormantActif{};
     std::array<double, kFormantCount> FreqCourante{}, GainCourant{}, ResCourante{};
     std::array<double, kFormantCount> FreqCible{}, GainCible{}, ResCible{};
+    // While the glides run ahead: the formant values that the section coefficients stand at, gliding after
+    // the current ones as the coefficients glide after theirs.
+    struct Values
+    {
+        std::array<double, kFormantCount> freq{}, res{}, gain{};
+    };
+    Values sectionValues_;
     double Niveau = 1.0, NiveauSortie = 1.0, NiveauTrame = 1.0;
     double FreqCalcul = 0.0, ResCalcul = 1.0, GainCalcul = 0.0;
     int32_t ParamChange = 1;

@@ -142,11 +142,7 @@ int32_t CLfo::Init(float sampleRate, const stTable* sinus, int32_t frameLength, 
     NbrPointsSinus = sinus->nbrPoints;
     DernierIndexSinus = sinus->indexMax;
     PhaseSinus = static_cast<float>(Aleatoire * NbrPointsSinus * 0.25);
-    CoeffAmount = 1.0f - std::exp(-static_cast<float>(TailleTrame) /
-                                  (0.001f * sampleRate * static_cast<float>(kAmountSmoothingMs)));
-    Coeff100ms = static_cast<float>(
-        1.0 - std::exp(-1.0 / (static_cast<double>(FreqEchMs) * kSlowDecayMs / TailleTrame)));
-    CoeffSomme = smoothingCoefficient(FreqEchMs, kSumSmoothingMs, 1);
+    setSmoothing();
 
     FrequenceReglee = 2.0f * kInitialRateHz;
     FrequenceLibre = Frequence = kInitialRateHz;
@@ -222,12 +218,18 @@ void CLfo::ChgtFreq(float sampleRate) noexcept
     FreqEch = sampleRate;
     PeriodeEch = 1.0f / sampleRate;
     FreqEchMs = 0.001f * sampleRate;
-    CoeffAmount = 1.0f - std::exp(-static_cast<float>(TailleTrame) /
-                                  (0.001f * sampleRate * static_cast<float>(kAmountSmoothingMs)));
-    CoeffSomme = smoothingCoefficient(FreqEchMs, kSumSmoothingMs, 1);
+    setSmoothing();
     LfoDelay(DureeDelay, DureeFade);
+}
+
+void CLfo::setSmoothing() noexcept
+{
+    CoeffAmount = 1.0f - std::exp(-static_cast<float>(TailleTrame) /
+                                  (FreqEchMs * static_cast<float>(kAmountSmoothingMs)));
     Coeff100ms = static_cast<float>(
         1.0 - std::exp(-1.0 / (static_cast<double>(FreqEchMs) * kSlowDecayMs / TailleTrame)));
+    CoeffSomme = smoothingCoefficient(FreqEchMs, kSumSmoothingMs, 1);
+    sumFrameDecay_ = static_cast<float>(std::pow(1.0 - static_cast<double>(CoeffSomme), TailleTrame));
 }
 
 // ---- settings ----
@@ -514,10 +516,10 @@ void CLfo::clearOutputs(std::initializer_list<int32_t> ports) noexcept
     }
 }
 
-void CLfo::fill(int32_t port, float value, int32_t count) noexcept
+void CLfo::fill(int32_t port, float value, int32_t from, int32_t to) noexcept
 {
     std::vector<float>& b = output(port).buffer;
-    std::fill_n(b.begin(), count, value);
+    std::fill(b.begin() + from, b.begin() + to, value);
 }
 
 float CLfo::baseFrequency() const noexcept
@@ -557,18 +559,7 @@ void CLfo::TraitementEntreeLfo(int32_t count) noexcept
 void CLfo::readControls(int32_t count) noexcept
 {
     TraitementModulation(count);
-
-    if (EntreeAmount.count > 0)
-    {
-        AmountCourant -= CoeffAmount * (AmountCourant - ModAmount);
-        // Intended: the amount in use never goes below 0.
-        if (static_cast<double>(AmountCourant) < kAmountFloor)
-            AmountCourant = 0.0f;
-    }
-    else
-    {
-        AmountCourant = 1.0f;
-    }
+    glideAmount();
 
     const float base = baseFrequency();
     if (ModVitesse != 0.0f)
@@ -610,6 +601,21 @@ void CLfo::readControls(int32_t count) noexcept
     {
         recomputeSlopes();
         Recalcul = 0;
+    }
+}
+
+void CLfo::glideAmount() noexcept
+{
+    if (EntreeAmount.count > 0)
+    {
+        AmountCourant -= CoeffAmount * (AmountCourant - ModAmount);
+        // Intended: the amount in use never goes below 0.
+        if (static_cast<double>(AmountCourant) < kAmountFloor)
+            AmountCourant = 0.0f;
+    }
+    else
+    {
+        AmountCourant = 1.0f;
     }
 }
 
@@ -706,17 +712,52 @@ void CLfo::TraitementLfo() noexcept
     runOneShot(events);
 }
 
-void CLfo::runAhead() noexcept
+void CLfo::runAhead(int32_t frames) noexcept
 {
-    if (!hasBuffers() || users_.inUse != 1)
+    const int32_t n = std::min(frames, TailleTrame);
+    if (!hasBuffers() || users_.inUse != 1 || n < 1)
         return;
+    // The inputs stand still over the call, so they are read once; the amount's glide moves on each frame.
     readControls(TailleTrame);
-    runWaves();
+    float* sum = output(kSortieSomme).buffer.data();
+    const bool waveHeld = NbrUtilisateursSinus > 0 || NbrUtilisateursRampe > 0 || NbrUtilisateursCarre > 0 ||
+                          NbrUtilisateursAleatoire > 0 || NbrUtilisateursTriangle > 0;
+    for (int32_t f = 0; f < n; ++f)
+    {
+        if (f > 0)
+            glideAmount();
+        moveWaves();
+        // Sample f holds what frame f starts with.
+        if (waveHeld)
+            writeWaves(f, f + 1);
+        if (NbrUtilisateursSomme > 0)
+        {
+            // The sum's first sample as the frame plays it; then the rest of its glide toward the frame's
+            // value in one step, by what the per-sample glide leaves of the distance over a frame.
+            const float b = waveSum();
+            startSum(b);
+            sum[f] = EtatSomme + CoeffSomme * (b - EtatSomme);
+            EtatSomme = b + sumFrameDecay_ * (EtatSomme - b);
+            FlushDenormalFloat(&EtatSomme);
+        }
+    }
+    // The last frame's values fill the rest.
+    writeWaves(n, TailleTrame);
+    if (NbrUtilisateursSomme > 0)
+        std::fill(sum + n, sum + TailleTrame, sum[n - 1]);
 }
 
 CLfo::FrameEvents CLfo::runWaves() noexcept
 {
-    const int32_t n = TailleTrame;
+    const FrameEvents events = moveWaves();
+    writeWaves(0, TailleTrame);
+    if (NbrUtilisateursSomme > 0)
+        glideSum(waveSum());
+    return events;
+}
+
+CLfo::FrameEvents CLfo::moveWaves() noexcept
+{
     const float a = static_cast<float>(TailleTrame) * PeriodeEch;
     const float scale = Niveau * AmountCourant;
     FrameEvents events;
@@ -731,11 +772,6 @@ CLfo::FrameEvents CLfo::runWaves() noexcept
         const float s = readSine();
         SinusModule = scale * s;
         SinusBrut = s;
-        if (NbrUtilisateursSinus > 0)
-        {
-            fill(kSortieSinus, SinusModule, n);
-            fill(kSortieSinusBrut, SinusBrut, n);
-        }
     }
 
     if (OndePhase > 0)
@@ -746,21 +782,11 @@ CLfo::FrameEvents CLfo::runWaves() noexcept
     {
         RampeModulee = static_cast<float>(dbl(scale) * Phase * dbl(SensRampe));
         RampeBrute = static_cast<float>(Phase * dbl(SensRampe));
-        if (NbrUtilisateursRampe > 0)
-        {
-            fill(kSortieRampe, RampeModulee, n);
-            fill(kSortieRampeBrute, RampeBrute, n);
-        }
     }
     if (OndeCarre > 0)
     {
         CarreModule = scale * (Carre - 0.5f) * 2.0f;
         CarreBrut = (Carre - 0.5f) * 2.0f;
-        if (NbrUtilisateursCarre > 0)
-        {
-            fill(kSortieCarre, CarreModule, n);
-            fill(kSortieCarreBrut, CarreBrut, n);
-        }
     }
     if (OndeAleatoire > 0)
     {
@@ -778,13 +804,6 @@ CLfo::FrameEvents CLfo::runWaves() noexcept
         {
             if (events.randomDue)
                 AleatoireTenu = static_cast<float>(2.0 * EtatLogistique - 1.0);
-            std::fill_n(BufferAleatoireBrut.begin(), n, AleatoireTenu);
-            std::fill_n(BufferAleatoireModule.begin(), n, AleatoireTenu * scale);
-        }
-        if (NbrUtilisateursAleatoire > 0)
-        {
-            std::copy_n(BufferAleatoireModule.begin(), n, output(kSortieAleatoire).buffer.begin());
-            std::copy_n(BufferAleatoireBrut.begin(), n, output(kSortieAleatoireBrute).buffer.begin());
         }
     }
     if (OndeTriangle > 0)
@@ -793,45 +812,95 @@ CLfo::FrameEvents CLfo::runWaves() noexcept
                              ? static_cast<float>(dbl(scale) * Triangle)
                              : (kUnipolarTriangleOffset + static_cast<float>(dbl(scale) * Triangle)) *
                                    kUnipolarTriangleScale;
-        if (NbrUtilisateursTriangle > 0)
-            fill(kSortieTriangle, TriangleModule, n);
-    }
-
-    if (NbrUtilisateursSomme > 0)
-    {
-        float b = 0.0f;
-        if (OndeSinus > 0)
-            b += SinusModule;
-        if (OndeRampe > 0)
-            b += RampeModulee;
-        if (OndeCarre > 0)
-            b += CarreModule;
-        if (OndeTriangle > 0)
-            b += TriangleModule;
-        if (OndeAleatoire > 0)
-            b += AleatoireModule;
-        FlushDenormalFloat(&EtatSomme);
-        // The sum glides from what it last gave, and starts where its waves are: after Init, or after a stop
-        // that cleared the outputs, it would otherwise rise from 0 under what it modulates.
-        if (Gate == 1 || sumHasNoPast_ != 0)
-            EtatSomme = b;
-        sumHasNoPast_ = 0;
-        float* out = output(kSortieSomme).buffer.data();
-        if (glideSettled(EtatSomme, CoeffSomme, b))
-        {
-            std::fill_n(out, n, EtatSomme);
-        }
-        else
-        {
-            for (int32_t j = 0; j < n; ++j)
-            {
-                EtatSomme += CoeffSomme * (b - EtatSomme);
-                out[j] = EtatSomme;
-            }
-        }
-        FlushDenormalFloat(&EtatSomme);
     }
     return events;
+}
+
+void CLfo::writeWaves(int32_t from, int32_t to) noexcept
+{
+    if (OndeSinus > 0 && NbrUtilisateursSinus > 0)
+    {
+        fill(kSortieSinus, SinusModule, from, to);
+        fill(kSortieSinusBrut, SinusBrut, from, to);
+    }
+    if (OndeRampe > 0 && NbrUtilisateursRampe > 0)
+    {
+        fill(kSortieRampe, RampeModulee, from, to);
+        fill(kSortieRampeBrute, RampeBrute, from, to);
+    }
+    if (OndeCarre > 0 && NbrUtilisateursCarre > 0)
+    {
+        fill(kSortieCarre, CarreModule, from, to);
+        fill(kSortieCarreBrut, CarreBrut, from, to);
+    }
+    if (OndeAleatoire > 0)
+    {
+        if (VersionAleatoire != 0)
+        {
+            std::fill(BufferAleatoireBrut.begin() + from, BufferAleatoireBrut.begin() + to, AleatoireTenu);
+            std::fill(BufferAleatoireModule.begin() + from, BufferAleatoireModule.begin() + to,
+                      AleatoireTenu * (Niveau * AmountCourant));
+        }
+        if (NbrUtilisateursAleatoire > 0)
+        {
+            std::copy(BufferAleatoireModule.begin() + from, BufferAleatoireModule.begin() + to,
+                      output(kSortieAleatoire).buffer.begin() + from);
+            std::copy(BufferAleatoireBrut.begin() + from, BufferAleatoireBrut.begin() + to,
+                      output(kSortieAleatoireBrute).buffer.begin() + from);
+        }
+    }
+    if (OndeTriangle > 0 && NbrUtilisateursTriangle > 0)
+        fill(kSortieTriangle, TriangleModule, from, to);
+}
+
+float CLfo::waveSum() const noexcept
+{
+    float b = 0.0f;
+    if (OndeSinus > 0)
+        b += SinusModule;
+    if (OndeRampe > 0)
+        b += RampeModulee;
+    if (OndeCarre > 0)
+        b += CarreModule;
+    if (OndeTriangle > 0)
+        b += TriangleModule;
+    if (OndeAleatoire > 0)
+        b += AleatoireModule;
+    return b;
+}
+
+void CLfo::startSum(float b) noexcept
+{
+    FlushDenormalFloat(&EtatSomme);
+    // The sum glides from what it last gave, and starts where its waves are: after Init, or after a stop
+    // that cleared the outputs, it would otherwise rise from 0 under what it modulates.
+    if (Gate == 1 || sumHasNoPast_ != 0)
+        EtatSomme = b;
+    sumHasNoPast_ = 0;
+}
+
+void CLfo::glideSum(float b) noexcept
+{
+    const int32_t n = TailleTrame;
+    startSum(b);
+    float* out = output(kSortieSomme).buffer.data();
+    if (glideSettled(EtatSomme, CoeffSomme, b))
+    {
+        std::fill_n(out, n, EtatSomme);
+    }
+    else
+    {
+        // The state in a local: a store into the output would otherwise have to be read back in each step.
+        float sum = EtatSomme;
+        const float k = CoeffSomme;
+        for (int32_t j = 0; j < n; ++j)
+        {
+            sum += k * (b - sum);
+            out[j] = sum;
+        }
+        EtatSomme = sum;
+    }
+    FlushDenormalFloat(&EtatSomme);
 }
 
 void CLfo::runOneShot(const FrameEvents& events) noexcept

@@ -62,10 +62,13 @@ public:
     void TraitementModulation(int32_t count) noexcept; // [audio]
     void TraitementLfo() noexcept;                     // [audio]
     void TraitementTrameLfo(int32_t count) noexcept;   // [audio]
-    /// One frame of its motion as if no key had been struck: as Traitement runs it while an output is held,
-    /// but with the reset and gate inputs unread and the level, its delay and the one-shot left as they
-    /// stand. A restart runs it ahead so that what follows it meets it under way. [audio]
-    void runAhead() noexcept;
+    /// `frames` frames (at most the frame length) of its motion as if no key had been struck: as Traitement
+    /// runs them while an output is held, but with the reset and gate inputs unread and the level, its delay
+    /// and the one-shot left as they stand. The inputs are read once. Sample f of each output holds what
+    /// frame f starts with, and the samples after the last frame's what that frame starts with, so that a
+    /// module run ahead with it reads it frame by frame; the smoothed sum covers each frame in one step. A
+    /// restart runs it ahead so that what follows it meets it under way. [audio]
+    void runAhead(int32_t frames) noexcept;
 
     /// Patching. [control, apart from a running frame]
     stEchangeAudio* GetStructureEchangeSortie(int32_t port) noexcept;
@@ -123,7 +126,8 @@ private:
     Port* modulationPort(int32_t port) noexcept;
     Port* triggerPort(int32_t port) noexcept;
     Output& output(int32_t port) noexcept { return Sorties[static_cast<size_t>(port - kSortieSomme)]; }
-    void fill(int32_t port, float value, int32_t count) noexcept;
+    /// Samples from .. to - 1 of an output.
+    void fill(int32_t port, float value, int32_t from, int32_t to) noexcept;
     float baseFrequency() const noexcept;
     void recomputeSlopes() noexcept;
     float readSine() const noexcept;
@@ -132,8 +136,22 @@ private:
     void stepLogistic() noexcept;
     /// The rate, amount and width inputs of the frame, then the rate and slopes.
     void readControls(int32_t count) noexcept;
+    /// The frame's step of the amount in use toward its modulation.
+    void glideAmount() noexcept;
     /// The waves, their outputs and the smoothed sum of the frame.
     FrameEvents runWaves() noexcept;
+    /// The waves' motion over a frame and their values, no output written.
+    FrameEvents moveWaves() noexcept;
+    /// The per-wave outputs from the waves' values, samples from .. to - 1.
+    void writeWaves(int32_t from, int32_t to) noexcept;
+    /// What the waves in use add up to, before the smoothing.
+    float waveSum() const noexcept;
+    /// Where the smoothed sum starts the frame that glides toward b.
+    void startSum(float b) noexcept;
+    /// The smoothed sum's per-sample glide toward b over the frame, into its output.
+    void glideSum(float b) noexcept;
+    /// The smoothing coefficients of the sample rate and frame length.
+    void setSmoothing() noexcept;
     void runLevel() noexcept;
     void runOneShot(const FrameEvents& events) noexcept;
     void clearOutputs(std::initializer_list<int32_t> ports) noexcept;
@@ -153,7 +171,8 @@ private:
     float FacteurReglage = 1.0f;
     int32_t FlagTrameComplete = 0;
     float EtatSomme = 0.0f;
-    int32_t sumHasNoPast_ = 1; // the smoothed sum has no output of its own yet to glide from
+    float sumFrameDecay_ = 0.0f; // what the sum's per-sample glide leaves of its distance after a frame
+    int32_t sumHasNoPast_ = 1;   // the smoothed sum has no output of its own yet to glide from
     Port EntreeAmount;
     float ModAmount = 0.0f;
     float AmountCourant = 0.0f;

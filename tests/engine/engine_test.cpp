@@ -365,7 +365,7 @@ TEST(Engine, ARestartLeavesAKeptVoicesFormantGlidesWhereARunningVoiceHasThem)
     constexpr int32_t kAfterVowelChange = 2;
     struct Frame
     {
-        float lfo = 0.0f; // the LFO's output: equal only where the LFO stands alike
+        float lfo = 0.0f; // the LFO's triangle: equal only where the LFO stands alike
         std::array<double, kFormantCount> freq{};
         double vowelF1 = 0.0;
     };
@@ -409,7 +409,7 @@ TEST(Engine, ARestartLeavesAKeptVoicesFormantGlidesWhereARunningVoiceHasThem)
                             if (voice.activitePermanente != 0)
                             {
                                 k.voice = v;
-                                k.lfo = voice.lfo(0).GetStructureEchangeSortie(CLfo::kSortieSomme)->signal;
+                                k.lfo = voice.lfo(0).GetStructureEchangeSortie(CLfo::kSortieTriangle)->signal;
                             }
                         });
         }

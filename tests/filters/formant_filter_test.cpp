@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace velto::test
@@ -147,38 +148,54 @@ TEST(CFiltreFormant, AVowelChangeGlidesFrameByFrameUntilWithinATenthOfItsTarget)
     EXPECT_EQ(rig.filter.freqNow(0), settled) << "the values stop moving once settled";
 }
 
-// Frames run ahead without sound move the glides after a moving vowel as frames of silence do, so that what
-// the filter plays next sounds the same; a filter started on the vowel where they end sounds otherwise.
+// Frames run ahead without sound move the glides after a moving vowel as frames of silence do, a frame a
+// call or several (the modulation of each then read from its own sample): the formant values as they do, and
+// the section coefficients, followed in terms of the values they glide after, close to them. What the filter
+// plays next sounds far closer to what the silent frames leave than a filter started on the vowel where they
+// end, or one whose coefficients stand where the values are.
 TEST(CFiltreFormant, GlidingAheadMovesTheGlidesAsSilentFramesDo)
 {
-    FormantRig played(0.0f, 0.6f);
-    FormantRig ahead(0.0f, 0.6f);
-    FormantRig started(0.0f, 0.6f);
-    for (FormantRig* rig : {&played, &ahead, &started})
+    constexpr int kFrames = 136;             // up through the five vowels and back down to the first
+    constexpr double kFreqTolerance = 1e-9;  // relative: the values' glide in one step for a run of frames
+    constexpr float kSoundTolerance = 0.02f; // starting on the vowel: 0.22; coefficients on the values: 0.09
+    for (const int frames : {1, 8})
     {
-        rig->filter.ConnectionEntree(kPortFormantVoyelle, &rig->modSource, kModId, 0, 0);
-        rig->filter.AmountConnectionEntree(kModId, kPortFormantVoyelle, 0, 1.0f);
-    }
-    constexpr int kFrames = 130; // up through the five vowels and back to the middle one
-    const auto vowelAt = [](int f) { return 1.0f - std::fabs(static_cast<float>(f) / 50.0f - 1.0f); };
-    for (int f = 0; f < kFrames; ++f)
-    {
+        SCOPED_TRACE(std::to_string(frames) + " frames a call");
+        FormantRig played(0.0f, 0.6f);
+        FormantRig ahead(0.0f, 0.6f);
+        FormantRig started(0.0f, 0.6f);
         for (FormantRig* rig : {&played, &ahead, &started})
-            std::fill(rig->mod.begin(), rig->mod.end(), vowelAt(f));
-        played.run(std::vector<float>(kFrameLength, 0.0f));
-        ahead.filter.glideAhead();
+        {
+            rig->filter.ConnectionEntree(kPortFormantVoyelle, &rig->modSource, kModId, 0, 0);
+            rig->filter.AmountConnectionEntree(kModId, kPortFormantVoyelle, 0, 1.0f);
+        }
+        // A vowel every 10 frames.
+        const auto vowelAt = [](int f) { return 1.0f - std::fabs(static_cast<float>(f) / 50.0f - 1.0f); };
+        ahead.filter.beginAhead();
+        for (int f = 1; f <= kFrames; ++f)
+        {
+            for (FormantRig* rig : {&played, &started})
+                std::fill(rig->mod.begin(), rig->mod.end(), vowelAt(f));
+            played.run(std::vector<float>(kFrameLength, 0.0f));
+            ahead.mod[static_cast<size_t>((f - 1) % frames)] = vowelAt(f);
+            if (f % frames == 0)
+                ahead.filter.glideAhead(frames);
+        }
+        ahead.filter.endAhead();
+        started.filter.Actif(0);
+        started.filter.Actif(1);
+        for (int32_t k = 0; k < kFormantCount; ++k)
+        {
+            EXPECT_NEAR(ahead.filter.freqNow(k), played.filter.freqNow(k),
+                        kFreqTolerance * played.filter.freqNow(k))
+                << "formant " << k;
+            EXPECT_NE(started.filter.freqNow(k), played.filter.freqNow(k)) << "formant " << k;
+        }
+        const std::vector<float> noise = whiteNoise(20, 0.5f);
+        const std::vector<float> heard = played.run(noise);
+        EXPECT_LT(maxDifference(ahead.run(noise), heard), kSoundTolerance);
+        EXPECT_GT(maxDifference(started.run(noise), heard), 5.0f * kSoundTolerance);
     }
-    started.filter.Actif(0);
-    started.filter.Actif(1);
-    for (int32_t k = 0; k < kFormantCount; ++k)
-    {
-        EXPECT_EQ(ahead.filter.freqNow(k), played.filter.freqNow(k)) << "formant " << k;
-        EXPECT_NE(started.filter.freqNow(k), played.filter.freqNow(k)) << "formant " << k;
-    }
-    const std::vector<float> noise = whiteNoise(20, 0.5f);
-    const std::vector<float> heard = played.run(noise);
-    EXPECT_LT(maxDifference(ahead.run(noise), heard), 1e-4);
-    EXPECT_GT(maxDifference(started.run(noise), heard), 1e-2);
 }
 
 TEST(CFiltreFormant, PortTwoSweepsThroughTheFiveVowels)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -395,36 +396,75 @@ TEST(CLfo, GateRiseSilencesWaitsTheDelayThenFadesIn)
     EXPECT_EQ(std::fabs(carre[0]), 1.0f);
 }
 
-// Run ahead, an LFO moves as frames with no key do, whatever its reset and gate inputs hold; a key already
-// down reaches it at its next frame as a key struck then.
+// Run ahead, an LFO moves as frames with no key do, whatever its reset and gate inputs hold, whether a call
+// covers one frame or several: sample f of each output then holds what frame f starts with when played (the
+// waves exactly, the smoothed sum to within the rounding of its glide over a frame taken in one step), the
+// samples after the last frame's what that frame starts with. A key already down reaches it at its next frame
+// as a key struck then.
 TEST(CLfo, RunningAheadMovesAsFramesWithoutAKeyAndLeavesTheKeyToTheNextFrame)
 {
-    Rig played;
-    Rig ahead;
-    std::vector<const float*> sums;
-    for (Rig* rig : {&played, &ahead})
+    struct Case
     {
-        sums.push_back(rig->take(CLfo::kSortieSomme));
-        rig->lfo->LfoFrequence(4.0f, 1.0);
-        rig->lfo->LfoWave(1, 1, 0, 0, 0, 0); // sine and triangle
-        rig->lfo->LfoDelay(100.0f, 0.0f);    // a key silences it for 100 frames
-        rig->withTrigger();
-        rig->withGate();
-        rig->reset(); // both from the same point of their turn
-    }
-    ahead.trigger.set(1.0f);
-    ahead.gate.set(1.0f);
-    for (int32_t f = 0; f < 300; ++f)
+        const char* name;
+        int32_t frames; // a call runs ahead
+        float rate;     // the rate setting (its knob: the LFO turns at half of it)
+    };
+    const Case cases[] = {
+        {"a frame a call", 1, 4.0f},
+        {"eight frames a call", 8, 4.0f},
+        {"eight frames a call, half turns of 3 ms", 8, 300.0f},
+    };
+    constexpr float kSumTolerance = 1e-5f; // of a sum of four waves, up to 4
+    constexpr int32_t kWaves = 5;
+    const int32_t ports[kWaves] = {CLfo::kSortieSomme, CLfo::kSortieSinusBrut, CLfo::kSortieTriangle,
+                                   CLfo::kSortieRampeBrute, CLfo::kSortieCarreBrut};
+    for (const Case& c : cases)
     {
-        played.run();
-        ahead.lfo->runAhead();
-        for (int32_t i = 0; i < kFrameLength; ++i)
-            ASSERT_EQ(sums[1][i], sums[0][i]) << "frame " << f << ", sample " << i;
+        SCOPED_TRACE(c.name);
+        Rig played;
+        Rig ahead;
+        std::array<std::array<const float*, kWaves>, 2> out{};
+        Rig* rigs[2] = {&played, &ahead};
+        for (size_t r = 0; r < 2; ++r)
+        {
+            Rig& rig = *rigs[r];
+            for (int32_t w = 0; w < kWaves; ++w)
+                out[r][static_cast<size_t>(w)] = rig.take(ports[w]);
+            rig.lfo->LfoFrequence(c.rate, 1.0);
+            rig.lfo->LfoWave(1, 1, 1, 0, 1, 0); // sine, triangle, saw and square, all into the sum
+            rig.lfo->LfoDelay(100.0f, 0.0f);    // a key silences it for 100 frames
+            rig.withTrigger();
+            rig.withGate();
+            rig.reset(); // both from the same point of their turn
+        }
+        ahead.trigger.set(1.0f);
+        ahead.gate.set(1.0f);
+        for (int32_t f = 0; f < 300; f += c.frames)
+        {
+            // What each played frame starts with.
+            std::vector<std::array<float, kWaves>> starts;
+            for (int32_t i = 0; i < c.frames; ++i)
+            {
+                played.run();
+                std::array<float, kWaves> start{};
+                for (int32_t w = 0; w < kWaves; ++w)
+                    start[static_cast<size_t>(w)] = out[0][static_cast<size_t>(w)][0];
+                starts.push_back(start);
+            }
+            ahead.lfo->runAhead(c.frames);
+            for (int32_t i = 0; i < kFrameLength; ++i)
+            {
+                const auto& start = starts[static_cast<size_t>(std::min(i, c.frames - 1))];
+                ASSERT_NEAR(out[1][0][i], start[0], kSumTolerance) << "frame " << f << ", sample " << i;
+                for (int32_t w = 1; w < kWaves; ++w)
+                    ASSERT_EQ(out[1][static_cast<size_t>(w)][i], start[static_cast<size_t>(w)])
+                        << "frame " << f << ", sample " << i << ", output " << ports[w];
+            }
+        }
+        ahead.trigger.set(0.0f);
+        ahead.run(2); // the key rises: the level falls silent at the end of the first frame
+        EXPECT_EQ(out[1][0][kFrameLength - 1], 0.0f);
     }
-    EXPECT_NE(sums[1][0], sums[1][kFrameLength - 1]) << "the sum glides within a frame";
-    ahead.trigger.set(0.0f);
-    ahead.run(2); // the key rises: the level falls silent at the end of the first frame
-    EXPECT_EQ(sums[1][kFrameLength - 1], 0.0f);
 }
 
 TEST(CLfo, FadeInIsAOncePerFrameGlideWithTheFadeTime)
