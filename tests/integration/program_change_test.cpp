@@ -2,12 +2,9 @@
 // rendered by velto-host through the built plug-in: the chord sounds with the new program for as long as it
 // is held, as the same chord does when the program was picked before, and starts within a block of its keys.
 #include "factory-bank/program_measures.h"
-#include "support/build_paths.h"
-#include "velto-host/host_context.h"
-#include "velto-host/plugin_loader.h"
-#include "velto-host/renderer.h"
+#include "velto-host/midi_file.h"
 
-#include "integration/private_module.h"
+#include "integration/part_render.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
 
@@ -96,39 +93,9 @@ host::MidiFile partOf(const Case& c, bool withChange)
 /// The part through a fresh copy of the module: with its own change, or with the program picked before.
 factory::Stereo render(const Case& c, bool withChange, std::string& programName)
 {
-    const test::PrivateModule module(velto::build::kPluginModule);
-    host::HostContext context;
-    std::string error;
-    auto plugin = host::LoadedPlugin::load(module.path(), context, error);
-    EXPECT_TRUE(plugin) << error;
-    if (!plugin)
-        return {};
-    host::RenderSettings settings;
-    settings.sampleRate = c.rate;
-    settings.blockSize = kBlock;
-    settings.tailSeconds = 0.0;
-    if (!withChange)
-    {
-        settings.program = c.number;
-        settings.bankMsb = c.msb;
-        settings.bankLsb = c.lsb;
-    }
-    host::RenderedAudio audio;
-    EXPECT_TRUE(host::render(*plugin, context, partOf(c, withChange), settings, audio, error)) << error;
-    char name[256] = {};
-    plugin->dispatch(vst2::effGetProgramName, 0, 0, name);
-    programName = name;
-    plugin->close();
-    return factory::Stereo::fromInterleaved(audio.interleaved, c.rate);
-}
-
-/// The first sample of either channel above -80 dBFS.
-long onsetOf(const factory::Stereo& s)
-{
-    for (std::size_t i = 0; i < s.left.size(); ++i)
-        if (std::fabs(s.left[i]) > 1e-4f || std::fabs(s.right[i]) > 1e-4f)
-            return static_cast<long>(i);
-    return -1;
+    const test::ProgramPick pick =
+        withChange ? test::ProgramPick{} : test::ProgramPick{c.msb, c.lsb, c.number};
+    return test::renderPart(partOf(c, withChange), c.rate, kBlock, pick, programName);
 }
 
 /// One channel of a stereo render, as a stereo render of it alone.
@@ -176,7 +143,7 @@ TEST(ProgramChange, AChordWithTheChangeSoundsWithTheNewProgramWhileHeld)
                 << "the held chord's level, dBFS";
         }
         // The two start at different places of the engine's 44-sample frames: up to a frame apart either way.
-        const long delay = onsetOf(changed) - onsetOf(picked);
+        const long delay = test::onsetOf(changed) - test::onsetOf(picked);
         EXPECT_GE(delay, -44);
         EXPECT_LE(delay, kBlock + 44) << "samples; within a block (and its engine frame)";
     }
