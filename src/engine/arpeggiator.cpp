@@ -167,15 +167,15 @@ void CClavier::arpSwitching() noexcept
     {
         arpEndNotes();
         arpEnCours = 0;
-        // The keys still down sound through normal play, in ascending order.
-        for (int32_t i = 0; i < nbListeArp; ++i)
+        // The keys still down sound through normal play, in ascending order. They are the keyboard's held
+        // list, not the arpeggiator's own: that one follows the keys only at its next refresh, so keys struck
+        // in this frame (the chord sent with a program change that switches the arpeggiator off) or while it
+        // waited for the end of its pattern would stay down without a voice.
+        for (int32_t i = 0; i < nbListeTouches; ++i)
         {
-            const int32_t key = listeArpHauteur[static_cast<size_t>(i)];
-            if (ageTouche[static_cast<size_t>(key)] < 0)
-                continue;
-            GestionNoteOn(key, listeArpVelocite[static_cast<size_t>(i)],
-                          listeArpCanal[static_cast<size_t>(i)]);
-            noteArpMono = key;
+            const auto si = static_cast<size_t>(i);
+            GestionNoteOn(listeToucheNote[si], listeToucheVelocite[si], listeToucheCanal[si]);
+            noteArpMono = listeToucheNote[si];
         }
     }
 }

@@ -227,6 +227,54 @@ TEST(CClavierArp, SwitchingOffStartsNoKeyThatIsAlreadyUp)
     EXPECT_EQ(rig.soundingNotes(), (Notes{60}));
 }
 
+// Keys down that the arpeggiator's own lists do not hold yet when it is switched off sound through normal
+// play in the frame of the switch, as with the arpeggiator off all along: keys struck in that frame (the
+// chord sent with a program change away from an arpeggio program, whose reprogramming reaches the engine just
+// before the chord), and a key struck while the lists waited for the end of the pattern.
+TEST(CClavierArp, SwitchingOffSoundsKeysItsListsDoNotHoldYet)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t update;
+        Notes before; // keys down while the arpeggiator runs
+        Notes with;   // keys struck after the switch-off call, before the frame
+    };
+    const Case cases[] = {
+        {"keys in the frame of the switch, nothing held before", 5, {}, {48, 55, 60, 64}},
+        {"a key in the frame of the switch, keys held before", 5, {60}, {67}},
+        {"a key struck while the lists wait for the pattern's end", 6, {60, 67}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ArpRig rig;
+        for (const int32_t key : c.before)
+            rig.on(key);
+        rig.arp(kModeUp, 2, 0, c.update);
+        rig.monoSteps(1);
+        Notes down = c.before;
+        if (c.update == 6)
+        {
+            rig.on(64);
+            rig.frame();
+            down.push_back(64);
+        }
+        rig.m.SetArpeggiator(0, 0, 0, 0, 0, kModeUp, 2, 0, c.update);
+        for (const int32_t key : c.with)
+        {
+            rig.on(key);
+            down.push_back(key);
+        }
+        rig.frame();
+        EXPECT_EQ(rig.k().arpRunning(), 0);
+        Notes notes = rig.soundingNotes();
+        std::sort(notes.begin(), notes.end());
+        std::sort(down.begin(), down.end());
+        EXPECT_EQ(notes, down);
+    }
+}
+
 // Keys struck in the frame in which the arpeggiator is switched on (as after loading a program that uses it,
 // with a note at once) are arpeggiated as keys struck once it runs: none sounds plainly, and the steps come
 // at the same frames from the keys on.
