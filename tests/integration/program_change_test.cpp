@@ -1,13 +1,10 @@
-// A part that starts with bank select, a program change and a chord on its downbeat, as a host's clip does,
-// rendered by velto-host through the built plug-in: the chord sounds with the new program for as long as it
-// is held, as the same chord does when the program was picked before, and starts within a block of its keys.
-#include "factory-bank/program_measures.h"
-#include "support/build_paths.h"
-#include "velto-host/host_context.h"
-#include "velto-host/plugin_loader.h"
-#include "velto-host/renderer.h"
+// Parts that change the program with bank select and a program change, as a host's clip does, rendered by
+// velto-host through the built plug-in, as a host that drives the timer plays them and as a host's export
+// renders them (the timer left to the plug-in, blocks as fast as they come): the notes sent with a change
+// sound with the new program as the same notes do once the program was picked before, whatever came before
+// the change, and start within a block of their keys.
+#include "integration/timed_part.h"
 
-#include "integration/private_module.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
 
@@ -24,112 +21,24 @@ namespace velto
 namespace
 {
 
+using test::bankAndProgram;
+using test::keysHeld;
+using test::lastSound;
+using test::pedalAt;
+using test::playPart;
+using test::soundAfter;
+using test::TimedPart;
+
 constexpr int32_t kBlock = 512;
-constexpr uint32_t kTicksPerQuarter = 480; // 120 BPM: a quarter is half a second
-constexpr double kHeldSeconds = 4.0;
+constexpr long kFrame = 44;
+constexpr long kFade = 2756; // the program-change fade-out at 44.1 kHz
 constexpr double kWindowSeconds = 0.25;
 
-struct Case
+struct Program
 {
-    const char* program;
+    const char* name;
     int msb, lsb, number;
-    double chordAfter; // seconds from the change to the chord
-    int channel;
-    int32_t rate;
 };
-
-void putVariable(std::vector<uint8_t>& out, uint32_t v)
-{
-    uint8_t bytes[5];
-    int n = 0;
-    do
-    {
-        bytes[n++] = static_cast<uint8_t>(v & 0x7f);
-        v >>= 7;
-    } while (v != 0);
-    while (n > 0)
-    {
-        --n;
-        out.push_back(static_cast<uint8_t>(bytes[n] | (n > 0 ? 0x80 : 0)));
-    }
-}
-
-/// The file: bank select and program change at tick 0 (when withChange), then C3, G3, C4 and E4 struck
-/// chordAfter seconds later and held kHeldSeconds.
-host::MidiFile partOf(const Case& c, bool withChange)
-{
-    const auto channel = static_cast<uint8_t>(c.channel);
-    std::vector<uint8_t> track;
-    if (withChange)
-        for (const std::vector<uint8_t>& message :
-             {std::vector<uint8_t>{static_cast<uint8_t>(0xB0 | channel), 0, static_cast<uint8_t>(c.msb)},
-              std::vector<uint8_t>{static_cast<uint8_t>(0xB0 | channel), 32, static_cast<uint8_t>(c.lsb)},
-              std::vector<uint8_t>{static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(c.number)}})
-        {
-            putVariable(track, 0);
-            track.insert(track.end(), message.begin(), message.end());
-        }
-    const auto chordTick = static_cast<uint32_t>(std::lround(c.chordAfter * 2.0 * kTicksPerQuarter));
-    const auto heldTicks = static_cast<uint32_t>(kHeldSeconds * 2.0 * kTicksPerQuarter);
-    const uint8_t keys[] = {48, 55, 60, 64};
-    for (std::size_t i = 0; i < std::size(keys); ++i)
-    {
-        putVariable(track, i == 0 ? chordTick : 0);
-        track.insert(track.end(), {static_cast<uint8_t>(0x90 | channel), keys[i], 100});
-    }
-    for (std::size_t i = 0; i < std::size(keys); ++i)
-    {
-        putVariable(track, i == 0 ? heldTicks : 0);
-        track.insert(track.end(), {static_cast<uint8_t>(0x80 | channel), keys[i], 0});
-    }
-    track.insert(track.end(), {0x00, 0xff, 0x2f, 0x00});
-    std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k'};
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(track.size() >> shift));
-    bytes.insert(bytes.end(), track.begin(), track.end());
-    host::MidiFile midi;
-    std::string error;
-    EXPECT_TRUE(midi.parse(bytes.data(), bytes.size(), error)) << error;
-    return midi;
-}
-
-/// The part through a fresh copy of the module: with its own change, or with the program picked before.
-factory::Stereo render(const Case& c, bool withChange, std::string& programName)
-{
-    const test::PrivateModule module(velto::build::kPluginModule);
-    host::HostContext context;
-    std::string error;
-    auto plugin = host::LoadedPlugin::load(module.path(), context, error);
-    EXPECT_TRUE(plugin) << error;
-    if (!plugin)
-        return {};
-    host::RenderSettings settings;
-    settings.sampleRate = c.rate;
-    settings.blockSize = kBlock;
-    settings.tailSeconds = 0.0;
-    if (!withChange)
-    {
-        settings.program = c.number;
-        settings.bankMsb = c.msb;
-        settings.bankLsb = c.lsb;
-    }
-    host::RenderedAudio audio;
-    EXPECT_TRUE(host::render(*plugin, context, partOf(c, withChange), settings, audio, error)) << error;
-    char name[256] = {};
-    plugin->dispatch(vst2::effGetProgramName, 0, 0, name);
-    programName = name;
-    plugin->close();
-    return factory::Stereo::fromInterleaved(audio.interleaved, c.rate);
-}
-
-/// The first sample of either channel above -80 dBFS.
-long onsetOf(const factory::Stereo& s)
-{
-    for (std::size_t i = 0; i < s.left.size(); ++i)
-        if (std::fabs(s.left[i]) > 1e-4f || std::fabs(s.right[i]) > 1e-4f)
-            return static_cast<long>(i);
-    return -1;
-}
 
 /// One channel of a stereo render, as a stereo render of it alone.
 factory::Stereo channelOf(const factory::Stereo& s, bool left)
@@ -140,35 +49,64 @@ factory::Stereo channelOf(const factory::Stereo& s, bool left)
     return one;
 }
 
+host::RenderSettings settingsOf(int32_t rate, bool exportLike, double tail = 0.0)
+{
+    host::RenderSettings settings;
+    settings.sampleRate = rate;
+    settings.blockSize = kBlock;
+    settings.tailSeconds = tail;
+    settings.exportLike = exportLike;
+    return settings;
+}
+
+host::RenderSettings pickedFirst(const Program& program, int32_t rate, double tail = 0.0)
+{
+    host::RenderSettings settings = settingsOf(rate, false, tail);
+    settings.program = program.number;
+    settings.bankMsb = program.msb;
+    settings.bankLsb = program.lsb;
+    return settings;
+}
+
 TEST(ProgramChange, AChordWithTheChangeSoundsWithTheNewProgramWhileHeld)
 {
+    struct Case
+    {
+        Program program;
+        double chordAfter; // seconds from the change to the chord
+        int channel;
+        int32_t rate;
+    };
+    constexpr double kHeldSeconds = 4.0;
     test::TempDir config;
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     const Case cases[] = {
-        {"Electric Tine Keys", 5, 1, 1, 0.0, 0, 44100},
+        {{"Electric Tine Keys", 5, 1, 1}, 0.0, 0, 44100},
 #ifdef VELTO_FACTORY_SOUND_CHECK // where the plug-in plays at speed
-        {"Soft Sine Lead", 6, 0, 0, 0.0, 9, 48000},
-        {"Round Sub Bass", 1, 0, 1, 0.2, 0, 44100}, // a little after the change
-        {"Electric Tine Keys", 5, 1, 1, 0.3, 15, 48000},
+        {{"Soft Sine Lead", 6, 0, 0}, 0.0, 9, 48000},
+        {{"Round Sub Bass", 1, 0, 1}, 0.2, 0, 44100}, // a little after the change
+        {{"Electric Tine Keys", 5, 1, 1}, 0.3, 15, 48000},
 #endif
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
-        SCOPED_TRACE(c.program);
-        std::string changedName, pickedName;
-        const factory::Stereo changed = render(c, true, changedName);
-        const factory::Stereo picked = render(c, false, pickedName);
-        EXPECT_EQ(changedName, c.program);
-        ASSERT_EQ(pickedName, c.program);
+        SCOPED_TRACE(c.program.name);
+        const TimedPart chord = keysHeld(c.chordAfter, kHeldSeconds, {48, 55, 60, 64}, c.channel);
+        const Program& p = c.program;
+        const test::PlayedPart changed = playPart(
+            bankAndProgram(0.0, p.msb, p.lsb, p.number, c.channel) + chord, settingsOf(c.rate, false));
+        const test::PlayedPart picked = playPart(chord, pickedFirst(p, c.rate));
+        EXPECT_EQ(changed.programName, p.name);
+        ASSERT_EQ(picked.programName, p.name);
 
         const double start = c.chordAfter + 0.05;
         const double end = c.chordAfter + kHeldSeconds;
         for (const bool left : {true, false})
         {
             SCOPED_TRACE(left ? "left" : "right");
-            const factory::Stereo a = channelOf(changed, left);
-            const factory::Stereo b = channelOf(picked, left);
+            const factory::Stereo a = channelOf(changed.audio, left);
+            const factory::Stereo b = channelOf(picked.audio, left);
             for (double from = start; from + kWindowSeconds <= end; from += kWindowSeconds)
                 EXPECT_GT(factory::rmsDb(a, from, from + kWindowSeconds), -40.0)
                     << "silent from " << from << " s";
@@ -176,9 +114,204 @@ TEST(ProgramChange, AChordWithTheChangeSoundsWithTheNewProgramWhileHeld)
                 << "the held chord's level, dBFS";
         }
         // The two start at different places of the engine's 44-sample frames: up to a frame apart either way.
-        const long delay = onsetOf(changed) - onsetOf(picked);
-        EXPECT_GE(delay, -44);
-        EXPECT_LE(delay, kBlock + 44) << "samples; within a block (and its engine frame)";
+        const long delay = soundAfter(changed.audio, 0.0) - soundAfter(picked.audio, 0.0);
+        EXPECT_GE(delay, -kFrame);
+        EXPECT_LE(delay, kBlock + kFrame) << "samples; within a block (and its engine frame)";
+    }
+}
+
+// Notes sent with a change, or a little after it, against the same notes once the program was picked: as a
+// host that drives the timer plays them and as an export renders them; whatever program came before (an
+// arpeggio, a sequence, a plain one), with the pedal held across the change or not, and whether the change
+// comes over silence or over notes still sounding. Their first sound, their level while held (and while the
+// pedal holds them), and where their sound ends.
+TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
+{
+    constexpr int32_t kRate = 44100;
+    constexpr double kChangeAt = 1.3;
+    constexpr double kHeld = 1.06;      // keys let go between two steps of a sequence
+    constexpr double kPedalHeld = 2.06; // the pedal let go that long after the notes
+    constexpr double kPickedAt = 0.1;
+    const Program brass{"Analog Brass Section", 2, 2, 0};
+    struct Previous
+    {
+        const char* kind;
+        Program program;
+        bool everyRow; // or only the notes with the change and 0.05 s after, without the pedal, over silence
+    };
+    const Previous previous[] = {
+        {"arpeggio", {"Up Eighths Arp", 0, 1, 2}, true},
+        {"sequence", {"Trance Gate Sequence", 8, 3, 2}, true},
+        {"plain", {"Bright Poly Keys", 5, 2, 0}, true},
+        {"arpeggio", {"Random Arp", 0, 3, 0}, false}, // its lists follow the keys only at its pattern's end
+#ifdef VELTO_FACTORY_SOUND_CHECK // where the plug-in plays at speed: every arpeggio program of the library
+        {"arpeggio", {"Down Sixteenths Arp", 0, 2, 1}, false},
+        {"arpeggio", {"Two Octave Arp", 0, 1, 1}, false},
+        {"arpeggio", {"Up Down Pluck Arp", 0, 0, 1}, false},
+        {"arpeggio", {"Swing Arp", 0, 1, 0}, false},
+        {"arpeggio", {"Acid Line Arp", 0, 2, 0}, false},
+        {"arpeggio", {"Gated Arp Shimmer", 0, 0, 0}, false},
+#endif
+    };
+    struct After
+    {
+        const char* what;
+        double seconds;
+    };
+    const After after[] = {{"with it", 0.0},
+                           {"1 ms after", 0.001},
+                           {"a block after", kBlock / static_cast<double>(kRate)},
+                           {"0.05 s after", 0.05}};
+    test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+
+    const auto notes = [&](double at, bool pedal)
+    {
+        TimedPart part = keysHeld(at, kHeld, {48, 55, 60, 64});
+        if (pedal)
+            part.push_back(pedalAt(at + kPedalHeld, false));
+        return part;
+    };
+    test::PlayedPart picked[2];
+    for (const bool pedal : {false, true})
+        picked[pedal] =
+            playPart((pedal ? TimedPart{pedalAt(0.0, true)} : TimedPart{}) + notes(kPickedAt, pedal),
+                     pickedFirst(brass, kRate, 1.0));
+
+    for (const bool exportLike : {false, true})
+        for (const Previous& before : previous)
+            for (const After& a : after)
+                for (const bool pedal : {false, true})
+                    for (const bool overSound : {false, true})
+                    {
+                        if (!before.everyRow &&
+                            (pedal || overSound || (a.seconds != 0.0 && a.seconds != 0.05)))
+                            continue;
+#ifndef VELTO_FACTORY_SOUND_CHECK
+                        // The sanitizer tree plays one row per program before, where the plug-in is slow: a
+                        // host that drives the timer, the notes with the change, and over sounding notes with
+                        // the pedal held where a program plays every row.
+                        if (exportLike || a.seconds != 0.0 || pedal != before.everyRow ||
+                            overSound != before.everyRow)
+                            continue;
+#endif
+                        SCOPED_TRACE(std::string(exportLike ? "export" : "driven") + ", after " +
+                                     before.program.name + " (" + before.kind + "), notes " + a.what +
+                                     (pedal ? ", pedal held" : ", no pedal") +
+                                     (overSound ? ", over sounding notes" : ", over silence"));
+                        const Program& p = before.program;
+                        const double notesAt = kChangeAt + a.seconds;
+                        TimedPart part = bankAndProgram(0.0, p.msb, p.lsb, p.number) +
+                                         bankAndProgram(kChangeAt, brass.msb, brass.lsb, brass.number) +
+                                         notes(notesAt, pedal);
+                        if (overSound)
+                            part = part + keysHeld(0.3, kChangeAt, {50, 53, 57});
+                        if (pedal)
+                            part.push_back(pedalAt(kChangeAt - 0.1, true));
+                        host::RenderSettings settings = settingsOf(kRate, exportLike);
+                        settings.tailSeconds = 1.0;
+                        const test::PlayedPart changed = playPart(part, settings);
+                        EXPECT_EQ(changed.programName, brass.name);
+                        const test::PlayedPart& reference = picked[pedal];
+
+                        const long notesSample = std::lround(notesAt * kRate);
+                        const long pickedSample = std::lround(kPickedAt * kRate);
+                        // Over notes still sounding, the new ones follow their fade-out: their first sound is
+                        // the last one after a silence until the latest they may start.
+                        const long fadeLeft =
+                            overSound ? std::max(0L, kFade - std::lround(a.seconds * kRate)) : 0;
+                        const double latest =
+                            notesAt + static_cast<double>(fadeLeft + 2 * kBlock + 2 * kFrame) / kRate;
+                        const long onset = overSound ? test::lastSoundAfter(changed.audio, kChangeAt, latest)
+                                                     : soundAfter(changed.audio, notesAt);
+                        const long pickedOnset = soundAfter(reference.audio, kPickedAt);
+                        if (onset < 0)
+                        {
+                            ADD_FAILURE() << "the notes never sound";
+                            continue;
+                        }
+                        const long late = (onset - notesSample) - (pickedOnset - pickedSample);
+                        // Over notes still sounding, the new program waits for their fade-out.
+                        // Events reach the engine at the boundaries of its frames: up to one early, one late.
+                        EXPECT_GE(late, -2 * kFrame);
+                        EXPECT_LE(late, fadeLeft + (overSound ? 2 : 1) * kBlock + kFrame)
+                            << "samples late against the picked notes";
+
+                        // While the keys are held, and while the pedal holds them after the keys are let go.
+                        const double lateSeconds = static_cast<double>(std::max(late, 0L)) / kRate;
+                        const double heldFor = (pedal ? kPedalHeld : kHeld) - lateSeconds - 0.05;
+                        const double from = static_cast<double>(onset) / kRate;
+                        const double pickedFrom = static_cast<double>(pickedOnset) / kRate;
+                        for (double w = 0.05; w + 0.5 <= heldFor; w += 0.5)
+                            EXPECT_NEAR(factory::rmsDb(changed.audio, from + w, from + w + 0.5),
+                                        factory::rmsDb(reference.audio, pickedFrom + w, pickedFrom + w + 0.5),
+                                        1.5)
+                                << "the level " << w << " s into the notes, dBFS";
+                        const long end = lastSound(changed.audio) - notesSample;
+                        const long pickedEnd = lastSound(reference.audio) - pickedSample;
+                        EXPECT_NEAR(static_cast<double>(end), static_cast<double>(pickedEnd),
+                                    kBlock + 2 * kFrame)
+                            << "samples: the sound ends as after the pick, at the keys' or the pedal's "
+                               "release";
+                    }
+}
+
+// An export that starts with the change and a chord sent with it (the Trance Gate Sequence, whose gate
+// follows the transport), rendered twenty times in a row, and a phrase file of eight changes, each with the
+// chord that follows it, rendered twenty times too: every time, every chord starts within a block of its keys
+// and plays as the same chord does once its program was picked.
+TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
+{
+    constexpr int32_t kRate = 44100;
+    constexpr double kSpan = 2.0;  // from one change to the next
+    constexpr double kHeld = 1.56; // keys let go between two steps of a sequence
+#ifdef VELTO_FACTORY_SOUND_CHECK
+    constexpr int kRenders = 20;
+    const std::vector<Program> phrases = {
+        {"Trance Gate Sequence", 8, 3, 2}, {"Electric Tine Keys", 5, 1, 1},
+        {"Analog Brass Section", 2, 2, 0}, {"Up Eighths Arp", 0, 1, 2},
+        {"Warm Analog Pad", 7, 2, 1},      {"Offbeat Chord Sequence", 8, 3, 1},
+        {"Round Sub Bass", 1, 0, 1},       {"Glass Bell Keys", 5, 0, 0},
+    };
+#else
+    // Where the plug-in is slow the render may not outrun the clock: twice the first phrase, which an export
+    // starts with before the plug-in can tell.
+    constexpr int kRenders = 2;
+    const std::vector<Program> phrases = {{"Trance Gate Sequence", 8, 3, 2}};
+#endif
+    test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    TimedPart file;
+    std::vector<test::PlayedPart> picked;
+    for (std::size_t i = 0; i < phrases.size(); ++i)
+    {
+        const Program& p = phrases[i];
+        file = file + bankAndProgram(kSpan * static_cast<double>(i), p.msb, p.lsb, p.number) +
+               keysHeld(kSpan * static_cast<double>(i), kHeld, {48, 55, 60, 64});
+        picked.push_back(playPart(keysHeld(0.0, kHeld, {48, 55, 60, 64}), pickedFirst(p, kRate)));
+        ASSERT_EQ(picked.back().programName, p.name);
+    }
+    for (int render = 0; render < kRenders; ++render)
+    {
+        SCOPED_TRACE("render " + std::to_string(render));
+        const test::PlayedPart played = playPart(file, settingsOf(kRate, true, 0.5));
+        EXPECT_EQ(played.programName, phrases.back().name);
+        for (std::size_t i = 0; i < phrases.size(); ++i)
+        {
+            SCOPED_TRACE(phrases[i].name);
+            const double at = kSpan * static_cast<double>(i);
+            const long onset = soundAfter(played.audio, at);
+            const long late = onset - std::lround(at * kRate) - soundAfter(picked[i].audio, 0.0);
+            EXPECT_GE(late, -2 * kFrame);
+            // Over the release of the chord before, the new program waits for its fade-out.
+            EXPECT_LE(late, (i > 0 ? kFade : 0) + kBlock + kFrame) << "samples late against the picked chord";
+            const double from = static_cast<double>(onset) / kRate;
+            const double pickedFrom = static_cast<double>(soundAfter(picked[i].audio, 0.0)) / kRate;
+            for (double w = 0.05; w + 0.5 <= kHeld - 0.1; w += 0.5)
+                EXPECT_NEAR(factory::rmsDb(played.audio, from + w, from + w + 0.5),
+                            factory::rmsDb(picked[i].audio, pickedFrom + w, pickedFrom + w + 0.5), 1.5)
+                    << "the level " << w << " s into the chord, dBFS";
+        }
     }
 }
 
