@@ -3,7 +3,7 @@
 #   tsan     the threaded suites under ThreadSanitizer
 #   asan     everything built with AddressSanitizer + UndefinedBehaviorSanitizer (the benchmarks too, compiled
 #            but not run), and every test but the generator checks
-#   release  an optimised tree: the factory programs held to their promises
+#   release  an optimised tree: the factory programs held to their promises, and what hosts render measured
 #   drift    an optimised tree of one tool: the generated tables held to their generator
 #   fuzz     each libFuzzer harness for a bounded time
 # Each stage writes its log to build/logs/STAGE.log; a failed stage's log is printed whole.
@@ -100,13 +100,15 @@ asan_stage() {
         ctest --test-dir "$tree" --output-on-failure -j "$JOBS" -LE drift
 }
 
-# The factory bank's promises (levels, pitch, balance, steps, gates) are measured where the plug-in plays at
-# speed: an optimised tree without sanitizers, built only as far as its tests need.
+# The factory bank's promises (levels, pitch, balance, steps, gates), and every row of the tests that measure
+# what a host renders (the first note after a load, program changes as a host sends them, a restored pattern
+# program), are measured where the plug-in plays at speed: an optimised tree without sanitizers, built only as
+# far as its tests need. The sanitizer tree plays a few rows of each.
 release_stage() {
     local tree=build/release
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=ON >/dev/null
     cmake --build "$tree" -j "$JOBS" --target velto_integration_tests
-    ctest --test-dir "$tree" --output-on-failure -j "$JOBS" -R 'FactoryPrograms\.KeepsWhatItsRecipePromises'
+    ctest --test-dir "$tree" --output-on-failure -j "$JOBS" -R 'FactoryPrograms\.KeepsWhatItsRecipePromises|FirstNote\.|ProgramChange\.|RestoredSequence\.'
 }
 
 # The generator check (label "drift": the checked-in residual tables are what their tool writes today): a fit
