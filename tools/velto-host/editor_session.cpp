@@ -384,6 +384,10 @@ private:
         Window parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
+        // Another client's window may go between the listing and the look at it (programs share a display):
+        // the error about it is none of this host's, and the window is simply not counted.
+        XSync(display_, False);
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         if (XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
         {
             for (unsigned i = 0; i < count; ++i)
@@ -397,6 +401,8 @@ private:
             }
             XFree(children);
         }
+        XSync(display_, False);
+        XSetErrorHandler(previous);
         return popups;
     }
 
