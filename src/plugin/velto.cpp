@@ -851,7 +851,8 @@ void CVelto::ReprogrammationSynchrone()
     ++reprograms_;
 
     // The mask sequencer is asked to start (start mode above 2/3) or to stop, at the host's current
-    // position.
+    // position, quantised as this program asks even when the audio thread finds the store busy then.
+    quantisation_.store(readLocked(kParamQuantisation), std::memory_order_relaxed);
     MesureDemande = MesureCourante.load();
     FractionDemande = static_cast<float>(FractionMesure.load());
     if (getParameter(kParamStartMode) > kTwoThirds)

@@ -625,7 +625,9 @@ private:
     // How the mask sequencer follows the transport (0, 1 or 2), set by the start-mode programming.
     std::atomic<int32_t> ModeDemarrage{0};
     std::atomic<uint32_t> tempoReplayPending_{0}; // bit i: the i-th tempo-synchronised parameter to replay
-    float quantisation_ = -1.0f; // [audio] the quantisation choice of manual requests as last read
+    // The quantisation choice of manual requests as the audio thread last read it, or as a reprogramming left
+    // it with the start or stop it asks for.
+    std::atomic<float> quantisation_{-1.0f};
     // Connection state of the voice switch that no control reaches; reset by every full reprogramming.
     int32_t EtatVoie[kVoiceCount] = {};
     // What the routes of voices i and i + 8 are connected to, per layer i, so that a change disconnects

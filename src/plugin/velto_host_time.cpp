@@ -31,14 +31,17 @@ int32_t quantisationChoice(float value) noexcept
 
 void CVelto::TraitementTimeInfo(int32_t offset, int32_t n) noexcept
 {
-    // The quantisation choice of the current program; the last one read when the store is busy.
-    if (storeLock_.try_lock())
-    {
-        quantisation_ = readLocked(kParamQuantisation);
-        storeLock_.unlock();
-    }
     const bool stopPending = DemandeStopManuel.load(std::memory_order_acquire) != 0;
     const bool startPending = DemandeStartManuel.load(std::memory_order_acquire) != 0;
+    // The quantisation choice of the current program; when the store is busy, the last one read, or the one a
+    // reprogramming left with the request it made (read after the request's flag).
+    float quantisation = quantisation_.load(std::memory_order_relaxed);
+    if (storeLock_.try_lock())
+    {
+        quantisation = readLocked(kParamQuantisation);
+        quantisation_.store(quantisation, std::memory_order_relaxed);
+        storeLock_.unlock();
+    }
     ManualDue due;
 
     if (const vst2::TimeInfo* answer = getTimeInfo(kTimeRequestMask))
@@ -81,13 +84,13 @@ void CVelto::TraitementTimeInfo(int32_t offset, int32_t n) noexcept
             {
                 // The request's bar and fraction were written before its flag, which was read above.
                 const ManualRequests requests{startPending, stopPending, MesureDemande, FractionDemande};
-                due = manualRequestDue(quantisationChoice(quantisation_), requests, now);
+                due = manualRequestDue(quantisationChoice(quantisation), requests, now);
             }
         }
     }
 
     // Without quantisation a request is taken at once, with or without a host transport.
-    if (quantisation_ == 0.0f)
+    if (quantisation == 0.0f)
     {
         due = {true, 0.0};
         offset = 0;

@@ -33,6 +33,7 @@ constexpr int32_t kBlock = 512;
 constexpr long kFrame = 44;
 constexpr long kFade = 2756; // the program-change fade-out at 44.1 kHz
 constexpr double kWindowSeconds = 0.25;
+constexpr float kHeard = 1e-4f; // -80 dBFS
 
 struct Program
 {
@@ -267,11 +268,13 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
     constexpr double kHeld = 1.56; // keys let go between two steps of a sequence
 #ifdef VELTO_FACTORY_SOUND_CHECK
     constexpr int kRenders = 20;
+    // A pattern program after one whose release still sounds would wait for its fade-out, and its pattern
+    // with it: the offbeat sequence follows a bass whose release is over by its change.
     const std::vector<Program> phrases = {
-        {"Trance Gate Sequence", 8, 3, 2}, {"Electric Tine Keys", 5, 1, 1},
-        {"Analog Brass Section", 2, 2, 0}, {"Up Eighths Arp", 0, 1, 2},
-        {"Warm Analog Pad", 7, 2, 1},      {"Offbeat Chord Sequence", 8, 3, 1},
-        {"Round Sub Bass", 1, 0, 1},       {"Glass Bell Keys", 5, 0, 0},
+        {"Trance Gate Sequence", 8, 3, 2},   {"Electric Tine Keys", 5, 1, 1},
+        {"Analog Brass Section", 2, 2, 0},   {"Up Eighths Arp", 0, 1, 2},
+        {"Warm Analog Pad", 7, 2, 1},        {"Round Sub Bass", 1, 0, 1},
+        {"Offbeat Chord Sequence", 8, 3, 1}, {"Glass Bell Keys", 5, 0, 0},
     };
 #else
     // Where the plug-in is slow the render may not outrun the clock: twice the first phrase, which an export
@@ -300,13 +303,18 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
         {
             SCOPED_TRACE(phrases[i].name);
             const double at = kSpan * static_cast<double>(i);
-            const long onset = soundAfter(played.audio, at);
-            const long late = onset - std::lround(at * kRate) - soundAfter(picked[i].audio, 0.0);
+            // Over the release of the chord before, the new program waits for its fade-out: the chord's first
+            // sound is looked for from the end of that fade on.
+            const bool overSound = factory::peakDb(played.audio, at - 0.01, at) > -80.0;
+            const double fadeEnd = overSound ? at + static_cast<double>(kFade) / kRate : at;
+            const long onset = test::firstAbove(played.audio, fadeEnd, kHeard);
+            const long pickedOnset = test::firstAbove(picked[i].audio, 0.0, kHeard);
+            const long late = onset - std::lround(at * kRate) - pickedOnset;
             EXPECT_GE(late, -2 * kFrame);
-            // Over the release of the chord before, the new program waits for its fade-out.
-            EXPECT_LE(late, (i > 0 ? kFade : 0) + kBlock + kFrame) << "samples late against the picked chord";
+            EXPECT_LE(late, (overSound ? kFade : 0) + kBlock + kFrame)
+                << "samples late against the picked chord";
             const double from = static_cast<double>(onset) / kRate;
-            const double pickedFrom = static_cast<double>(soundAfter(picked[i].audio, 0.0)) / kRate;
+            const double pickedFrom = static_cast<double>(pickedOnset) / kRate;
             for (double w = 0.05; w + 0.5 <= kHeld - 0.1; w += 0.5)
                 EXPECT_NEAR(factory::rmsDb(played.audio, from + w, from + w + 0.5),
                             factory::rmsDb(picked[i].audio, pickedFrom + w, pickedFrom + w + 0.5), 1.5)

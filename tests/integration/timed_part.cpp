@@ -130,6 +130,14 @@ long lastSoundAfter(const factory::Stereo& audio, double from, double until)
     return found;
 }
 
+long firstAbove(const factory::Stereo& audio, double from, float level)
+{
+    for (std::size_t i = audio.at(from); i < audio.left.size(); ++i)
+        if (std::fabs(audio.left[i]) > level || std::fabs(audio.right[i]) > level)
+            return static_cast<long>(i);
+    return -1;
+}
+
 long lastSound(const factory::Stereo& audio)
 {
     for (std::size_t i = audio.left.size(); i > 0; --i)

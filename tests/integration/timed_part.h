@@ -48,6 +48,8 @@ long soundAfter(const factory::Stereo& audio, double from);
 /// The last such first sound between from and until seconds: the first sound of notes that follow the
 /// fade-out of notes that a gate kept starting and stopping before it.
 long lastSoundAfter(const factory::Stereo& audio, double from, double until);
+/// The first sample of either channel above level at or after from seconds; -1 for none.
+long firstAbove(const factory::Stereo& audio, double from, float level);
 /// The last sample of either channel above -80 dBFS; -1 for silence.
 long lastSound(const factory::Stereo& audio);
 
