@@ -95,9 +95,7 @@ public:
         bool silent = false;
         for (long done = 0; done < frames; done += block_)
         {
-            const Clock::time_point start = Clock::now();
-            next();
-            longestCall = std::max(longestCall, std::chrono::duration<double>(Clock::now() - start).count());
+            longestCall = std::max(longestCall, next());
             for (int32_t i = 0; i < block_; ++i)
             {
                 const float level = std::max(std::fabs(left_[static_cast<std::size_t>(i)]),
@@ -113,7 +111,8 @@ public:
     double longestCall = 0.0; // seconds
 
 private:
-    void next()
+    /// One block, when it is due; how long the processing call took, in seconds.
+    double next()
     {
         if (paced_)
         {
@@ -122,7 +121,9 @@ private:
         }
         float* outputs[2] = {left_.data(), right_.data()};
         vst2::Descriptor* d = plugin_.getDescriptor();
+        const Clock::time_point start = Clock::now();
         d->processReplacing(d, nullptr, outputs, block_);
+        return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
     CVelto& plugin_;
