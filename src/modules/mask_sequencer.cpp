@@ -85,7 +85,7 @@ int32_t CLeMasque::Init(float sampleRate, int32_t frameLength)
     ReleaseMs1 = ReleaseMs2 = kDefaultReleaseMs;
     NiveauLisse1 = kDefaultNiveau1;
     NiveauLisse2 = kDefaultNiveau2;
-    ChgtFreq(sampleRate);
+    setRate(sampleRate);
     CoeffAttaque1 = CoeffAttaqueBase1;
     CoeffRelease1 = CoeffReleaseBase1;
     CoeffAttaque2 = CoeffAttaqueBase2;
@@ -130,6 +130,25 @@ float CLeMasque::baseCoefficient(float timeMs) const noexcept
 }
 
 void CLeMasque::ChgtFreq(float sampleRate) noexcept
+{
+    // A loop that runs keeps its place and its length in time: every count of samples follows the new rate,
+    // and the loop is recomputed at once. Left for its next recomputation, a fixed-tempo loop would step at
+    // the old rate's length for as long as its notes are held.
+    const bool running = FreqEch > 0.0f && sampleRate > 0.0f && sampleRate != FreqEch;
+    const double ratio = running ? static_cast<double>(sampleRate) / static_cast<double>(FreqEch) : 1.0;
+    setRate(sampleRate);
+    if (!running)
+        return;
+    for (double* count : {&PositionBoucle, &HorlogeEch, &DernierTap, &PositionRedemarrage})
+        *count *= ratio;
+    for (double& interval : IntervallesTap)
+        interval *= ratio;
+    for (double& interval : IntervallesDetection)
+        interval *= ratio;
+    recomputeLoop(true);
+}
+
+void CLeMasque::setRate(float sampleRate) noexcept
 {
     FreqEch = sampleRate;
     FreqEchMs = 0.001f * sampleRate;

@@ -59,7 +59,8 @@ public:
     /// Lifecycle. [control]
     int32_t Init(float sampleRate, int32_t frameLength);
     void Fin();
-    /// New sample rate: the smoothing coefficients now, the loop length at its next recomputation. [control]
+    /// New sample rate: the smoothing coefficients, and the loop, its position and its clock rescaled so
+    /// that they keep their length and place in time. [control]
     void ChgtFreq(float sampleRate) noexcept;
     /// Re-arms the transport: the next StartStop takes effect whatever its run state. [audio or control]
     void Restart() noexcept { EtatStartStop = -1; }
@@ -129,6 +130,8 @@ private:
     /// when `withLocators`.
     void recomputeLoop(bool withLocators) noexcept;
     void placeLocators() noexcept;
+    /// The rate and the smoothing coefficients that follow it.
+    void setRate(float sampleRate) noexcept;
     float baseCoefficient(float timeMs) const noexcept;
     float modulatedCoefficient(const Port& port, float timeMs, float baseCoeff) const noexcept;
     Port* inputPort(int32_t port) noexcept;

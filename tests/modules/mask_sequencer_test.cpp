@@ -226,23 +226,64 @@ TEST(MaskSequencer, RepeatedStartChangesNothingUntilRestartRearmsIt)
     rig.run(1);
     EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(44.0, kLoop));
 
-    // A new rate reaches the loop length only through a recomputation: the ignored start makes none...
+    // A new rate keeps the loop's place in time (a loop of 4000 samples, at 88), and the ignored start moves
+    // nothing...
     rig.mask.ChgtFreq(2000.0f);
     rig.mask.StartStop(1, 3.0);
-    EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(44.0, kLoop));
-    // ...but after Restart the same start takes effect (a loop of 4000 samples) without moving the position,
-    // since no stop came before it.
+    EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(88.0, 2.0 * kLoop));
+    // ...but after Restart the same start takes effect without moving the position, since no stop came
+    // before it.
     rig.mask.Restart();
     rig.mask.StartStop(1, 3.0);
-    EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(44.0, 2.0 * kLoop));
+    EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(88.0, 2.0 * kLoop));
     rig.run(1);
-    EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(48.0, 2.0 * kLoop));
+    EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(92.0, 2.0 * kLoop));
 
     // A stop, and the next start moves the loop to the host position.
     rig.mask.StartStop(0, 0.0);
     rig.mask.StartStop(1, 3.0);
     rig.run(1);
     EXPECT_EQ(rig.mask.GetTempsCourant(), fraction(3.0 * 1000.0 + 4.0, 2.0 * kLoop));
+}
+
+TEST(MaskSequencer, ARateChangeKeepsARunningLoopOnItsGrid)
+{
+    // Windows at the start and the middle of a 2-s loop open the gate every second. The rate changes halfway
+    // through the second window; every later opening still falls on a whole second, within a frame.
+    for (const float newRate : {2000.0f, 500.0f, 1500.0f})
+    {
+        SCOPED_TRACE(newRate);
+        Rig rig;
+        rig.mask.SetLocator(0, 1, 0.0f, 0.25f, 1.0f, 1.0f);
+        rig.mask.SetLocator(1, 1, 0.5f, 0.75f, 1.0f, 1.0f);
+        rig.start();
+        const int32_t framesBefore = 375; // 1.5 s at 1 kHz
+        const Recording before = rig.record(framesBefore);
+        rig.mask.ChgtFreq(newRate);
+        const auto framesAfter = static_cast<int32_t>(3.0f * newRate) / kShortFrame;
+        const Recording after = rig.record(framesAfter);
+
+        std::vector<double> openings; // seconds
+        auto collect =
+            [&openings](const std::vector<float>& gate, double startSeconds, double frameSeconds, float& last)
+        {
+            for (size_t f = 0; f < gate.size(); ++f)
+            {
+                if (gate[f] > 0.5f && last <= 0.5f)
+                    openings.push_back(startSeconds + static_cast<double>(f) * frameSeconds);
+                last = gate[f];
+            }
+        };
+        float last = 0.0f;
+        const double frameBefore = kShortFrame / static_cast<double>(kLowRate);
+        collect(before.first[CLeMasque::kSortieGate], 0.0, frameBefore, last);
+        collect(after.first[CLeMasque::kSortieGate], framesBefore * frameBefore,
+                kShortFrame / static_cast<double>(newRate), last);
+
+        ASSERT_EQ(openings.size(), 5u); // 0, 1, 2, 3 and 4 s
+        for (size_t k = 0; k < openings.size(); ++k)
+            EXPECT_NEAR(openings[k], static_cast<double>(k), 2.0 * frameBefore) << "opening " << k;
+    }
 }
 
 TEST(MaskSequencer, RestartBeyondTheLoopWrapsOneLoopPerSample)
