@@ -21,7 +21,6 @@ constexpr double kMsPerSecond = 1000.0;
 constexpr float kGateMin = 0.01f;
 constexpr float kGateMax = 0.97f;
 constexpr int32_t kPhaseShort = 0, kPhaseLong = 2;
-constexpr int32_t kMaxGateFrames = 1 << 30; // far beyond any real note, and inside int
 constexpr int32_t kOctave = 12;
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "engine/keyboard_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace velto
@@ -211,6 +212,24 @@ int32_t CClavier::Init(CGestionClaviers* owner, const VoiceActivity* voices, con
 
 void CClavier::ChgtFreq(float sampleRate) noexcept
 {
+    // The arpeggio notes that sound keep the rest of their gate in time: their countdowns of frames follow
+    // the new rate.
+    if (frequence > 0.0f && sampleRate > 0.0f)
+    {
+        const double ratio = static_cast<double>(sampleRate) / static_cast<double>(frequence);
+        // A countdown of n sounds n + 1 more frames.
+        const auto rescale = [ratio](int32_t& countdown)
+        {
+            if (countdown < 0)
+                return;
+            const double left = std::round(static_cast<double>(countdown + 1) * ratio);
+            countdown =
+                static_cast<int32_t>(std::clamp(left - 1.0, 0.0, static_cast<double>(kMaxGateFrames)));
+        };
+        rescale(decompteMono);
+        for (int32_t& frames : decomptePoly)
+            rescale(frames);
+    }
     frequence = sampleRate;
     echantillonsParMs = sampleRate / 1000.0f;
     msParTrame = static_cast<double>(tailleTrame) / static_cast<double>(echantillonsParMs);

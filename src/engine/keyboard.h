@@ -350,6 +350,7 @@ private:
     double dureePasLong = 1.0;
     int32_t phaseSwing = 0;
     int32_t occupe = 0;
+    static constexpr int32_t kMaxGateFrames = 1 << 30; // far beyond any real note, and inside int
     float dureeGateMs = 100.0f;
     int32_t dureeGateTrames = 0;
     std::array<float, kKeyCount> dureeGateMsNote{};

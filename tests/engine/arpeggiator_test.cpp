@@ -179,6 +179,36 @@ TEST(CClavierArp, GateIsLimitedAndTheNoteEndsAfterItsFramesPlusOne)
     }
 }
 
+TEST(CClavierArp, ARateChangeKeepsTheRestOfTheSoundingGateInTime)
+{
+    // A gate of 12 frames of 4 ms at 1 kHz sounds 13 frames after its attack. Five frames in, 32 ms are
+    // left: 16 frames of 2 ms at twice the rate, or 4 frames of 8 ms at half of it.
+    struct Case
+    {
+        float rate;
+        int32_t framesAfter;
+    };
+    for (const Case c : {Case{2000.0f, 16}, Case{500.0f, 4}})
+    {
+        SCOPED_TRACE(c.rate);
+        ArpRig rig;
+        rig.m.SetArpeggiatorRate(0, 0, 10.0, 0.0, 0.0, 0.0f, 0.5f);
+        rig.on(60);
+        rig.arp(kModeUp, 1);
+        ASSERT_FALSE(rig.frameAttacks().empty());
+        for (int32_t f = 0; f < 5; ++f)
+            rig.frame();
+        rig.m.ChgtFreq(c.rate);
+        int32_t length = 0;
+        while (!rig.sounding().empty() && length < 100)
+        {
+            rig.frame();
+            ++length;
+        }
+        EXPECT_EQ(length, c.framesAfter);
+    }
+}
+
 TEST(CClavierArp, ReleasingEveryKeyEndsTheNoteAndRestartsThePattern)
 {
     ArpRig rig;
