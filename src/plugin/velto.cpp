@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 extern "C"
 {
@@ -128,13 +129,13 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     libraries_->onProgramLoaded = [this]
     {
         NoteOnOff(-1, 0, 0, -1, 0);
-        // The pedal is the player's, not the program's: one held down keeps holding the notes played after
-        // the load until it comes up, so the program loaded (under the store lock) takes it as its sustain
-        // value, which the reprogramming then gives the engine. A pedal that is up leaves the stored value.
-        const bool pedalHeld =
-            pedalDown_.load(std::memory_order_relaxed) && isValidKeyboardBlock(IndexClavier);
+        // A pedal held down keeps holding the notes played after the load until it comes up, so the program
+        // loaded (under the store lock) takes it as its sustain value, which the reprogramming then gives the
+        // engine. A pedal that is up leaves the stored value.
+        float* const hold = pedalHoldEntry();
+        const bool pedalHeld = hold != nullptr;
         if (pedalHeld)
-            currentProgram(*ZoneChunk).keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = 1.0f;
+            *hold = 1.0f;
         curProgram = -1;
         setProgram(0);
         // The editor shows the new preset's name and factory look and its menus follow, and its pedal switch
@@ -578,6 +579,13 @@ int32_t CVelto::playEvent(int32_t note, int32_t velocity, int32_t channel, int32
     return 0;
 }
 
+float* CVelto::pedalHoldEntry() noexcept
+{
+    if (!pedalDown_.load(std::memory_order_relaxed) || !isValidKeyboardBlock(IndexClavier))
+        return nullptr;
+    return &currentProgram(*ZoneChunk).keyboard[IndexClavier].Entrees[kKeyboardKeybHold];
+}
+
 bool CVelto::pedalCountsAsDown(int32_t pedal) noexcept
 {
     // The option is read from the zone when the store is free at once, else the last value read is used.
@@ -609,7 +617,13 @@ int32_t CVelto::getChunk(void** data, bool isPreset)
         return 0;
     {
         const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        // A state saved while the pedal is down keeps the program as it is with the pedal up: reopened, it
+        // would otherwise hold every note until a pedal came up.
+        float* const hold = pedalHoldEntry();
+        const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
         chunk_ = writeStateChunk(*ZoneChunk);
+        if (hold)
+            *hold = held;
     }
     *data = chunk_.data();
     return static_cast<int32_t>(chunk_.size());
@@ -638,6 +652,9 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     std::fill(std::begin(EditionLayer), std::end(EditionLayer), 1);
     std::fill(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), 1);
     libraries_->SetPtrZoneChunk(ZoneChunk->selector);
+    // A pedal held down through the restore holds the notes played after it, as through a load.
+    if (float* const hold = pedalHoldEntry())
+        *hold = 1.0f;
     // The locator selections work on the restored program at once, before the engine takes it.
     Locators.rebuildMirrors(currentProgram(*ZoneChunk));
     libraries_->MajNomChunk();
@@ -653,12 +670,24 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     lock.unlock();
     updateDisplay();
-    // The fade just started is cut short: processing plays on, and the next tick reprograms the engine.
+    // The fade just started is cut short: processing plays on.
     Fondu.FonduEnCours.store(0, std::memory_order_release);
-    Fondu.FonduTermine.store(1, std::memory_order_release);
-    CreationCommentaireLigne(&currentProgram(*ZoneChunk));
+    if (outputSilent_.load(std::memory_order_relaxed))
+    {
+        // Nothing sounds (a project just opened), so the restart cuts nothing: the engine takes the restored
+        // program now rather than at the next tick. A host that renders as soon as the state is in (an
+        // export) would otherwise play the blocks before that tick, seconds of audio, with the program that
+        // was there before. The calls reach the engine at the start of the next block.
+        ReprogrammationSynchrone();
+    }
+    else
+    {
+        // The next tick reprograms the engine.
+        Fondu.FonduTermine.store(1, std::memory_order_release);
+        CreationCommentaireLigne(&currentProgram(*ZoneChunk));
+        ReprogrammationEnCours.store(0);
+    }
     ZoneChunk->leading = 1.0f;
-    ReprogrammationEnCours.store(0);
     return 0;
 }
 

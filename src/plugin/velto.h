@@ -468,6 +468,9 @@ private:
     void storeParkedPerformance() noexcept;
     /// The sustain pedal (0 up, 1 down as sent) with the inverted-pedal option applied. [any]
     bool pedalCountsAsDown(int32_t pedal) noexcept;
+    /// The current program's sustain value while the player's pedal is down, else null: the pedal is the
+    /// player's, not the program's. [control, under storeLock_]
+    float* pedalHoldEntry() noexcept;
     /// A new host tempo to the engine, then the replay of the tempo-synchronised parameters. [audio]
     void followHostTempo(const vst2::TimeInfo& info, int32_t n) noexcept;
     /// The pending tempo replay, when the store is free at once (see the header). [audio]
@@ -545,6 +548,9 @@ private:
     int64_t programChangeTime_ = 0;                   // [audio] when the latest program change fell due
     WaitingEvents waitingEvents_;                     // [audio]
     bool engineHeld_ = false;                         // [audio] this block holds the engine
+    // Every sample of the last block was silent: setChunk can then reprogram the engine at once, with
+    // nothing to cut.
+    std::atomic<bool> outputSilent_{true};
     // A host that renders faster than real time without driving the timer (an export): the audio thread
     // waits for the timer's work on a program change rather than play on without it (see waitForTimer).
     RenderPace pace_;                       // [audio]

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace velto
@@ -47,6 +48,15 @@ void silence(float* left, float* right, int32_t n) noexcept
     std::fill_n(left, n, 0.0f);
     if (right)
         std::fill_n(right, n, 0.0f);
+}
+
+bool silent(float* const* outputs, int32_t channels, int32_t n) noexcept
+{
+    for (int32_t c = 0; c < channels; ++c)
+        for (int32_t i = 0; i < n; ++i)
+            if (std::fabs(outputs[c][i]) >= ProgramFade::kSilentLevel)
+                return false;
+    return true;
 }
 
 } // namespace
@@ -149,6 +159,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
         });
     engineHeld_ = false;
     processedSamples_ += n;
+    outputSilent_.store(silent(outputs, nOut, n), std::memory_order_relaxed);
 }
 
 void CVelto::handOver(const WaitingEvent& event) noexcept

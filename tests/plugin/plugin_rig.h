@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velto::test
 {
@@ -65,6 +66,15 @@ inline intptr_t dispatch(CVelto& plugin, int32_t opcode, int32_t index = 0, intp
 {
     vst2::Descriptor* d = plugin.getDescriptor();
     return d->dispatcher(d, opcode, index, value, ptr, opt);
+}
+
+/// The state the instance hands a host that saves it.
+inline std::vector<unsigned char> chunkOf(CVelto& plugin)
+{
+    void* data = nullptr;
+    const intptr_t size = dispatch(plugin, vst2::effGetChunk, 0, 0, &data);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
 }
 
 /// One timer tick, driven the way velto-host drives it.

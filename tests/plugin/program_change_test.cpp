@@ -25,6 +25,7 @@ namespace velto
 namespace
 {
 
+using test::chunkOf;
 using test::dispatch;
 using test::PluginRig;
 using test::tick;
@@ -547,6 +548,95 @@ TEST(ProgramChange, ThePedalHeldAcrossAChangeHoldsTheNotesAfterIt)
                     << from << " to " << to << " s, dBFS";
         }
     }
+}
+
+void restore(CVelto& plugin, std::vector<unsigned char> image)
+{
+    dispatch(plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
+}
+
+// A saved state restored as a host reopens a project, and the chord played at once: it sounds with the
+// restored program from the first block, as after a pick, even where the timer does not tick before the
+// blocks come (an export started right after the project opened).
+TEST(ProgramChange, ARestoredStatePlaysFromTheFirstBlock)
+{
+    constexpr double kHeld = 2.0;
+    Player saved;
+    saved.pick(8, 0, 0);
+    ASSERT_EQ(saved.programName(), "Marimba Pluck");
+    const std::vector<unsigned char> image = chunkOf(saved.plugin());
+
+    Player restored(false);
+    restore(restored.plugin(), image);
+    EXPECT_EQ(restored.programName(), "Marimba Pluck");
+    restored.send(chord());
+    restored.play(static_cast<int32_t>(kHeld * kRate));
+
+    Player picked;
+    picked.pick(8, 0, 0);
+    picked.send(chord());
+    picked.play(static_cast<int32_t>(kHeld * kRate));
+
+    EXPECT_LE(restored.onset(), picked.onset() + 44) << "within an engine frame";
+    for (double from = 0.0; from < kHeld; from += 0.5)
+        for (const auto channel : {&Player::left, &Player::right})
+            EXPECT_NEAR(restored.rmsDb(restored.*channel, from, from + 0.5),
+                        picked.rmsDb(picked.*channel, from, from + 0.5), 1.0)
+                << from << " s, dBFS";
+}
+
+// The pedal belongs to the player, not to the saved state: a state saved while the pedal is down holds no
+// note once reopened, the instance that saved it still holds its notes, and a pedal held down while a state
+// is restored holds the notes played after it until it comes up.
+TEST(ProgramChange, ThePedalIsThePlayersAcrossASavedState)
+{
+    constexpr double kKeysUp = 0.5;
+    constexpr double kPedalUp = 1.5;
+    constexpr double kEnd = 2.5;
+    const std::vector<Midi> keysUp = {noteOff(48), noteOff(55), noteOff(60), noteOff(64)};
+    struct Levels
+    {
+        double down, held, after; // dBFS with the keys down, after the keys, after the pedal
+    };
+    // The chord, its keys up at 0.5 s and the pedal (if down) up at 1.5 s.
+    const auto play = [&](Player& p)
+    {
+        p.left.clear();
+        p.right.clear();
+        playAt(p, 0.0, chord());
+        playAt(p, kKeysUp, keysUp);
+        playAt(p, kPedalUp, {pedal(false)});
+        playAt(p, kEnd, {});
+        return Levels{p.rmsDb(p.left, 0.1, 0.4), p.rmsDb(p.left, 1.0, 1.4), p.rmsDb(p.left, 2.2, kEnd)};
+    };
+
+    Player saved;
+    saved.pick(5, 2, 0);
+    ASSERT_EQ(saved.programName(), "Bright Poly Keys");
+    saved.send({pedal(true)});
+    saved.play(kBlock);
+    const std::vector<unsigned char> image = chunkOf(saved.plugin());
+    const Levels kept = play(saved);
+    EXPECT_GT(kept.held, -40.0) << "the pedal saved with is still down in the instance that saved";
+    EXPECT_LT(kept.after, -80.0);
+
+    Player reopened;
+    restore(reopened.plugin(), image);
+    reopened.play(kBlock);
+    EXPECT_EQ(reopened.programName(), "Bright Poly Keys");
+    const Levels opened = play(reopened);
+    EXPECT_NEAR(opened.down, kept.down, 1.0);
+    EXPECT_LT(opened.held, -80.0) << "no pedal is down in the reopened project";
+
+    Player pedalDown;
+    pedalDown.send({pedal(true)});
+    pedalDown.play(kBlock);
+    restore(pedalDown.plugin(), image);
+    pedalDown.play(kBlock);
+    const Levels restored = play(pedalDown);
+    EXPECT_NEAR(restored.down, kept.down, 1.0);
+    EXPECT_NEAR(restored.held, kept.held, 1.0) << "held by the pedal down through the restore";
+    EXPECT_LT(restored.after, -80.0);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ namespace
 {
 
 using test::activeOf;
+using test::chunkOf;
 using test::dispatch;
 using test::endOf;
 using test::level1;
@@ -48,14 +49,6 @@ constexpr int kActiveFloats = 1820;
 // The selection toggles: every program load clears the locator selection, and its toggles with it.
 constexpr int kFirstSelectionToggle = 1921;
 constexpr int kLastSelectionToggle = 1923;
-
-std::vector<unsigned char> chunkOf(CVelto& plugin)
-{
-    void* data = nullptr;
-    const intptr_t size = dispatch(plugin, vst2::effGetChunk, 0, 0, &data);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return std::vector<unsigned char>(bytes, bytes + size);
-}
 
 void setChunk(CVelto& plugin, std::vector<unsigned char> image)
 {

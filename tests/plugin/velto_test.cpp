@@ -34,6 +34,7 @@ namespace velto
 namespace
 {
 
+using test::chunkOf;
 using test::dispatch;
 using test::PluginRig;
 using test::tick;
@@ -46,14 +47,6 @@ std::string readFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<unsigned char> chunkOf(CVelto& plugin)
-{
-    void* data = nullptr;
-    const intptr_t size = dispatch(plugin, vst2::effGetChunk, 0, 0, &data);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return std::vector<unsigned char>(bytes, bytes + size);
 }
 
 std::string programName(CVelto& plugin)
@@ -500,7 +493,7 @@ TEST(CVelto, ChunkRoundTripGivesTheSameBytes)
     EXPECT_EQ(second->zone().programs[kProgramB].global[kGlobalTune], 0.25f);
     EXPECT_EQ(dispatch(*second, vst2::effGetProgram), 0);
     EXPECT_EQ(second->fade().FonduEnCours, 0) << "no fade runs after a chunk";
-    EXPECT_EQ(second->fade().FonduTermine, 1) << "the next tick reprograms";
+    EXPECT_EQ(second->fade().FonduTermine, 0) << "nothing sounded: the engine took the state at once";
     EXPECT_TRUE(second->zone().leading == 1.0f);
 }
 
