@@ -33,6 +33,10 @@ public:
     double lead() const noexcept { return lead_; }
     /// Enough audio has been processed since the start to tell real time from faster. [audio]
     bool known() const noexcept { return processed_ >= kKnownAfterSeconds; }
+    /// Not known yet, and nothing says real time either: no block has been timed since the start, or the
+    /// processing has run ahead of the clock by half the audio since then or more. A host that plays in
+    /// real time keeps near the clock after its first block, whatever its device buffers. [audio]
+    bool mayRunAhead() const noexcept { return processed_ <= 0.0 || lead_ >= 0.5 * processed_; }
     /// How long the audio thread may wait now without a real-time host missing a deadline: how far the
     /// processing runs ahead beyond any device buffer. [audio]
     double spareSeconds() const noexcept

@@ -285,8 +285,11 @@ double CVelto::waitAllowance() noexcept
         return left;
     default:
         // The host does not say: the plug-in's own clock tells. Before it knows, the host may be one that
-        // renders faster than real time from its first block on (an export that starts with the change).
-        return pace_.known() ? std::min(left, pace_.spareSeconds()) : left;
+        // renders faster than real time from its first block on (an export that starts with the change),
+        // unless its blocks have kept to the clock so far.
+        if (pace_.known())
+            return std::min(left, pace_.spareSeconds());
+        return pace_.mayRunAhead() ? left : 0.0;
     }
 }
 

@@ -128,15 +128,20 @@ TEST(RenderPace, OnlyAHostThatMayRenderFasterThanRealTimeIsWaitedForAndItsChordP
         const char* name;
         bool drivesTimer;
         int32_t processLevel;
-        double realTimeBefore; // seconds played in real time, block by block, before the change
+        double before;      // seconds played, block by block, before the change
+        bool realTimeFirst; // those blocks at the pace of the clock, else as fast as they come
         bool waits;
     };
     const Case cases[] = {
-        {"export_that_says_nothing", false, vst2::kProcessLevelUnknown, 0.0, true},
-        {"export_that_says_offline", false, vst2::kProcessLevelOffline, 0.0, true},
-        {"host_that_says_real_time", false, vst2::kProcessLevelRealtime, 0.0, false},
-        {"host_that_says_nothing_and_plays_in_real_time", false, vst2::kProcessLevelUnknown, 0.7, false},
-        {"host_that_drives_the_timer", true, vst2::kProcessLevelUnknown, 0.0, false},
+        {"export_that_says_nothing", false, vst2::kProcessLevelUnknown, 0.0, false, true},
+        {"export_that_says_nothing_a_tenth_in", false, vst2::kProcessLevelUnknown, 0.1, false, true},
+        {"export_that_says_offline", false, vst2::kProcessLevelOffline, 0.0, false, true},
+        {"host_that_says_real_time", false, vst2::kProcessLevelRealtime, 0.0, false, false},
+        {"host_that_says_nothing_and_plays_in_real_time", false, vst2::kProcessLevelUnknown, 0.7, true,
+         false},
+        {"host_that_says_nothing_a_tenth_after_its_start", false, vst2::kProcessLevelUnknown, 0.1, true,
+         false},
+        {"host_that_drives_the_timer", true, vst2::kProcessLevelUnknown, 0.0, false, false},
     };
     constexpr int32_t kBlock = 512;
     for (const Case& c : cases)
@@ -151,11 +156,12 @@ TEST(RenderPace, OnlyAHostThatMayRenderFasterThanRealTimeIsWaitedForAndItsChordP
         float* outputs[2] = {left.data(), right.data()};
         vst2::Descriptor* d = plugin->getDescriptor();
         const auto start = Clock::now();
-        const auto blocksBefore = static_cast<int>(c.realTimeBefore * kRate / kBlock);
+        const auto blocksBefore = static_cast<int>(c.before * kRate / kBlock);
         for (int b = 0; b < blocksBefore; ++b)
         {
             d->processReplacing(d, nullptr, outputs, kBlock);
-            std::this_thread::sleep_until(start + seconds((b + 1) * kBlock / static_cast<double>(kRate)));
+            if (c.realTimeFirst)
+                std::this_thread::sleep_until(start + seconds((b + 1) * kBlock / static_cast<double>(kRate)));
         }
         sendChangeAndChord(*plugin);
         // Blocks as fast as they come (or, in real time, as the device asks) until the chord sounds.
