@@ -38,6 +38,8 @@ constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 // How long the notes after a MIDI program change wait for its load at most, in seconds of audio: a timer that
 // does not come (a host that never drives it) lets them play on the program in use rather than never.
 constexpr double kProgramChangeWaitSeconds = 1.0;
+// A note that the wait made late and that is held this long or less keeps its length (WaitingEvents).
+constexpr double kShortNoteSeconds = 0.25;
 // How long, in all, the audio thread of a host that renders faster than real time may wait for the timer's
 // work on one program change, and how often it looks whether the work is done.
 constexpr double kTimerWaitSeconds = 2.0;
@@ -113,10 +115,11 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     const int64_t blockStart = processedSamples_;
     programChangeTime_ = std::min(programChangeTime_, blockStart + std::max(n - 1, 0));
     const uint32_t received = programChangesReceived_.load(std::memory_order_relaxed);
+    const auto rate = static_cast<double>(FrequenceEchantillonnage.load());
+    const auto waitLimit = static_cast<int64_t>(kProgramChangeWaitSeconds * rate);
+    waitingEvents_.keepShortNotes(static_cast<int64_t>(kShortNoteSeconds * rate));
     for (EditorEvent event; editorEvents_.pop(event);)
         handOver({event.note, event.velocity, event.channel, event.pedal, received, blockStart});
-    const auto waitLimit = static_cast<int64_t>(kProgramChangeWaitSeconds *
-                                                static_cast<double>(FrequenceEchantillonnage.load()));
     const auto play = [this](const WaitingEvent& e) { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); };
     MidiEventQueue& queue = FileEvenementsMidi;
     driveSubBlocks(
@@ -166,7 +169,9 @@ void CVelto::handOver(const WaitingEvent& event) noexcept
 {
     const bool answered = static_cast<int32_t>(event.programChanges - answeredAtBlock_) <= 0;
     if (answered && waitingEvents_.empty() && engineHeld_)
-        playEvent(event.note, event.velocity, event.channel, event.pedal, 0);
+        waitingEvents_.deliver(event, false,
+                               [this](const WaitingEvent& e)
+                               { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); });
     else
         waitingEvents_.push(event);
 }

@@ -36,4 +36,29 @@ bool WaitingEvents::freshEventDue(uint32_t answered, int64_t now, int64_t limit)
     return fresh.time <= now && mayGo(fresh, answered, now, limit);
 }
 
+bool WaitingEvents::runConcerns(const WaitingEvent& event) const noexcept
+{
+    for (int32_t i = 0; i < waited_; ++i)
+    {
+        const WaitingEvent& earlier = at(i);
+        if (earlier.note < 0 || event.note < 0 ||
+            (earlier.note == event.note && earlier.channel == event.channel))
+            return true;
+    }
+    return false;
+}
+
+void WaitingEvents::forgetLateNotes(int32_t channel) noexcept
+{
+    const auto first = static_cast<std::ptrdiff_t>((channel & (kChannels - 1)) * kKeys);
+    std::fill_n(lateNotes_.begin() + first, kKeys, LateNote{});
+}
+
+void WaitingEvents::dropAfterRun() noexcept
+{
+    for (int32_t i = waited_; i > 0; --i)
+        ring_[static_cast<std::size_t>((head_ + i) % kSlots)] = at(i - 1);
+    pop();
+}
+
 } // namespace velto

@@ -5,6 +5,7 @@
 
 #include "plugin/overflow_ends.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,8 @@ public:
     // Slots kept for events that end notes: note-ons find no room once only these are free.
     static constexpr int32_t kEndReserve = 128;
 
-    /// Nothing waits: neither in the ring nor in its overflow. [audio]
-    bool empty() const noexcept { return count_ == 0 && overflow_.empty(); }
+    /// Nothing waits: neither in the ring, nor in its overflow, nor among the late notes' note-offs. [audio]
+    bool empty() const noexcept { return count_ == 0 && overflow_.empty() && lateEndCount_ == 0; }
     int32_t size() const noexcept { return count_; }
 
     /// Queues an event behind the others. A note-on is dropped once only kEndReserve slots are free. From
@@ -49,11 +50,13 @@ public:
 
     /// Hands to play, in order, the events whose program change has been answered (the answered count covers
     /// theirs) or that waited limit samples, now being the time of the coming sub-block. The events that
-    /// waited go from now on, keeping their spacing, until an event that did not wait falls due: that one
-    /// goes at its own time, and whatever waited before it goes with it. What the overflow kept goes once
-    /// the ring is empty. [audio]
+    /// waited go from now on, keeping their spacing. An event that did not wait goes at its own time, ahead
+    /// of the waited ones still to come, unless one of them concerns it (the same key on the same channel,
+    /// the pedal or every note off): those go first, with it. What the overflow kept goes once the ring is
+    /// empty. [audio]
     template <typename Play> void release(uint32_t answered, int64_t now, int64_t limit, Play&& play)
     {
+        playLateEnds([now](const WaitingEvent& end) { return end.time <= now; }, play);
         while (count_ > 0)
         {
             const WaitingEvent event = at(0);
@@ -66,27 +69,111 @@ public:
             }
             if (held_)
                 startSpacedRun(now);
+            bool late = false;
             if (waited_ > 0)
             {
-                if (event.time + delay_ > now && !freshEventDue(answered, now, limit))
-                    return;
+                if (event.time + delay_ > now)
+                {
+                    if (!freshEventDue(answered, now, limit))
+                        return;
+                    if (!runConcerns(at(waited_)))
+                    {
+                        const WaitingEvent fresh = at(waited_);
+                        dropAfterRun();
+                        deliver(fresh, false, play);
+                        continue;
+                    }
+                }
                 --waited_;
+                late = delay_ > 0;
             }
             else if (event.time > now)
                 return;
-            play(event);
             pop();
+            deliver(event, late, play);
         }
         held_ = false;
         waited_ = 0;
         if (!overflow_.empty())
+        {
+            playLateEnds([](const WaitingEvent&) { return true; }, play);
             overflow_.playOut(
                 [&](int32_t note, int32_t velocity, int32_t channel, int32_t pedal) {
                     play(WaitingEvent{note, velocity, channel, pedal, answered, now});
                 });
+        }
+    }
+
+    /// How long a note held that long or less keeps sounding when it starts late, in samples. [audio]
+    void keepShortNotes(int64_t samples) noexcept { shortNote_ = samples; }
+
+    /// Hands an event over to play now, late (after the wait, keeping its spacing) or at its own time. A note
+    /// that starts late and is held briefly keeps its length: its note-off, when it comes at its own time,
+    /// goes later, so that the note sounds as long as it was held, up to a short note's length
+    /// (keepShortNotes). Such a note-off still to come goes before an event that concerns it (its key again,
+    /// the pedal or every note off on its channel). [audio]
+    template <typename Play> void deliver(const WaitingEvent& event, bool late, Play&& play)
+    {
+        if (event.note < 0)
+        {
+            playLateEnds([&](const WaitingEvent& end) { return end.channel == event.channel; }, play);
+            if (event.pedal < 0)
+                forgetLateNotes(event.channel);
+            play(event);
+            return;
+        }
+        LateNote& note = lateNotes_[keyIndex(event)];
+        if (!late && event.velocity == 0 && note.by > 0)
+        {
+            const int64_t held = std::min(std::max<int64_t>(event.time - note.struck, 0), shortNote_);
+            const int64_t due = std::max(event.time, note.struck + note.by + held);
+            note = {};
+            if (due > event.time && lateEndCount_ < kLateEndSlots)
+            {
+                WaitingEvent end = event;
+                end.time = due;
+                lateEnds_[static_cast<std::size_t>(lateEndCount_++)] = end;
+                return;
+            }
+        }
+        playLateEnds([&](const WaitingEvent& end) { return keyIndex(end) == keyIndex(event); }, play);
+        note = late && event.velocity > 0 ? LateNote{event.time, delay_} : LateNote{};
+        play(event);
     }
 
 private:
+    static constexpr int32_t kChannels = 16;
+    static constexpr int32_t kKeys = 128;
+    static constexpr int32_t kLateEndSlots = 128;
+
+    struct LateNote
+    {
+        int64_t struck = 0; // the note-on's own time
+        int64_t by = 0;     // how much later it started; 0 for a note that is not late
+    };
+
+    static std::size_t keyIndex(const WaitingEvent& event) noexcept
+    {
+        return static_cast<std::size_t>((event.channel & (kChannels - 1)) * kKeys +
+                                        (event.note & (kKeys - 1)));
+    }
+    /// Plays, in their order, the late notes' note-offs that `which` picks, and forgets them. [audio]
+    template <typename Which, typename Play> void playLateEnds(Which&& which, Play&& play)
+    {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < lateEndCount_; ++i)
+        {
+            const WaitingEvent end = lateEnds_[static_cast<std::size_t>(i)];
+            if (which(end))
+                play(end);
+            else
+                lateEnds_[static_cast<std::size_t>(kept++)] = end;
+        }
+        lateEndCount_ = kept;
+    }
+    /// Every note of the channel has ended: none of them is late any more. [audio]
+    void forgetLateNotes(int32_t channel) noexcept;
+
     static bool isAnswered(const WaitingEvent& event, uint32_t answered) noexcept
     {
         return static_cast<int32_t>(event.programChanges - answered) <= 0;
@@ -108,6 +195,10 @@ private:
     void startSpacedRun(int64_t now) noexcept;
     /// The first event after the spaced run did not wait, may go and falls due by now. [audio]
     bool freshEventDue(uint32_t answered, int64_t now, int64_t limit) const noexcept;
+    /// An event of the spaced run concerns this one, so it must go first. [audio]
+    bool runConcerns(const WaitingEvent& event) const noexcept;
+    /// Takes the first event after the spaced run out of the ring; the run keeps its order. [audio]
+    void dropAfterRun() noexcept;
 
     std::array<WaitingEvent, kSlots> ring_{};
     int32_t head_ = 0;
@@ -116,6 +207,12 @@ private:
     int32_t waited_ = 0;    // events at the head that waited: they keep their spacing, delay_ late
     int64_t delay_ = 0;     // how much later than their time the events that waited go
     OverflowEnds overflow_; // what came once the ring was full, until it plays out
+    // The notes that started late (per channel and key), and the note-offs of such notes that wait to keep
+    // their length, each at its time.
+    std::array<LateNote, kChannels * kKeys> lateNotes_{};
+    std::array<WaitingEvent, kLateEndSlots> lateEnds_{};
+    int32_t lateEndCount_ = 0;
+    int64_t shortNote_ = 0;
 };
 
 } // namespace velto

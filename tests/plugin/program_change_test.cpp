@@ -353,6 +353,57 @@ TEST(ProgramChange, AFullRoomAndATimerThatNeverComes)
     EXPECT_EQ(plugin.programMidiPending(), 1) << "the load still waits for the timer";
 }
 
+// A line of short notes whose first comes with a change over a chord still sounding: that note waits for the
+// fade-out and then sounds as long as it was held, however soon its note-off and the next note come after
+// the wait; the notes after it play at their own time.
+TEST(ProgramChange, AShortNoteSentWithAChangeKeepsItsLength)
+{
+    constexpr int32_t kSmall = 64;
+    constexpr int32_t kChange = kRate;    // one second in
+    constexpr int32_t kStep = kRate / 8;  // a note every 125 ms...
+    constexpr int32_t kHeld = kRate / 10; // ...held 100 ms
+    constexpr int32_t kEnd = kChange + 4 * kStep;
+    const int keys[] = {72, 74, 76, 77};
+    Player p;
+    CVelto& plugin = p.plugin();
+    std::array<int32_t, 4> first{}, last{};
+    first.fill(-1);
+    for (int32_t at = 0; at < kEnd; at += kSmall)
+    {
+        std::vector<Midi> events;
+        const auto due = [&](int32_t when) { return when >= at && when < at + kSmall; };
+        if (due(kRate / 5))
+            events = chord(kRate / 5 - at);
+        if (due(kChange - kRate / 100))
+            events = {noteOff(48, 0), noteOff(55, 0), noteOff(60, 0), noteOff(64, 0)};
+        if (due(kChange))
+            events = events + programChange(5, 1, 0, kChange - at);
+        for (int n = 0; n < 4; ++n)
+        {
+            if (due(kChange + n * kStep))
+                events.push_back(noteOn(keys[n], kChange + n * kStep - at));
+            if (due(kChange + n * kStep + kHeld))
+                events.push_back(noteOff(keys[n], kChange + n * kStep + kHeld - at));
+        }
+        if (!events.empty())
+            p.send(events);
+        p.play(kSmall, kSmall);
+        for (int n = 0; n < 4; ++n)
+            if (plugin.engine().IsNoteActive(keys[n]))
+            {
+                if (first[static_cast<std::size_t>(n)] < 0)
+                    first[static_cast<std::size_t>(n)] = at;
+                last[static_cast<std::size_t>(n)] = at + kSmall;
+            }
+    }
+    EXPECT_EQ(p.programName(), "Clav Funk Keys");
+    ASSERT_GT(first[0], kChange) << "the first note waits for the fade-out";
+    EXPECT_GE(last[0] - first[0], kHeld - kSmall) << "and then sounds as long as it was held";
+    for (int n = 1; n < 4; ++n)
+        EXPECT_NEAR(first[static_cast<std::size_t>(n)], kChange + n * kStep, kSmall + 44)
+            << "note " << n << " at its own time";
+}
+
 // A line played on while a change waits far longer than the gaps between its notes (a slow timer): the notes
 // that waited go at the answer, and every note after them at its own time, not behind their delay.
 TEST(ProgramChange, NotesAfterThoseThatWaitedPlayAtTheirOwnTime)

@@ -1,6 +1,6 @@
 // The events that wait for a MIDI program change: they go in their order once it is answered; those that
-// waited keep their spacing until an event that did not wait falls due, which goes at its own time; and a
-// full ring never loses an ending.
+// waited keep their spacing, and an event that did not wait goes at its own time, after the waited ones that
+// concern it, but a note that started late keeps its length; and a full ring never loses an ending.
 #include "plugin/waiting_events.h"
 
 #include "support/case_names.h"
@@ -15,7 +15,8 @@ namespace velto
 namespace
 {
 
-constexpr int64_t kLimit = 44100; // a second at 44.1 kHz
+constexpr int64_t kLimit = 44100;     // a second at 44.1 kHz
+constexpr int64_t kShortNote = 11025; // a quarter of a second
 
 WaitingEvent note(int32_t key, int64_t time, uint32_t changes = 1, int32_t channel = 0,
                   int32_t velocity = 100)
@@ -54,7 +55,7 @@ struct Log
     }
 };
 
-TEST(WaitingEvents, WaitedEventsKeepTheirSpacingUntilAnEventThatDidNotWaitFallsDue)
+TEST(WaitingEvents, WaitedEventsKeepTheirSpacingAndLaterEventsTheirTimes)
 {
     struct Case
     {
@@ -70,21 +71,52 @@ TEST(WaitingEvents, WaitedEventsKeepTheirSpacingUntilAnEventThatDidNotWaitFallsD
          {},
          {2000, 2100, 2290, 2390},
          {"60@2000", "-60@2290", "64@2390"}},
-        {"a later event takes what waited before it and goes at its own time",
+        {"a later event goes at its own time ahead of the waited ones still to come",
          {note(60, 10), noteOff(60, 300), note(64, 400)},
          {note(67, 2100, 0)},
+         {2000, 2100, 2200, 2290, 2390},
+         {"60@2000", "67@2100", "-60@2290", "64@2390"}},
+        {"a later event on a waited key takes the waited ones up to that key with it",
+         {note(60, 10), note(64, 20), noteOff(64, 300), noteOff(60, 310), note(67, 400)},
+         {note(64, 2100, 0)},
+         {2000, 2100, 2200, 2300, 2390},
+         {"60@2000", "64@2100", "-64@2100", "64@2100", "-60@2300", "67@2390"}},
+        {"a later pedal takes every waited event before it with it",
+         {note(60, 10), noteOff(60, 300), note(64, 400)},
+         {pedal(false, 2100, 0)},
          {2000, 2100, 2200},
-         {"60@2000", "-60@2100", "64@2100", "67@2100"}},
-        {"later events all go at their own time once the waited ones are gone",
+         {"60@2000", "-60@2100", "64@2100", "pedal=0/0"}},
+        {"a note that started late keeps its length when its note-off comes at its own time",
+         {note(72, 1000)},
+         {noteOff(72, 2100, 0), note(74, 2125, 0)},
+         {2000, 2100, 2125, 3000, 3100},
+         {"72@2000", "74@2125", "-72@3100"}},
+        {"a note that started late and is held long ends at its own time",
+         {note(60, 1000)},
+         {noteOff(60, 22000, 0)},
+         {2000, 13025, 22000},
+         {"60@2000", "-60@22000"}},
+        {"the same key struck again ends the late note first",
+         {note(60, 1000)},
+         {noteOff(60, 2050, 0), note(60, 2100, 0)},
+         {2000, 2050, 2100},
+         {"60@2000", "-60@2100", "60@2100"}},
+        {"the pedal after a late note's note-off comes after it",
+         {note(60, 1000)},
+         {noteOff(60, 2050, 0), pedal(false, 2100, 0)},
+         {2000, 2050, 2100},
+         {"60@2000", "-60@2100", "pedal=0/0"}},
+        {"later events go at their own time once the waited ones are gone, a late note's end 10 later",
          {note(60, 1990)},
          {noteOff(60, 2062, 0), note(55, 2125, 0), noteOff(55, 2187, 0)},
-         {2000, 2062, 2125, 2187},
-         {"60@2000", "-60@2062", "55@2125", "-55@2187"}},
+         {2000, 2062, 2072, 2125, 2187},
+         {"60@2000", "-60@2072", "55@2125", "-55@2187"}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
         WaitingEvents events;
+        events.keepShortNotes(kShortNote);
         Log log;
         for (const WaitingEvent& e : c.waited)
             events.push(e);
