@@ -26,8 +26,8 @@ constexpr int kMidiPolyPressure = 0xA0;
 constexpr int kMidiChannelPressure = 0xD0;
 constexpr int kMidiPitchBend = 0xE0;
 constexpr int kCcSustain = 64;
-constexpr int kCcAllSoundOff = 123;
-constexpr int kCcFirstAllNotesOff = 124;
+constexpr int kCcAllSoundOff = 120;
+constexpr int kCcFirstAllNotesOff = 123; // all notes off, then the mode messages that end every note too
 constexpr int kCcLastAllNotesOff = 127;
 constexpr int kPedalDownFrom = 64;
 constexpr int kCcModulationWheel = 1;
@@ -212,9 +212,8 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             FileEvenementsMidi.append(data1, 0, delta, channel, kNoPedal, changes);
             break;
         case kMidiController:
-            if (data1 == kCcAllSoundOff)
-                break;
-            if (data1 >= kCcFirstAllNotesOff && data1 <= kCcLastAllNotesOff)
+            // A host's panic sends all notes off or all sound off: either ends every note.
+            if (data1 == kCcAllSoundOff || (data1 >= kCcFirstAllNotesOff && data1 <= kCcLastAllNotesOff))
                 FileEvenementsMidi.append(-1, 0, delta, channel, kNoPedal, changes);
             else if (data1 == kCcSustain)
                 FileEvenementsMidi.append(-1, 0, delta, channel, data2 >= kPedalDownFrom ? 1 : 0, changes);

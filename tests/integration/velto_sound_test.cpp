@@ -277,7 +277,9 @@ TEST_F(VeltoSound, NoteEndingsSilenceTheNote)
     const Case cases[] = {
         {"note off", {noteOff(60), noteOff(64)}, true},
         {"note on with velocity 0", {noteOn(60, 0), noteOn(64, 0)}, true},
-        {"controller 123 is not an all-notes-off here", {controller(123, 0)}, false},
+        {"all sound off, controller 120", {controller(120, 0)}, true},
+        {"reset all controllers, 121, ends no note", {controller(121, 0)}, false},
+        {"all notes off, controller 123", {controller(123, 0)}, true},
         {"controller 124", {controller(124, 0)}, true},
         {"controller 125", {controller(125, 0)}, true},
         {"controller 126", {controller(126, 0)}, true},

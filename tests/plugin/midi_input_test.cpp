@@ -83,7 +83,8 @@ const QueueCase kQueueCases[] = {
     {"note on at velocity 0 keeps velocity 0", {0x90, 60, 0}, 1, 60, 0, 0, -1},
     {"note off drops its velocity", {0x85, 61, 64}, 1, 61, 0, 5, -1},
     {"data bytes lose their high bit", {0x90, 0xBC, 0xE4}, 1, 60, 100, 0, -1},
-    {"all sound off (123) queues nothing", {0xB0, 123, 0}, 0, 0, 0, 0, 0},
+    {"all sound off 120 ends every note", {0xB6, 120, 0}, 1, -1, 0, 6, -1},
+    {"all notes off 123", {0xB5, 123, 0}, 1, -1, 0, 5, -1},
     {"all notes off 124", {0xB1, 124, 0}, 1, -1, 0, 1, -1},
     {"omni off 125 ends every note too", {0xB2, 125, 0}, 1, -1, 0, 2, -1},
     {"omni on 126", {0xB3, 126, 0}, 1, -1, 0, 3, -1},
@@ -134,15 +135,15 @@ TEST_F(MidiInput, NotesReachTheKeyboardAndVelocityZeroEndsThem)
     EXPECT_FALSE(held(64));
 }
 
-TEST_F(MidiInput, ControllersFrom124To127EndEveryNoteAnd123DoesNot)
+TEST_F(MidiInput, AllSoundOffAndControllersFrom123To127EndEveryNote)
 {
-    for (unsigned char controller : {123, 124, 125, 126, 127})
+    for (unsigned char controller : {120, 121, 123, 124, 125, 126, 127})
     {
         send({{0x90, 60, 100}, {0x91, 72, 100}});
         block();
         send({{0xB0, controller, 0}});
         block();
-        const bool kept = controller == 123;
+        const bool kept = controller == 121; // reset all controllers ends nothing
         EXPECT_EQ(held(60), kept) << int(controller);
         EXPECT_EQ(held(72), kept) << int(controller) << ": no channel filter";
         send({{0xB0, 124, 0}});
