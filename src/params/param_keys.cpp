@@ -3,6 +3,7 @@
 #include "params/text_field.h"
 #include "params/value_ranges.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -397,6 +398,31 @@ const IndexMap& indexMap() noexcept
     return map;
 }
 
+// The entries sorted by key (ties in table order), built once: a program body looks up some two thousand
+// keys, and a search through the table for each took most of a load's time. Where two entries share a key,
+// the first in the table answers, as a search in table order finds it.
+struct KeyOrder
+{
+    std::array<const ParamKey*, kKeyCount> sorted{};
+    KeyOrder() noexcept
+    {
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            sorted[i] = &kKeys[i];
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const ParamKey* a, const ParamKey* b)
+                  {
+                      const int order = std::strcmp(a->key, b->key);
+                      return order != 0 ? order < 0 : a < b;
+                  });
+    }
+};
+
+const KeyOrder& keyOrder() noexcept
+{
+    static const KeyOrder order;
+    return order;
+}
+
 bool gatedOff(const ParamKey& entry, const ParamContext& context) noexcept
 {
     switch (entry.readBack)
@@ -427,10 +453,11 @@ const ParamKey* findParamKey(const char* key) noexcept
     // No key is empty: a file of zero bytes reads as empty tokens, each of which would search the table.
     if (key == nullptr || key[0] == '\0')
         return nullptr;
-    for (const ParamKey& entry : kKeys)
-        if (std::strcmp(entry.key, key) == 0)
-            return &entry;
-    return nullptr;
+    const auto& sorted = keyOrder().sorted;
+    const auto found =
+        std::lower_bound(sorted.begin(), sorted.end(), key,
+                         [](const ParamKey* entry, const char* k) { return std::strcmp(entry->key, k) < 0; });
+    return found != sorted.end() && std::strcmp((*found)->key, key) == 0 ? *found : nullptr;
 }
 
 const ParamKey* paramKeyOfIndex(int index) noexcept

@@ -19,7 +19,8 @@ int readToken(std::FILE* file, char* buffer, std::size_t size, bool skipLeading)
     int result = 0;
     while (read < kTokenLimit)
     {
-        const int c = std::fgetc(file);
+        // Byte by byte without taking the stream's lock each time: one thread reads a file at a time.
+        const int c = getc_unlocked(file);
         if (c == EOF || c == 0) // end of the file, a failed read or a zero byte
         {
             result = 1;
