@@ -59,12 +59,15 @@ public:
     using Command = EngineCommand<Target>;
     static_assert(std::is_trivial_v<Command>);
 
-    // The slots are mapped pages of their own, untouched until calls are queued. (A block this large from
-    // malloc would, once freed, raise the allocator's mapping threshold, and the next instance's buffers
-    // would then come from reused heap memory that calloc must clear.)
+    // The slots are mapped pages of their own. (A block this large from malloc would, once freed, raise the
+    // allocator's mapping threshold, and the next instance's buffers would then come from reused heap memory
+    // that calloc must clear.) They are mapped in at once, which costs well under a millisecond here: taken
+    // one by one as the first reprogrammings queue their calls, the pages took ten times as long, and kept
+    // the notes after the first program changes waiting for them.
     EngineCommandQueue()
     {
-        void* pages = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* pages = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (pages == MAP_FAILED)
             throw std::bad_alloc();
         slots_ = static_cast<Command*>(pages);

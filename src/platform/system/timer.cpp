@@ -5,7 +5,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <semaphore>
+#include <ctime>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace velto::platform
 {
@@ -29,6 +33,47 @@ Clock::duration toDuration(double seconds)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
+
+// A one-shot wake-up for one sleeping thread, on a futex: release never waits and never allocates, so the
+// audio thread may call it, and the sleeper wakes within the scheduler's latency. (The standard semaphore
+// of this toolchain took 1 to 18 ms to wake a timed sleeper here.)
+class Nudge
+{
+public:
+    /// Wakes the sleeper, or the next sleep at once. [any]
+    void release() noexcept
+    {
+        word_.store(1, std::memory_order_release);
+        syscall(SYS_futex, &word_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    /// Sleeps until released (true) or until due (false). [the sleeper]
+    bool try_acquire_until(Clock::time_point due) noexcept
+    {
+        for (;;)
+        {
+            if (word_.exchange(0, std::memory_order_acquire) != 0)
+                return true;
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            timespec timeout{};
+            timeout.tv_sec = static_cast<std::time_t>(left.count() / 1000000000);
+            timeout.tv_nsec = static_cast<long>(left.count() % 1000000000);
+            syscall(SYS_futex, &word_, FUTEX_WAIT_PRIVATE, 0, &timeout, nullptr, 0);
+        }
+    }
+    /// Sleeps until released. [the sleeper]
+    void acquire() noexcept
+    {
+        while (word_.exchange(0, std::memory_order_acquire) == 0)
+            syscall(SYS_futex, &word_, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+    }
+
+private:
+    std::atomic<uint32_t> word_{0}; // 1: released and not taken yet
+};
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+              std::atomic<uint32_t>::is_always_lock_free);
 
 // The ticks in progress on this thread, innermost first, so that stop() called from inside a
 // callback does not wait for the callback it is part of.
@@ -68,7 +113,7 @@ struct PeriodicTimer::State
     // asleep releases it, once, and the thread takes that release, so nothing is ever left over for it.
     std::atomic<bool> wanted{false};
     std::atomic<bool> asleep{false};
-    std::binary_semaphore nudge{0};
+    Nudge nudge;
 
     // Wakes the own thread when it sleeps between two ticks; nothing otherwise. Never waits. [any]
     void wakeThread() noexcept
