@@ -53,11 +53,12 @@ public:
     class EngineHold;
     /// The audio thread's hold on the engine for one processing call, taken without waiting: false when
     /// another thread holds the engine (the call then renders nothing). Applies the queued calls first and
-    /// makes the engine count as processing. [audio]
+    /// makes the engine count as processing. A host that does not play in real time is waited for
+    /// (mayWait): its hold is taken by waiting, so no block of it renders nothing. [audio]
     class AudioSession
     {
     public:
-        explicit AudioSession(CAlgoVarn& engine) noexcept;
+        explicit AudioSession(CAlgoVarn& engine, bool mayWait = false) noexcept;
         ~AudioSession();
         AudioSession(const AudioSession&) = delete;
         AudioSession& operator=(const AudioSession&) = delete;

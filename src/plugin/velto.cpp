@@ -108,6 +108,7 @@ constexpr std::size_t kLastDescriptionLine = 455;
 CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster, 1, 0)
 {
     Pret.store(0);
+    creatorThread_ = std::this_thread::get_id();
     // The process locale is the host's and is never changed: every number in a file or a text goes through
     // the C-locale helpers instead.
 

@@ -24,6 +24,7 @@
 #include "plugin/program_fade.h"
 #include "plugin/render_pace.h"
 #include "plugin/state_chunk.h"
+#include "plugin/timer_wait.h"
 #include "plugin/waiting_events.h"
 #include "presets/preset_callback.h"
 #include "presets/preset_libraries.h"
@@ -332,6 +333,13 @@ public:
     int32_t waitingEvents() const { return waitingEvents_.size(); }
     /// Times the audio thread has waited for the timer's work on a program change. [any]
     uint32_t timerWaits() const { return timerWaits_.load(std::memory_order_relaxed); }
+    /// How long the audio thread of the latest block might wait for the timer's work. [audio] (tests read it
+    /// between calls)
+    TimerWait timerWaitRule() const { return waitRule_; }
+    /// The clock that tells the host's pace (the steady clock): a test sets the pace it tests, whatever the
+    /// speed of the machine. [control] before processing starts
+    using PaceClock = RenderPace::Clock::time_point (*)() noexcept;
+    void setPaceClock(PaceClock clock) { paceClock_ = clock; }
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
     /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
@@ -408,17 +416,26 @@ private:
     /// reprogramming after a fade-out, the marks, and every tenth tick the change file. [control]
     void timerWork();
     void answerMidiProgram();
-    /// Before the sub-block at now: when the host renders faster than real time and the timer owes work
-    /// that the sound waits for (a program change to load, or the reprogramming after its fade-out), lets go
-    /// of the engine, asks the timer and waits for it within waitAllowance, then holds the engine again
-    /// (session empty when that failed). Never in a host that plays in real time. [audio]
-    void waitForTimer(std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept;
-    /// The timer owes work that the sound at now waits for: a program change that fell due is not loaded,
-    /// or the first waiting event is due and waits for its program while no fade-out needs the audio. [audio]
+    /// How long the audio thread may wait for the timer in the block about to start (waitRule_): asks the
+    /// host for its process level once a block. [audio]
+    void updateWaitRule() noexcept;
+    /// The audio thread's hold of the store and the engine for one processing call: where the host is waited
+    /// for, both are taken by waiting (the store first, as every thread takes them); otherwise the store is
+    /// left to tries and the engine taken without waiting (session empty when that failed). [audio]
+    void holdForProcessing(std::unique_lock<std::recursive_mutex>& store,
+                           std::optional<CAlgoVarn::AudioSession>& session) noexcept;
+    /// A MIDI program change that falls due at now goes to the timer (in a host that drives the timer, its
+    /// processEvents hands it over at once). [audio]
+    void releaseProgramChange(int64_t now) noexcept;
+    /// Before the sub-block at now: while the timer owes work that the sound waits for, lets go of the store
+    /// and the engine, asks the timer and waits for it as waitRule_ allows, then holds them again. [audio]
+    void waitForTimer(std::unique_lock<std::recursive_mutex>& store,
+                      std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept;
+    /// The timer owes work that the sound at now waits for: a program change that fell due is not loaded, a
+    /// fade-out has ended and the reprogramming after it is owed, or the engine ran away. [audio]
     bool timerOwesWork(int64_t now) const noexcept;
-    /// How long the audio thread may still wait for the timer's work on the latest program change, in
-    /// seconds: none where the timer is driven by the host or the host plays in real time. [audio]
-    double waitAllowance() noexcept;
+    /// How long the audio thread may still wait for the timer's work now, in seconds (waitRule_). [audio]
+    double waitAllowance() const noexcept;
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
     ConversionState conversionState() const;
@@ -546,19 +563,23 @@ private:
     uint32_t answeredAtBlock_ = 0;                    // [audio] the answer read at the start of the block
     int64_t processedSamples_ = 0;                    // [audio] the time of the events
     int64_t programChangeTime_ = 0;                   // [audio] when the latest program change fell due
+    uint32_t programChangesReleased_ = 0;             // [audio] the changes handed to the timer
     WaitingEvents waitingEvents_;                     // [audio]
     bool engineHeld_ = false;                         // [audio] this block holds the engine
     // Every sample of the last block was silent: setChunk can then reprogram the engine at once, with
     // nothing to cut.
     std::atomic<bool> outputSilent_{true};
-    // A host that renders faster than real time without driving the timer (an export): the audio thread
-    // waits for the timer's work on a program change rather than play on without it (see waitForTimer).
-    RenderPace pace_;                       // [audio]
-    std::atomic<bool> paceRestart_{true};   // a resume asks the audio thread to start the pace anew
-    std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
+    // How long the audio thread waits for the timer's work (see TimerWait and waitForTimer).
+    RenderPace pace_;                               // [audio]
+    PaceClock paceClock_ = &RenderPace::Clock::now; // what pace_ reads
+    std::thread::id creatorThread_;                 // the thread that created the plug-in
+    std::atomic<bool> paceRestart_{true};           // a resume asks the audio thread to start the pace anew
+    TimerWait waitRule_ = TimerWait::Share;         // [audio] of the latest block
+    bool waitRuleFresh_ = false;                    // [audio] processEvents asked for it before this block
+    double waitBudget_ = 0.0;                       // [audio] seconds a Share wait may still take this block
+    double waitSpent_ = 0.0;                        // [audio] seconds waited for work still owed
+    std::atomic<uint32_t> ticksStarted_{0};         // timer ticks begun, and the number of the last ended
     std::atomic<uint32_t> ticksEnded_{0};
-    uint32_t waitChange_ = 0;             // [audio] the program change that waitSpent_ counts for
-    double waitSpent_ = 0.0;              // [audio] seconds waited for it
     std::atomic<uint32_t> timerWaits_{0}; // written by the audio thread
     bool loadFaded_ = false;              // [control] that load started a fade, to be heard after
     uint32_t reprograms_ = 0;             // [control] full reprogrammings ended

@@ -40,9 +40,7 @@ constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 constexpr double kProgramChangeWaitSeconds = 1.0;
 // A note that the wait made late and that is held this long or less keeps its length (WaitingEvents).
 constexpr double kShortNoteSeconds = 0.25;
-// How long, in all, the audio thread of a host that renders faster than real time may wait for the timer's
-// work on one program change, and how often it looks whether the work is done.
-constexpr double kTimerWaitSeconds = 2.0;
+// How often the audio thread looks whether the timer's work is done while it waits for it.
 constexpr auto kTimerLook = std::chrono::microseconds(100);
 
 void silence(float* left, float* right, int32_t n) noexcept
@@ -91,16 +89,22 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
 
     if (paceRestart_.exchange(false, std::memory_order_acq_rel))
         pace_.restart();
-    pace_.blockStarts(RenderPace::Clock::now(), n, FrequenceEchantillonnage.load());
+    pace_.blockStarts(paceClock_(), n, FrequenceEchantillonnage.load());
+    if (!waitRuleFresh_)
+        updateWaitRule();
+    waitRuleFresh_ = false;
+    waitBudget_ =
+        kRealtimeWaitShare * static_cast<double>(n) / static_cast<double>(FrequenceEchantillonnage.load());
 
     // The answer to the MIDI program changes is read before the session applies the engine calls queued
     // meanwhile: the reprogramming that an answer follows is then in the engine before the notes it frees.
     answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
-    // The engine is this thread's for the whole call, taken without waiting (waitForTimer lets it go while
-    // it waits). Only a control call that hosts make while suspended (a sample-rate change, start-up,
-    // shutdown) can hold it: the block is then silent, and its MIDI and editor events wait for the next one.
+    // The engine is this thread's for the whole call (waitForTimer lets it go while it waits). Taken without
+    // waiting, only a control call that hosts make while suspended (a sample-rate change, start-up, shutdown)
+    // can hold it: the block is then silent, and its MIDI and editor events wait for the next one.
+    std::unique_lock<std::recursive_mutex> store(storeLock_, std::defer_lock);
     std::optional<CAlgoVarn::AudioSession> session;
-    session.emplace(Algo);
+    holdForProcessing(store, session);
     if (!*session)
     {
         writeSilence(outputs, n);
@@ -134,7 +138,8 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
         {
             const int64_t now = blockStart + position;
             const uint32_t answered = answeredAtBlock_;
-            waitForTimer(session, now);
+            releaseProgramChange(now);
+            waitForTimer(store, session, now);
             // An answer that came while waiting: what the reprogramming asked of the mask sequencer (a
             // start or a stop) is taken here, as the start of a block takes it, before the notes it frees.
             if (engineHeld_ && answeredAtBlock_ != answered)
@@ -155,9 +160,9 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
             // alive: a gated or filtered note, or one whose release the program's all-notes-off is starting,
             // may sound again before the reprogramming restarts the voices.
             const bool cutWhenSilent = !waitingEvents_.empty() && !Algo.voicesAlive();
-            // The fade-out has ended and the engine awaits its reprogramming: while a MIDI program change
-            // waits for it too, the timer is asked to come now rather than at its next tick.
-            if (Fondu.apply(outL, outR, length, cutWhenSilent) && received != answeredAtBlock_ && TimerIdle)
+            // The fade-out has ended and the engine awaits its reprogramming: the timer is asked to come now
+            // rather than at its next tick.
+            if (Fondu.apply(outL, outR, length, cutWhenSilent) && TimerIdle)
                 TimerIdle->requestTick();
         });
     engineHeld_ = false;
@@ -182,7 +187,11 @@ int32_t CVelto::processEvents(vst2::EventList* events)
     if (!events)
         return 1;
     // MIDI values program the engine only while this thread holds it (see processReplacing).
-    const CAlgoVarn::AudioSession session(Algo);
+    updateWaitRule();
+    waitRuleFresh_ = true;
+    std::unique_lock<std::recursive_mutex> store(storeLock_, std::defer_lock);
+    std::optional<CAlgoVarn::AudioSession> session;
+    holdForProcessing(store, session);
     storeParkedPerformance();
     // The host allocates the list to fit its events, beyond the two slots the record declares.
     vst2::Event* const* list = events->events;
@@ -233,11 +242,11 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             // The program number and the count go before the pending flag that the timer takes.
             ProgramMidi.store(data1, std::memory_order_relaxed);
             programChangesReceived_.store(changes + 1, std::memory_order_release);
-            ProgramMidiEnAttente.store(1, std::memory_order_release);
             programChangeTime_ = processedSamples_ + std::max(delta, 0);
-            // The notes after it wait for the load: the timer is asked for it now, not at its next tick.
-            if (TimerIdle)
-                TimerIdle->requestTick();
+            // A host that drives the timer ticks it between its calls: the load is its to run now. Any other
+            // host's timer takes it when it falls due in the audio (processReplacing).
+            if (TimerIdle && timerDriven())
+                releaseProgramChange(programChangeTime_);
             break;
         case kMidiPolyPressure:
         case kMidiChannelPressure:
@@ -256,51 +265,77 @@ int32_t CVelto::processEvents(vst2::EventList* events)
     return 1;
 }
 
+void CVelto::updateWaitRule() noexcept
+{
+    waitRule_ = !TimerIdle ? TimerWait::None
+                           : timerWaitFor(timerDriven(), getCurrentProcessLevel(), pace_.verdict(),
+                                          std::this_thread::get_id() == creatorThread_);
+}
+
+void CVelto::holdForProcessing(std::unique_lock<std::recursive_mutex>& store,
+                               std::optional<CAlgoVarn::AudioSession>& session) noexcept
+{
+    // A host that is waited for takes the store for the whole call, so that no MIDI value, tempo replay or
+    // option read lands a block later because a control thread held it; it takes the store first, as every
+    // thread takes the two.
+    const bool wait = waitRule_ == TimerWait::Full;
+    if (wait && !store.owns_lock())
+        store.lock();
+    session.emplace(Algo, wait);
+}
+
+void CVelto::releaseProgramChange(int64_t now) noexcept
+{
+    const uint32_t received = programChangesReceived_.load(std::memory_order_relaxed);
+    if (received == programChangesReleased_ || now < programChangeTime_)
+        return;
+    // The program number and the count went before the pending flag that the timer takes.
+    programChangesReleased_ = received;
+    ProgramMidiEnAttente.store(1, std::memory_order_release);
+    // The notes after it wait for the load: the timer is asked for it now, not at its next tick.
+    TimerIdle->requestTick();
+}
+
 bool CVelto::timerOwesWork(int64_t now) const noexcept
 {
     if (programChangesLoaded_.load(std::memory_order_acquire) !=
             programChangesReceived_.load(std::memory_order_relaxed) &&
         now >= programChangeTime_)
         return true;
-    // After the load, the fade-out needs the audio to end; once it has ended, the reprogramming is owed.
-    return waitingEvents_.firstWaitsForProgram(answeredAtBlock_) && waitingEvents_.firstTime() <= now &&
-           !Fondu.fadingOut();
+    // The reprogramming after a fade-out that has ended: the engine starts again there, and the notes that
+    // wait for the new program follow it.
+    if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0 && !Fondu.fadingOut())
+        return true;
+    return Algo.hasRunAway();
 }
 
-double CVelto::waitAllowance() noexcept
+double CVelto::waitAllowance() const noexcept
 {
-    // A host that drives the timer ticks it between its calls, when asked: a wait here would only hold it up.
-    if (!TimerIdle || timerDriven())
-        return 0.0;
-    const uint32_t change = programChangesReceived_.load(std::memory_order_relaxed);
-    if (change != waitChange_)
+    switch (waitRule_)
     {
-        waitChange_ = change;
+    case TimerWait::None:
+        return 0.0;
+    case TimerWait::Share:
+        return waitBudget_;
+    case TimerWait::Full:
+        return kFullWaitSeconds - waitSpent_;
+    }
+    return 0.0;
+}
+
+void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
+                          std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept
+{
+    const bool full = waitRule_ == TimerWait::Full;
+    // A tick of the timer's own schedule that is under way may be doing work the sound follows (it finds a
+    // fade-out ended and reprograms): where the host is waited for, its end is awaited too.
+    const bool tickUnderWay =
+        full && ticksStarted_.load(std::memory_order_acquire) != ticksEnded_.load(std::memory_order_acquire);
+    if (!timerOwesWork(now) && !tickUnderWay)
+    {
         waitSpent_ = 0.0;
-    }
-    const double left = kTimerWaitSeconds - waitSpent_;
-    if (left <= 0.0)
-        return 0.0;
-    switch (getCurrentProcessLevel())
-    {
-    case vst2::kProcessLevelRealtime:
-        return 0.0;
-    case vst2::kProcessLevelOffline:
-        return left;
-    default:
-        // The host does not say: the plug-in's own clock tells. Before it knows, the host may be one that
-        // renders faster than real time from its first block on (an export that starts with the change),
-        // unless its blocks have kept to the clock so far.
-        if (pace_.known())
-            return std::min(left, pace_.spareSeconds());
-        return pace_.mayRunAhead() ? left : 0.0;
-    }
-}
-
-void CVelto::waitForTimer(std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept
-{
-    if (!timerOwesWork(now))
         return;
+    }
     const double allowance = waitAllowance();
     if (allowance <= 0.0)
         return;
@@ -308,8 +343,10 @@ void CVelto::waitForTimer(std::optional<CAlgoVarn::AudioSession>& session, int64
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(allowance));
-    // The engine is let go meanwhile, so that no control call that needs it keeps the timer from its work.
+    // The engine and the store are let go meanwhile, so that the timer's work, which needs both, goes on.
     session.reset();
+    if (store.owns_lock())
+        store.unlock();
     timerWaits_.fetch_add(1, std::memory_order_relaxed);
     do
     {
@@ -321,9 +358,11 @@ void CVelto::waitForTimer(std::optional<CAlgoVarn::AudioSession>& session, int64
             std::this_thread::sleep_for(kTimerLook);
         answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
     } while (timerOwesWork(now) && Clock::now() < deadline);
-    waitSpent_ += std::chrono::duration<double>(Clock::now() - start).count();
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    waitBudget_ = std::max(0.0, waitBudget_ - waited);
+    waitSpent_ = timerOwesWork(now) ? waitSpent_ + waited : 0.0;
     // Taken again after the answer was read: the reprogramming it follows goes into the engine first.
-    session.emplace(Algo);
+    holdForProcessing(store, session);
     engineHeld_ = static_cast<bool>(*session);
 }
 

@@ -25,6 +25,7 @@ constexpr int32_t kMaxSampleRate = 384000;
 constexpr int32_t kMaxBlockSize = 16384;
 constexpr double kMaxTempo = 1000.0;
 constexpr double kMaxTailSeconds = 600.0;
+constexpr double kMaxPace = 1000.0; // audio seconds per second of the clock
 constexpr std::size_t kMaxChunkBytes = 64u << 20;
 // Room for any program name a plug-in reports; the format asks for at most 24 characters.
 constexpr std::size_t kProgramNameBytes = 256;
@@ -34,7 +35,7 @@ const char* const kUsage =
     "  velto-host info PLUGIN.so\n"
     "  velto-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate 44100] [--block 512] [--tempo 120]\n"
     "                    [--tail 2] [--chunk FILE] [--format float|24]\n"
-    "                    [--program N] [--bank MSB:LSB] [--export]\n"
+    "                    [--program N] [--bank MSB:LSB] [--export [--pace X] [--realtime-before S]]\n"
     "  velto-host editor PLUGIN.so [--png FILE] [--events FILE] [--idle-ms N]\n";
 
 int usageError(const std::string& message)
@@ -160,6 +161,18 @@ int runRender(int argc, char** argv)
                 settings.bankLsb < 0 || settings.bankLsb > 127)
                 return usageError("--bank is MSB:LSB, each from 0 to 127");
         }
+        else if (option == "--pace")
+        {
+            if (!parseNumber(value, settings.exportPace) || !(settings.exportPace > 0.0) ||
+                settings.exportPace > kMaxPace)
+                return usageError("--pace must be above 0 and at most 1000");
+        }
+        else if (option == "--realtime-before")
+        {
+            if (!parseNumber(value, settings.realTimeBefore) || !(settings.realTimeBefore >= 0.0) ||
+                settings.realTimeBefore > kMaxTailSeconds)
+                return usageError("--realtime-before must be from 0 to 600 seconds");
+        }
         else if (option == "--format")
         {
             if (std::strcmp(value, "float") == 0)
@@ -176,6 +189,8 @@ int runRender(int argc, char** argv)
         return usageError("render needs --midi and --out");
     if (settings.bankMsb >= 0 && settings.program < 0)
         return usageError("--bank needs --program");
+    if (!settings.exportLike && (settings.exportPace > 0.0 || settings.realTimeBefore > 0.0))
+        return usageError("--pace and --realtime-before need --export");
 
     std::string error;
     MidiFile midi;

@@ -5,8 +5,10 @@
 #include "platform/vst2/timer_request.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace velto::host
 {
@@ -100,8 +102,11 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         return fail(error, "the plug-in is not loaded");
     if (settings.sampleRate <= 0 || settings.blockSize <= 0 || !(settings.tempo > 0.0) ||
         !(settings.tailSeconds >= 0.0) || settings.program > 127 || settings.bankMsb > 127 ||
-        settings.bankLsb > 127)
+        settings.bankLsb > 127 || !(settings.exportPace >= 0.0) || !(settings.realTimeBefore >= 0.0) ||
+        settings.realTimeBefore > kMaxRenderSeconds)
         return fail(error, "bad render settings");
+    if (!settings.exportLike && (settings.exportPace > 0.0 || settings.realTimeBefore > 0.0))
+        return fail(error, "a pace and real-time play before belong to an export-like render");
     const int32_t numOutputs = effect->numOutputs;
     const int32_t numInputs = std::max(effect->numInputs, 0);
     if (numOutputs < 1)
@@ -201,14 +206,36 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         }
     }
 
+    using Clock = std::chrono::steady_clock;
+    const auto clockAt = [](Clock::time_point from, double seconds)
+    { return from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
+    if (settings.realTimeBefore > 0.0)
+    {
+        // The host stands and plays in real time: silent blocks, each when the device would ask for it.
+        const Clock::time_point standing = Clock::now();
+        const auto frames = static_cast<int64_t>(std::ceil(settings.realTimeBefore * rate));
+        for (int64_t done = 0; done < frames; done += settings.blockSize)
+        {
+            std::this_thread::sleep_until(clockAt(standing, static_cast<double>(done) / rate));
+            std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
+            context.setProcessLevel(processLevel);
+            plugin.processReplacing(inputs.data(), outputs.data(), settings.blockSize);
+            context.setProcessLevel(idleLevel);
+        }
+    }
+
     out.frames = totalFrames;
     out.interleaved.assign(static_cast<std::size_t>(totalFrames) * 2, 0.0f);
+    const Clock::time_point exportStart = Clock::now();
     BlockEvents events;
     std::size_t next = 0;
     for (int64_t start = 0; start < totalFrames;)
     {
         const auto frames = static_cast<int32_t>(std::min<int64_t>(settings.blockSize, totalFrames - start));
         const int64_t end = start + frames;
+        if (settings.exportPace > 0.0)
+            std::this_thread::sleep_until(
+                clockAt(exportStart, static_cast<double>(start) / (rate * settings.exportPace)));
 
         const MusicalPosition position = tempoMap.positionAt(static_cast<double>(start));
         TimeInfo info{};

@@ -4,8 +4,8 @@
 // Events land on their exact frame inside a block; the transport follows the file's tempo map; the plug-in's
 // timer is driven every 0.2 s of rendered audio, and at once when the plug-in asks for a tick, so the result
 // never depends on the wall clock. Or the render runs as a host's export does: the timer is left to the
-// plug-in's own thread, blocks follow each other as fast as they are rendered, and the host does not say
-// that it renders offline.
+// plug-in's own thread, blocks follow each other as fast as they are rendered (or at a pace of their own,
+// after a stretch of real-time play if asked), and the host does not say that it renders offline.
 #pragma once
 
 #include "velto-host/host_context.h"
@@ -39,6 +39,12 @@ struct RenderSettings
     // the load), never ticks it, answers 0 ("not supported") when asked for its process level, and sends a
     // chosen program with the file's first events, at frame 0, rather than before the render.
     bool exportLike = false;
+    // An export's pace, in seconds of audio per second of the clock: each block waits until the clock reaches
+    // its place at that pace (0: as fast as the blocks are rendered).
+    double exportPace = 0.0;
+    // Seconds of silent blocks processed at the pace of the clock with the transport stopped before an export
+    // starts, as a host plays in real time while it stands; the export follows at once, without pre-roll.
+    double realTimeBefore = 0.0;
 };
 
 /// Audio rendered, with the transport stopped, between a program change and the render itself: the

@@ -1,0 +1,38 @@
+// TimerWait — how long the audio thread may wait for the timer's work (a MIDI program change to load, the
+// reprogramming after a fade-out, an engine that ran away to start again), by what the host says of its
+// processing and what the plug-in's clock tells of its pace.
+//
+// Where no deadline can be missed (a host that renders offline, faster or slower than real time) the audio
+// thread waits until the work is done: every change then lands at its own place in the audio, whatever the
+// timer's thread does in wall-clock time, and an export renders the same samples every time. Where a
+// deadline may be near (a host that plays in real time, or one not known yet) it waits at most a small share
+// of the block.
+#pragma once
+
+#include "plugin/render_pace.h"
+
+#include <cstdint>
+
+namespace velto
+{
+
+enum class TimerWait
+{
+    None,  // the host drives the timer itself, between its calls
+    Share, // at most kRealtimeWaitShare of the block's audio
+    Full,  // until the work is done (within kFullWaitSeconds, against a timer that never comes)
+};
+
+// The share of a block's audio that the audio thread of a host that may play in real time waits at most.
+inline constexpr double kRealtimeWaitShare = 0.25;
+// How long the audio thread waits at most for work the timer owes, while it stays owed: only a timer kept
+// from ticking (a control call that never ends) takes that long.
+inline constexpr double kFullWaitSeconds = 10.0;
+
+/// The wait of one block. processLevel is the host's answer to the process-level question. A host that
+/// says nothing, whose pace is not known yet, and that processes on the thread that created the plug-in
+/// (a command-line renderer: a real-time host processes on its device's thread) renders offline.
+TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace,
+                       bool onCreatorThread) noexcept;
+
+} // namespace velto

@@ -1,0 +1,77 @@
+// ExportHost — a host of the tests that leaves the timer to the plug-in and renders a part as a host's export
+// does, at a pace the test sets: the plug-in's pace clock reads the host's schedule (a block every so much
+// of the clock), not the machine's speed. A busy host can be added: a thread that takes the plug-in's
+// control lock and its store in bursts, as host requests do, so the timer's thread comes late.
+#pragma once
+
+#include "plugin/plugin_rig.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velto::test
+{
+
+/// MIDI bytes at a frame of the part.
+struct PartEvent
+{
+    int64_t frame;
+    std::vector<unsigned char> bytes;
+};
+using Part = std::vector<PartEvent>;
+
+/// Bank select (MSB, LSB) and the program change at a time, in seconds at rate.
+Part bankAndProgramAt(double seconds, int msb, int lsb, int program, double rate);
+/// Keys struck at a time and let go at another, in seconds at rate.
+Part keysAt(double from, double to, std::vector<int> keys, double rate);
+/// A controller at a time.
+Part controllerAt(double seconds, int controller, int value, double rate);
+Part operator+(Part a, const Part& b);
+
+struct ExportPace
+{
+    const char* name;
+    int32_t processLevel;  // the host's answer to the process-level question
+    double realTimeBefore; // seconds of silent blocks at the pace of the clock before the part
+    double pace;           // then seconds of audio per second of the clock
+    bool ownThread;        // processes on a thread of its own, not on the one that created the plug-in
+};
+
+class ExportHost
+{
+public:
+    /// A fresh plug-in on the bundle's factory library, its pace clock set to the host's schedule.
+    ExportHost();
+    ~ExportHost();
+
+    CVelto& plugin() { return *plugin_; }
+
+    /// Renders seconds of part (stereo, interleaved) in blocks of 512 frames at 44.1 kHz as pace says,
+    /// with a busy host beside it when busy is set. The timer waits of each block are kept in rules.
+    std::vector<float> render(const Part& part, double seconds, const ExportPace& pace, bool busy);
+
+    /// How long the audio thread might wait for the timer at the blocks of the part where they changed.
+    const std::vector<TimerWait>& rulesAtChanges() const { return rulesAtChanges_; }
+
+    static constexpr double kRate = 44100.0;
+    static constexpr int32_t kBlock = 512;
+
+private:
+    PluginRig rig_;
+    std::unique_ptr<CVelto> plugin_;
+    std::vector<TimerWait> rulesAtChanges_;
+};
+
+/// An export of a fresh plug-in in a forked copy of this process, as ExportHost::render renders it: each
+/// copy starts from the same process-wide state (the logistic map whose next values the plug-in's LFOs take
+/// as they are built), as a host's own process does. Empty when the copy failed.
+std::vector<float> renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy);
+
+/// The first sample of either channel above -80 dBFS at or after from seconds that follows a frame of
+/// silence; -1 for none.
+long onsetAfter(const std::vector<float>& stereo, double from);
+/// RMS in dBFS of both channels between two times.
+double rmsDb(const std::vector<float>& stereo, double from, double to);
+
+} // namespace velto::test

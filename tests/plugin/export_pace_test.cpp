@@ -1,0 +1,277 @@
+// Exports at the paces hosts render them (fast, slower than real time, right after playing in real time, on
+// the thread that created the plug-in or on one of their own), each pace set by the test's host rather than
+// by the speed of the machine: where no deadline can be missed the audio thread waits for the timer's work,
+// so an export renders the same samples whatever the timer's thread does meanwhile, and every change plays as
+// after a pick; a host that may play in real time waits a share of its block at most.
+#include "plugin/export_host.h"
+
+#include "support/case_names.h"
+#include "support/hang_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+using test::ExportHost;
+using test::ExportPace;
+using test::Part;
+
+constexpr double kRate = ExportHost::kRate;
+constexpr long kBlock = ExportHost::kBlock;
+constexpr long kFrame = 44;
+constexpr double kFadeSeconds = 0.0625;
+const std::vector<int> kChord = {48, 55, 60, 64};
+
+struct Program
+{
+    const char* name;
+    int msb, lsb, number;
+};
+constexpr Program kBrightPolyKeys{"Bright Poly Keys", 5, 2, 0};
+constexpr Program kBrass{"Analog Brass Section", 2, 2, 0};
+constexpr Program kSoftFeltKeys{"Soft Felt Keys", 5, 0, 1};
+constexpr Program kFormantTalkBass{"Formant Talk Bass", 1, 2, 0};
+constexpr Program kClassicSawLead{"Classic Saw Lead", 6, 1, 0};
+constexpr Program kTranceGate{"Trance Gate Sequence", 8, 3, 2};
+
+Part programAt(double seconds, const Program& p)
+{
+    return test::bankAndProgramAt(seconds, p.msb, p.lsb, p.number, kRate);
+}
+
+/// Notes that a change brought, checked against the same notes once the program was picked as long before.
+struct Check
+{
+    Program program;
+    double changeAt;
+    double notesAt;
+    std::vector<int> keys;
+    double heldFor;
+    bool overSound; // the change came over notes still sounding: the new ones follow their fade-out
+};
+
+struct Script
+{
+    const char* name;
+    Part part;
+    double seconds;
+    std::vector<Check> checks;
+};
+
+/// The parts of the reports: a change with a chord after it, then one with its chord; a change over notes
+/// still sounding, with the pedal down, or with a panic and the chord again; a bass whose voice its mono play
+/// keeps active; a sequence whose gate steps on its own.
+std::vector<Script> scripts()
+{
+    const auto keys = [](double from, double to, std::vector<int> k)
+    { return test::keysAt(from, to, k, kRate); };
+    const auto cc = [](double at, int controller, int value)
+    { return test::controllerAt(at, controller, value, kRate); };
+    std::vector<Script> all = {
+        {"a_chord_after_the_change_then_one_with_it",
+         programAt(0.0, kBrightPolyKeys) + keys(0.1, 0.9, kChord) + programAt(2.0, kBrass) +
+             keys(2.0, 3.5, kChord),
+         4.0,
+         {{kBrightPolyKeys, 0.0, 0.1, kChord, 0.8, false}, {kBrass, 2.0, 2.0, kChord, 1.5, false}}},
+        {"over_sounding_notes_with_the_pedal_down",
+         programAt(0.0, kSoftFeltKeys) + keys(0.5, 2.3, {50, 53, 57}) + cc(1.9, 64, 127) +
+             programAt(2.0, kBrightPolyKeys) + keys(2.0, 2.5, kChord) + cc(2.04, 120, 0) + cc(4.0, 64, 0),
+         4.5,
+         {{kSoftFeltKeys, 0.0, 0.5, {50, 53, 57}, 1.4, false}}},
+        {"over_sounding_notes_a_panic_and_the_chord_again",
+         programAt(0.0, kSoftFeltKeys) + keys(0.5, 2.3, {50, 53, 57}) + programAt(2.0, kBrightPolyKeys) +
+             keys(2.0, 2.5, kChord) + cc(2.01, 123, 0) + keys(2.03, 2.6, kChord),
+         3.5,
+         {{kSoftFeltKeys, 0.0, 0.5, {50, 53, 57}, 1.4, false},
+          {kBrightPolyKeys, 2.0, 2.03, kChord, 0.5, true}}},
+        {"a_bass_its_mono_play_keeps_active_then_a_lead",
+         programAt(0.0, kFormantTalkBass) + keys(0.3, 1.3, {36, 43}) + programAt(2.0, kClassicSawLead) +
+             keys(2.0, 2.8, {60, 64}),
+         3.3,
+         {{kFormantTalkBass, 0.0, 0.3, {36, 43}, 1.0, false},
+          {kClassicSawLead, 2.0, 2.0, {60, 64}, 0.8, false}}},
+        {"a_gated_sequence",
+         programAt(0.0, kTranceGate) + keys(0.3, 1.3, kChord),
+         1.8,
+         {{kTranceGate, 0.0, 0.3, kChord, 1.0, false}}},
+    };
+    return all;
+}
+
+Part later(Part part, double seconds)
+{
+    for (test::PartEvent& e : part)
+        e.frame += std::lround(seconds * kRate);
+    return part;
+}
+
+/// The keys of a check played by a fresh plug-in once their program was picked as long before as the change
+/// came before them: modulation that runs freely from a program's start (a tremolo, a chorus) then stands
+/// where it stands under the checked notes.
+const std::vector<float>& picked(const Check& c)
+{
+    static std::map<std::tuple<int, int, int, std::vector<int>, double, double>, std::vector<float>> cache;
+    const double pickedAt = c.notesAt - c.changeAt;
+    const auto key =
+        std::make_tuple(c.program.msb, c.program.lsb, c.program.number, c.keys, c.heldFor, pickedAt);
+    auto found = cache.find(key);
+    if (found == cache.end())
+    {
+        ExportHost host;
+        const ExportPace offline{"offline", vst2::kProcessLevelOffline, 0.0, 1.0, false};
+        found = cache
+                    .emplace(key, host.render(programAt(0.0, c.program) +
+                                                  test::keysAt(pickedAt, pickedAt + c.heldFor, c.keys, kRate),
+                                              pickedAt + c.heldFor + 0.5, offline, false))
+                    .first;
+    }
+    return found->second;
+}
+
+/// The notes of a check sound as after a pick: they start within a block of their time (after the fade-out of
+/// notes still sounding) and play at the picked level, window by window.
+void expectAsPicked(const std::vector<float>& played, const Check& c, double shift)
+{
+    SCOPED_TRACE(std::string("the notes of ") + c.program.name);
+    const std::vector<float>& reference = picked(c);
+    const double at = c.notesAt + shift;
+    const long onset = test::onsetAfter(played, c.overSound ? at + kFadeSeconds - 0.001 : at - 0.001);
+    const double pickedAt = c.notesAt - c.changeAt;
+    const long pickedOnset = test::onsetAfter(reference, std::max(pickedAt - 0.001, 0.0));
+    ASSERT_GE(onset, 0) << "they never sound";
+    ASSERT_GE(pickedOnset, 0);
+    const long late = (onset - std::lround(at * kRate)) - (pickedOnset - std::lround(pickedAt * kRate));
+    // Events reach the engine at the boundaries of its frames: either onset may be up to a frame early.
+    EXPECT_GE(late, -2 * kFrame);
+    EXPECT_LE(late, (c.overSound ? std::lround(kFadeSeconds * kRate) : 0) + kBlock + 2 * kFrame)
+        << "samples late against the picked notes";
+    const double from = static_cast<double>(onset) / kRate;
+    const double pickedFrom = static_cast<double>(pickedOnset) / kRate;
+    // Within 1.5 dB: every plug-in built in a process starts its LFOs at the next points of one logistic map,
+    // so the picked notes of another instance run their modulation from other phases.
+    for (double w = 0.0; w + 0.5 <= c.heldFor - 0.1; w += 0.5)
+        EXPECT_NEAR(test::rmsDb(played, from + w, from + w + 0.5),
+                    test::rmsDb(reference, pickedFrom + w, pickedFrom + w + 0.5), 1.5)
+            << "dBFS, " << w << " s into the notes";
+}
+
+/// The first frame where two renders differ, or -1.
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return static_cast<long>(i / 2);
+    return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()) / 2);
+}
+
+TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
+{
+    // Fast: fifty times real time; slow: 0.6 times. A host on a thread of its own is known by its pace
+    // only after some audio: its part starts a second in (a pre-roll). A host that says it renders offline
+    // is waited for at any pace.
+    const ExportPace paces[] = {
+        {"fast", vst2::kProcessLevelUnknown, 0.0, 50.0, false},
+        {"slow", vst2::kProcessLevelUnknown, 0.0, 0.6, false},
+        {"fast_on_its_own_thread", vst2::kProcessLevelUnknown, 0.0, 50.0, true},
+        {"slow_on_its_own_thread", vst2::kProcessLevelUnknown, 0.0, 0.6, true},
+        {"right_after_real_time_play", vst2::kProcessLevelUnknown, 1.0, 50.0, true},
+        {"says_offline_at_real_time_pace", vst2::kProcessLevelOffline, 0.0, 1.0, true},
+    };
+#ifdef VELTO_PLAYS_AT_SPEED
+    const std::vector<Script> all = scripts();
+#else
+    // Where the plug-in is slow (the sanitizer trees): the script of most changes.
+    const std::vector<Script> all = {scripts().front()};
+#endif
+    for (const ExportPace& pace : paces)
+        for (const Script& script : all)
+        {
+            SCOPED_TRACE(std::string(pace.name) + ", " + script.name);
+            const bool preRoll = pace.ownThread && pace.processLevel != vst2::kProcessLevelOffline;
+            const double shift = preRoll ? 1.0 : 0.0;
+            const Part part = later(script.part, shift);
+            const double seconds = script.seconds + shift;
+            ExportHost quietHost;
+            const std::vector<float> quiet = quietHost.render(part, seconds, pace, false);
+            for (TimerWait rule : quietHost.rulesAtChanges())
+                EXPECT_EQ(rule, TimerWait::Full) << "at a change";
+            // The same export in two copies of the process, one with a busy host beside it.
+            const std::vector<float> apart = test::renderApart(part, seconds, pace, false);
+            const std::vector<float> busy = test::renderApart(part, seconds, pace, true);
+            ASSERT_FALSE(apart.empty());
+            EXPECT_EQ(firstDifference(apart, busy), -1) << "the first frame that differs with a busy host";
+            for (const Check& c : script.checks)
+                expectAsPicked(quiet, c, shift);
+        }
+}
+
+TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
+{
+    struct Case
+    {
+        const char* name;
+        ExportPace pace;
+        TimerWait first;  // at a change at the part's start
+        TimerWait second; // at a change 1.5 s later
+    };
+    const Case cases[] = {
+        {"real_time_on_a_device_thread",
+         {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true},
+         TimerWait::Share,
+         TimerWait::Share},
+        {"says_real_time",
+         {"", vst2::kProcessLevelRealtime, 0.0, 50.0, false},
+         TimerWait::Share,
+         TimerWait::Share},
+        {"just_resumed_on_a_device_thread",
+         {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true},
+         TimerWait::Share,
+         TimerWait::Share},
+        // An export that starts right after real-time play is taken for real time until its lead tells.
+        {"export_right_after_real_time_play",
+         {"", vst2::kProcessLevelUnknown, 1.0, 50.0, true},
+         TimerWait::Share,
+         TimerWait::Full},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        const Part part = programAt(0.0, kBrightPolyKeys) + test::keysAt(0.0, 1.0, kChord, kRate) +
+                          programAt(1.5, kBrass) + test::keysAt(1.5, 2.5, kChord, kRate);
+        ExportHost host;
+        const std::vector<float> played = host.render(part, 3.0, c.pace, true);
+        ASSERT_EQ(host.rulesAtChanges().size(), 2u);
+        EXPECT_EQ(host.rulesAtChanges()[0], c.first);
+        EXPECT_EQ(host.rulesAtChanges()[1], c.second);
+        // Whatever the timer's thread does, the chords come with their programs: the first at the latest once
+        // the timer has done the work, the second at once where the host is waited for.
+        EXPECT_GE(test::onsetAfter(played, 0.0), 0);
+        if (c.second == TimerWait::Full)
+            expectAsPicked(played, {kBrass, 1.5, 1.5, kChord, 1.0, false}, 0.0);
+        // The timer's thread may still be loading the last change when the part ends.
+        const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+        std::string name;
+        do
+        {
+            char text[vst2::kMaxProgramNameChars + 1] = {};
+            test::dispatch(host.plugin(), vst2::effGetProgramName, 0, 0, text);
+            name = text;
+        } while (name != kBrass.name && std::chrono::steady_clock::now() < giveUp &&
+                 (std::this_thread::sleep_for(std::chrono::milliseconds(1)), true));
+        EXPECT_EQ(name, kBrass.name);
+    }
+}
+
+} // namespace
+} // namespace velto
