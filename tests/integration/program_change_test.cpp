@@ -50,19 +50,35 @@ factory::Stereo channelOf(const factory::Stereo& s, bool left)
     return one;
 }
 
-host::RenderSettings settingsOf(int32_t rate, bool exportLike, double tail = 0.0)
+/// How a host plays a part: driving the timer, or as an export at a pace the test sets (as fast as it goes,
+/// slower than real time, or right after a second of real-time play without pre-roll).
+struct HostPace
+{
+    const char* name;
+    bool exportLike;
+    double pace;           // seconds of audio per second of the clock; 0: as fast as the blocks come
+    double realTimeBefore; // seconds of real-time play before the export
+};
+constexpr HostPace kDriven{"driven", false, 0.0, 0.0};
+constexpr HostPace kExport{"export", true, 0.0, 0.0};
+constexpr HostPace kSlowExport{"slow export", true, 0.6, 0.0};
+constexpr HostPace kExportAfterRealTime{"export right after real-time play", true, 0.0, 1.0};
+
+host::RenderSettings settingsOf(int32_t rate, const HostPace& host, double tail = 0.0)
 {
     host::RenderSettings settings;
     settings.sampleRate = rate;
     settings.blockSize = kBlock;
     settings.tailSeconds = tail;
-    settings.exportLike = exportLike;
+    settings.exportLike = host.exportLike;
+    settings.exportPace = host.pace;
+    settings.realTimeBefore = host.realTimeBefore;
     return settings;
 }
 
 host::RenderSettings pickedFirst(const Program& program, int32_t rate, double tail = 0.0)
 {
-    host::RenderSettings settings = settingsOf(rate, false, tail);
+    host::RenderSettings settings = settingsOf(rate, kDriven, tail);
     settings.program = program.number;
     settings.bankMsb = program.msb;
     settings.bankLsb = program.lsb;
@@ -96,7 +112,7 @@ TEST(ProgramChange, AChordWithTheChangeSoundsWithTheNewProgramWhileHeld)
         const TimedPart chord = keysHeld(c.chordAfter, kHeldSeconds, {48, 55, 60, 64}, c.channel);
         const Program& p = c.program;
         const test::PlayedPart changed = playPart(
-            bankAndProgram(0.0, p.msb, p.lsb, p.number, c.channel) + chord, settingsOf(c.rate, false));
+            bankAndProgram(0.0, p.msb, p.lsb, p.number, c.channel) + chord, settingsOf(c.rate, kDriven));
         const test::PlayedPart picked = playPart(chord, pickedFirst(p, c.rate));
         EXPECT_EQ(changed.programName, p.name);
         ASSERT_EQ(picked.programName, p.name);
@@ -122,10 +138,11 @@ TEST(ProgramChange, AChordWithTheChangeSoundsWithTheNewProgramWhileHeld)
 }
 
 // Notes sent with a change, or a little after it, against the same notes once the program was picked: as a
-// host that drives the timer plays them and as an export renders them; whatever program came before (an
-// arpeggio, a sequence, a plain one), with the pedal held across the change or not, and whether the change
-// comes over silence or over notes still sounding. Their first sound, their level while held (and while the
-// pedal holds them), and where their sound ends.
+// host that drives the timer plays them and as an export renders them (as fast as it goes, slower than real
+// time, or right after real-time play); whatever program came before (an arpeggio, a sequence, a plain one),
+// with the pedal held across the change or not, and whether the change comes over silence or over notes still
+// sounding. Their first sound, their level while held (and while the pedal holds them), and where their sound
+// ends.
 TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
 {
     constexpr int32_t kRate = 44100;
@@ -179,7 +196,7 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
             playPart((pedal ? TimedPart{pedalAt(0.0, true)} : TimedPart{}) + notes(kPickedAt, pedal),
                      pickedFirst(brass, kRate, 1.0));
 
-    for (const bool exportLike : {false, true})
+    for (const HostPace& host : {kDriven, kExport, kSlowExport, kExportAfterRealTime})
         for (const Previous& before : previous)
             for (const After& a : after)
                 for (const bool pedal : {false, true})
@@ -188,16 +205,22 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
                         if (!before.everyRow &&
                             (pedal || overSound || (a.seconds != 0.0 && a.seconds != 0.05)))
                             continue;
+                        // The slow exports and those right after real-time play take the notes with the
+                        // change only: over silence without the pedal, and over sounding notes with it held.
+                        const bool paced = host.pace > 0.0 || host.realTimeBefore > 0.0;
+                        if (paced && (a.seconds != 0.0 || !before.everyRow || pedal != overSound))
+                            continue;
 #ifndef VELTO_FACTORY_SOUND_CHECK
                         // The sanitizer tree plays one row per program before, where the plug-in is slow: a
-                        // host that drives the timer, the notes with the change, and over sounding notes with
-                        // the pedal held where a program plays every row.
-                        if (exportLike || a.seconds != 0.0 || pedal != before.everyRow ||
-                            overSound != before.everyRow)
+                        // host that drives the timer and a slow export (whose pace no machine can outrun),
+                        // the notes with the change, and over sounding notes with the pedal held where a
+                        // program plays every row.
+                        if ((host.exportLike && host.pace == 0.0) || a.seconds != 0.0 ||
+                            pedal != before.everyRow || overSound != before.everyRow)
                             continue;
 #endif
-                        SCOPED_TRACE(std::string(exportLike ? "export" : "driven") + ", after " +
-                                     before.program.name + " (" + before.kind + "), notes " + a.what +
+                        SCOPED_TRACE(std::string(host.name) + ", after " + before.program.name + " (" +
+                                     before.kind + "), notes " + a.what +
                                      (pedal ? ", pedal held" : ", no pedal") +
                                      (overSound ? ", over sounding notes" : ", over silence"));
                         const Program& p = before.program;
@@ -209,7 +232,7 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
                             part = part + keysHeld(0.3, kChangeAt, {50, 53, 57});
                         if (pedal)
                             part.push_back(pedalAt(kChangeAt - 0.1, true));
-                        host::RenderSettings settings = settingsOf(kRate, exportLike);
+                        host::RenderSettings settings = settingsOf(kRate, host);
                         settings.tailSeconds = 1.0;
                         const test::PlayedPart changed = playPart(part, settings);
                         EXPECT_EQ(changed.programName, brass.name);
@@ -257,17 +280,17 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
                     }
 }
 
-// An export that starts with the change and a chord sent with it (the Trance Gate Sequence, whose gate
-// follows the transport), rendered twenty times in a row, and a phrase file of eight changes, each with the
-// chord that follows it, rendered twenty times too: every time, every chord starts within a block of its keys
-// and plays as the same chord does once its program was picked.
+// A phrase file of eight changes, each with the chord that follows it (the first the Trance Gate Sequence,
+// whose gate follows the transport), exported twenty times in a row as fast as it goes and three times
+// slower than real time: every time the same samples, and every chord starts within a block of its keys and
+// plays as the same chord does once its program was picked.
 TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
 {
     constexpr int32_t kRate = 44100;
     constexpr double kSpan = 2.0;  // from one change to the next
     constexpr double kHeld = 1.56; // keys let go between two steps of a sequence
 #ifdef VELTO_FACTORY_SOUND_CHECK
-    constexpr int kRenders = 20;
+    const std::pair<HostPace, int> renders[] = {{kExport, 20}, {kSlowExport, 2}};
     // A pattern program after one whose release still sounds would wait for its fade-out, and its pattern
     // with it: the offbeat sequence follows a bass whose release is over by its change.
     const std::vector<Program> phrases = {
@@ -277,9 +300,10 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
         {"Offbeat Chord Sequence", 8, 3, 1}, {"Glass Bell Keys", 5, 0, 0},
     };
 #else
-    // Where the plug-in is slow the render may not outrun the clock: twice the first phrase, which an export
-    // starts with before the plug-in can tell.
-    constexpr int kRenders = 2;
+    // Where the plug-in is slow, a render as fast as it goes may keep to the clock after its first half
+    // second: twice the first phrase, which falls before the plug-in can tell, as fast as it goes and slower
+    // than real time.
+    const std::pair<HostPace, int> renders[] = {{kExport, 2}, {kSlowExport, 2}};
     const std::vector<Program> phrases = {{"Trance Gate Sequence", 8, 3, 2}};
 #endif
     test::TempDir config;
@@ -294,31 +318,40 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
         picked.push_back(playPart(keysHeld(0.0, kHeld, {48, 55, 60, 64}), pickedFirst(p, kRate)));
         ASSERT_EQ(picked.back().programName, p.name);
     }
-    for (int render = 0; render < kRenders; ++render)
+    for (const auto& [host, count] : renders)
     {
-        SCOPED_TRACE("render " + std::to_string(render));
-        const test::PlayedPart played = playPart(file, settingsOf(kRate, true, 0.5));
-        EXPECT_EQ(played.programName, phrases.back().name);
-        for (std::size_t i = 0; i < phrases.size(); ++i)
+        factory::Stereo first;
+        for (int render = 0; render < count; ++render)
         {
-            SCOPED_TRACE(phrases[i].name);
-            const double at = kSpan * static_cast<double>(i);
-            // Over the release of the chord before, the new program waits for its fade-out: the chord's first
-            // sound is looked for from the end of that fade on.
-            const bool overSound = factory::peakDb(played.audio, at - 0.01, at) > -80.0;
-            const double fadeEnd = overSound ? at + static_cast<double>(kFade) / kRate : at;
-            const long onset = test::firstAbove(played.audio, fadeEnd, kHeard);
-            const long pickedOnset = test::firstAbove(picked[i].audio, 0.0, kHeard);
-            const long late = onset - std::lround(at * kRate) - pickedOnset;
-            EXPECT_GE(late, -2 * kFrame);
-            EXPECT_LE(late, (overSound ? kFade : 0) + kBlock + kFrame)
-                << "samples late against the picked chord";
-            const double from = static_cast<double>(onset) / kRate;
-            const double pickedFrom = static_cast<double>(pickedOnset) / kRate;
-            for (double w = 0.05; w + 0.5 <= kHeld - 0.1; w += 0.5)
-                EXPECT_NEAR(factory::rmsDb(played.audio, from + w, from + w + 0.5),
-                            factory::rmsDb(picked[i].audio, pickedFrom + w, pickedFrom + w + 0.5), 1.5)
-                    << "the level " << w << " s into the chord, dBFS";
+            SCOPED_TRACE(std::string(host.name) + ", render " + std::to_string(render));
+            const test::PlayedPart played = playPart(file, settingsOf(kRate, host, 0.5));
+            EXPECT_EQ(played.programName, phrases.back().name);
+            if (render == 0)
+                first = played.audio;
+            else
+                EXPECT_TRUE(played.audio.left == first.left && played.audio.right == first.right)
+                    << "the same samples as the first render";
+            for (std::size_t i = 0; i < phrases.size(); ++i)
+            {
+                SCOPED_TRACE(phrases[i].name);
+                const double at = kSpan * static_cast<double>(i);
+                // Over the release of the chord before, the new program waits for its fade-out: the chord's
+                // first sound is looked for from the end of that fade on.
+                const bool overSound = factory::peakDb(played.audio, at - 0.01, at) > -80.0;
+                const double fadeEnd = overSound ? at + static_cast<double>(kFade) / kRate : at;
+                const long onset = test::firstAbove(played.audio, fadeEnd, kHeard);
+                const long pickedOnset = test::firstAbove(picked[i].audio, 0.0, kHeard);
+                const long late = onset - std::lround(at * kRate) - pickedOnset;
+                EXPECT_GE(late, -2 * kFrame);
+                EXPECT_LE(late, (overSound ? kFade : 0) + kBlock + kFrame)
+                    << "samples late against the picked chord";
+                const double from = static_cast<double>(onset) / kRate;
+                const double pickedFrom = static_cast<double>(pickedOnset) / kRate;
+                for (double w = 0.05; w + 0.5 <= kHeld - 0.1; w += 0.5)
+                    EXPECT_NEAR(factory::rmsDb(played.audio, from + w, from + w + 0.5),
+                                factory::rmsDb(picked[i].audio, pickedFrom + w, pickedFrom + w + 0.5), 1.5)
+                        << "the level " << w << " s into the chord, dBFS";
+            }
         }
     }
 }
