@@ -1,15 +1,26 @@
 // How long after a MIDI program change the chord struck with it sounds with the new program: a plug-in on the
-// built bundle whose timer runs on its own thread (the host answers none of its questions), in real time
-// (blocks processed at the pace of the clock, as a host's audio thread does, after a second of playing) and
-// as an export (blocks as fast as they come). The chord (C3 G3 C4 E4) comes with bank select and the change
-// at the start of a block, from silence or while another chord sounds (whose fade-out it then waits for). The
-// figure is the audio from the change to the chord's first sample above -60 dBFS after the output fell below
-// -120 dBFS, against the same chord struck with no change (the engine's own latency). Each iteration's delay
-// is its manual time; the counters give the median and the longest, how many times the chord never came, the
-// voices that sounded a tenth of a second after its onset (the fewest and the most over the iterations: four
-// keys of a program that plays one voice a key), how many times the program then in use was not the one the
-// change asked for, how many times the audio thread waited for the timer's work (none in real time) and the
-// longest processing call from the change to the chord, in wall-clock time.
+// built bundle, created on the benchmark's main thread, whose timer runs on its own thread (the host answers
+// none of its questions). The chord (C3 G3 C4 E4) comes with bank select and the change at the start of a
+// block, from silence or while another chord, struck half a second before, sounds (whose fade-out it then
+// waits for). The hosts:
+// - in real time (ChordFromSilence, ChordOverASoundingChord, ChordWithoutAChange): a device's thread sends
+//   the MIDI and processes each block when it is due by the clock, after a second of playing;
+// - in real time after a resume (ChordInTheFirstBlockAfterAResume): the same, but the host suspends and
+//   resumes the plug-in just before the change, which comes in the first block after the resume;
+// - as an export (Export...): blocks as fast as they come, on the thread that created the plug-in, as a
+//   command-line renderer calls;
+// - as an export right after real-time play, with no pre-roll (ExportAfterPlay...): on the device's thread, a
+//   second of blocks at the clock's pace, then blocks as fast as they come from the change on, the change and
+//   the chord in the first of them; the player keeps to the clock again once the chord has sounded.
+// The real-time cases run in blocks of 64, 512 and 2048 frames, the exports in blocks of 64 and 512.
+// The figure is the audio from the change to the chord's first sample above -60 dBFS after the output fell
+// below -120 dBFS, against the same chord struck with no change (the engine's own latency). Each iteration's
+// delay is its manual time; the counters give the median and the longest, how many times the chord never
+// came, the voices that sounded a tenth of a second after its onset (the fewest and the most over the
+// iterations: four keys of a program that plays one voice a key), how many times the program then in use was
+// not the one the change asked for, how many times the audio thread waited for the timer's work, the longest
+// processing call (processReplacing alone) from the change to the chord in wall-clock time, and the audio a
+// block lasts, to read that call against.
 #include "plugin_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -18,8 +29,12 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,9 +44,11 @@ namespace
 
 using namespace velto;
 using Clock = std::chrono::steady_clock;
+using Messages = std::vector<std::array<unsigned char, 3>>;
 
 constexpr double kRate = 44100.0;
-constexpr int32_t kSettleFrames = 220500; // at most 5 s rendered at full speed between iterations
+constexpr int32_t kSecondFrames = 44100;
+constexpr int32_t kSettleFrames = 220500; // at most 5 s rendered between iterations
 constexpr float kSilentLevel = 1.0e-6f;   // -120 dBFS: what the instrument counts as silence
 constexpr int32_t kLongestFrames = 88200; // a chord that has not come within 2 s counts as never
 constexpr float kSoundingLevel = 1.0e-3f; // -60 dBFS
@@ -51,73 +68,164 @@ intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
     return 0;
 }
 
-void chord(CVelto& plugin, bool on)
+Messages chordMessages(bool on)
 {
-    std::vector<std::array<unsigned char, 3>> messages;
+    Messages messages;
     for (unsigned char key : kChord)
         messages.push_back(
             {static_cast<unsigned char>(on ? 0x90 : 0x80), key, static_cast<unsigned char>(on ? 100 : 0)});
-    bench::sendMidi(plugin, messages);
+    return messages;
 }
 
-/// Plays blocks of `block` frames, at the pace of the clock when paced, as a host's audio thread calls.
+/// A long-lived thread that runs what it is handed, one task at a time, as an audio device's thread calls
+/// its host's processing.
+class DeviceThread
+{
+public:
+    DeviceThread() : thread_([this] { serve(); }) {}
+    DeviceThread(const DeviceThread&) = delete;
+    DeviceThread& operator=(const DeviceThread&) = delete;
+    ~DeviceThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    /// Runs task on this thread; returns once it has ended.
+    void run(const std::function<void()>& task)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        task_ = &task;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return task_ == nullptr; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;)
+        {
+            changed_.wait(lock, [this] { return stop_ || task_ != nullptr; });
+            if (stop_)
+                return;
+            const std::function<void()>& task = *task_;
+            lock.unlock();
+            task();
+            lock.lock();
+            task_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* task_ = nullptr;
+    bool stop_ = false;
+    std::thread thread_; // last: it starts once the rest is made
+};
+
+/// Plays blocks of `block` frames, at the pace of the clock while paced, as a host's audio thread calls:
+/// on a device's thread of its own when asked, otherwise on the calling thread. MIDI handed to it goes to
+/// the plug-in from the same thread, just before the next block.
 class Player
 {
 public:
-    Player(CVelto& plugin, int32_t block, bool paced)
-        : plugin_(plugin), block_(block), paced_(paced), left_(static_cast<std::size_t>(block)), right_(left_)
+    Player(CVelto& plugin, int32_t block, bool ownThread)
+        : plugin_(plugin), block_(block), left_(static_cast<std::size_t>(block)), right_(left_)
     {
+        if (ownThread)
+            device_.emplace();
     }
+
+    /// Between the calls below only.
+    void setPaced(bool paced) { paced_ = paced; }
+    /// The messages go with the next block.
+    void send(const Messages& messages) { midi_.insert(midi_.end(), messages.begin(), messages.end()); }
 
     /// Renders until a whole block is silent (at most kSettleFrames).
     void settle()
     {
-        const auto loud = [](float v) { return std::fabs(v) >= kSilentLevel; };
-        for (int32_t done = 0; done < kSettleFrames; done += block_)
-        {
-            next();
-            if (std::none_of(left_.begin(), left_.end(), loud) &&
-                std::none_of(right_.begin(), right_.end(), loud))
-                return;
-        }
+        onDevice(
+            [this]
+            {
+                const auto loud = [](float v) { return std::fabs(v) >= kSilentLevel; };
+                for (int32_t done = 0; done < kSettleFrames; done += block_)
+                {
+                    next();
+                    if (std::none_of(left_.begin(), left_.end(), loud) &&
+                        std::none_of(right_.begin(), right_.end(), loud))
+                        return;
+                }
+            });
     }
 
     void play(int32_t frames)
     {
-        for (int32_t done = 0; done < frames; done += block_)
-            next();
+        onDevice(
+            [this, frames]
+            {
+                for (int32_t done = 0; done < frames; done += block_)
+                    next();
+            });
     }
 
     /// The sample index (from the first of these blocks) of the first sample above kSoundingLevel that
     /// follows a silent one (below kSilentLevel), or -1; the longest call meanwhile goes to longestCall.
     long untilSounding(int32_t frames)
     {
-        bool silent = false;
-        for (long done = 0; done < frames; done += block_)
-        {
-            longestCall = std::max(longestCall, next());
-            for (int32_t i = 0; i < block_; ++i)
+        long onset = -1;
+        onDevice(
+            [this, frames, &onset]
             {
-                const float level = std::max(std::fabs(left_[static_cast<std::size_t>(i)]),
-                                             std::fabs(right_[static_cast<std::size_t>(i)]));
-                silent = silent || level < kSilentLevel;
-                if (silent && level > kSoundingLevel)
-                    return done + i;
-            }
-        }
-        return -1;
+                bool silent = false;
+                for (long done = 0; done < frames; done += block_)
+                {
+                    longestCall = std::max(longestCall, next());
+                    for (int32_t i = 0; i < block_; ++i)
+                    {
+                        const float level = std::max(std::fabs(left_[static_cast<std::size_t>(i)]),
+                                                     std::fabs(right_[static_cast<std::size_t>(i)]));
+                        silent = silent || level < kSilentLevel;
+                        if (silent && level > kSoundingLevel)
+                        {
+                            onset = done + i;
+                            return;
+                        }
+                    }
+                }
+            });
+        return onset;
     }
 
     double longestCall = 0.0; // seconds
 
 private:
-    /// One block, when it is due; how long the processing call took, in seconds.
+    void onDevice(const std::function<void()>& task)
+    {
+        if (device_)
+            device_->run(task);
+        else
+            task();
+    }
+
+    /// One block, when it is due, with the MIDI handed over since the last; how long the processing call
+    /// took, in seconds.
     double next()
     {
         if (paced_)
         {
             std::this_thread::sleep_until(due_);
             due_ = std::max(due_ + period_, Clock::now());
+        }
+        if (!midi_.empty())
+        {
+            bench::sendMidi(plugin_, midi_);
+            midi_.clear();
         }
         float* outputs[2] = {left_.data(), right_.data()};
         vst2::Descriptor* d = plugin_.getDescriptor();
@@ -128,11 +236,13 @@ private:
 
     CVelto& plugin_;
     int32_t block_;
-    bool paced_;
+    bool paced_ = false;
+    Messages midi_;
     std::vector<float> left_, right_;
     Clock::duration period_ =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block_ / kRate));
     Clock::time_point due_ = Clock::now();
+    std::optional<DeviceThread> device_; // last: its thread ends before the rest goes
 };
 
 std::string programName(CVelto& plugin)
@@ -143,16 +253,34 @@ std::string programName(CVelto& plugin)
     return name.data();
 }
 
+/// The host suspends and resumes the plug-in, as it does when it stops and restarts its device.
+void suspendAndResume(CVelto& plugin)
+{
+    vst2::Descriptor* d = plugin.getDescriptor();
+    d->dispatcher(d, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+    d->dispatcher(d, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+}
+
+enum class Host
+{
+    RealTime,        // a device's thread, blocks at the clock's pace
+    RealTimeResumed, // the same, suspending and resuming the plug-in just before the change
+    Export,          // the thread that created the plug-in, blocks as fast as they come
+    ExportAfterPlay, // a device's thread: a second at the clock's pace, then as fast as they come
+};
+
 /// One case: the chord struck with a change (or without, for the engine's own latency), from silence or over
-/// a chord already sounding, in real time (paced) or as an export.
-void chordAfterChange(benchmark::State& state, bool change, bool overSound, bool paced)
+/// a chord already sounding, for one host.
+void chordAfterChange(benchmark::State& state, bool change, bool overSound, Host host)
 {
     const auto block = static_cast<int32_t>(state.range(0));
+    // Every host but the command-line renderer plays in real time, on a device's thread of its own.
+    const bool realTime = host != Host::Export;
     auto plugin = bench::makePlugin("velto-plugin-bench", &silentHost, kRate);
-    Player player(*plugin, block, paced);
+    Player player(*plugin, block, realTime);
     // A host in real time has played before the part: a second, so that the plug-in knows its pace.
-    if (paced)
-        player.play(static_cast<int32_t>(kRate));
+    player.setPaced(realTime);
+    player.play(realTime ? kSecondFrames : 0);
     const uint32_t waitsBefore = plugin->timerWaits();
     std::vector<double> delays;
     int never = 0;
@@ -162,30 +290,42 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, bool
     int next = 0;
     for (auto _ : state)
     {
-        // Silence, then (when asked) a chord sounding with the program in use.
-        chord(*plugin, false);
+        player.setPaced(realTime);
+        // Silence, then the host's play before the change: a second of it before an export that follows
+        // play, and in its last half second (when asked) a chord sounding with the program in use.
+        player.send(chordMessages(false));
         player.settle();
+        const int32_t before = host == Host::ExportAfterPlay ? kSecondFrames : 0;
         if (overSound)
         {
-            chord(*plugin, true);
-            player.play(static_cast<int32_t>(kRate / 2));
+            player.play(std::max(before - kSecondFrames / 2, 0));
+            player.send(chordMessages(true));
+            player.play(kSecondFrames / 2);
         }
-        std::vector<std::array<unsigned char, 3>> messages;
+        else
+            player.play(before);
+        if (host == Host::RealTimeResumed)
+            suspendAndResume(*plugin);
+        if (host == Host::ExportAfterPlay)
+            player.setPaced(false);
+        Messages messages;
         const Program& asked = kPrograms[next];
         if (change)
         {
             next = 1 - next;
             messages = {{0xB0, 0, asked.msb}, {0xB0, 32, asked.lsb}, {0xC0, asked.number, 0}};
         }
-        for (unsigned char key : kChord)
-            messages.push_back({0x90, key, 100});
-        bench::sendMidi(*plugin, messages);
+        const Messages keys = chordMessages(true);
+        messages.insert(messages.end(), keys.begin(), keys.end());
+        player.send(messages);
         const long onset = player.untilSounding(kLongestFrames);
         const double seconds = onset >= 0 ? static_cast<double>(onset) / kRate : kLongestFrames / kRate;
         never += onset >= 0 ? 0 : 1;
         delays.push_back(seconds);
         state.SetIterationTime(seconds);
-        // What sounds once the chord has spoken: its voices, and the program they play.
+        // What sounds once the chord has spoken: its voices, and the program they play. An export that
+        // followed play is back at the clock's pace here, so that the next one follows real-time play again.
+        player.setPaced(realTime);
         player.play(kCountAfterFrames);
         const int32_t voices = plugin->engine().activeVoices();
         fewestVoices = std::min(fewestVoices, voices);
@@ -202,44 +342,67 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, bool
     state.counters["wrong_program"] = wrongProgram;
     state.counters["audio_waits"] = plugin->timerWaits() - waitsBefore;
     state.counters["longest_call_ms"] = 1000.0 * player.longestCall;
+    state.counters["block_ms"] = 1000.0 * block / kRate;
 }
 
 void ChordFromSilence(benchmark::State& state)
 {
-    chordAfterChange(state, true, false, true);
+    chordAfterChange(state, true, false, Host::RealTime);
 }
 void ChordOverASoundingChord(benchmark::State& state)
 {
-    chordAfterChange(state, true, true, true);
+    chordAfterChange(state, true, true, Host::RealTime);
 }
 void ChordWithoutAChange(benchmark::State& state)
 {
-    chordAfterChange(state, false, false, true);
+    chordAfterChange(state, false, false, Host::RealTime);
+}
+void ChordInTheFirstBlockAfterAResume(benchmark::State& state)
+{
+    chordAfterChange(state, true, false, Host::RealTimeResumed);
 }
 void ExportChordFromSilence(benchmark::State& state)
 {
-    chordAfterChange(state, true, false, false);
+    chordAfterChange(state, true, false, Host::Export);
 }
 void ExportChordOverASoundingChord(benchmark::State& state)
 {
-    chordAfterChange(state, true, true, false);
+    chordAfterChange(state, true, true, Host::Export);
+}
+void ExportAfterPlayChordFromSilence(benchmark::State& state)
+{
+    chordAfterChange(state, true, false, Host::ExportAfterPlay);
+}
+void ExportAfterPlayChordOverASoundingChord(benchmark::State& state)
+{
+    chordAfterChange(state, true, true, Host::ExportAfterPlay);
 }
 
 BENCHMARK(ChordWithoutAChange)
     ->Arg(64)
     ->Arg(512)
+    ->Arg(2048)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ChordFromSilence)
     ->Arg(64)
     ->Arg(512)
+    ->Arg(2048)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ChordOverASoundingChord)
     ->Arg(64)
     ->Arg(512)
+    ->Arg(2048)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ChordInTheFirstBlockAfterAResume)
+    ->Arg(64)
+    ->Arg(512)
+    ->Arg(2048)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -250,6 +413,18 @@ BENCHMARK(ExportChordFromSilence)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportChordOverASoundingChord)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportAfterPlayChordFromSilence)
+    ->Arg(64)
+    ->Arg(512)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportAfterPlayChordOverASoundingChord)
     ->Arg(64)
     ->Arg(512)
     ->Iterations(20)
