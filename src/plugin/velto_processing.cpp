@@ -186,7 +186,10 @@ int32_t CVelto::processEvents(vst2::EventList* events)
     const DenormalScope flushDenormals;
     if (!events)
         return 1;
-    // MIDI values program the engine only while this thread holds it (see processReplacing).
+    // MIDI values program the engine only while this thread holds it (see processReplacing). After a resume
+    // nothing is known of the pace any more, for these events as for the block after them.
+    if (paceRestart_.exchange(false, std::memory_order_acq_rel))
+        pace_.restart();
     updateWaitRule();
     waitRuleFresh_ = true;
     std::unique_lock<std::recursive_mutex> store(storeLock_, std::defer_lock);

@@ -198,7 +198,7 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
     return out;
 }
 
-std::vector<float> renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy)
+Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy)
 {
     TempDir dir;
     const std::string path = dir.file("render");
@@ -209,7 +209,12 @@ std::vector<float> renderApart(const Part& part, double seconds, const ExportPac
         {
             ExportHost host;
             const std::vector<float> out = host.render(part, seconds, pace, busy);
+            const std::vector<TimerWait>& rules = host.rulesAtChanges();
+            const auto count = static_cast<uint32_t>(rules.size());
             std::ofstream file(path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(&count), sizeof count);
+            file.write(reinterpret_cast<const char*>(rules.data()),
+                       static_cast<std::streamsize>(rules.size() * sizeof(TimerWait)));
             file.write(reinterpret_cast<const char*>(out.data()),
                        static_cast<std::streamsize>(out.size() * sizeof(float)));
             status = file ? 0 : 1;
@@ -220,10 +225,18 @@ std::vector<float> renderApart(const Part& part, double seconds, const ExportPac
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     std::ifstream file(path, std::ios::binary | std::ios::ate);
-    std::vector<float> out(static_cast<std::size_t>(file.tellg()) / sizeof(float));
+    const auto bytes = static_cast<std::size_t>(file.tellg());
     file.seekg(0);
-    file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(float)));
-    return out;
+    uint32_t count = 0;
+    file.read(reinterpret_cast<char*>(&count), sizeof count);
+    Rendered rendered;
+    rendered.rulesAtChanges.resize(count);
+    file.read(reinterpret_cast<char*>(rendered.rulesAtChanges.data()),
+              static_cast<std::streamsize>(count * sizeof(TimerWait)));
+    rendered.stereo.resize((bytes - sizeof count - count * sizeof(TimerWait)) / sizeof(float));
+    file.read(reinterpret_cast<char*>(rendered.stereo.data()),
+              static_cast<std::streamsize>(rendered.stereo.size() * sizeof(float)));
+    return rendered;
 }
 
 long onsetAfter(const std::vector<float>& stereo, double from)

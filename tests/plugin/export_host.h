@@ -63,10 +63,17 @@ private:
     std::vector<TimerWait> rulesAtChanges_;
 };
 
-/// An export of a fresh plug-in in a forked copy of this process, as ExportHost::render renders it: each
+struct Rendered
+{
+    std::vector<float> stereo;             // interleaved
+    std::vector<TimerWait> rulesAtChanges; // as ExportHost::rulesAtChanges gives them
+};
+
+/// An export of a fresh plug-in in a forked copy of this process, as ExportHost::render renders it: every
 /// copy starts from the same process-wide state (the logistic map whose next values the plug-in's LFOs take
-/// as they are built), as a host's own process does. Empty when the copy failed.
-std::vector<float> renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy);
+/// as they are built), as a host's own process does, while this process builds none. Empty when the copy
+/// failed.
+Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy);
 
 /// The first sample of either channel above -80 dBFS at or after from seconds that follows a frame of
 /// silence; -1 for none.

@@ -128,13 +128,15 @@ const std::vector<float>& picked(const Check& c)
     auto found = cache.find(key);
     if (found == cache.end())
     {
-        ExportHost host;
         const ExportPace offline{"offline", vst2::kProcessLevelOffline, 0.0, 1.0, false};
-        found = cache
-                    .emplace(key, host.render(programAt(0.0, c.program) +
-                                                  test::keysAt(pickedAt, pickedAt + c.heldFor, c.keys, kRate),
-                                              pickedAt + c.heldFor + 0.5, offline, false))
-                    .first;
+        found =
+            cache
+                .emplace(key,
+                         test::renderApart(programAt(0.0, c.program) +
+                                               test::keysAt(pickedAt, pickedAt + c.heldFor, c.keys, kRate),
+                                           pickedAt + c.heldFor + 0.5, offline, false)
+                             .stereo)
+                .first;
     }
     return found->second;
 }
@@ -202,17 +204,17 @@ TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
             const double shift = preRoll ? 1.0 : 0.0;
             const Part part = later(script.part, shift);
             const double seconds = script.seconds + shift;
-            ExportHost quietHost;
-            const std::vector<float> quiet = quietHost.render(part, seconds, pace, false);
-            for (TimerWait rule : quietHost.rulesAtChanges())
+            // The same export in two copies of the process, one with a busy host beside it; each starts from
+            // the same process-wide state, as the picked notes do.
+            const test::Rendered quiet = test::renderApart(part, seconds, pace, false);
+            const test::Rendered busy = test::renderApart(part, seconds, pace, true);
+            ASSERT_FALSE(quiet.stereo.empty());
+            for (TimerWait rule : quiet.rulesAtChanges)
                 EXPECT_EQ(rule, TimerWait::Full) << "at a change";
-            // The same export in two copies of the process, one with a busy host beside it.
-            const std::vector<float> apart = test::renderApart(part, seconds, pace, false);
-            const std::vector<float> busy = test::renderApart(part, seconds, pace, true);
-            ASSERT_FALSE(apart.empty());
-            EXPECT_EQ(firstDifference(apart, busy), -1) << "the first frame that differs with a busy host";
+            EXPECT_EQ(firstDifference(quiet.stereo, busy.stereo), -1)
+                << "the first frame that differs with a busy host";
             for (const Check& c : script.checks)
-                expectAsPicked(quiet, c, shift);
+                expectAsPicked(quiet.stereo, c, shift);
         }
 }
 
