@@ -135,9 +135,15 @@ void CSem::Restart() noexcept
     // The oscillators start a new cycle at their random start phase, as in a voice that has never sounded.
     // Kept running, they would meet the new program in whatever phase relation the last program's notes left
     // them: two oscillators an octave apart there, in unison here, would then add or cancel by chance, and a
-    // note's level would depend on how long the last notes had sounded.
+    // note's level would depend on how long the last notes had sounded. The second one's sync follower starts
+    // again with them, as in a new voice: restarted oscillators fill their FIFOs ahead once more, which would
+    // move a kept follower's read of the first one's marks by a frame at every restart, so a hard-synced
+    // sound would change with each program load, even a load of the same program.
     for (COscillateur& o : oscillateurs_)
+    {
         o.ReInitialisation();
+        o.restartSyncFollower();
+    }
     restartAfterLfos = activitePermanente;
 }
 

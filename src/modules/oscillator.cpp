@@ -122,12 +122,7 @@ int32_t COscillateur::Init(float sampleRate, int32_t number, const stTable* sine
     clearPort(EntreePitch.data(), &NbrEntreePitch, kPortCapacityOsc, &SortieNeutre);
     clearPort(EntreeLargeur.data(), &NbrEntreeLargeur, kPortCapacityOsc, &SortieNeutre);
     SourceSynchro = nullptr;
-    EcritureSynchro = 0;
-    LectureSynchro = 0;
-    sinceUsedMark_ = 0;
-    DernierIndexSynchro = -1;
-    DerniereValeurSynchro = -1;
-    SynchroArmee = 0;
+    restartSyncFollower();
     users_.reset();
     for (Output* s : {&SortieMix, &SortieSinus, &SortieScie, &SortieMorphe, &SortieCarre, &SortieCarreFixe,
                       &SortieTriangle})
@@ -333,6 +328,17 @@ void COscillateur::followRateChange(int32_t previousFactor) noexcept
     }
     Phase = phase;
     lineValues();
+}
+
+void COscillateur::restartSyncFollower() noexcept
+{
+    std::fill(AnneauSynchro.begin(), AnneauSynchro.end(), 0);
+    EcritureSynchro = 0;
+    LectureSynchro = 0;
+    sinceUsedMark_ = 0;
+    DernierIndexSynchro = -1;
+    DerniereValeurSynchro = -1;
+    SynchroArmee = 0;
 }
 
 void COscillateur::ReInitialisation() noexcept

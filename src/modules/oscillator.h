@@ -64,6 +64,10 @@ public:
     void Actif(int32_t active) noexcept;                                 // [control]
     int32_t GetNbrEchTraitement() const noexcept { return TailleTrame; } // [any]
 
+    /// Empties the ring of the master's sync marks and disarms the follower, as Init leaves them, so that a
+    /// slave restarted with its master follows it as a new one does. [control; audio, in a restart]
+    void restartSyncFollower() noexcept;
+
     stEchangeAudio* GetStructureEchangeSortie(int32_t output) noexcept; // [control]
     void LibereStructureEchangeSortie(int32_t output) noexcept;         // [control]
     int32_t ConnectionEntree(int32_t port, stEchangeAudio* source, int32_t id, int32_t bipolaire,

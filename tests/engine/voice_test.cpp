@@ -253,50 +253,78 @@ TEST(CSem, RestartClearsEnvelopesAndSilencesTheVoice)
 // A restart starts the oscillators afresh too: the next note starts them where a fresh voice's first note
 // does, at the random start phase the shared map gives, and not where the last note left them. Kept running,
 // two oscillators of a voice would meet the next program in whatever phase relation the last program's
-// note had left them.
+// note had left them. A hard-synced second oscillator follows the first's marks as in a fresh voice: a
+// follower kept across the restart would read them a frame off, and restart the second oscillator's cycles
+// elsewhere in the first one's.
 TEST(CSem, RestartStartsTheOscillatorsAfresh)
 {
-    constexpr int32_t kSources[] = {0, 6}; // the two oscillators' outputs
-    const auto firstFrames = [&](VoiceRig& rig)
+    struct Case
     {
-        COscillateur::resetSharedRandom();
-        rig.noteOn();
-        std::vector<float> samples;
-        for (int32_t f = 0; f < 4; ++f)
-        {
-            rig.frame();
-            for (const int32_t source : kSources)
-            {
-                const stEchangeAudio* o = rig.voice->RechercheStructureEchange(source);
-                samples.insert(samples.end(), o->signal, o->signal + kFrameLength);
-            }
-        }
-        return samples;
+        const char* what;
+        int32_t rangeBefore; // the second oscillator's range before the restart; 9 after it
+        float coarse;        // the second oscillator's coarse tune throughout
+        int32_t sync;        // the second oscillator hard-synced to the first
+        int32_t frames;      // frames compared after the restart
     };
-    VoiceRig used;
-    used.voice->OscillateurRange(1, 8); // an octave below the first: their phase relation keeps changing
-    used.noteOn();
-    for (int32_t f = 0; f < 37; ++f)
-        used.frame();
-    used.voice->Restart();
-    used.voice->OscillateurRange(1, 9);
-    used.noteOff();
-    used.frame();
-    const std::vector<float> restarted = firstFrames(used);
-    VoiceRig fresh;
-    const std::vector<float> first = firstFrames(fresh);
-    ASSERT_EQ(restarted.size(), first.size());
-    // Only the drift that each oscillator keeps across a restart tells them apart, and a start in another
-    // phase would differ by about as much as the signal itself.
-    double difference = 0.0;
-    double signal = 0.0;
-    for (std::size_t i = 0; i < first.size(); ++i)
+    const Case cases[] = {
+        {"an octave below the first before the restart", 8, 0.5f, 0, 4},
+        {"hard-synced a fifth above the first", 9, 0.75f, 1, 24},
+    };
+    constexpr int32_t kSources[] = {0, 6}; // the two oscillators' outputs
+    for (const Case& c : cases)
     {
-        difference += std::pow(static_cast<double>(restarted[i]) - first[i], 2.0);
-        signal += std::pow(static_cast<double>(first[i]), 2.0);
+        SCOPED_TRACE(c.what);
+        const auto setUp = [&](VoiceRig& rig, int32_t range)
+        {
+            rig.voice->OscillateurRange(1, range);
+            rig.voice->OscillateurCoarseTune(1, c.coarse);
+            rig.voice->OscillateurSynchro(1, c.sync);
+        };
+        const auto firstFrames = [&](VoiceRig& rig)
+        {
+            COscillateur::resetSharedRandom();
+            rig.noteOn();
+            std::vector<float> samples;
+            for (int32_t f = 0; f < c.frames; ++f)
+            {
+                rig.frame();
+                for (const int32_t source : kSources)
+                {
+                    const stEchangeAudio* o = rig.voice->RechercheStructureEchange(source);
+                    samples.insert(samples.end(), o->signal, o->signal + kFrameLength);
+                }
+            }
+            return samples;
+        };
+        // Both voices draw the same variation, so that only what the restart leaves tells them apart.
+        CSem::resetSharedRandom();
+        VoiceRig used;
+        setUp(used, c.rangeBefore);
+        used.noteOn();
+        for (int32_t f = 0; f < 37; ++f)
+            used.frame();
+        used.voice->Restart();
+        setUp(used, 9);
+        used.noteOff();
+        used.frame();
+        const std::vector<float> restarted = firstFrames(used);
+        CSem::resetSharedRandom();
+        VoiceRig fresh;
+        setUp(fresh, 9);
+        const std::vector<float> first = firstFrames(fresh);
+        ASSERT_EQ(restarted.size(), first.size());
+        // Only the drift that each oscillator keeps across a restart tells them apart, and a start in another
+        // phase, or a sync reset elsewhere in the cycle, would differ by about as much as the signal itself.
+        double difference = 0.0;
+        double signal = 0.0;
+        for (std::size_t i = 0; i < first.size(); ++i)
+        {
+            difference += std::pow(static_cast<double>(restarted[i]) - first[i], 2.0);
+            signal += std::pow(static_cast<double>(first[i]), 2.0);
+        }
+        ASSERT_GT(signal, 0.0);
+        EXPECT_LT(10.0 * std::log10(difference / signal), -40.0) << "dB from a fresh voice's first note";
     }
-    ASSERT_GT(signal, 0.0);
-    EXPECT_LT(10.0 * std::log10(difference / signal), -40.0) << "dB from a fresh voice's first note";
 }
 
 TEST(CSem, FramesAndPatchingAllocateNothing)

@@ -79,7 +79,13 @@ host::MidiFile midiOf(TimedPart part)
 
 PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings)
 {
-    const PrivateModule module(velto::build::kPluginModule);
+    return playPart(part, settings, velto::build::kPluginModule);
+}
+
+PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings,
+                    const std::string& builtModule)
+{
+    const PrivateModule module(builtModule);
     host::HostContext context;
     context.setDrivesTimer(!settings.exportLike);
     std::string error;

@@ -41,6 +41,9 @@ struct PlayedPart
 
 /// The part through a fresh copy of the module (settings.exportLike: as an export). [control]
 PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings);
+/// The same through a fresh copy of another bundle's module, with that bundle's factory library. [control]
+PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings,
+                    const std::string& builtModule);
 
 /// The first sample of either channel above -80 dBFS at or after from seconds that follows at least a frame
 /// of silence there: the first sound of notes that follow a change, after the fade-out of those before it.
