@@ -918,7 +918,14 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 int CVelto::EcritureParametres(FILE* file)
 {
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    return libraries_->EcritureParametres(file);
+    // A preset saved while the pedal is down keeps the program as it is with the pedal up, as a saved state
+    // does: loaded later, it would otherwise hold every note until a pedal came up.
+    float* const hold = pedalHoldEntry();
+    const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
+    const int written = libraries_->EcritureParametres(file);
+    if (hold)
+        *hold = held;
+    return written;
 }
 
 int CVelto::LectureParametre(FILE* file)

@@ -9,10 +9,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velto
 {
@@ -115,6 +117,51 @@ TEST_F(PresetParameters, SaveAsNewStoresTheProgramUnderTheTypedName)
     plugin->presetRequests().ChangeNomPreset(1, "Bad#Name");
     plugin->setParameterAutomated(365, 0.0f);
     EXPECT_FALSE(std::filesystem::exists(folder + "preset1002.inf"));
+}
+
+// The sustain pedal is the player's, not the program's: a preset saved while it is down stores the program as
+// with the pedal up (reloaded, it would otherwise hold every note until a pedal came up), and the program
+// playing keeps holding. Both ways of saving: the "save as new" switch and the editor's new-preset request.
+TEST_F(PresetParameters, APresetSavedWhileThePedalIsDownStoresTheProgramAsWithThePedalUp)
+{
+    constexpr int32_t kHoldParameter = 173; // the program's sustain value, which the pedal sets
+    const auto saveAsNew = [this]
+    {
+        plugin->setParameterAutomated(365, 1.0f);
+        plugin->setParameterAutomated(365, 0.0f);
+    };
+    const auto newPreset = [this] { plugin->presetRequests().NouveauPreset(1, 0); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> save;
+        const char* file;
+    } saves[] = {{"save as new", saveAsNew, "preset1001.prt"}, {"new preset", newPreset, "preset1002.prt"}};
+
+    // Pressed as a player presses it: controller 64 through a processed block.
+    vst2::MidiEvent pedal{
+        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0xB0, 64, 127, 0}, 0, 0, 0, 0};
+    vst2::EventListStorage<1> list;
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&pedal);
+    dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
+    std::vector<float> left(64), right(64);
+    float* outputs[2] = {left.data(), right.data()};
+    vst2::Descriptor* d = plugin->getDescriptor();
+    d->processReplacing(d, nullptr, outputs, 64);
+    ASSERT_EQ(plugin->getParameter(kHoldParameter), 1.0f) << "the pedal holds";
+
+    for (const auto& s : saves)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(saves, s));
+        plugin->presetRequests().ChangeNomPreset(1, "Held Sound");
+        s.save();
+        const std::string body = readWhole(rig.userFolder() + s.file);
+        ASSERT_EQ(body.rfind("!VERSION_PRESET#", 0), 0u) << "saved";
+        EXPECT_NE(body.find("!KEYB_HOLD#0#0.000000e+00#\n"), std::string::npos)
+            << "stored as with the pedal up";
+        EXPECT_EQ(plugin->getParameter(kHoldParameter), 1.0f) << "the program playing keeps holding";
+    }
 }
 
 } // namespace
