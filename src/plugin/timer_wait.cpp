@@ -14,6 +14,8 @@ TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdi
         return TimerWait::Full;
     if (processLevel == vst2::kProcessLevelRealtime)
         return TimerWait::Share;
+    if (onCreatorThread)
+        return TimerWait::Full;
     switch (pace)
     {
     case RenderPace::Verdict::Ahead:
@@ -24,7 +26,7 @@ TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdi
     case RenderPace::Verdict::Unknown:
         break;
     }
-    return onCreatorThread ? TimerWait::Full : TimerWait::Share;
+    return TimerWait::Share;
 }
 
 } // namespace velto

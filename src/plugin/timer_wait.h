@@ -29,9 +29,10 @@ inline constexpr double kRealtimeWaitShare = 0.25;
 // from ticking (a control call that never ends) takes that long.
 inline constexpr double kFullWaitSeconds = 10.0;
 
-/// The wait of one block. processLevel is the host's answer to the process-level question. A host that
-/// says nothing, whose pace is not known yet, and that processes on the thread that created the plug-in
-/// (a command-line renderer: a real-time host processes on its device's thread) renders offline.
+/// The wait of one block. processLevel is the host's answer to the process-level question. A host that does
+/// not say it plays in real time and processes on the thread that created the plug-in renders offline (a
+/// command-line renderer: a real-time host processes on its device's thread), whatever its pace: a render
+/// that happens to run near real time, on a busy machine, then waits as one at any other pace does.
 TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace,
                        bool onCreatorThread) noexcept;
 

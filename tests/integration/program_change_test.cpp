@@ -300,8 +300,7 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
         {"Offbeat Chord Sequence", 8, 3, 1}, {"Glass Bell Keys", 5, 0, 0},
     };
 #else
-    // Where the plug-in is slow, a render as fast as it goes may keep to the clock after its first half
-    // second: twice the first phrase, which falls before the plug-in can tell, as fast as it goes and slower
+    // Where the plug-in is slow (the sanitizer tree): twice the first phrase, as fast as it goes and slower
     // than real time.
     const std::pair<HostPace, int> renders[] = {{kExport, 2}, {kSlowExport, 2}};
     const std::vector<Program> phrases = {{"Trance Gate Sequence", 8, 3, 2}};
