@@ -130,9 +130,16 @@ ExportHost::~ExportHost()
 std::vector<float> ExportHost::render(const Part& part, double seconds, const ExportPace& pace, bool busy)
 {
     gProcessLevel.store(pace.processLevel);
-    Part events = part;
-    std::stable_sort(events.begin(), events.end(),
-                     [](const PartEvent& a, const PartEvent& b) { return a.frame < b.frame; });
+    // In time order, events of one frame in the part's order (bank select before its program change).
+    std::vector<std::size_t> order(part.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&part](std::size_t a, std::size_t b)
+              { return part[a].frame != part[b].frame ? part[a].frame < part[b].frame : a < b; });
+    Part events;
+    for (std::size_t i : order)
+        events.push_back(part[i]);
     const auto total = static_cast<int64_t>(std::ceil(seconds * kRate));
     std::vector<float> out(static_cast<std::size_t>(total) * 2, 0.0f);
     rulesAtChanges_.clear();
@@ -200,6 +207,14 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
 
 Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy)
 {
+    if (!kRendersApart)
+    {
+        ExportHost host;
+        Rendered rendered;
+        rendered.stereo = host.render(part, seconds, pace, busy);
+        rendered.rulesAtChanges = host.rulesAtChanges();
+        return rendered;
+    }
     TempDir dir;
     const std::string path = dir.file("render");
     const pid_t child = fork();

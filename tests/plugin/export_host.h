@@ -69,10 +69,24 @@ struct Rendered
     std::vector<TimerWait> rulesAtChanges; // as ExportHost::rulesAtChanges gives them
 };
 
+#if defined(__SANITIZE_THREAD__)
+#define VELTO_EXPORT_HOST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELTO_EXPORT_HOST_TSAN 1
+#endif
+#endif
+#ifdef VELTO_EXPORT_HOST_TSAN
+// ThreadSanitizer lets no forked copy of a process that ran threads start threads of its own.
+inline constexpr bool kRendersApart = false;
+#else
+inline constexpr bool kRendersApart = true;
+#endif
+
 /// An export of a fresh plug-in in a forked copy of this process, as ExportHost::render renders it: every
 /// copy starts from the same process-wide state (the logistic map whose next values the plug-in's LFOs take
 /// as they are built), as a host's own process does, while this process builds none. Empty when the copy
-/// failed.
+/// failed. Without kRendersApart the export runs in this process, each from the state the last one left.
 Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy);
 
 /// The first sample of either channel above -80 dBFS at or after from seconds that follows a frame of

@@ -160,8 +160,11 @@ void expectAsPicked(const std::vector<float>& played, const Check& c, double shi
         << "samples late against the picked notes";
     const double from = static_cast<double>(onset) / kRate;
     const double pickedFrom = static_cast<double>(pickedOnset) / kRate;
-    // Within 1.5 dB: every plug-in built in a process starts its LFOs at the next points of one logistic map,
-    // so the picked notes of another instance run their modulation from other phases.
+    // Every plug-in built in a process starts its LFOs at the next points of one logistic map: only renders
+    // that start from the same state (in copies of the process) play the same modulation. Within 1.5 dB: each
+    // load also draws every voice's variation anew.
+    if (!test::kRendersApart)
+        return;
     for (double w = 0.0; w + 0.5 <= c.heldFor - 0.1; w += 0.5)
         EXPECT_NEAR(test::rmsDb(played, from + w, from + w + 0.5),
                     test::rmsDb(reference, pickedFrom + w, pickedFrom + w + 0.5), 1.5)
@@ -211,8 +214,9 @@ TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
             ASSERT_FALSE(quiet.stereo.empty());
             for (TimerWait rule : quiet.rulesAtChanges)
                 EXPECT_EQ(rule, TimerWait::Full) << "at a change";
-            EXPECT_EQ(firstDifference(quiet.stereo, busy.stereo), -1)
-                << "the first frame that differs with a busy host";
+            if (test::kRendersApart)
+                EXPECT_EQ(firstDifference(quiet.stereo, busy.stereo), -1)
+                    << "the first frame that differs with a busy host";
             for (const Check& c : script.checks)
                 expectAsPicked(quiet.stereo, c, shift);
         }
