@@ -215,8 +215,10 @@ TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
             for (TimerWait rule : quiet.rulesAtChanges)
                 EXPECT_EQ(rule, TimerWait::Full) << "at a change";
             if (test::kRendersApart)
+            {
                 EXPECT_EQ(firstDifference(quiet.stereo, busy.stereo), -1)
                     << "the first frame that differs with a busy host";
+            }
             for (const Check& c : script.checks)
                 expectAsPicked(quiet.stereo, c, shift);
         }
