@@ -1,4 +1,5 @@
 // The plug-in's preset parameters: the information choices, their texts and saving as a new preset.
+#include "plugin/plugin_audio.h"
 #include "plugin_rig.h"
 
 #include "controls/parameter_indices.h"
@@ -139,16 +140,8 @@ TEST_F(PresetParameters, APresetSavedWhileThePedalIsDownStoresTheProgramAsWithTh
     } saves[] = {{"save as new", saveAsNew, "preset1001.prt"}, {"new preset", newPreset, "preset1002.prt"}};
 
     // Pressed as a player presses it: controller 64 through a processed block.
-    vst2::MidiEvent pedal{
-        vst2::kMidiEventType, sizeof(vst2::MidiEvent), 0, 0, 0, 0, {0xB0, 64, 127, 0}, 0, 0, 0, 0};
-    vst2::EventListStorage<1> list;
-    list.numEvents = 1;
-    list.events[0] = reinterpret_cast<vst2::Event*>(&pedal);
-    dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list());
-    std::vector<float> left(64), right(64);
-    float* outputs[2] = {left.data(), right.data()};
-    vst2::Descriptor* d = plugin->getDescriptor();
-    d->processReplacing(d, nullptr, outputs, 64);
+    test::sendMidi(*plugin, {{0xB0, 64, 127}});
+    test::renderOutput(*plugin, 64);
     ASSERT_EQ(plugin->getParameter(kHoldParameter), 1.0f) << "the pedal holds";
 
     for (const auto& s : saves)
