@@ -1,14 +1,14 @@
 // How long after a MIDI program change the chord struck with it sounds with the new program: a plug-in on the
 // built bundle, created on the benchmark's main thread, whose timer runs on its own thread (the host answers
-// none of its questions). The chord (C3 G3 C4 E4) comes with bank select and the change at the start of a
-// block, from silence or while another chord, struck half a second before, sounds (whose fade-out it then
-// waits for). The hosts:
+// none of its questions, but for a command-line renderer's process level). The chord (C3 G3 C4 E4) comes with
+// bank select and the change at the start of a block, from silence or while another chord, struck half a
+// second before, sounds (whose fade-out it then waits for). The hosts:
 // - in real time (ChordFromSilence, ChordOverASoundingChord, ChordWithoutAChange): a device's thread sends
 //   the MIDI and processes each block when it is due by the clock, after a second of playing;
 // - in real time after a resume (ChordInTheFirstBlockAfterAResume): the same, but the host suspends and
 //   resumes the plug-in just before the change, which comes in the first block after the resume;
 // - as an export (Export...): blocks as fast as they come, on the thread that created the plug-in, as a
-//   command-line renderer calls;
+//   command-line renderer calls, which says that it renders offline;
 // - as an export right after real-time play, with no pre-roll (ExportAfterPlay...): on the device's thread, a
 //   second of blocks at the clock's pace, then blocks as fast as they come from the change on, the change and
 //   the chord in the first of them; the player keeps to the clock again once the chord has sounded.
@@ -19,8 +19,9 @@
 // came, the voices that sounded a tenth of a second after its onset (the fewest and the most over the
 // iterations: four keys of a program that plays one voice a key), how many times the program then in use was
 // not the one the change asked for, how many times the audio thread waited for the timer's work, the longest
-// processing call (processReplacing alone) from the change to the chord in wall-clock time, and the audio a
-// block lasts, to read that call against.
+// processing call (processReplacing alone) from the change to the chord in wall-clock time, the longest the
+// plug-in waited for its timer within one block (as it measures its own wait, over the whole run), and the
+// audio a block lasts, to read both against.
 #include "plugin_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +67,12 @@ constexpr int32_t kCountAfterFrames = 4410; // the voices are counted a tenth of
 intptr_t silentHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
 {
     return 0;
+}
+
+/// Says that it renders offline, and nothing else.
+intptr_t offlineHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst2::audioMasterGetCurrentProcessLevel ? vst2::kProcessLevelOffline : 0;
 }
 
 Messages chordMessages(bool on)
@@ -265,7 +272,7 @@ enum class Host
 {
     RealTime,        // a device's thread, blocks at the clock's pace
     RealTimeResumed, // the same, suspending and resuming the plug-in just before the change
-    Export,          // the thread that created the plug-in, blocks as fast as they come
+    Export,          // the thread that created the plug-in, blocks as fast as they come, saying offline
     ExportAfterPlay, // a device's thread: a second at the clock's pace, then as fast as they come
 };
 
@@ -276,7 +283,8 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, Host
     const auto block = static_cast<int32_t>(state.range(0));
     // Every host but the command-line renderer plays in real time, on a device's thread of its own.
     const bool realTime = host != Host::Export;
-    auto plugin = bench::makePlugin("velto-plugin-bench", &silentHost, kRate);
+    auto plugin =
+        bench::makePlugin("velto-plugin-bench", host == Host::Export ? &offlineHost : &silentHost, kRate);
     Player player(*plugin, block, realTime);
     // A host in real time has played before the part: a second, so that the plug-in knows its pace.
     player.setPaced(realTime);
@@ -342,6 +350,7 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, Host
     state.counters["wrong_program"] = wrongProgram;
     state.counters["audio_waits"] = plugin->timerWaits() - waitsBefore;
     state.counters["longest_call_ms"] = 1000.0 * player.longestCall;
+    state.counters["longest_wait_ms"] = 1000.0 * plugin->longestBlockWait();
     state.counters["block_ms"] = 1000.0 * block / kRate;
 }
 

@@ -5,8 +5,7 @@
 namespace velto
 {
 
-TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace,
-                       bool onCreatorThread) noexcept
+TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace) noexcept
 {
     if (timerDriven)
         return TimerWait::None;
@@ -14,8 +13,6 @@ TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdi
         return TimerWait::Full;
     if (processLevel == vst2::kProcessLevelRealtime)
         return TimerWait::Share;
-    if (onCreatorThread)
-        return TimerWait::Full;
     switch (pace)
     {
     case RenderPace::Verdict::Ahead:

@@ -25,15 +25,13 @@ enum class TimerWait
 
 // The share of a block's audio that the audio thread of a host that may play in real time waits at most.
 inline constexpr double kRealtimeWaitShare = 0.25;
-// How long the audio thread waits at most for work the timer owes, while it stays owed: only a timer kept
-// from ticking (a control call that never ends) takes that long.
+// How long the audio thread waits at most, in all, for work the timer owes while no tick of the timer ends:
+// only a timer kept from ticking (a control call that never ends) takes that long, once for the whole
+// outage however many changes fall due meanwhile.
 inline constexpr double kFullWaitSeconds = 10.0;
 
-/// The wait of one block. processLevel is the host's answer to the process-level question. A host that does
-/// not say it plays in real time and processes on the thread that created the plug-in renders offline (a
-/// command-line renderer: a real-time host processes on its device's thread), whatever its pace: a render
-/// that happens to run near real time, on a busy machine, then waits as one at any other pace does.
-TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace,
-                       bool onCreatorThread) noexcept;
+/// The wait of one block. processLevel is the host's answer to the process-level question; pace what the
+/// plug-in's clock tells of a host that says neither that it renders offline nor that it plays in real time.
+TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace) noexcept;
 
 } // namespace velto

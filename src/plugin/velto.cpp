@@ -108,7 +108,6 @@ constexpr std::size_t kLastDescriptionLine = 455;
 CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster, 1, 0)
 {
     Pret.store(0);
-    creatorThread_ = std::this_thread::get_id();
     // The process locale is the host's and is never changed: every number in a file or a text goes through
     // the C-locale helpers instead.
 
@@ -499,6 +498,8 @@ void CVelto::suspend()
 {
     vst2::AudioEffectX::suspend();
     Algo.EndProcessing();
+    // No call waits for the timer's work until processing resumes.
+    timerAwaited_.store(false, std::memory_order_release);
 }
 
 void CVelto::setSampleRate(float fs)
@@ -616,16 +617,7 @@ int32_t CVelto::getChunk(void** data, bool isPreset)
     (void)isPreset;
     if (!data)
         return 0;
-    {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-        // A state saved while the pedal is down keeps the program as it is with the pedal up: reopened, it
-        // would otherwise hold every note until a pedal came up.
-        float* const hold = pedalHoldEntry();
-        const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
-        chunk_ = writeStateChunk(*ZoneChunk);
-        if (hold)
-            *hold = held;
-    }
+    withPedalUp([this] { chunk_ = writeStateChunk(*ZoneChunk); });
     *data = chunk_.data();
     return static_cast<int32_t>(chunk_.size());
 }
@@ -713,13 +705,7 @@ void CVelto::timerWork()
     if (!Pret.load(std::memory_order_acquire))
         return;
     readIncompleteFilesAgain();
-    if (Algo.hasRunAway())
-        recoverEngine();
-    if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel))
-        loadMidiProgram();
-    if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
-        ReprogrammationSynchrone();
-    answerMidiProgram();
+    timerSoundWork();
     if (libraries_->marksWaiting())
     {
         const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
@@ -737,6 +723,31 @@ void CVelto::timerWork()
             libraries_->InitImageDisqueRecherchePreset();
         }
     }
+}
+
+void CVelto::timerSoundWork()
+{
+    const auto due = [this]
+    {
+        return Algo.hasRunAway() || ProgramMidiEnAttente.load(std::memory_order_acquire) != 0 ||
+               Fondu.FonduTermine.load(std::memory_order_acquire) > 0 ||
+               programChangesLoaded_.load(std::memory_order_relaxed) !=
+                   programChangesAnswered_.load(std::memory_order_relaxed);
+    };
+    if (!due())
+        return;
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    // A host that is waited for has its work done where its audio waits for it, whatever the timer's own
+    // schedule: between two of its calls the audio would take it at a place that depends on the clock.
+    if (timerAwaited_.load(std::memory_order_acquire) && !audioWaits_.load(std::memory_order_acquire))
+        return;
+    if (Algo.hasRunAway())
+        recoverEngine();
+    if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel))
+        loadMidiProgram();
+    if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
+        ReprogrammationSynchrone();
+    answerMidiProgram();
 }
 
 void CVelto::loadMidiProgram()
@@ -917,15 +928,7 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 
 int CVelto::EcritureParametres(FILE* file)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    // A preset saved while the pedal is down keeps the program as it is with the pedal up, as a saved state
-    // does: loaded later, it would otherwise hold every note until a pedal came up.
-    float* const hold = pedalHoldEntry();
-    const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
-    const int written = libraries_->EcritureParametres(file);
-    if (hold)
-        *hold = held;
-    return written;
+    return withPedalUp([this, file] { return libraries_->EcritureParametres(file); });
 }
 
 int CVelto::LectureParametre(FILE* file)

@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velto
@@ -164,9 +165,13 @@ public:
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
     /// Bank select from controllers 0 and 32; no other controller has an effect. [audio]
     void ProgrammationControler(int32_t controller, int32_t value, int32_t channel) noexcept;
-    /// The host's tempo, signature and transport of one block of n samples, into the engine; manual start
-    /// and stop requests of the mask sequencer when they fall due. [audio]
+    /// The host's tempo, signature and transport of one block of n samples (as readHostTime found them), into
+    /// the engine; manual start and stop requests of the mask sequencer when they fall due. [audio]
     void TraitementTimeInfo(int32_t offset, int32_t n) noexcept;
+    /// Asks the host for the transport of the block about to be processed, before the block takes any lock:
+    /// a host may take a lock of its own to answer, one that its other threads hold while they call us.
+    /// [audio]
+    void readHostTime() noexcept;
     // Smoothing hooks once per sub-block and per editor idle; MIDI controllers need none. [audio], [control]
     void LissageControlMIDI() noexcept {}
     void LissageControlMIDI_GUI() {}
@@ -340,6 +345,11 @@ public:
     /// speed of the machine. [control] before processing starts
     using PaceClock = RenderPace::Clock::time_point (*)() noexcept;
     void setPaceClock(PaceClock clock) { paceClock_ = clock; }
+    /// How long a waited-for host waits at most for the timer while it stays away (kFullWaitSeconds): a test
+    /// sets a shorter one. [control] before processing starts
+    void setTimerOutageBound(double seconds) { outageBound_ = seconds; }
+    /// The longest the audio thread has waited for the timer's work within one block, in seconds. [any]
+    double longestBlockWait() const { return longestBlockWait_.load(std::memory_order_relaxed); }
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
     /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
@@ -412,9 +422,14 @@ private:
     /// The timer's load of a pending MIDI program change, and the answer that lets the notes after it play
     /// once the engine has taken the program. [control]
     void loadMidiProgram();
-    /// One tick's work: pending option and default writes, a pending MIDI program change, the
-    /// reprogramming after a fade-out, the marks, and every tenth tick the change file. [control]
+    /// One tick's work: pending option and default writes, the work the sound follows (timerSoundWork),
+    /// the marks, and every tenth tick the change file. [control]
     void timerWork();
+    /// The timer's work that the sound follows: an engine that ran away started again, a pending MIDI program
+    /// change loaded, the reprogramming after a fade-out, and the answer that frees the notes after a change.
+    /// Under the store; while the audio thread of a host that is waited for holds it for its own waits, only
+    /// while that thread waits (doc/threads.md). [control]
+    void timerSoundWork();
     void answerMidiProgram();
     /// How long the audio thread may wait for the timer in the block about to start (waitRule_): asks the
     /// host for its process level once a block. [audio]
@@ -431,6 +446,8 @@ private:
     /// and the engine, asks the timer and waits for it as waitRule_ allows, then holds them again. [audio]
     void waitForTimer(std::unique_lock<std::recursive_mutex>& store,
                       std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept;
+    /// A timer tick that ended since the last look ends the count of a full wait's bound. [audio]
+    void noteTimerTicks() noexcept;
     /// The timer owes work that the sound at now waits for: a program change that fell due is not loaded, a
     /// fade-out has ended and the reprogramming after it is owed, or the engine ran away. [audio]
     bool timerOwesWork(int64_t now) const noexcept;
@@ -488,6 +505,26 @@ private:
     /// The current program's sustain value while the player's pedal is down, else null: the pedal is the
     /// player's, not the program's. [control, under storeLock_]
     float* pedalHoldEntry() noexcept;
+    /// Runs save() on the current program as it is with the pedal up, then gives the pedal back: a program
+    /// saved (a state, a preset, the user's default) never keeps the player's pedal, which would hold every
+    /// note until a pedal came up once it is loaded again. Under storeLock_. [control]
+    template <typename Save> auto withPedalUp(Save&& save)
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        float* const hold = pedalHoldEntry();
+        const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
+        struct GiveBack
+        {
+            float* hold;
+            float held;
+            ~GiveBack()
+            {
+                if (hold)
+                    *hold = held;
+            }
+        } giveBack{hold, held};
+        return save();
+    }
     /// A new host tempo to the engine, then the replay of the tempo-synchronised parameters. [audio]
     void followHostTempo(const vst2::TimeInfo& info, int32_t n) noexcept;
     /// The pending tempo replay, when the store is free at once (see the header). [audio]
@@ -572,17 +609,28 @@ private:
     // How long the audio thread waits for the timer's work (see TimerWait and waitForTimer).
     RenderPace pace_;                               // [audio]
     PaceClock paceClock_ = &RenderPace::Clock::now; // what pace_ reads
-    std::thread::id creatorThread_;                 // the thread that created the plug-in
     std::atomic<bool> paceRestart_{true};           // a resume asks the audio thread to start the pace anew
     TimerWait waitRule_ = TimerWait::Share;         // [audio] of the latest block
     bool waitRuleFresh_ = false;                    // [audio] processEvents asked for it before this block
     double waitBudget_ = 0.0;                       // [audio] seconds a Share wait may still take this block
-    double waitSpent_ = 0.0;                        // [audio] seconds waited for work still owed
-    std::atomic<uint32_t> ticksStarted_{0};         // timer ticks begun, and the number of the last ended
+    double waitSpent_ = 0.0;                        // [audio] seconds waited since a timer tick last ended
+    double waitedThisBlock_ = 0.0;                  // [audio]
+    double outageBound_ = kFullWaitSeconds;
+    std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
     std::atomic<uint32_t> ticksEnded_{0};
+    uint32_t ticksSeen_ = 0;              // [audio] ticksEnded_ when the audio thread last looked
     std::atomic<uint32_t> timerWaits_{0}; // written by the audio thread
-    bool loadFaded_ = false;              // [control] that load started a fade, to be heard after
-    uint32_t reprograms_ = 0;             // [control] full reprogrammings ended
+    std::atomic<double> longestBlockWait_{0.0};
+    // The audio thread of a host that is waited for (TimerWait::Full) raises timerAwaited_ when it takes the
+    // store for a call, and audioWaits_ while it waits in waitForTimer with the store let go: the timer's
+    // work that the sound follows then runs only while audioWaits_ is up (at the sub-block where the audio
+    // waits), never between two calls.
+    std::atomic<bool> timerAwaited_{false};
+    std::atomic<bool> audioWaits_{false};
+    vst2::TimeInfo hostTime_{}; // [audio] the host's transport for the block, read before any lock
+    bool hostTimeKnown_ = false;
+    bool loadFaded_ = false;  // [control] that load started a fade, to be heard after
+    uint32_t reprograms_ = 0; // [control] full reprogrammings ended
     uint32_t reprogramsAtLoad_ = 0;
     std::atomic<int32_t> BanqueMidiLSB{0};
     std::atomic<int32_t> BanqueMidiMSB{0};

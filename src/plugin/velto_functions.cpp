@@ -45,10 +45,7 @@ void CVelto::SetValeurDefaut(int32_t index, float value)
 
 void CVelto::MiseAJourTableValeurDefaut(int32_t write)
 {
-    {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-        ValeursDefaut.MiseAJourTableValeurDefaut(*ZoneChunk);
-    }
+    withPedalUp([this] { ValeursDefaut.MiseAJourTableValeurDefaut(*ZoneChunk); });
     if (write != 0)
         EcritureFichierDefaut();
 }

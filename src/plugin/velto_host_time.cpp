@@ -29,6 +29,14 @@ int32_t quantisationChoice(float value) noexcept
 
 } // namespace
 
+void CVelto::readHostTime() noexcept
+{
+    const vst2::TimeInfo* answer = getTimeInfo(kTimeRequestMask);
+    hostTimeKnown_ = answer != nullptr;
+    if (answer)
+        hostTime_ = *answer; // the host may rewrite its record: read it once
+}
+
 void CVelto::TraitementTimeInfo(int32_t offset, int32_t n) noexcept
 {
     const bool stopPending = DemandeStopManuel.load(std::memory_order_acquire) != 0;
@@ -44,9 +52,9 @@ void CVelto::TraitementTimeInfo(int32_t offset, int32_t n) noexcept
     }
     ManualDue due;
 
-    if (const vst2::TimeInfo* answer = getTimeInfo(kTimeRequestMask))
+    if (hostTimeKnown_)
     {
-        const vst2::TimeInfo info = *answer; // the host may rewrite its record: read it once
+        const vst2::TimeInfo& info = hostTime_;
         if ((info.flags & vst2::kTempoValid) != 0)
             followHostTempo(info, n);
         if (info.samplePos != PositionHote)

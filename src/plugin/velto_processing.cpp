@@ -90,15 +90,16 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     if (paceRestart_.exchange(false, std::memory_order_acq_rel))
         pace_.restart();
     pace_.blockStarts(paceClock_(), n, FrequenceEchantillonnage.load());
+    // The host is asked what it has to say of this block (its process level, its transport) before the block
+    // takes any lock: the host may take a lock of its own to answer.
     if (!waitRuleFresh_)
         updateWaitRule();
     waitRuleFresh_ = false;
+    readHostTime();
     waitBudget_ =
         kRealtimeWaitShare * static_cast<double>(n) / static_cast<double>(FrequenceEchantillonnage.load());
+    waitedThisBlock_ = 0.0;
 
-    // The answer to the MIDI program changes is read before the session applies the engine calls queued
-    // meanwhile: the reprogramming that an answer follows is then in the engine before the notes it frees.
-    answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
     // The engine is this thread's for the whole call (waitForTimer lets it go while it waits). Taken without
     // waiting, only a control call that hosts make while suspended (a sample-rate change, start-up, shutdown)
     // can hold it: the block is then silent, and its MIDI and editor events wait for the next one.
@@ -168,6 +169,8 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     engineHeld_ = false;
     processedSamples_ += n;
     outputSilent_.store(silent(outputs, nOut, n), std::memory_order_relaxed);
+    if (waitedThisBlock_ > longestBlockWait_.load(std::memory_order_relaxed))
+        longestBlockWait_.store(waitedThisBlock_, std::memory_order_relaxed);
 }
 
 void CVelto::handOver(const WaitingEvent& event) noexcept
@@ -270,9 +273,8 @@ int32_t CVelto::processEvents(vst2::EventList* events)
 
 void CVelto::updateWaitRule() noexcept
 {
-    waitRule_ = !TimerIdle ? TimerWait::None
-                           : timerWaitFor(timerDriven(), getCurrentProcessLevel(), pace_.verdict(),
-                                          std::this_thread::get_id() == creatorThread_);
+    waitRule_ =
+        !TimerIdle ? TimerWait::None : timerWaitFor(timerDriven(), getCurrentProcessLevel(), pace_.verdict());
 }
 
 void CVelto::holdForProcessing(std::unique_lock<std::recursive_mutex>& store,
@@ -284,6 +286,13 @@ void CVelto::holdForProcessing(std::unique_lock<std::recursive_mutex>& store,
     const bool wait = waitRule_ == TimerWait::Full;
     if (wait && !store.owns_lock())
         store.lock();
+    // Raised under the store: from here on the timer leaves the work the sound follows to this thread's
+    // waits.
+    timerAwaited_.store(wait, std::memory_order_release);
+    // The answer to the MIDI program changes is read before the session applies the engine calls queued
+    // meanwhile: the reprogramming that an answer follows is then in the engine before the notes it frees.
+    // (Where the store is held, the timer answers no more until this thread waits for it.)
+    answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
     session.emplace(Algo, wait);
 }
 
@@ -321,7 +330,7 @@ double CVelto::waitAllowance() const noexcept
     case TimerWait::Share:
         return waitBudget_;
     case TimerWait::Full:
-        return kFullWaitSeconds - waitSpent_;
+        return outageBound_ - waitSpent_;
     }
     return 0.0;
 }
@@ -329,16 +338,11 @@ double CVelto::waitAllowance() const noexcept
 void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
                           std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept
 {
-    const bool full = waitRule_ == TimerWait::Full;
-    // A tick of the timer's own schedule that is under way may be doing work the sound follows (it finds a
-    // fade-out ended and reprograms): where the host is waited for, its end is awaited too.
-    const bool tickUnderWay =
-        full && ticksStarted_.load(std::memory_order_acquire) != ticksEnded_.load(std::memory_order_acquire);
-    if (!timerOwesWork(now) && !tickUnderWay)
-    {
-        waitSpent_ = 0.0;
+    if (!timerOwesWork(now))
         return;
-    }
+    // The bound of a full wait counts once for as long as the timer stays away: a tick that ended since the
+    // last look shows that it came, however many changes fell due meanwhile.
+    noteTimerTicks();
     const double allowance = waitAllowance();
     if (allowance <= 0.0)
         return;
@@ -346,7 +350,9 @@ void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(allowance));
-    // The engine and the store are let go meanwhile, so that the timer's work, which needs both, goes on.
+    // The engine and the store are let go meanwhile, so that the timer's work, which needs both, goes on; the
+    // flag goes up first, so that a timer that finds the store free knows that this thread waits for it.
+    audioWaits_.store(true, std::memory_order_release);
     session.reset();
     if (store.owns_lock())
         store.unlock();
@@ -356,17 +362,29 @@ void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
         // A tick that begins after the request sees what it asks for.
         TimerIdle->requestTick();
         const uint32_t asked = ticksStarted_.load(std::memory_order_acquire);
-        while (static_cast<int32_t>(ticksEnded_.load(std::memory_order_acquire) - asked) <= 0 &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(kTimerLook);
-        answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
+        // The last look is taken at the deadline, not a look after it.
+        for (Clock::time_point at = Clock::now();
+             static_cast<int32_t>(ticksEnded_.load(std::memory_order_acquire) - asked) <= 0 && at < deadline;
+             at = Clock::now())
+            std::this_thread::sleep_until(std::min(at + kTimerLook, deadline));
     } while (timerOwesWork(now) && Clock::now() < deadline);
     const double waited = std::chrono::duration<double>(Clock::now() - start).count();
     waitBudget_ = std::max(0.0, waitBudget_ - waited);
-    waitSpent_ = timerOwesWork(now) ? waitSpent_ + waited : 0.0;
-    // Taken again after the answer was read: the reprogramming it follows goes into the engine first.
+    waitedThisBlock_ += waited;
+    waitSpent_ += waited;
+    noteTimerTicks();
     holdForProcessing(store, session);
+    audioWaits_.store(false, std::memory_order_release);
     engineHeld_ = static_cast<bool>(*session);
+}
+
+void CVelto::noteTimerTicks() noexcept
+{
+    const uint32_t ended = ticksEnded_.load(std::memory_order_acquire);
+    if (ended == ticksSeen_)
+        return;
+    ticksSeen_ = ended;
+    waitSpent_ = 0.0;
 }
 
 } // namespace velto

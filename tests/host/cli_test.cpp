@@ -122,6 +122,11 @@ TEST(VeltoHostCommand, RefusesBadArgumentsAndInputs)
         {"render " + plugin + " --midi " + dir.file("damaged.mid") + " --out " + dir.file("x.wav"), "1"},
         {"render " + plugin + mid + " --chunk /nonexistent.chunk", "1"},
         {"render " + plugin + " --midi " + dir.file("one.mid") + " --out /nonexistent/dir/x.wav", "1"},
+        // An export's options need --export, given before or after them.
+        {"render " + plugin + mid + " --pace 0.6", "2"},
+        {"render " + plugin + mid + " --realtime-before 1", "2"},
+        {"render " + plugin + mid + " --daw", "2"},
+        {"render " + plugin + mid + " --tail 0.1 --daw --export --pace 8", "0"},
         {"render " + plugin + mid + " --rate 48000 --block 100 --tempo 90 --tail 0.5 --format 24", "0"},
     };
     for (const auto& c : cases)

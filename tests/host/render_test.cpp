@@ -1,9 +1,10 @@
-// Rendering a MIDI file through an instrument: event frames, transport, life-cycle, driven timer, and
-// byte-identical output.
+// Rendering a MIDI file through an instrument: event frames, transport, life-cycle, driven timer,
+// byte-identical output, and what an export tells the instrument of its processing.
 #include "host/midi_bytes.h"
 #include "platform/vst2/test_instrument_record.h"
 
 #include "support/build_paths.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "velto-host/renderer.h"
 #include "velto-host/tempo_map.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -249,6 +251,107 @@ TEST(Render, WithoutATailTheRenderStillReachesTheLastEvent)
     EXPECT_EQ(instrument.record->events[1].processCall * settings.blockSize +
                   instrument.record->events[1].deltaFrames,
               44100);
+}
+
+// A plug-in linked into the test that asks its host, at each events call and each block, for its process
+// level and its transport, and notes the thread it was called on.
+struct ProcessCall
+{
+    bool events; // effProcessEvents, or else processReplacing
+    bool playing;
+    intptr_t level;
+    std::thread::id thread;
+};
+std::vector<ProcessCall> sProcessCalls;
+HostCallback sAskerHost = nullptr;
+Descriptor sAsker{};
+
+void noteProcessCall(Descriptor* effect, bool events)
+{
+    const auto* info =
+        reinterpret_cast<const TimeInfo*>(sAskerHost(effect, audioMasterGetTime, 0, 0, nullptr, 0));
+    sProcessCalls.push_back({events, info && (info->flags & kTransportPlaying) != 0,
+                             sAskerHost(effect, audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0),
+                             std::this_thread::get_id()});
+}
+
+Descriptor* enterAsker(HostCallback host)
+{
+    sAskerHost = host;
+    sProcessCalls.clear();
+    sAsker = {};
+    sAsker.magic = kDescriptorMagic;
+    sAsker.numOutputs = 2;
+    sAsker.flags = effFlagsCanReplacing | effFlagsIsSynth;
+    sAsker.dispatcher = [](Descriptor* effect, int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t
+    {
+        if (opcode == effProcessEvents)
+            noteProcessCall(effect, true);
+        return 0;
+    };
+    sAsker.processReplacing = [](Descriptor* effect, float**, float**, int32_t)
+    { noteProcessCall(effect, false); };
+    return &sAsker;
+}
+
+// An export as a command-line renderer runs it says that it renders offline from its first events to its last
+// block, and that it plays in real time while it stands before; an export as a DAW runs it says nothing, and
+// processes events and blocks on an audio thread of its own, so that the plug-in knows it only by its pace.
+TEST(Render, AnExportSaysHowItProcessesAndADawsExportProcessesOnAThreadOfItsOwn)
+{
+    const struct
+    {
+        const char* name;
+        bool daw;
+        double realTimeBefore;
+        intptr_t standingLevel; // while the transport stands before the export
+        intptr_t exportLevel;   // events and blocks of the export
+    } cases[] = {
+        {"command-line export", false, 0.0, -1, kProcessLevelOffline},
+        {"command-line export after real-time play", false, 0.05, kProcessLevelRealtime,
+         kProcessLevelOffline},
+        {"DAW's export", true, 0.0, -1, kProcessLevelUnknown},
+        {"DAW's export after real-time play", true, 0.05, kProcessLevelUnknown, kProcessLevelUnknown},
+    };
+    const MidiFile midi = parsed(kThreeEvents);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        HostContext context;
+        context.setDrivesTimer(false);
+        std::string error;
+        auto plugin = LoadedPlugin::enter(&enterAsker, context, error);
+        ASSERT_TRUE(plugin) << error;
+        RenderSettings settings;
+        settings.tailSeconds = 0.0;
+        settings.exportLike = true;
+        settings.daw = c.daw;
+        settings.realTimeBefore = c.realTimeBefore;
+        RenderedAudio audio;
+        ASSERT_TRUE(velto::host::render(*plugin, context, midi, settings, audio, error)) << error;
+
+        const std::thread::id loader = std::this_thread::get_id();
+        int standing = 0;
+        int events = 0;
+        for (std::size_t i = 0; i < sProcessCalls.size(); ++i)
+        {
+            SCOPED_TRACE("call " + std::to_string(i));
+            const ProcessCall& call = sProcessCalls[i];
+            standing += call.playing ? 0 : 1;
+            events += call.events ? 1 : 0;
+            EXPECT_EQ(call.level, call.playing ? c.exportLevel : c.standingLevel);
+            EXPECT_EQ(call.thread, sProcessCalls.front().thread) << "events and blocks on one thread";
+            if (c.daw)
+                EXPECT_NE(call.thread, loader) << "a DAW processes on its engine's own thread";
+            else
+                EXPECT_EQ(call.thread, loader);
+        }
+        // The stand's 2205 frames in blocks of 512, then the export's blocks, with the three events of the
+        // file in three of them.
+        EXPECT_EQ(standing, c.realTimeBefore > 0.0 ? 5 : 0);
+        EXPECT_EQ(events, 3);
+        EXPECT_EQ(static_cast<int64_t>(sProcessCalls.size()), standing + events + (audio.frames + 511) / 512);
+    }
 }
 
 TEST(Render, RefusesAPieceLongerThanAnHour)

@@ -1,8 +1,10 @@
 // Parts that change the program with bank select and a program change, as a host's clip does, rendered by
 // velto-host through the built plug-in, as a host that drives the timer plays them and as a host's export
-// renders them (the timer left to the plug-in, blocks as fast as they come): the notes sent with a change
-// sound with the new program as the same notes do once the program was picked before, whatever came before
-// the change, and start within a block of their keys.
+// renders them (the timer left to the plug-in): a command-line export, which says that it renders offline,
+// and a DAW's export, which processes on an audio thread of its own and says nothing, so that the plug-in
+// knows it only by its pace. The notes sent with a change sound with the new program as the same notes do
+// once the program was picked before, whatever came before the change, and start within a block of their
+// keys.
 #include "integration/timed_part.h"
 
 #include "support/case_names.h"
@@ -50,19 +52,37 @@ factory::Stereo channelOf(const factory::Stereo& s, bool left)
     return one;
 }
 
+constexpr double kBar = 2.0; // seconds at 120 BPM
+
 /// How a host plays a part: driving the timer, or as an export at a pace the test sets (as fast as it goes,
-/// slower than real time, or right after a second of real-time play without pre-roll).
+/// slower or faster than real time, or right after a second of real-time play without pre-roll). The
+/// command-line export says that it renders offline, and the plug-in waits for its timer's work wherever it
+/// falls due. A DAW's export says nothing: the plug-in tells it by its pace, which it knows once the render
+/// has run far enough ahead of the clock or behind it (after about 0.4 s of audio at 4 x or at 0.6 x) or
+/// after half a second of audio. Until then a change gets a real-time host's short wait and lands where the
+/// timer's thread ends its work, which depends on the machine; from then on it lands where it falls due. So a
+/// DAW's export plays a part after a bar of silence (whole bars: a sequence's gate keeps to its grid), and
+/// every change of the part comes once the plug-in knows its pace.
 struct HostPace
 {
     const char* name;
     bool exportLike;
+    bool daw;              // a DAW's export, on an audio thread of its own (else the command-line one)
     double pace;           // seconds of audio per second of the clock; 0: as fast as the blocks come
     double realTimeBefore; // seconds of real-time play before the export
+    double silenceBefore;  // seconds of silence that the test puts before the part
 };
-constexpr HostPace kDriven{"driven", false, 0.0, 0.0};
-constexpr HostPace kExport{"export", true, 0.0, 0.0};
-constexpr HostPace kSlowExport{"slow export", true, 0.6, 0.0};
-constexpr HostPace kExportAfterRealTime{"export right after real-time play", true, 0.0, 1.0};
+constexpr HostPace kDriven{"driven", false, false, 0.0, 0.0, 0.0};
+constexpr HostPace kExport{"export", true, false, 0.0, 0.0, 0.0};
+constexpr HostPace kSlowCommandLineExport{"slow command-line export", true, false, 0.6, 0.0, 0.0};
+constexpr HostPace kSlowExport{"slow export", true, true, 0.6, 0.0, kBar};
+// The faster DAW's exports keep a pace the test sets, 4 x, rather than going as fast as they can: well beyond
+// the 1.15 x from which the plug-in takes a host for faster than real time (it tells after about 0.37 s of
+// audio, from a start or from real-time play), and kept from run to run (the release build renders these
+// parts many times faster, even on a machine that other work keeps busy), so that the point where the
+// plug-in tells does not move with the machine's load.
+constexpr HostPace kFastExport{"fast export", true, true, 4.0, 0.0, kBar};
+constexpr HostPace kExportAfterRealTime{"export right after real-time play", true, true, 4.0, 1.0, kBar};
 
 host::RenderSettings settingsOf(int32_t rate, const HostPace& host, double tail = 0.0)
 {
@@ -71,6 +91,7 @@ host::RenderSettings settingsOf(int32_t rate, const HostPace& host, double tail 
     settings.blockSize = kBlock;
     settings.tailSeconds = tail;
     settings.exportLike = host.exportLike;
+    settings.daw = host.daw;
     settings.exportPace = host.pace;
     settings.realTimeBefore = host.realTimeBefore;
     return settings;
@@ -138,11 +159,15 @@ TEST(ProgramChange, AChordWithTheChangeSoundsWithTheNewProgramWhileHeld)
 }
 
 // Notes sent with a change, or a little after it, against the same notes once the program was picked: as a
-// host that drives the timer plays them and as an export renders them (as fast as it goes, slower than real
-// time, or right after real-time play); whatever program came before (an arpeggio, a sequence, a plain one),
-// with the pedal held across the change or not, and whether the change comes over silence or over notes still
-// sounding. Their first sound, their level while held (and while the pedal holds them), and where their sound
-// ends.
+// host that drives the timer plays them and as an export renders them (the command-line export as fast as it
+// goes; a DAW's export slower than real time, or at 4 x right after real-time play); whatever program came
+// before (an arpeggio, a sequence, a plain one), with the pedal held across the change or not, and whether
+// the change comes over silence or over notes still sounding. Their first sound, their level while held (and
+// while the pedal holds them), and where their sound ends. A DAW's export plays the part after a bar of
+// silence: a first change at its start would come before the plug-in knows the export's pace and land where
+// the timer's thread ends its work, and the notes still sounding at the second change, which the new notes
+// follow after a silence, would not be the same from one machine to another (after real-time play, a first
+// program that came 0.25 s late left no silence there).
 TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
 {
     constexpr int32_t kRate = 44100;
@@ -212,10 +237,11 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
                             continue;
 #ifndef VELTO_FACTORY_SOUND_CHECK
                         // The sanitizer tree plays one row per program before, where the plug-in is slow: a
-                        // host that drives the timer and a slow export (whose pace no machine can outrun),
-                        // the notes with the change, and over sounding notes with the pedal held where a
-                        // program plays every row.
-                        if ((host.exportLike && host.pace == 0.0) || a.seconds != 0.0 ||
+                        // host that drives the timer and the slow export (slower than real time, a pace no
+                        // machine can outrun, where a slow plug-in may not reach a faster one), the notes
+                        // with the change, and over sounding notes with the pedal held where a program plays
+                        // every row.
+                        if ((host.exportLike && !(host.pace > 0.0 && host.pace < 1.0)) || a.seconds != 0.0 ||
                             pedal != before.everyRow || overSound != before.everyRow)
                             continue;
 #endif
@@ -224,14 +250,16 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
                                      (pedal ? ", pedal held" : ", no pedal") +
                                      (overSound ? ", over sounding notes" : ", over silence"));
                         const Program& p = before.program;
-                        const double notesAt = kChangeAt + a.seconds;
-                        TimedPart part = bankAndProgram(0.0, p.msb, p.lsb, p.number) +
-                                         bankAndProgram(kChangeAt, brass.msb, brass.lsb, brass.number) +
+                        const double start = host.silenceBefore;
+                        const double changeAt = start + kChangeAt;
+                        const double notesAt = changeAt + a.seconds;
+                        TimedPart part = bankAndProgram(start, p.msb, p.lsb, p.number) +
+                                         bankAndProgram(changeAt, brass.msb, brass.lsb, brass.number) +
                                          notes(notesAt, pedal);
                         if (overSound)
-                            part = part + keysHeld(0.3, kChangeAt, {50, 53, 57});
+                            part = part + keysHeld(start + 0.3, kChangeAt, {50, 53, 57});
                         if (pedal)
-                            part.push_back(pedalAt(kChangeAt - 0.1, true));
+                            part.push_back(pedalAt(changeAt - 0.1, true));
                         host::RenderSettings settings = settingsOf(kRate, host);
                         settings.tailSeconds = 1.0;
                         const test::PlayedPart changed = playPart(part, settings);
@@ -246,7 +274,7 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
                             overSound ? std::max(0L, kFade - std::lround(a.seconds * kRate)) : 0;
                         const double latest =
                             notesAt + static_cast<double>(fadeLeft + 2 * kBlock + 2 * kFrame) / kRate;
-                        const long onset = overSound ? test::lastSoundAfter(changed.audio, kChangeAt, latest)
+                        const long onset = overSound ? test::lastSoundAfter(changed.audio, changeAt, latest)
                                                      : soundAfter(changed.audio, notesAt);
                         const long pickedOnset = soundAfter(reference.audio, kPickedAt);
                         if (onset < 0)
@@ -281,16 +309,18 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
 }
 
 // A phrase file of eight changes, each with the chord that follows it (the first the Trance Gate Sequence,
-// whose gate follows the transport), exported twenty times in a row as fast as it goes and three times
-// slower than real time: every time the same samples, and every chord starts within a block of its keys and
-// plays as the same chord does once its program was picked.
+// whose gate follows the transport), exported by the command-line export twenty times in a row as fast as it
+// goes and twice slower than real time, and by a DAW's export three times at 4 x: every time the same
+// samples, and every chord starts within a block of its keys and plays as the same chord does once its
+// program was picked. A DAW's export plays the file after a bar of silence, by which the plug-in knows its
+// pace: at the start, the first change would land where the timer's thread ends its work.
 TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
 {
     constexpr int32_t kRate = 44100;
-    constexpr double kSpan = 2.0;  // from one change to the next
+    constexpr double kSpan = kBar; // from one change to the next
     constexpr double kHeld = 1.56; // keys let go between two steps of a sequence
 #ifdef VELTO_FACTORY_SOUND_CHECK
-    const std::pair<HostPace, int> renders[] = {{kExport, 20}, {kSlowExport, 2}};
+    const std::pair<HostPace, int> renders[] = {{kExport, 20}, {kSlowCommandLineExport, 2}, {kFastExport, 3}};
     // A pattern program after one whose release still sounds would wait for its fade-out, and its pattern
     // with it: the offbeat sequence follows a bass whose release is over by its change.
     const std::vector<Program> phrases = {
@@ -300,25 +330,29 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
         {"Offbeat Chord Sequence", 8, 3, 1}, {"Glass Bell Keys", 5, 0, 0},
     };
 #else
-    // Where the plug-in is slow (the sanitizer tree): twice the first phrase, as fast as it goes and slower
-    // than real time.
-    const std::pair<HostPace, int> renders[] = {{kExport, 2}, {kSlowExport, 2}};
+    // Where the plug-in is slow (the sanitizer tree): twice the first phrase, by the command-line export as
+    // fast as it goes and slower than real time, and by a DAW's export slower than real time (a pace that a
+    // slow plug-in cannot miss).
+    const std::pair<HostPace, int> renders[] = {{kExport, 2}, {kSlowCommandLineExport, 2}, {kSlowExport, 2}};
     const std::vector<Program> phrases = {{"Trance Gate Sequence", 8, 3, 2}};
 #endif
     test::TempDir config;
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    TimedPart file;
     std::vector<test::PlayedPart> picked;
-    for (std::size_t i = 0; i < phrases.size(); ++i)
+    for (const Program& p : phrases)
     {
-        const Program& p = phrases[i];
-        file = file + bankAndProgram(kSpan * static_cast<double>(i), p.msb, p.lsb, p.number) +
-               keysHeld(kSpan * static_cast<double>(i), kHeld, {48, 55, 60, 64});
         picked.push_back(playPart(keysHeld(0.0, kHeld, {48, 55, 60, 64}), pickedFirst(p, kRate)));
         ASSERT_EQ(picked.back().programName, p.name);
     }
     for (const auto& [host, count] : renders)
     {
+        TimedPart file;
+        for (std::size_t i = 0; i < phrases.size(); ++i)
+        {
+            const Program& p = phrases[i];
+            const double at = host.silenceBefore + kSpan * static_cast<double>(i);
+            file = file + bankAndProgram(at, p.msb, p.lsb, p.number) + keysHeld(at, kHeld, {48, 55, 60, 64});
+        }
         factory::Stereo first;
         for (int render = 0; render < count; ++render)
         {
@@ -333,7 +367,7 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
             for (std::size_t i = 0; i < phrases.size(); ++i)
             {
                 SCOPED_TRACE(phrases[i].name);
-                const double at = kSpan * static_cast<double>(i);
+                const double at = host.silenceBefore + kSpan * static_cast<double>(i);
                 // Over the release of the chord before, the new program waits for its fade-out: the chord's
                 // first sound is looked for from the end of that fade on.
                 const bool overSound = factory::peakDb(played.audio, at - 0.01, at) > -80.0;

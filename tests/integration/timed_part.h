@@ -1,6 +1,6 @@
 // TimedPart — a part for a test, as MIDI messages at times in seconds (120 BPM, a file without a tempo of its
 // own), played through a fresh copy of the built plug-in by velto-host's renderer: as a host that drives the
-// plug-in's timer, or as a host's export does.
+// plug-in's timer, or as a host's export does (a command-line renderer's, or a DAW's on a thread of its own).
 #pragma once
 
 #include "factory-bank/program_measures.h"
@@ -39,7 +39,8 @@ struct PlayedPart
     std::string programName; // the program's name once played
 };
 
-/// The part through a fresh copy of the module (settings.exportLike: as an export). [control]
+/// The part through a fresh copy of the module (settings.exportLike: as an export; settings.daw: as a DAW's).
+/// [control]
 PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings);
 /// The same through a fresh copy of another bundle's module, with that bundle's factory library. [control]
 PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings,

@@ -1,5 +1,6 @@
 #include "plugin/export_host.h"
 
+#include "support/lock_wait_counter.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -113,12 +114,21 @@ Part operator+(Part a, const Part& b)
     return a;
 }
 
-ExportHost::ExportHost() : rig_(std::string(velto::build::kSourceDir) + "/resources/factory")
+ExportHost::ExportHost(HostSetup setup)
+    : setup_(setup), rig_(std::string(velto::build::kSourceDir) + "/resources/factory")
 {
-    plugin_ = rig_.make(&exportingHost);
+    const auto make = [this]
+    {
+        maker_ = std::this_thread::get_id();
+        plugin_ = rig_.make(&exportingHost);
+    };
+    if (setup_.madeOnAnEndedThread)
+        std::thread(make).join();
+    else
+        make();
     plugin_->setPaceClock(&scheduleClock);
     dispatch(*plugin_, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-    dispatch(*plugin_, vst2::effSetBlockSize, 0, kBlock);
+    dispatch(*plugin_, vst2::effSetBlockSize, 0, setup_.block);
     dispatch(*plugin_, vst2::effMainsChanged, 0, 1);
 }
 
@@ -144,28 +154,46 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
     std::vector<float> out(static_cast<std::size_t>(total) * 2, 0.0f);
     rulesAtChanges_.clear();
 
+    // The pauses a busy host makes between its calls: none half the time, else up to 0.3 ms, long enough for
+    // the timer's thread to come in and shorter than its work.
+    std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<int> pause(-300, 300);
+    const auto between = [&]
+    {
+        const int micros = busy ? pause(random) : 0;
+        if (micros > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    };
+    const int32_t block = setup_.block;
+    std::atomic<bool> go{false};
     const auto body = [&]
     {
-        std::vector<float> left(kBlock), right(kBlock);
+        audioThreadHadMakersId_ = std::this_thread::get_id() == maker_;
+        while (!go.load())
+            std::this_thread::yield();
+        const test::LockWaitCounter waits;
+        std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
         float* outputs[2] = {left.data(), right.data()};
         vst2::Descriptor* d = plugin_->getDescriptor();
         double clock = 0.0; // seconds of the host's schedule
         const auto blockAt = [&](double at)
         {
             gScheduleNanoseconds.store(std::llround(at * 1e9));
-            d->processReplacing(d, nullptr, outputs, kBlock);
+            d->processReplacing(d, nullptr, outputs, block);
+            between();
         };
-        for (double done = 0.0; done < pace.realTimeBefore; done += kBlock / kRate)
+        const double blockSeconds = block / kRate;
+        for (double done = 0.0; done < pace.realTimeBefore; done += blockSeconds)
         {
             blockAt(clock);
-            clock += kBlock / kRate;
+            clock += blockSeconds;
         }
         std::size_t next = 0;
-        for (int64_t start = 0; start < total; start += kBlock)
+        for (int64_t start = 0; start < total; start += block)
         {
             std::vector<vst2::MidiEvent> midi;
             bool change = false;
-            for (; next < events.size() && events[next].frame < start + kBlock; ++next)
+            for (; next < events.size() && events[next].frame < start + block; ++next)
             {
                 vst2::MidiEvent event{};
                 event.type = vst2::kMidiEventType;
@@ -183,33 +211,41 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
                 for (std::size_t i = 0; i < midi.size(); ++i)
                     list[2 + i] = reinterpret_cast<vst2::Event*>(&midi[i]);
                 d->dispatcher(d, vst2::effProcessEvents, 0, 0, list.data(), 0.0f);
+                between();
             }
             blockAt(clock);
-            clock += kBlock / kRate / pace.pace;
+            clock += blockSeconds / pace.pace;
             if (change)
                 rulesAtChanges_.push_back(plugin_->timerWaitRule());
-            for (int64_t i = 0; i < kBlock && start + i < total; ++i)
+            for (int64_t i = 0; i < block && start + i < total; ++i)
             {
                 out[static_cast<std::size_t>(2 * (start + i))] = left[static_cast<std::size_t>(i)];
                 out[static_cast<std::size_t>(2 * (start + i) + 1)] = right[static_cast<std::size_t>(i)];
             }
         }
+        lockWaits_ = waits.count();
     };
+    // The audio thread is made before the busy host's, so that it is the one to take the id of a thread that
+    // ended, where the system hands it out again.
+    std::optional<std::thread> audio;
+    if (pace.ownThread)
+        audio.emplace(body);
     std::optional<BusyHost> host;
     if (busy)
         host.emplace(*plugin_);
-    if (pace.ownThread)
-        std::thread(body).join();
+    go.store(true);
+    if (audio)
+        audio->join();
     else
         body();
     return out;
 }
 
-Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy)
+Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy, HostSetup setup)
 {
     if (!kRendersApart)
     {
-        ExportHost host;
+        ExportHost host(setup);
         Rendered rendered;
         rendered.stereo = host.render(part, seconds, pace, busy);
         rendered.rulesAtChanges = host.rulesAtChanges();
@@ -222,7 +258,7 @@ Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, b
     {
         int status = 1;
         {
-            ExportHost host;
+            ExportHost host(setup);
             const std::vector<float> out = host.render(part, seconds, pace, busy);
             const std::vector<TimerWait>& rules = host.rulesAtChanges();
             const auto count = static_cast<uint32_t>(rules.size());

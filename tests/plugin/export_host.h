@@ -1,13 +1,16 @@
 // ExportHost — a host of the tests that leaves the timer to the plug-in and renders a part as a host's export
 // does, at a pace the test sets: the plug-in's pace clock reads the host's schedule (a block every so much
 // of the clock), not the machine's speed. A busy host can be added: a thread that takes the plug-in's
-// control lock and its store in bursts, as host requests do, so the timer's thread comes late.
+// control lock and its store in bursts, as host requests do, so the timer's thread comes late, and pauses of
+// random length between the host's own calls, as a host that does other work between its blocks makes, so
+// that the timer's thread finds the audio thread between two calls.
 #pragma once
 
 #include "plugin/plugin_rig.h"
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velto::test
@@ -38,29 +41,47 @@ struct ExportPace
     bool ownThread;        // processes on a thread of its own, not on the one that created the plug-in
 };
 
+/// How the host is made.
+struct HostSetup
+{
+    int32_t block = 512;              // frames a block
+    bool madeOnAnEndedThread = false; // the plug-in is made on a thread that ends before the render
+};
+
 class ExportHost
 {
 public:
     /// A fresh plug-in on the bundle's factory library, its pace clock set to the host's schedule.
-    ExportHost();
+    explicit ExportHost(HostSetup setup = {});
     ~ExportHost();
 
     CVelto& plugin() { return *plugin_; }
+    int32_t block() const { return setup_.block; }
 
-    /// Renders seconds of part (stereo, interleaved) in blocks of 512 frames at 44.1 kHz as pace says,
-    /// with a busy host beside it when busy is set. The timer waits of each block are kept in rules.
+    /// Renders seconds of part (stereo, interleaved) in blocks at 44.1 kHz as pace says, with a busy host
+    /// beside it when busy is set. The timer waits of each block are kept in rules. A host made on a thread
+    /// that ended renders on a thread of its own made before any other, so that it has that thread's id
+    /// where the system hands it out again (audioThreadHadMakersId).
     std::vector<float> render(const Part& part, double seconds, const ExportPace& pace, bool busy);
 
     /// How long the audio thread might wait for the timer at the blocks of the part where they changed.
     const std::vector<TimerWait>& rulesAtChanges() const { return rulesAtChanges_; }
+    /// The locks the host's audio thread had to wait for during the last render (0 where the build counts
+    /// none: see LockWaitCounter::available).
+    std::size_t lockWaits() const { return lockWaits_; }
+    /// The last render's audio thread had the id of the thread that made the plug-in.
+    bool audioThreadHadMakersId() const { return audioThreadHadMakersId_; }
 
     static constexpr double kRate = 44100.0;
-    static constexpr int32_t kBlock = 512;
 
 private:
+    HostSetup setup_;
     PluginRig rig_;
+    std::thread::id maker_;
     std::unique_ptr<CVelto> plugin_;
     std::vector<TimerWait> rulesAtChanges_;
+    std::size_t lockWaits_ = 0;
+    bool audioThreadHadMakersId_ = false;
 };
 
 struct Rendered
@@ -87,7 +108,8 @@ inline constexpr bool kRendersApart = true;
 /// copy starts from the same process-wide state (the logistic map whose next values the plug-in's LFOs take
 /// as they are built), as a host's own process does, while this process builds none. Empty when the copy
 /// failed. Without kRendersApart the export runs in this process, each from the state the last one left.
-Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy);
+Rendered renderApart(const Part& part, double seconds, const ExportPace& pace, bool busy,
+                     HostSetup setup = {});
 
 /// The first sample of either channel above -80 dBFS at or after from seconds that follows a frame of
 /// silence; -1 for none.

@@ -1,8 +1,10 @@
 // Exports at the paces hosts render them (fast, slower than real time, right after playing in real time, on
 // the thread that created the plug-in or on one of their own), each pace set by the test's host rather than
 // by the speed of the machine: where no deadline can be missed the audio thread waits for the timer's work,
-// so an export renders the same samples whatever the timer's thread does meanwhile, and every change plays as
-// after a pick; a host that may play in real time waits a share of its block at most.
+// so an export renders the same samples whatever the timer's thread does meanwhile (and whenever the host
+// pauses between its calls), and every change plays as after a pick; a host that may play in real time waits
+// a share of its block at most, and takes no lock by waiting, whichever thread made the plug-in; a timer kept
+// away costs an export one bound, not one a block.
 #include "plugin/export_host.h"
 
 #include "support/case_names.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -28,7 +31,10 @@ using test::ExportPace;
 using test::Part;
 
 constexpr double kRate = ExportHost::kRate;
-constexpr long kBlock = ExportHost::kBlock;
+// Blocks of a device's size, and small ones, where a host's calls come often and the timer's thread finds
+// the audio thread between two of them most often.
+constexpr int32_t kBlock = 512;
+constexpr int32_t kSmallBlock = 64;
 constexpr long kFrame = 44;
 constexpr double kFadeSeconds = 0.0625;
 const std::vector<int> kChord = {48, 55, 60, 64};
@@ -143,7 +149,7 @@ const std::vector<float>& picked(const Check& c)
 
 /// The notes of a check sound as after a pick: they start within a block of their time (after the fade-out of
 /// notes still sounding) and play at the picked level, window by window.
-void expectAsPicked(const std::vector<float>& played, const Check& c, double shift)
+void expectAsPicked(const std::vector<float>& played, const Check& c, double shift, long block)
 {
     SCOPED_TRACE(std::string("the notes of ") + c.program.name);
     const std::vector<float>& reference = picked(c);
@@ -156,7 +162,7 @@ void expectAsPicked(const std::vector<float>& played, const Check& c, double shi
     const long late = (onset - std::lround(at * kRate)) - (pickedOnset - std::lround(pickedAt * kRate));
     // Events reach the engine at the boundaries of its frames: either onset may be up to a frame early.
     EXPECT_GE(late, -2 * kFrame);
-    EXPECT_LE(late, (c.overSound ? std::lround(kFadeSeconds * kRate) : 0) + kBlock + 2 * kFrame)
+    EXPECT_LE(late, (c.overSound ? std::lround(kFadeSeconds * kRate) : 0) + block + 2 * kFrame)
         << "samples late against the picked notes";
     const double from = static_cast<double>(onset) / kRate;
     const double pickedFrom = static_cast<double>(pickedOnset) / kRate;
@@ -182,9 +188,9 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
 {
-    // Fast: fifty times real time; slow: 0.6 times. A host on a thread of its own is known by its pace
-    // only after some audio: its part starts a second in (a pre-roll). A host that says it renders offline
-    // is waited for at any pace.
+    // Fast: fifty times real time; slow: 0.6 times. A host that says nothing of its process level is known
+    // by its pace only after some audio, on whichever thread it processes: its part starts a second in (a
+    // pre-roll). A host that says it renders offline is waited for at any pace, from its first block.
     const ExportPace paces[] = {
         {"fast", vst2::kProcessLevelUnknown, 0.0, 50.0, false},
         {"slow", vst2::kProcessLevelUnknown, 0.0, 0.6, false},
@@ -192,6 +198,7 @@ TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
         {"slow_on_its_own_thread", vst2::kProcessLevelUnknown, 0.0, 0.6, true},
         {"right_after_real_time_play", vst2::kProcessLevelUnknown, 1.0, 50.0, true},
         {"says_offline_at_real_time_pace", vst2::kProcessLevelOffline, 0.0, 1.0, true},
+        {"says_offline_on_the_creating_thread", vst2::kProcessLevelOffline, 0.0, 50.0, false},
     };
 #ifdef VELTO_PLAYS_AT_SPEED
     const std::vector<Script> all = scripts();
@@ -203,14 +210,15 @@ TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
         for (const Script& script : all)
         {
             SCOPED_TRACE(std::string(pace.name) + ", " + script.name);
-            const bool preRoll = pace.ownThread && pace.processLevel != vst2::kProcessLevelOffline;
+            const bool preRoll = pace.processLevel != vst2::kProcessLevelOffline;
             const double shift = preRoll ? 1.0 : 0.0;
             const Part part = later(script.part, shift);
             const double seconds = script.seconds + shift;
-            // The same export in two copies of the process, one with a busy host beside it; each starts from
-            // the same process-wide state, as the picked notes do.
-            const test::Rendered quiet = test::renderApart(part, seconds, pace, false);
-            const test::Rendered busy = test::renderApart(part, seconds, pace, true);
+            // The same export in two copies of the process, one with a busy host beside it that pauses
+            // between its calls; each starts from the same process-wide state, as the picked notes do.
+            const test::Rendered quiet =
+                test::renderApart(part, seconds, pace, false, {.block = kSmallBlock});
+            const test::Rendered busy = test::renderApart(part, seconds, pace, true, {.block = kSmallBlock});
             ASSERT_FALSE(quiet.stereo.empty());
             for (TimerWait rule : quiet.rulesAtChanges)
                 EXPECT_EQ(rule, TimerWait::Full) << "at a change";
@@ -220,7 +228,7 @@ TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
                     << "the first frame that differs with a busy host";
             }
             for (const Check& c : script.checks)
-                expectAsPicked(quiet.stereo, c, shift);
+                expectAsPicked(quiet.stereo, c, shift, kSmallBlock);
         }
 }
 
@@ -230,25 +238,36 @@ TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
     {
         const char* name;
         ExportPace pace;
+        bool madeOnAnEndedThread;
         TimerWait first;  // at a change at the part's start
         TimerWait second; // at a change 1.5 s later
     };
     const Case cases[] = {
         {"real_time_on_a_device_thread",
          {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true},
+         false,
+         TimerWait::Share,
+         TimerWait::Share},
+        // Made on a thread that ended: the device thread may have come with that thread's id.
+        {"made_on_a_thread_that_ended",
+         {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true},
+         true,
          TimerWait::Share,
          TimerWait::Share},
         {"says_real_time",
          {"", vst2::kProcessLevelRealtime, 0.0, 50.0, false},
+         false,
          TimerWait::Share,
          TimerWait::Share},
         {"just_resumed_on_a_device_thread",
          {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true},
+         false,
          TimerWait::Share,
          TimerWait::Share},
         // An export that starts right after real-time play is taken for real time until its lead tells.
         {"export_right_after_real_time_play",
          {"", vst2::kProcessLevelUnknown, 1.0, 50.0, true},
+         false,
          TimerWait::Share,
          TimerWait::Full},
     };
@@ -257,7 +276,7 @@ TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
         const Part part = programAt(0.0, kBrightPolyKeys) + test::keysAt(0.0, 1.0, kChord, kRate) +
                           programAt(1.5, kBrass) + test::keysAt(1.5, 2.5, kChord, kRate);
-        ExportHost host;
+        ExportHost host({.madeOnAnEndedThread = c.madeOnAnEndedThread});
         const std::vector<float> played = host.render(part, 3.0, c.pace, true);
         ASSERT_EQ(host.rulesAtChanges().size(), 2u);
         EXPECT_EQ(host.rulesAtChanges()[0], c.first);
@@ -266,7 +285,7 @@ TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
         // the timer has done the work, the second at once where the host is waited for.
         EXPECT_GE(test::onsetAfter(played, 0.0), 0);
         if (c.second == TimerWait::Full)
-            expectAsPicked(played, {kBrass, 1.5, 1.5, kChord, 1.0, false}, 0.0);
+            expectAsPicked(played, {kBrass, 1.5, 1.5, kChord, 1.0, false}, 0.0, kBlock);
         // The timer's thread may still be loading the last change when the part ends.
         const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
         std::string name;
@@ -279,6 +298,86 @@ TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
                  (std::this_thread::sleep_for(std::chrono::milliseconds(1)), true));
         EXPECT_EQ(name, kBrass.name);
     }
+}
+
+/// A program change in every block of a part of seconds, between two programs, with a chord now and then.
+Part aChangeInEveryBlock(double seconds)
+{
+    Part part;
+    int i = 0;
+    for (double at = 0.0; at < seconds; at += static_cast<double>(kBlock) / kRate, ++i)
+    {
+        part = part + programAt(at, i % 2 ? kBrass : kBrightPolyKeys);
+        if (i % 8 == 0)
+            part = part + test::keysAt(at, at + 0.1, kChord, kRate);
+    }
+    return part;
+}
+
+// With the timer kept away for the whole part and a change in every block, each block of a host that may
+// play in real time waits its share at most, as the plug-in measures its own wait, and its audio thread
+// takes no lock by waiting, whatever thread made the plug-in. A block of 512 frames at 44.1 kHz may wait
+// 2.9 ms; the test allows one late wake-up of a loaded machine beside it. A full wait would take the
+// outage's bound (10 s).
+TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
+{
+    struct Case
+    {
+        const char* name;
+        ExportPace pace;
+        bool madeOnAnEndedThread;
+    };
+    const Case cases[] = {
+        {"real_time_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true}, false},
+        {"made_on_a_thread_that_ended", {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true}, true},
+        {"says_real_time", {"", vst2::kProcessLevelRealtime, 0.0, 50.0, false}, false},
+        {"just_resumed_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true}, false},
+    };
+    constexpr double kShare = kRealtimeWaitShare * kBlock / kRate;
+    constexpr double kLateWake = 0.02;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        ExportHost host({.madeOnAnEndedThread = c.madeOnAnEndedThread});
+        {
+            // A host request that does not return: the timer's thread cannot tick meanwhile.
+            const std::lock_guard<platform::ControlLock> away(host.plugin().controlLock());
+            host.render(aChangeInEveryBlock(1.0), 1.0, c.pace, false);
+        }
+        if (c.madeOnAnEndedThread)
+        {
+            EXPECT_TRUE(host.audioThreadHadMakersId()) << "the case this row is about";
+        }
+        ASSERT_FALSE(host.rulesAtChanges().empty());
+        for (TimerWait rule : host.rulesAtChanges())
+            EXPECT_EQ(rule, TimerWait::Share) << "at a change";
+        EXPECT_GT(host.plugin().timerWaits(), 0u);
+        EXPECT_LE(host.plugin().longestBlockWait(), kShare + kLateWake) << "seconds waited in one block";
+        EXPECT_EQ(host.lockWaits(), 0u) << "locks waited for on the audio thread";
+    }
+}
+
+// A control call that does not return keeps the timer away: an offline export with a change in every block
+// waits the outage's bound once, then plays on (the notes after a change play on the program in use once
+// they have waited a second of audio); once the timer is back, a change is waited for again.
+TEST(ExportPace, ATimerKeptAwayCostsAnExportOneBoundNotOneABlock)
+{
+    const ExportPace offline{"offline", vst2::kProcessLevelOffline, 0.0, 50.0, false};
+    ExportHost host;
+    host.plugin().setTimerOutageBound(0.2);
+    {
+        const std::lock_guard<platform::ControlLock> away(host.plugin().controlLock());
+        host.render(aChangeInEveryBlock(0.5), 0.5, offline, false);
+        EXPECT_EQ(host.plugin().timerWaits(), 1u) << "waits begun while the timer stayed away";
+    }
+    const uint32_t waitsBefore = host.plugin().timerWaits();
+    const std::vector<float> played =
+        host.render(programAt(0.1, kBrass) + test::keysAt(0.1, 0.6, kChord, kRate), 1.0, offline, false);
+    EXPECT_GT(host.plugin().timerWaits(), waitsBefore) << "the change after the outage is waited for";
+    EXPECT_GE(test::onsetAfter(played, 0.1), 0) << "the chord after the outage";
+    char name[vst2::kMaxProgramNameChars + 1] = {};
+    test::dispatch(host.plugin(), vst2::effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, kBrass.name);
 }
 
 } // namespace

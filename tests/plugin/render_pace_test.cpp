@@ -110,27 +110,24 @@ TEST(TimerWait, OnlyAHostThatMayPlayInRealTimeWaitsAShareOfItsBlock)
         bool driven;
         int32_t level;
         V pace;
-        bool creatorThread;
         W wait;
     };
+    // Which thread processes tells nothing: a thread's id comes back once that thread has ended.
     const Case cases[] = {
-        {"driven", true, vst2::kProcessLevelOffline, V::Ahead, true, W::None},
-        {"says_offline", false, vst2::kProcessLevelOffline, V::RealTime, false, W::Full},
-        {"says_real_time", false, vst2::kProcessLevelRealtime, V::Ahead, true, W::Share},
-        {"says_nothing_keeps_time", false, vst2::kProcessLevelUnknown, V::RealTime, false, W::Share},
-        {"says_nothing_keeps_time_on_the_creating_thread", false, vst2::kProcessLevelUnknown, V::RealTime,
-         true, W::Full},
-        {"says_nothing_ahead", false, vst2::kProcessLevelUnknown, V::Ahead, false, W::Full},
-        {"says_nothing_behind", false, vst2::kProcessLevelUnknown, V::Behind, false, W::Full},
-        {"prefetch_ahead", false, vst2::kProcessLevelPrefetch, V::Ahead, false, W::Full},
-        {"not_known_yet_on_a_device_thread", false, vst2::kProcessLevelUnknown, V::Unknown, false, W::Share},
-        {"not_known_yet_on_the_creating_thread", false, vst2::kProcessLevelUnknown, V::Unknown, true,
-         W::Full},
+        {"driven", true, vst2::kProcessLevelOffline, V::Ahead, W::None},
+        {"says_offline", false, vst2::kProcessLevelOffline, V::RealTime, W::Full},
+        {"says_offline_not_known_yet", false, vst2::kProcessLevelOffline, V::Unknown, W::Full},
+        {"says_real_time", false, vst2::kProcessLevelRealtime, V::Ahead, W::Share},
+        {"says_nothing_keeps_time", false, vst2::kProcessLevelUnknown, V::RealTime, W::Share},
+        {"says_nothing_ahead", false, vst2::kProcessLevelUnknown, V::Ahead, W::Full},
+        {"says_nothing_behind", false, vst2::kProcessLevelUnknown, V::Behind, W::Full},
+        {"prefetch_ahead", false, vst2::kProcessLevelPrefetch, V::Ahead, W::Full},
+        {"says_nothing_not_known_yet", false, vst2::kProcessLevelUnknown, V::Unknown, W::Share},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
-        EXPECT_EQ(timerWaitFor(c.driven, c.level, c.pace, c.creatorThread), c.wait);
+        EXPECT_EQ(timerWaitFor(c.driven, c.level, c.pace), c.wait);
     }
 }
 

@@ -122,8 +122,9 @@ TEST_F(PresetParameters, SaveAsNewStoresTheProgramUnderTheTypedName)
 
 // The sustain pedal is the player's, not the program's: a preset saved while it is down stores the program as
 // with the pedal up (reloaded, it would otherwise hold every note until a pedal came up), and the program
-// playing keeps holding. Both ways of saving: the "save as new" switch and the editor's new-preset request.
-TEST_F(PresetParameters, APresetSavedWhileThePedalIsDownStoresTheProgramAsWithThePedalUp)
+// playing keeps holding. Every way of saving a program: the "save as new" switch, the editor's new-preset
+// request, and the options menu's "set as default", whose program every new instance starts from.
+TEST_F(PresetParameters, AProgramSavedWhileThePedalIsDownIsStoredAsWithThePedalUp)
 {
     constexpr int32_t kHoldParameter = 173; // the program's sustain value, which the pedal sets
     const auto saveAsNew = [this]
@@ -132,12 +133,15 @@ TEST_F(PresetParameters, APresetSavedWhileThePedalIsDownStoresTheProgramAsWithTh
         plugin->setParameterAutomated(365, 0.0f);
     };
     const auto newPreset = [this] { plugin->presetRequests().NouveauPreset(1, 0); };
+    const auto setAsDefault = [this] { plugin->MiseAJourTableValeurDefaut(1); };
     const struct
     {
         const char* name;
         std::function<void()> save;
         const char* file;
-    } saves[] = {{"save as new", saveAsNew, "preset1001.prt"}, {"new preset", newPreset, "preset1002.prt"}};
+    } saves[] = {{"save as new", saveAsNew, "preset1001.prt"},
+                 {"new preset", newPreset, "preset1002.prt"},
+                 {"set as default", setAsDefault, "InitSettings"}};
 
     // Pressed as a player presses it: controller 64 through a processed block.
     test::sendMidi(*plugin, {{0xB0, 64, 127}});

@@ -35,7 +35,7 @@ const char* const kUsage =
     "  velto-host info PLUGIN.so\n"
     "  velto-host render PLUGIN.so --midi IN.mid --out OUT.wav [--rate 44100] [--block 512] [--tempo 120]\n"
     "                    [--tail 2] [--chunk FILE] [--format float|24]\n"
-    "                    [--program N] [--bank MSB:LSB] [--export [--pace X] [--realtime-before S]]\n"
+    "                    [--program N] [--bank MSB:LSB] [--export [--pace X] [--realtime-before S] [--daw]]\n"
     "  velto-host editor PLUGIN.so [--png FILE] [--events FILE] [--idle-ms N]\n";
 
 int usageError(const std::string& message)
@@ -115,6 +115,11 @@ int runRender(int argc, char** argv)
             settings.exportLike = true;
             continue;
         }
+        if (option == "--daw")
+        {
+            settings.daw = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usageError(option + " needs a value");
         const char* value = argv[++i];
@@ -189,8 +194,8 @@ int runRender(int argc, char** argv)
         return usageError("render needs --midi and --out");
     if (settings.bankMsb >= 0 && settings.program < 0)
         return usageError("--bank needs --program");
-    if (!settings.exportLike && (settings.exportPace > 0.0 || settings.realTimeBefore > 0.0))
-        return usageError("--pace and --realtime-before need --export");
+    if (!settings.exportLike && (settings.exportPace > 0.0 || settings.realTimeBefore > 0.0 || settings.daw))
+        return usageError("--pace, --realtime-before and --daw need --export");
 
     std::string error;
     MidiFile midi;

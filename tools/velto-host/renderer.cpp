@@ -105,8 +105,9 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         settings.bankLsb > 127 || !(settings.exportPace >= 0.0) || !(settings.realTimeBefore >= 0.0) ||
         settings.realTimeBefore > kMaxRenderSeconds)
         return fail(error, "bad render settings");
-    if (!settings.exportLike && (settings.exportPace > 0.0 || settings.realTimeBefore > 0.0))
-        return fail(error, "a pace and real-time play before belong to an export-like render");
+    if (!settings.exportLike && (settings.exportPace > 0.0 || settings.realTimeBefore > 0.0 || settings.daw))
+        return fail(error,
+                    "a pace, real-time play before and a DAW's thread belong to an export-like render");
     const int32_t numOutputs = effect->numOutputs;
     const int32_t numInputs = std::max(effect->numInputs, 0);
     if (numOutputs < 1)
@@ -169,9 +170,13 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         if (driven)
             plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted);
     };
-    // An export's host does not say what its thread is.
-    const int32_t processLevel = driven ? kProcessLevelRealtime : kProcessLevelUnknown;
-    const int32_t idleLevel = driven ? kProcessLevelUser : kProcessLevelUnknown;
+    // A host that drives the timer plays in real time. A command-line export says that it renders offline,
+    // from its events to its blocks, and that it plays in real time while it stands; a DAW's export says
+    // nothing of its thread.
+    const int32_t exportLevel = settings.daw ? kProcessLevelUnknown : kProcessLevelOffline;
+    const int32_t standingLevel = settings.daw ? kProcessLevelUnknown : kProcessLevelRealtime;
+    const int32_t processLevel = driven ? kProcessLevelRealtime : exportLevel;
+    const int32_t idleLevel = driven ? kProcessLevelUser : exportLevel;
     context.setProcessLevel(idleLevel);
     const double tickFrames = kTimerTickSeconds * rate;
     tick();
@@ -209,79 +214,89 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     using Clock = std::chrono::steady_clock;
     const auto clockAt = [](Clock::time_point from, double seconds)
     { return from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
-    if (settings.realTimeBefore > 0.0)
-    {
-        // The host stands and plays in real time: silent blocks, each when the device would ask for it.
-        const Clock::time_point standing = Clock::now();
-        const auto frames = static_cast<int64_t>(std::ceil(settings.realTimeBefore * rate));
-        for (int64_t done = 0; done < frames; done += settings.blockSize)
-        {
-            std::this_thread::sleep_until(clockAt(standing, static_cast<double>(done) / rate));
-            std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
-            context.setProcessLevel(processLevel);
-            plugin.processReplacing(inputs.data(), outputs.data(), settings.blockSize);
-            context.setProcessLevel(idleLevel);
-        }
-    }
-
     out.frames = totalFrames;
     out.interleaved.assign(static_cast<std::size_t>(totalFrames) * 2, 0.0f);
-    const Clock::time_point exportStart = Clock::now();
-    BlockEvents events;
-    std::size_t next = 0;
-    for (int64_t start = 0; start < totalFrames;)
+    const auto play = [&]
     {
-        const auto frames = static_cast<int32_t>(std::min<int64_t>(settings.blockSize, totalFrames - start));
-        const int64_t end = start + frames;
-        if (settings.exportPace > 0.0)
-            std::this_thread::sleep_until(
-                clockAt(exportStart, static_cast<double>(start) / (rate * settings.exportPace)));
-
-        const MusicalPosition position = tempoMap.positionAt(static_cast<double>(start));
-        TimeInfo info{};
-        info.samplePos = static_cast<double>(start);
-        info.sampleRate = rate;
-        info.ppqPos = position.ppq;
-        info.tempo = position.tempo;
-        info.barStartPos = position.barStartPpq;
-        info.timeSigNumerator = position.numerator;
-        info.timeSigDenominator = position.denominator;
-        info.flags = kTransportPlaying | kPpqPosValid | kTempoValid | kBarsValid | kTimeSigValid |
-                     (start == 0 ? kTransportChanged : 0);
-        context.setTimeInfo(info);
-
-        events.clear();
-        for (; next < timeline.size() && timeline[next].frame < end; ++next)
-            events.add(static_cast<int32_t>(std::max<int64_t>(timeline[next].frame - start, 0)),
-                       timeline[next].message);
-        if (!events.empty())
+        if (settings.realTimeBefore > 0.0)
         {
-            plugin.dispatch(effProcessEvents, 0, 0, events.list());
+            // The host stands and plays in real time: silent blocks, each when the device would ask for it.
+            context.setProcessLevel(standingLevel);
+            const Clock::time_point standing = Clock::now();
+            const auto frames = static_cast<int64_t>(std::ceil(settings.realTimeBefore * rate));
+            for (int64_t done = 0; done < frames; done += settings.blockSize)
+            {
+                std::this_thread::sleep_until(clockAt(standing, static_cast<double>(done) / rate));
+                std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
+                plugin.processReplacing(inputs.data(), outputs.data(), settings.blockSize);
+            }
+            context.setProcessLevel(idleLevel);
+        }
+
+        const Clock::time_point exportStart = Clock::now();
+        BlockEvents events;
+        std::size_t next = 0;
+        for (int64_t start = 0; start < totalFrames;)
+        {
+            const auto frames =
+                static_cast<int32_t>(std::min<int64_t>(settings.blockSize, totalFrames - start));
+            const int64_t end = start + frames;
+            if (settings.exportPace > 0.0)
+                std::this_thread::sleep_until(
+                    clockAt(exportStart, static_cast<double>(start) / (rate * settings.exportPace)));
+
+            const MusicalPosition position = tempoMap.positionAt(static_cast<double>(start));
+            TimeInfo info{};
+            info.samplePos = static_cast<double>(start);
+            info.sampleRate = rate;
+            info.ppqPos = position.ppq;
+            info.tempo = position.tempo;
+            info.barStartPos = position.barStartPpq;
+            info.timeSigNumerator = position.numerator;
+            info.timeSigDenominator = position.denominator;
+            info.flags = kTransportPlaying | kPpqPosValid | kTempoValid | kBarsValid | kTimeSigValid |
+                         (start == 0 ? kTransportChanged : 0);
+            context.setTimeInfo(info);
+
+            events.clear();
+            for (; next < timeline.size() && timeline[next].frame < end; ++next)
+                events.add(static_cast<int32_t>(std::max<int64_t>(timeline[next].frame - start, 0)),
+                           timeline[next].message);
+            if (!events.empty())
+            {
+                plugin.dispatch(effProcessEvents, 0, 0, events.list());
+                tickIfWanted();
+            }
+
+            std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
+            context.setProcessLevel(processLevel);
+            plugin.processReplacing(inputs.data(), outputs.data(), frames);
+            context.setProcessLevel(idleLevel);
             tickIfWanted();
+
+            const float* left = outputs[0];
+            const float* right = numOutputs > 1 ? outputs[1] : outputs[0];
+            float* dest = out.interleaved.data() + static_cast<std::size_t>(start) * 2;
+            for (int32_t i = 0; i < frames; ++i)
+            {
+                dest[2 * i] = left[i];
+                dest[2 * i + 1] = right[i];
+            }
+
+            // One tick for every timer interval that this block completed.
+            const auto ticksBefore =
+                static_cast<int64_t>(std::floor(static_cast<double>(start) / tickFrames));
+            const auto ticksAfter = static_cast<int64_t>(std::floor(static_cast<double>(end) / tickFrames));
+            for (int64_t t = ticksBefore; t < ticksAfter; ++t)
+                tick();
+            start = end;
         }
-
-        std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
-        context.setProcessLevel(processLevel);
-        plugin.processReplacing(inputs.data(), outputs.data(), frames);
-        context.setProcessLevel(idleLevel);
-        tickIfWanted();
-
-        const float* left = outputs[0];
-        const float* right = numOutputs > 1 ? outputs[1] : outputs[0];
-        float* dest = out.interleaved.data() + static_cast<std::size_t>(start) * 2;
-        for (int32_t i = 0; i < frames; ++i)
-        {
-            dest[2 * i] = left[i];
-            dest[2 * i + 1] = right[i];
-        }
-
-        // One tick for every timer interval that this block completed.
-        const auto ticksBefore = static_cast<int64_t>(std::floor(static_cast<double>(start) / tickFrames));
-        const auto ticksAfter = static_cast<int64_t>(std::floor(static_cast<double>(end) / tickFrames));
-        for (int64_t t = ticksBefore; t < ticksAfter; ++t)
-            tick();
-        start = end;
-    }
+    };
+    // A DAW processes on its engine's own thread, not on the one that created the plug-in.
+    if (settings.daw)
+        std::thread(play).join();
+    else
+        play();
 
     plugin.dispatch(effStopProcess);
     plugin.dispatch(effMainsChanged, 0, 0);

@@ -5,7 +5,8 @@
 // timer is driven every 0.2 s of rendered audio, and at once when the plug-in asks for a tick, so the result
 // never depends on the wall clock. Or the render runs as a host's export does: the timer is left to the
 // plug-in's own thread, blocks follow each other as fast as they are rendered (or at a pace of their own,
-// after a stretch of real-time play if asked), and the host does not say that it renders offline.
+// after a stretch of real-time play if asked), and the host says that it renders offline, as a command-line
+// renderer may; or, as a DAW's export, it processes on an audio thread of its own and says nothing of it.
 #pragma once
 
 #include "velto-host/host_context.h"
@@ -36,9 +37,13 @@ struct RenderSettings
     int32_t bankMsb = -1;
     int32_t bankLsb = -1;
     // As an export: the host leaves the timer to the plug-in (its context answers no to 'Driv' from before
-    // the load), never ticks it, answers 0 ("not supported") when asked for its process level, and sends a
-    // chosen program with the file's first events, at frame 0, rather than before the render.
+    // the load), never ticks it, answers 4 (offline) when asked for its process level (2, real time, while it
+    // plays before the export), and sends a chosen program with the file's first events, at frame 0, rather
+    // than before the render.
     bool exportLike = false;
+    // An export as a DAW runs it: events and blocks on an audio thread of its own, the process level always
+    // answered 0 ("not supported"), so that the plug-in knows an export only by its pace.
+    bool daw = false;
     // An export's pace, in seconds of audio per second of the clock: each block waits until the clock reaches
     // its place at that pace (0: as fast as the blocks are rendered).
     double exportPace = 0.0;
