@@ -348,6 +348,8 @@ public:
     /// How long a waited-for host waits at most for the timer while it stays away (kFullWaitSeconds): a test
     /// sets a shorter one. [control] before processing starts
     void setTimerOutageBound(double seconds) { outageBound_ = seconds; }
+    /// Timer ticks ended so far. [any]
+    uint32_t timerTicks() const { return ticksEnded_.load(std::memory_order_acquire); }
     /// The longest the audio thread has waited for the timer's work within one block, in seconds. [any]
     double longestBlockWait() const { return longestBlockWait_.load(std::memory_order_relaxed); }
     int32_t timerCount() const { return CompteurTimer; }

@@ -301,11 +301,13 @@ TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
 }
 
 /// A program change in every block of a part of seconds, between two programs, with a chord now and then.
+/// Each falls in the middle of its block: the sub-blocks before it owe nothing new while the changes before
+/// it may still be owed.
 Part aChangeInEveryBlock(double seconds)
 {
     Part part;
     int i = 0;
-    for (double at = 0.0; at < seconds; at += static_cast<double>(kBlock) / kRate, ++i)
+    for (double at = 300.0 / kRate; at < seconds; at += static_cast<double>(kBlock) / kRate, ++i)
     {
         part = part + programAt(at, i % 2 ? kBrass : kBrightPolyKeys);
         if (i % 8 == 0)
@@ -370,6 +372,11 @@ TEST(ExportPace, ATimerKeptAwayCostsAnExportOneBoundNotOneABlock)
         host.render(aChangeInEveryBlock(0.5), 0.5, offline, false);
         EXPECT_EQ(host.plugin().timerWaits(), 1u) << "waits begun while the timer stayed away";
     }
+    // The timer is back once a tick of it has ended: the tick that the outage held up.
+    const uint32_t ticks = host.plugin().timerTicks();
+    const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (host.plugin().timerTicks() == ticks && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const uint32_t waitsBefore = host.plugin().timerWaits();
     const std::vector<float> played =
         host.render(programAt(0.1, kBrass) + test::keysAt(0.1, 0.6, kChord, kRate), 1.0, offline, false);
