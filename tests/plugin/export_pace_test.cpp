@@ -336,7 +336,10 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
         {"just_resumed_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true}, false},
     };
     constexpr double kShare = kRealtimeWaitShare * kBlock / kRate;
-    constexpr double kLateWake = 0.02;
+    // A loaded machine can keep a thread whose share is over from running for tens of milliseconds
+    // (33 ms were seen under the thread checker beside 16 busy processes); a full wait would take
+    // the outage's bound.
+    constexpr double kLateWake = 0.25;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
