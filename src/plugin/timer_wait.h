@@ -20,7 +20,7 @@ enum class TimerWait
 {
     None,  // the host drives the timer itself, between its calls
     Share, // at most kRealtimeWaitShare of the block's audio
-    Full,  // until the work is done (within kFullWaitSeconds, against a timer that never comes)
+    Full,  // until the work is done (within kTimerOutageBound, against a timer that never comes)
 };
 
 // The share of a block's audio that the audio thread of a host that may play in real time waits at most.
@@ -28,7 +28,7 @@ inline constexpr double kRealtimeWaitShare = 0.25;
 // How long the audio thread waits at most, in all, for work the timer owes while no tick of the timer ends:
 // only a timer kept from ticking (a control call that never ends) takes that long, once for the whole
 // outage however many changes fall due meanwhile.
-inline constexpr double kFullWaitSeconds = 10.0;
+inline constexpr double kTimerOutageBound = 10.0;
 
 /// The wait of one block. processLevel is the host's answer to the process-level question; pace what the
 /// plug-in's clock tells of a host that says neither that it renders offline nor that it plays in real time.

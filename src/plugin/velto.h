@@ -345,9 +345,9 @@ public:
     /// speed of the machine. [control] before processing starts
     using PaceClock = RenderPace::Clock::time_point (*)() noexcept;
     void setPaceClock(PaceClock clock) { paceClock_ = clock; }
-    /// How long a waited-for host waits at most for the timer while it stays away (kFullWaitSeconds): a test
+    /// How long a waited-for host waits at most for the timer while it stays away (kTimerOutageBound): a test
     /// sets a shorter one. [control] before processing starts
-    void setTimerOutageBound(double seconds) { outageBound_ = seconds; }
+    void setTimerOutageBound(double seconds) { timerOutageBound_ = seconds; }
     /// Timer ticks ended so far. [any]
     uint32_t timerTicks() const { return ticksEnded_.load(std::memory_order_acquire); }
     /// The longest the audio thread has waited for the timer's work within one block, in seconds. [any]
@@ -436,10 +436,11 @@ private:
     /// How long the audio thread may wait for the timer in the block about to start (waitRule_): asks the
     /// host for its process level once a block. [audio]
     void updateWaitRule() noexcept;
-    /// The audio thread's hold of the store and the engine for one processing call: where the host is waited
-    /// for, both are taken by waiting (the store first, as every thread takes them); otherwise the store is
-    /// left to tries and the engine taken without waiting (session empty when that failed). [audio]
-    void holdForProcessing(std::unique_lock<std::recursive_mutex>& store,
+    /// The audio thread's hold of the store and the engine for one processing call, and its reading of the
+    /// timer's answer to the MIDI program changes between the two: where the host is waited for, both are
+    /// taken by waiting (the store first, as every thread takes them) and the timer is told so; otherwise the
+    /// store is left to tries and the engine taken without waiting (session empty when that failed). [audio]
+    void holdAndReadAnswer(std::unique_lock<std::recursive_mutex>& store,
                            std::optional<CAlgoVarn::AudioSession>& session) noexcept;
     /// A MIDI program change that falls due at now goes to the timer (in a host that drives the timer, its
     /// processEvents hands it over at once). [audio]
@@ -617,7 +618,7 @@ private:
     double waitBudget_ = 0.0;                       // [audio] seconds a Share wait may still take this block
     double waitSpent_ = 0.0;                        // [audio] seconds waited since a timer tick last ended
     double waitedThisBlock_ = 0.0;                  // [audio]
-    double outageBound_ = kFullWaitSeconds;
+    double timerOutageBound_ = kTimerOutageBound;
     std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
     std::atomic<uint32_t> ticksEnded_{0};
     uint32_t ticksSeen_ = 0;              // [audio] ticksEnded_ when the audio thread last looked

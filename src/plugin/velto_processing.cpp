@@ -105,7 +105,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     // can hold it: the block is then silent, and its MIDI and editor events wait for the next one.
     std::unique_lock<std::recursive_mutex> store(storeLock_, std::defer_lock);
     std::optional<CAlgoVarn::AudioSession> session;
-    holdForProcessing(store, session);
+    holdAndReadAnswer(store, session);
     if (!*session)
     {
         writeSilence(outputs, n);
@@ -197,7 +197,7 @@ int32_t CVelto::processEvents(vst2::EventList* events)
     waitRuleFresh_ = true;
     std::unique_lock<std::recursive_mutex> store(storeLock_, std::defer_lock);
     std::optional<CAlgoVarn::AudioSession> session;
-    holdForProcessing(store, session);
+    holdAndReadAnswer(store, session);
     storeParkedPerformance();
     // The host allocates the list to fit its events, beyond the two slots the record declares.
     vst2::Event* const* list = events->events;
@@ -277,7 +277,7 @@ void CVelto::updateWaitRule() noexcept
         !TimerIdle ? TimerWait::None : timerWaitFor(timerDriven(), getCurrentProcessLevel(), pace_.verdict());
 }
 
-void CVelto::holdForProcessing(std::unique_lock<std::recursive_mutex>& store,
+void CVelto::holdAndReadAnswer(std::unique_lock<std::recursive_mutex>& store,
                                std::optional<CAlgoVarn::AudioSession>& session) noexcept
 {
     // A host that is waited for takes the store for the whole call, so that no MIDI value, tempo replay or
@@ -330,7 +330,7 @@ double CVelto::waitAllowance() const noexcept
     case TimerWait::Share:
         return waitBudget_;
     case TimerWait::Full:
-        return outageBound_ - waitSpent_;
+        return timerOutageBound_ - waitSpent_;
     }
     return 0.0;
 }
@@ -373,7 +373,7 @@ void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
     waitedThisBlock_ += waited;
     waitSpent_ += waited;
     noteTimerTicks();
-    holdForProcessing(store, session);
+    holdAndReadAnswer(store, session);
     audioWaits_.store(false, std::memory_order_release);
     engineHeld_ = static_cast<bool>(*session);
 }

@@ -117,11 +117,7 @@ Part operator+(Part a, const Part& b)
 ExportHost::ExportHost(HostSetup setup)
     : setup_(setup), rig_(std::string(velto::build::kSourceDir) + "/resources/factory")
 {
-    const auto make = [this]
-    {
-        maker_ = std::this_thread::get_id();
-        plugin_ = rig_.make(&exportingHost);
-    };
+    const auto make = [this] { plugin_ = rig_.make(&exportingHost); };
     if (setup_.madeOnAnEndedThread)
         std::thread(make).join();
     else
@@ -168,14 +164,13 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
     std::atomic<bool> go{false};
     const auto body = [&]
     {
-        audioThreadHadMakersId_ = std::this_thread::get_id() == maker_;
         while (!go.load())
             std::this_thread::yield();
         const test::LockWaitCounter waits;
         std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
         float* outputs[2] = {left.data(), right.data()};
         vst2::Descriptor* d = plugin_->getDescriptor();
-        double clock = 0.0; // seconds of the host's schedule
+        double& clock = clock_;
         const auto blockAt = [&](double at)
         {
             gScheduleNanoseconds.store(std::llround(at * 1e9));
@@ -188,6 +183,36 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
             blockAt(clock);
             clock += blockSeconds;
         }
+        // The part's blocks: each when the pace says, or later where the host's timing stops it or drops a
+        // period. The stops are the same at every render.
+        std::minstd_rand stops(1);
+        std::uniform_real_distribution<double> stopLength(0.02, 0.3);
+        double scheduled = clock;
+        double runUntil = clock + stopLength(stops);
+        int64_t periods = 0;
+        const auto nextBlock = [&]
+        {
+            scheduled += blockSeconds / pace.pace;
+            switch (pace.timing)
+            {
+            case Timing::Steady:
+                clock = scheduled;
+                break;
+            case Timing::StoppedAndContinued:
+                clock = std::max(clock, scheduled);
+                if (clock >= runUntil)
+                {
+                    clock += stopLength(stops);
+                    runUntil = clock + stopLength(stops);
+                }
+                break;
+            case Timing::DropsOneInThree:
+                if (++periods % 3 == 0)
+                    scheduled += blockSeconds / pace.pace;
+                clock = scheduled;
+                break;
+            }
+        };
         std::size_t next = 0;
         for (int64_t start = 0; start < total; start += block)
         {
@@ -214,7 +239,7 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
                 between();
             }
             blockAt(clock);
-            clock += blockSeconds / pace.pace;
+            nextBlock();
             if (change)
                 rulesAtChanges_.push_back(plugin_->timerWaitRule());
             for (int64_t i = 0; i < block && start + i < total; ++i)

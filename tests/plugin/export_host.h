@@ -32,6 +32,15 @@ Part keysAt(double from, double to, std::vector<int> keys, double rate);
 Part controllerAt(double seconds, int controller, int value, double rate);
 Part operator+(Part a, const Part& b);
 
+/// How the blocks of the part keep to the host's pace.
+enum class Timing
+{
+    Steady,              // each block when the pace says
+    StoppedAndContinued, // stopped at random for 20 to 300 ms after runs of as long (a machine whose load
+                         // comes and goes), then back to back until the pace is caught up
+    DropsOneInThree,     // a device that drops one period in three: no block for it, the next on time
+};
+
 struct ExportPace
 {
     const char* name;
@@ -39,6 +48,7 @@ struct ExportPace
     double realTimeBefore; // seconds of silent blocks at the pace of the clock before the part
     double pace;           // then seconds of audio per second of the clock
     bool ownThread;        // processes on a thread of its own, not on the one that created the plug-in
+    Timing timing = Timing::Steady;
 };
 
 /// How the host is made.
@@ -59,9 +69,9 @@ public:
     int32_t block() const { return setup_.block; }
 
     /// Renders seconds of part (stereo, interleaved) in blocks at 44.1 kHz as pace says, with a busy host
-    /// beside it when busy is set. The timer waits of each block are kept in rules. A host made on a thread
-    /// that ended renders on a thread of its own made before any other, so that it has that thread's id
-    /// where the system hands it out again (audioThreadHadMakersId).
+    /// beside it when busy is set; the host's schedule goes on from where the last render left it. The timer
+    /// waits of each block are kept in rules. A host made on a thread that ended renders on a thread of its
+    /// own made before any other, so that it may have that thread's id where the system hands it out again.
     std::vector<float> render(const Part& part, double seconds, const ExportPace& pace, bool busy);
 
     /// How long the audio thread might wait for the timer at the blocks of the part where they changed.
@@ -69,19 +79,16 @@ public:
     /// The locks the host's audio thread had to wait for during the last render (0 where the build counts
     /// none: see LockWaitCounter::available).
     std::size_t lockWaits() const { return lockWaits_; }
-    /// The last render's audio thread had the id of the thread that made the plug-in.
-    bool audioThreadHadMakersId() const { return audioThreadHadMakersId_; }
 
     static constexpr double kRate = 44100.0;
 
 private:
     HostSetup setup_;
     PluginRig rig_;
-    std::thread::id maker_;
     std::unique_ptr<CVelto> plugin_;
     std::vector<TimerWait> rulesAtChanges_;
+    double clock_ = 0.0; // seconds of the host's schedule
     std::size_t lockWaits_ = 0;
-    bool audioThreadHadMakersId_ = false;
 };
 
 struct Rendered

@@ -29,6 +29,7 @@ namespace
 using test::ExportHost;
 using test::ExportPace;
 using test::Part;
+using test::Timing;
 
 constexpr double kRate = ExportHost::kRate;
 // Blocks of a device's size, and small ones, where a host's calls come often and the timer's thread finds
@@ -188,15 +189,20 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
 {
-    // Fast: fifty times real time; slow: 0.6 times. A host that says nothing of its process level is known
-    // by its pace only after some audio, on whichever thread it processes: its part starts a second in (a
-    // pre-roll). A host that says it renders offline is waited for at any pace, from its first block.
+    // Fast: fifty times real time; slow: 0.6 times; stopped at random and continued, at 0.6 and 4 times. A
+    // host that says nothing of its process level is known by its pace only after some audio, on whichever
+    // thread it processes: its part starts a second in (a pre-roll), two where stops hide its pace. A host
+    // that says it renders offline is waited for at any pace, from its first block.
     const ExportPace paces[] = {
         {"fast", vst2::kProcessLevelUnknown, 0.0, 50.0, false},
         {"slow", vst2::kProcessLevelUnknown, 0.0, 0.6, false},
         {"fast_on_its_own_thread", vst2::kProcessLevelUnknown, 0.0, 50.0, true},
         {"slow_on_its_own_thread", vst2::kProcessLevelUnknown, 0.0, 0.6, true},
         {"right_after_real_time_play", vst2::kProcessLevelUnknown, 1.0, 50.0, true},
+        {"slow_stopped_and_continued", vst2::kProcessLevelUnknown, 0.0, 0.6, true,
+         Timing::StoppedAndContinued},
+        {"fast_stopped_and_continued", vst2::kProcessLevelUnknown, 0.0, 4.0, true,
+         Timing::StoppedAndContinued},
         {"says_offline_at_real_time_pace", vst2::kProcessLevelOffline, 0.0, 1.0, true},
         {"says_offline_on_the_creating_thread", vst2::kProcessLevelOffline, 0.0, 50.0, false},
     };
@@ -211,7 +217,7 @@ TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
         {
             SCOPED_TRACE(std::string(pace.name) + ", " + script.name);
             const bool preRoll = pace.processLevel != vst2::kProcessLevelOffline;
-            const double shift = preRoll ? 1.0 : 0.0;
+            const double shift = !preRoll ? 0.0 : pace.timing == Timing::StoppedAndContinued ? 2.0 : 1.0;
             const Part part = later(script.part, shift);
             const double seconds = script.seconds + shift;
             // The same export in two copies of the process, one with a busy host beside it that pauses
@@ -261,6 +267,12 @@ TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
          TimerWait::Share},
         {"just_resumed_on_a_device_thread",
          {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true},
+         false,
+         TimerWait::Share,
+         TimerWait::Share},
+        // A device that drops periods falls behind the clock by them, and keeps to it otherwise.
+        {"drops_a_period_in_three_on_a_device_thread",
+         {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true, Timing::DropsOneInThree},
          false,
          TimerWait::Share,
          TimerWait::Share},
@@ -318,9 +330,9 @@ Part aChangeInEveryBlock(double seconds)
 
 // With the timer kept away for the whole part and a change in every block, each block of a host that may
 // play in real time waits its share at most, as the plug-in measures its own wait, and its audio thread
-// takes no lock by waiting, whatever thread made the plug-in. A block of 512 frames at 44.1 kHz may wait
-// 2.9 ms; the test allows one late wake-up of a loaded machine beside it. A full wait would take the
-// outage's bound (10 s).
+// takes no lock by waiting while a control thread takes the store in bursts, whatever thread made the
+// plug-in. A block of 512 frames at 44.1 kHz may wait 2.9 ms; the test allows one late wake-up of a loaded
+// machine beside it. A full wait would take the outage's bound (10 s).
 TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
 {
     struct Case
@@ -334,6 +346,9 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
         {"made_on_a_thread_that_ended", {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true}, true},
         {"says_real_time", {"", vst2::kProcessLevelRealtime, 0.0, 50.0, false}, false},
         {"just_resumed_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true}, false},
+        {"drops_a_period_in_three_on_a_device_thread",
+         {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true, Timing::DropsOneInThree},
+         false},
     };
     constexpr double kShare = kRealtimeWaitShare * kBlock / kRate;
     // A loaded machine can keep a thread whose share is over from running for tens of milliseconds
@@ -345,13 +360,26 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
         ExportHost host({.madeOnAnEndedThread = c.madeOnAnEndedThread});
         {
-            // A host request that does not return: the timer's thread cannot tick meanwhile.
+            // A host request that does not return: the timer's thread cannot tick meanwhile. Another control
+            // thread takes the store in bursts, as the host's parameter requests do: an audio thread that
+            // took it by waiting would wait for it.
             const std::lock_guard<platform::ControlLock> away(host.plugin().controlLock());
+            std::atomic<bool> rendered{false};
+            std::thread store(
+                [&]
+                {
+                    while (!rendered.load())
+                    {
+                        {
+                            const std::lock_guard<std::recursive_mutex> held(host.plugin().storeLock());
+                            std::this_thread::sleep_for(std::chrono::microseconds(500));
+                        }
+                        std::this_thread::sleep_for(std::chrono::microseconds(500));
+                    }
+                });
             host.render(aChangeInEveryBlock(1.0), 1.0, c.pace, false);
-        }
-        if (c.madeOnAnEndedThread)
-        {
-            EXPECT_TRUE(host.audioThreadHadMakersId()) << "the case this row is about";
+            rendered.store(true);
+            store.join();
         }
         ASSERT_FALSE(host.rulesAtChanges().empty());
         for (TimerWait rule : host.rulesAtChanges())
@@ -360,6 +388,25 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
         EXPECT_LE(host.plugin().longestBlockWait(), kShare + kLateWake) << "seconds waited in one block";
         EXPECT_EQ(host.lockWaits(), 0u) << "locks waited for on the audio thread";
     }
+}
+
+// A host that plays in real time right after an export, without a suspend between (a DAW after its export),
+// is still waited for as the export was until its blocks have kept to the clock for about a second: a change
+// there is waited for until its work is done, and one later waits a share of its block at most.
+TEST(ExportPace, AHostThatPlaysInRealTimeAfterAnExportIsWaitedForAsItPlays)
+{
+    const ExportPace exported{"", vst2::kProcessLevelUnknown, 0.0, 50.0, true};
+    const ExportPace live{"", vst2::kProcessLevelUnknown, 0.0, 1.0, true};
+    ExportHost host;
+    host.render(programAt(1.0, kBrass) + test::keysAt(1.0, 1.5, kChord, kRate), 2.0, exported, false);
+    ASSERT_EQ(host.rulesAtChanges(), std::vector<TimerWait>{TimerWait::Full});
+    const std::vector<float> played =
+        host.render(programAt(0.2, kBrightPolyKeys) + test::keysAt(0.2, 0.7, kChord, kRate) +
+                        programAt(2.0, kBrass) + test::keysAt(2.0, 2.5, kChord, kRate),
+                    3.0, live, false);
+    EXPECT_EQ(host.rulesAtChanges(), (std::vector<TimerWait>{TimerWait::Full, TimerWait::Share}));
+    EXPECT_GE(test::onsetAfter(played, 0.2), 0);
+    EXPECT_GE(test::onsetAfter(played, 2.0), 0);
 }
 
 // A control call that does not return keeps the timer away: an offline export with a change in every block
