@@ -7,6 +7,8 @@
 //   the MIDI and processes each block when it is due by the clock, after a second of playing;
 // - in real time after a resume (ChordInTheFirstBlockAfterAResume): the same, but the host suspends and
 //   resumes the plug-in just before the change, which comes in the first block after the resume;
+// - in real time, dropping one period in three (ChordFromSilenceDroppingPeriods): the device's thread skips
+//   every third period, as a device that cannot keep up drops them, and processes the others on time;
 // - as an export (Export...): blocks as fast as they come, on the thread that created the plug-in, as a
 //   command-line renderer calls, which says that it renders offline;
 // - as an export right after real-time play, with no pre-roll (ExportAfterPlay...): on the device's thread, a
@@ -151,6 +153,8 @@ public:
 
     /// Between the calls below only.
     void setPaced(bool paced) { paced_ = paced; }
+    /// Paced, every third period passes without a block.
+    void setDropping(bool dropping) { dropping_ = dropping; }
     /// The messages go with the next block.
     void send(const Messages& messages) { midi_.insert(midi_.end(), messages.begin(), messages.end()); }
 
@@ -228,6 +232,8 @@ private:
         {
             std::this_thread::sleep_until(due_);
             due_ = std::max(due_ + period_, Clock::now());
+            if (dropping_ && ++periods_ % 3 == 0)
+                due_ += period_;
         }
         if (!midi_.empty())
         {
@@ -244,6 +250,8 @@ private:
     CVelto& plugin_;
     int32_t block_;
     bool paced_ = false;
+    bool dropping_ = false;
+    int64_t periods_ = 0;
     Messages midi_;
     std::vector<float> left_, right_;
     Clock::duration period_ =
@@ -270,10 +278,11 @@ void suspendAndResume(CVelto& plugin)
 
 enum class Host
 {
-    RealTime,        // a device's thread, blocks at the clock's pace
-    RealTimeResumed, // the same, suspending and resuming the plug-in just before the change
-    Export,          // the thread that created the plug-in, blocks as fast as they come, saying offline
-    ExportAfterPlay, // a device's thread: a second at the clock's pace, then as fast as they come
+    RealTime,         // a device's thread, blocks at the clock's pace
+    RealTimeResumed,  // the same, suspending and resuming the plug-in just before the change
+    RealTimeDropping, // the same, dropping one period in three
+    Export,           // the thread that created the plug-in, blocks as fast as they come, saying offline
+    ExportAfterPlay,  // a device's thread: a second at the clock's pace, then as fast as they come
 };
 
 /// One case: the chord struck with a change (or without, for the engine's own latency), from silence or over
@@ -286,6 +295,7 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, Host
     auto plugin =
         bench::makePlugin("velto-plugin-bench", host == Host::Export ? &offlineHost : &silentHost, kRate);
     Player player(*plugin, block, realTime);
+    player.setDropping(host == Host::RealTimeDropping);
     // A host in real time has played before the part: a second, so that the plug-in knows its pace.
     player.setPaced(realTime);
     player.play(realTime ? kSecondFrames : 0);
@@ -370,6 +380,10 @@ void ChordInTheFirstBlockAfterAResume(benchmark::State& state)
 {
     chordAfterChange(state, true, false, Host::RealTimeResumed);
 }
+void ChordFromSilenceDroppingPeriods(benchmark::State& state)
+{
+    chordAfterChange(state, true, false, Host::RealTimeDropping);
+}
 void ExportChordFromSilence(benchmark::State& state)
 {
     chordAfterChange(state, true, false, Host::Export);
@@ -409,6 +423,13 @@ BENCHMARK(ChordOverASoundingChord)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ChordInTheFirstBlockAfterAResume)
+    ->Arg(64)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ChordFromSilenceDroppingPeriods)
     ->Arg(64)
     ->Arg(512)
     ->Arg(2048)

@@ -98,7 +98,32 @@ PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings,
     char name[256] = {};
     plugin->dispatch(vst2::effGetProgramName, 0, 0, name);
     plugin->close();
-    return {factory::Stereo::fromInterleaved(audio.interleaved, settings.sampleRate), name};
+    return {factory::Stereo::fromInterleaved(audio.interleaved, settings.sampleRate), name,
+            std::move(audio.blockClock)};
+}
+
+PaceReached paceReached(const PlayedPart& played, int32_t blockFrames, double rate, double until)
+{
+    const std::vector<double>& clock = played.blockClock;
+    const double block = blockFrames / rate;
+    const auto paceOf = [&](std::size_t from, std::size_t to)
+    {
+        const double wall = clock[to] - clock[from];
+        return wall > 0.0 ? static_cast<double>(to - from) * block / wall : HUGE_VAL;
+    };
+    PaceReached reached{0.0, HUGE_VAL};
+    if (clock.size() < 2)
+        return reached;
+    const auto blocksUntil = std::min(clock.size() - 1, static_cast<std::size_t>(until / block));
+    reached.before = paceOf(0, blocksUntil);
+    const auto second = static_cast<std::size_t>(std::ceil(1.0 / block));
+    for (std::size_t from = 0; from + second < clock.size(); ++from)
+    {
+        const double pace = paceOf(from, from + second);
+        if (std::fabs(std::log(pace)) < std::fabs(std::log(reached.nearestOne)))
+            reached.nearestOne = pace;
+    }
+    return reached;
 }
 
 namespace

@@ -36,8 +36,17 @@ host::MidiFile midiOf(TimedPart part);
 struct PlayedPart
 {
     factory::Stereo audio;
-    std::string programName; // the program's name once played
+    std::string programName;        // the program's name once played
+    std::vector<double> blockClock; // an export's: where on the clock each block started (RenderedAudio)
 };
+
+/// The pace an export's host reached, in seconds of audio per second of the clock, as its blocks' times show.
+struct PaceReached
+{
+    double before;     // from its start until `until` seconds of audio
+    double nearestOne; // of every stretch of blocks that holds a second of audio, the pace nearest 1
+};
+PaceReached paceReached(const PlayedPart& played, int32_t blockFrames, double rate, double until);
 
 /// The part through a fresh copy of the module (settings.exportLike: as an export; settings.daw: as a DAW's).
 /// [control]

@@ -216,6 +216,9 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     { return from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
     out.frames = totalFrames;
     out.interleaved.assign(static_cast<std::size_t>(totalFrames) * 2, 0.0f);
+    out.blockClock.clear();
+    if (settings.exportLike)
+        out.blockClock.reserve(static_cast<std::size_t>(totalFrames / settings.blockSize + 1));
     const auto play = [&]
     {
         if (settings.realTimeBefore > 0.0)
@@ -270,6 +273,8 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
 
             std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
             context.setProcessLevel(processLevel);
+            if (settings.exportLike)
+                out.blockClock.push_back(std::chrono::duration<double>(Clock::now() - exportStart).count());
             plugin.processReplacing(inputs.data(), outputs.data(), frames);
             context.setProcessLevel(idleLevel);
             tickIfWanted();

@@ -60,6 +60,8 @@ struct RenderedAudio
 {
     int64_t frames = 0;
     std::vector<float> interleaved; // stereo: left, right, left, right, ...
+    // An export's pace: where on the clock each of its blocks started, in seconds from the export's start.
+    std::vector<double> blockClock;
 };
 
 /// Renders midi through plugin (freshly loaded, not yet opened); false with a reason on failure. [control]
