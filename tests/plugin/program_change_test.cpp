@@ -353,6 +353,47 @@ TEST(ProgramChange, AFullRoomAndATimerThatNeverComes)
     EXPECT_EQ(plugin.programMidiPending(), 1) << "the load still waits for the timer";
 }
 
+// The timer loads the program, then comes late for the reprogramming (its thread kept from running), after
+// the chord sent with the change has waited longer than a timer that never comes is waited for. The chord
+// still waits, through the silence of the fade, and sounds with the new program once the engine takes it: let
+// go into the silence, the reprogramming would end it, and a held chord (an arpeggio's keys) would never
+// sound.
+TEST(ProgramChange, AChordSentWithAChangeSoundsAfterALateReprogramming)
+{
+    struct Case
+    {
+        const char* program;
+        int msb, lsb, number;
+        double reprogramAt; // seconds from the change to the timer's tick that reprograms
+    };
+    const Case cases[] = {
+        {"Up Eighths Arp", 0, 1, 2, 0.5},     {"Up Eighths Arp", 0, 1, 2, 1.5},
+        {"Up Eighths Arp", 0, 1, 2, 3.0},     {"Electric Tine Keys", 5, 1, 1, 0.5},
+        {"Electric Tine Keys", 5, 1, 1, 1.5},
+    };
+    constexpr double kHeard = 1.0; // seconds measured after the reprogramming
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        Player p(false);
+        CVelto& plugin = p.plugin();
+        p.send(programChange(c.msb, c.lsb, c.number) + chord());
+        p.play(kBlock);
+        tick(plugin); // the load: the fade-out ends in the silence of the next block
+        p.play(static_cast<int32_t>(c.reprogramAt * kRate) - kBlock);
+        EXPECT_EQ(plugin.fade().FonduTermine, 1) << "the reprogramming is owed";
+        EXPECT_EQ(plugin.waitingEvents(), 4) << "the chord waits for it";
+        tick(plugin); // the reprogramming
+        p.play(static_cast<int32_t>(kHeard * kRate));
+        EXPECT_EQ(p.programName(), c.program);
+        EXPECT_EQ(plugin.waitingEvents(), 0);
+        EXPECT_TRUE(plugin.engine().IsNoteActive(60));
+        for (const auto channel : {&Player::left, &Player::right})
+            EXPECT_GT(p.rmsDb(p.*channel, c.reprogramAt + 0.1, c.reprogramAt + kHeard), -40.0)
+                << "the chord sounds after the reprogramming";
+    }
+}
+
 // A line of short notes whose first comes with a change over a chord still sounding: that note waits for the
 // fade-out and then sounds as long as it was held, however soon its note-off and the next note come after
 // the wait; the notes after it play at their own time.
