@@ -36,7 +36,8 @@ constexpr float kMidiStep = 1.0f / 127.0f;        // a 7-bit controller value to
 constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 
 // How long the notes after a MIDI program change wait for its load at most, in seconds of audio: a timer that
-// does not come (a host that never drives it) lets them play on the program in use rather than never.
+// does not come (a host that never drives it) lets them play on the program in use rather than never. Once
+// the load has come they wait for the reprogramming, which would end them had they gone before it.
 constexpr double kProgramChangeWaitSeconds = 1.0;
 // A note that the wait made late and that is held this long or less keeps its length (WaitingEvents).
 constexpr double kShortNoteSeconds = 0.25;
@@ -152,7 +153,8 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
                 silence(outL, outR, length);
                 return;
             }
-            waitingEvents_.release(answeredAtBlock_, now, waitLimit, play);
+            waitingEvents_.release(answeredAtBlock_, programChangesLoaded_.load(std::memory_order_acquire),
+                                   now, waitLimit, play);
             LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;

@@ -28,12 +28,13 @@ void WaitingEvents::startSpacedRun(int64_t now) noexcept
         ++waited_;
 }
 
-bool WaitingEvents::freshEventDue(uint32_t answered, int64_t now, int64_t limit) const noexcept
+bool WaitingEvents::freshEventDue(uint32_t answered, uint32_t loaded, int64_t now,
+                                  int64_t limit) const noexcept
 {
     if (waited_ >= count_)
         return false;
     const WaitingEvent& fresh = at(waited_);
-    return fresh.time <= now && mayGo(fresh, answered, now, limit);
+    return fresh.time <= now && mayGo(fresh, answered, loaded, now, limit);
 }
 
 bool WaitingEvents::runConcerns(const WaitingEvent& event) const noexcept

@@ -43,24 +43,28 @@ public:
     /// The first event waits for a program change that the answered count does not cover. [audio]
     bool firstWaitsForProgram(uint32_t answered) const noexcept
     {
-        return count_ > 0 && !isAnswered(at(0), answered);
+        return count_ > 0 && !covered(at(0), answered);
     }
     /// The first event's time; the ring must not be empty. [audio]
     int64_t firstTime() const noexcept { return at(0).time; }
 
     /// Hands to play, in order, the events whose program change has been answered (the answered count covers
-    /// theirs) or that waited limit samples, now being the time of the coming sub-block. The events that
-    /// waited go from now on, keeping their spacing. An event that did not wait goes at its own time, ahead
-    /// of the waited ones still to come, unless one of them concerns it (the same key on the same channel,
-    /// the pedal or every note off): those go first, with it. What the overflow kept goes once the ring is
-    /// empty. [audio]
-    template <typename Play> void release(uint32_t answered, int64_t now, int64_t limit, Play&& play)
+    /// theirs), and those that waited limit samples for a change whose program has not been loaded yet (the
+    /// loaded count does not cover theirs), now being the time of the coming sub-block. Once the program is
+    /// loaded, its events wait for the answer however long it takes: its fade keeps the output silent until
+    /// the engine plays that program, and taking it ends every note played before. The events that waited go
+    /// from now on, keeping their spacing. An event that did not wait goes at its own time, ahead of the
+    /// waited ones still to come, unless one of them concerns it (the same key on the same channel, the pedal
+    /// or every note off): those go first, with it. What the overflow kept goes once the ring is empty.
+    /// [audio]
+    template <typename Play>
+    void release(uint32_t answered, uint32_t loaded, int64_t now, int64_t limit, Play&& play)
     {
         playLateEnds([now](const WaitingEvent& end) { return end.time <= now; }, play);
         while (count_ > 0)
         {
             const WaitingEvent event = at(0);
-            if (!mayGo(event, answered, now, limit))
+            if (!mayGo(event, answered, loaded, now, limit))
             {
                 // Held: those that go later take the delay of the time they go at.
                 held_ = true;
@@ -74,7 +78,7 @@ public:
             {
                 if (event.time + delay_ > now)
                 {
-                    if (!freshEventDue(answered, now, limit))
+                    if (!freshEventDue(answered, loaded, now, limit))
                         return;
                     if (!runConcerns(at(waited_)))
                     {
@@ -174,13 +178,15 @@ private:
     /// Every note of the channel has ended: none of them is late any more. [audio]
     void forgetLateNotes(int32_t channel) noexcept;
 
-    static bool isAnswered(const WaitingEvent& event, uint32_t answered) noexcept
+    /// The changes counted (answered, or loaded) take in those before the event.
+    static bool covered(const WaitingEvent& event, uint32_t changes) noexcept
     {
-        return static_cast<int32_t>(event.programChanges - answered) <= 0;
+        return static_cast<int32_t>(event.programChanges - changes) <= 0;
     }
-    static bool mayGo(const WaitingEvent& event, uint32_t answered, int64_t now, int64_t limit) noexcept
+    static bool mayGo(const WaitingEvent& event, uint32_t answered, uint32_t loaded, int64_t now,
+                      int64_t limit) noexcept
     {
-        return isAnswered(event, answered) || now - event.time >= limit;
+        return covered(event, answered) || (!covered(event, loaded) && now - event.time >= limit);
     }
     const WaitingEvent& at(int32_t i) const noexcept
     {
@@ -194,7 +200,7 @@ private:
     /// The events at the head that fell due while held keep their spacing from now on. [audio]
     void startSpacedRun(int64_t now) noexcept;
     /// The first event after the spaced run did not wait, may go and falls due by now. [audio]
-    bool freshEventDue(uint32_t answered, int64_t now, int64_t limit) const noexcept;
+    bool freshEventDue(uint32_t answered, uint32_t loaded, int64_t now, int64_t limit) const noexcept;
     /// An event of the spaced run concerns this one, so it must go first. [audio]
     bool runConcerns(const WaitingEvent& event) const noexcept;
     /// Takes the first event after the spaced run out of the ring; the run keeps its order. [audio]

@@ -10,13 +10,17 @@
 #include "plugin/plugin_rig.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
+#include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,7 +78,12 @@ std::vector<Midi> operator+(std::vector<Midi> a, const std::vector<Midi>& b)
 class Player
 {
 public:
-    explicit Player(bool timed = true, bool ticksWhenAsked = true) : timed_(timed), asked_(ticksWhenAsked) {}
+    /// host: what the instance's host answers; one that does not drive the timer leaves it to its own thread.
+    explicit Player(bool timed = true, bool ticksWhenAsked = true,
+                    vst2::HostCallback host = &test::drivingHost)
+        : plugin_(fresh(rig_, host)), timed_(timed), asked_(ticksWhenAsked)
+    {
+    }
 
     CVelto& plugin() { return *plugin_; }
 
@@ -175,15 +184,15 @@ private:
     /// The instance, made after the random values that voices and oscillators share across the process are
     /// put back to where they start (the voices' tuning spread, the oscillators' start phases): two players
     /// then differ only by what they are played, whatever the tests before them played.
-    static std::unique_ptr<CVelto> fresh(const PluginRig& rig)
+    static std::unique_ptr<CVelto> fresh(const PluginRig& rig, vst2::HostCallback host)
     {
         CSem::resetSharedRandom();
         COscillateur::resetSharedRandom();
-        return rig.make();
+        return rig.make(host);
     }
 
     PluginRig rig_{std::string(velto::build::kSourceDir) + "/resources/factory"};
-    std::unique_ptr<CVelto> plugin_ = fresh(rig_);
+    std::unique_ptr<CVelto> plugin_;
     bool timed_;
     bool asked_;
     int64_t rendered_ = 0;
@@ -351,6 +360,103 @@ TEST(ProgramChange, AFullRoomAndATimerThatNeverComes)
     for (int key = 0; key < 128; ++key)
         ASSERT_FALSE(plugin.engine().IsNoteActive(key)) << "key " << key << " hangs";
     EXPECT_EQ(plugin.programMidiPending(), 1) << "the load still waits for the timer";
+}
+
+// The timer loads the program, then comes late for the reprogramming (its thread kept from running), after
+// the chord sent with the change has waited longer than a timer that never comes is waited for. The chord
+// still waits, through the silence of the fade, and sounds with the new program once the engine takes it: let
+// go into the silence, the reprogramming would end it, and a held chord (an arpeggio's keys) would never
+// sound.
+TEST(ProgramChange, AChordSentWithAChangeSoundsAfterALateReprogramming)
+{
+    struct Case
+    {
+        const char* program;
+        int msb, lsb, number;
+        double reprogramAt; // seconds from the change to the timer's tick that reprograms
+    };
+    const Case cases[] = {
+        {"Up Eighths Arp", 0, 1, 2, 0.5},     {"Up Eighths Arp", 0, 1, 2, 1.5},
+        {"Up Eighths Arp", 0, 1, 2, 3.0},     {"Electric Tine Keys", 5, 1, 1, 0.5},
+        {"Electric Tine Keys", 5, 1, 1, 1.5},
+    };
+    constexpr double kHeard = 1.0; // seconds measured after the reprogramming
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        Player p(false);
+        CVelto& plugin = p.plugin();
+        p.send(programChange(c.msb, c.lsb, c.number) + chord());
+        p.play(kBlock);
+        tick(plugin); // the load: the fade-out ends in the silence of the next block
+        p.play(static_cast<int32_t>(c.reprogramAt * kRate) - kBlock);
+        EXPECT_EQ(plugin.fade().FonduTermine, 1) << "the reprogramming is owed";
+        EXPECT_EQ(plugin.waitingEvents(), 4) << "the chord waits for it";
+        tick(plugin); // the reprogramming
+        p.play(static_cast<int32_t>(kHeard * kRate));
+        EXPECT_EQ(p.programName(), c.program);
+        EXPECT_EQ(plugin.waitingEvents(), 0);
+        EXPECT_TRUE(plugin.engine().IsNoteActive(60));
+        for (const auto channel : {&Player::left, &Player::right})
+            EXPECT_GT(p.rmsDb(p.*channel, c.reprogramAt + 0.1, c.reprogramAt + kHeard), -40.0)
+                << "the chord sounds after the reprogramming";
+    }
+}
+
+intptr_t realTimeHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst2::audioMasterGetCurrentProcessLevel ? vst2::kProcessLevelRealtime : 0;
+}
+
+// The same in a host that plays in real time and leaves the timer to its own thread: a request of the host
+// keeps the timer's thread away from the end of its load on, for as long as the host plays the given audio.
+// The audio thread waits a share of its blocks at most, and the arpeggio sent with the change sounds once the
+// timer is back.
+TEST(ProgramChange, AnArpeggioSentWithAChangeSoundsAfterTheTimersThreadWasKeptAway)
+{
+    const double keptAway[] = {0.5, 1.5}; // seconds of audio played meanwhile
+    constexpr double kHeard = 1.0;
+    for (const double seconds : keptAway)
+    {
+        SCOPED_TRACE(testing::Message() << "timer kept away for " << seconds << " s of audio");
+        Player p(false, false, &realTimeHost);
+        CVelto& plugin = p.plugin();
+        const uint32_t fades = plugin.fade().generation();
+        p.send(programChange(0, 1, 2) + chord());
+        p.play(64, 64); // the change falls due: the timer's thread is asked for the load
+        const auto guard = std::chrono::steady_clock::now() + test::kHangGuard;
+        while ((plugin.fade().generation() == fades || plugin.programMidiPending() != 0) &&
+               std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const uint32_t ticks = plugin.timerTicks();
+        while (plugin.timerTicks() == ticks && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::microseconds(100)); // the tick of the load has ended
+        std::atomic<bool> held{false};
+        std::atomic<bool> letGo{false};
+        std::thread request(
+            [&]
+            {
+                const std::lock_guard<platform::ControlLock> control(plugin.controlLock());
+                held.store(true);
+                while (!letGo.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        while (!held.load())
+            std::this_thread::yield();
+        p.play(static_cast<int32_t>(seconds * kRate), 64);
+        EXPECT_EQ(plugin.fade().FonduTermine, 1) << "the reprogramming is owed";
+        letGo.store(true);
+        request.join();
+        while ((plugin.waitingEvents() > 0 || plugin.fade().FonduTermine != 0) &&
+               std::chrono::steady_clock::now() < guard)
+            p.play(64, 64);
+        const double from = static_cast<double>(p.left.size()) / kRate;
+        p.play(static_cast<int32_t>(kHeard * kRate), 64);
+        EXPECT_EQ(p.programName(), "Up Eighths Arp");
+        EXPECT_TRUE(plugin.engine().IsNoteActive(60));
+        for (const auto channel : {&Player::left, &Player::right})
+            EXPECT_GT(p.rmsDb(p.*channel, from + 0.1, from + kHeard), -40.0) << "the arpeggio sounds";
+    }
 }
 
 // A line of short notes whose first comes with a change over a chord still sounding: that note waits for the

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ struct Log
 {
     std::vector<std::string> entries;
 
-    void release(WaitingEvents& events, uint32_t answered, int64_t now)
+    /// With no loaded count, the changes loaded are those answered.
+    void release(WaitingEvents& events, uint32_t answered, int64_t now, std::optional<uint32_t> loaded = {})
     {
-        events.release(answered, now, kLimit,
+        events.release(answered, loaded.value_or(answered), now, kLimit,
                        [&](const WaitingEvent& e)
                        {
                            if (e.pedal >= 0)
@@ -148,6 +150,44 @@ TEST(WaitingEvents, EventsOfALaterChangeWaitForItAndAFirstThatNeverComesForTheLi
     EXPECT_EQ(log.entries.size(), 1u);
     log.release(events, 1, 10 + kLimit);
     EXPECT_EQ(log.entries.back(), "62@" + std::to_string(10 + kLimit)) << "after waiting the limit";
+}
+
+// The limit is for a load that never comes. Once the program is loaded the events wait for the answer,
+// however late: had they gone at the limit, the engine would end them as it takes the program.
+TEST(WaitingEvents, OnceTheirProgramIsLoadedEventsWaitForTheAnswerPastTheLimit)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t loaded;
+        int64_t answerAt; // -1: no answer
+        std::vector<int64_t> times;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"not loaded: they go at the limit",
+         0,
+         -1,
+         {10 + kLimit - 1, 10 + kLimit, 300 + kLimit},
+         {"60@44110", "-60@44400"}},
+        {"loaded: held past the limit", 1, -1, {10 + kLimit, 300 + kLimit, 10 + 3 * kLimit}, {}},
+        {"loaded and answered late: they go at the answer, keeping their spacing",
+         1,
+         2 * kLimit,
+         {10 + kLimit, 2 * kLimit, 2 * kLimit + 290},
+         {"60@88200", "-60@88490"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        WaitingEvents events;
+        Log log;
+        events.push(note(60, 10));
+        events.push(noteOff(60, 300));
+        for (int64_t now : c.times)
+            log.release(events, c.answerAt >= 0 && now >= c.answerAt ? 1 : 0, now, c.loaded);
+        EXPECT_EQ(log.entries, c.expected);
+    }
 }
 
 TEST(WaitingEvents, AFullRingDropsNoteOnsButKeepsEveryEndingForAfterIt)
