@@ -3,6 +3,7 @@
 // program changes and chords while its automation sets, reads and shows parameters under that lock: the
 // render ends, whatever the host says of its processing, as long as the audio thread never asks the host
 // while it holds a lock that the control thread's calls wait for.
+#include "host-behaviour/hang_watch.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/hang_guard.h"
@@ -19,8 +20,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -192,43 +191,6 @@ private:
     void* module_ = nullptr;
 };
 
-/// Fails the test and ends the process when the render has not ended within the hang guard: its threads are
-/// then stuck inside the plug-in, where they can be neither joined nor left running.
-class HangWatch
-{
-public:
-    explicit HangWatch(const HostSide& host) : thread_([this, &host] { watch(host); }) {}
-    ~HangWatch()
-    {
-        {
-            const std::lock_guard<std::mutex> guard(mutex_);
-            ended_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    HangWatch(const HangWatch&) = delete;
-    HangWatch& operator=(const HangWatch&) = delete;
-
-private:
-    void watch(const HostSide& host)
-    {
-        std::unique_lock<std::mutex> held(mutex_);
-        if (changed_.wait_for(held, test::kHangGuard, [this] { return ended_; }))
-            return;
-        ADD_FAILURE() << "the render did not end within the hang guard: the audio thread is "
-                      << host.audioAt.load() << " at sample " << host.samplePos.load()
-                      << ", the control thread is " << host.controlAt.load();
-        std::fflush(nullptr);
-        std::_Exit(EXIT_FAILURE);
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ended_ = false;
-    std::thread thread_; // last: it starts once the rest is made
-};
-
 struct Render
 {
     int32_t blocks = 0;
@@ -397,7 +359,13 @@ TEST_P(LockingHost, RenderEndsWhileAutomationCallsInUnderTheHostsLock)
     Render render;
     int64_t calls = 0;
     {
-        const HangWatch watch(instance.host);
+        const test::HangWatch watch(
+            [&host = instance.host]
+            {
+                return std::string("the audio thread is ") + host.audioAt.load() + " at sample " +
+                       std::to_string(host.samplePos.load()) + ", the control thread is " +
+                       host.controlAt.load();
+            });
         std::atomic<bool> started{false};
         std::atomic<bool> rendered{false};
         std::thread control([&] { calls = automate(instance, 17, started, rendered); });

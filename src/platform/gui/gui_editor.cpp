@@ -60,16 +60,14 @@ bool AEffGUIEditor::setKnobMode(int32_t mode)
 
 void AEffGUIEditor::beginEdit(int32_t index)
 {
-    if (effect_ && effect_->getHostCallback())
-        effect_->getHostCallback()(effect_->getDescriptor(), vst2::audioMasterBeginEdit, index, 0, nullptr,
-                                   0.0f);
+    if (effect_)
+        effect_->tellHost(vst2::audioMasterBeginEdit, index);
 }
 
 void AEffGUIEditor::endEdit(int32_t index)
 {
-    if (effect_ && effect_->getHostCallback())
-        effect_->getHostCallback()(effect_->getDescriptor(), vst2::audioMasterEndEdit, index, 0, nullptr,
-                                   0.0f);
+    if (effect_)
+        effect_->tellHost(vst2::audioMasterEndEdit, index);
 }
 
 } // namespace velto

@@ -32,7 +32,8 @@ public:
     bool setKnobMode(int32_t mode) override;
     int32_t getKnobMode() const override { return knobMode_; }
 
-    /// Tells the host that the user grabbed or let go of the control of parameter index.
+    /// Tells the host that the user grabbed or let go of the control of parameter index, once the editor's
+    /// work has let go of the control lock (tellHost).
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
 

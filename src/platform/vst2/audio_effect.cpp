@@ -46,6 +46,8 @@ AudioEffect::~AudioEffect()
 {
     // The editor may still talk to the effect while it goes, so it goes first.
     editor_.reset();
+    // Nothing of ours may be left for the host to hear once we are gone.
+    platform::ControlLock::sendOwedBy(this);
     descriptor_.object = nullptr;
     descriptor_.magic = 0;
 }
@@ -67,6 +69,17 @@ void AudioEffect::setFlag(int32_t flag, bool state)
 intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     return audioMaster_ ? audioMaster_(&descriptor_, opcode, index, value, ptr, opt) : 0;
+}
+
+void AudioEffect::tellHost(int32_t opcode, int32_t index, intptr_t value, float opt)
+{
+    if (audioMaster_)
+        platform::ControlLock::tell({&AudioEffect::sendNotice, this, opcode, index, value, opt});
+}
+
+void AudioEffect::sendNotice(void* sender, int32_t opcode, int32_t index, intptr_t value, float opt)
+{
+    static_cast<AudioEffect*>(sender)->callHost(opcode, index, value, nullptr, opt);
 }
 
 void AudioEffect::attachTimer(platform::PeriodicTimer* timer)
@@ -113,7 +126,7 @@ float AudioEffect::getParameter(int32_t index)
 void AudioEffect::setParameterAutomated(int32_t index, float value)
 {
     setParameter(index, value);
-    callHost(audioMasterAutomate, index, 0, nullptr, value);
+    tellHost(audioMasterAutomate, index, 0, value);
 }
 
 void AudioEffect::setProgramName(char* name)
@@ -295,6 +308,9 @@ intptr_t AudioEffect::dispatchEntry(Descriptor* effect, int32_t opcode, int32_t 
         catch (...)
         {
         }
+        // The lock let go, the close's notices have gone, unless the host closes while it answers one of
+        // ours on this thread: then the rest of ours go now.
+        platform::ControlLock::sendOwedBy(fx);
         // Deleted whatever the plug-in's own dispatcher answered (one that never became ready forwards
         // nothing), and outside the lock, which the object owns. The host never touches it again.
         if (fx->ownedByHost_)

@@ -3,8 +3,9 @@
 //
 // Threads: every dispatcher request except effProcessEvents, effStartProcess and effStopProcess runs under
 // the control lock, taken by the entry the host calls; the process entries and the parameter entries never
-// take it (hosts call them from the audio thread). No exception leaves an entry the host calls: the entry
-// answers 0 (or writes silence) instead.
+// take it (hosts call them from the audio thread). What a request tells the host (tellHost) reaches it once
+// the request has let go of the lock, before the request returns. No exception leaves an entry the host
+// calls: the entry answers 0 (or writes silence) instead.
 #pragma once
 
 #include "platform/system/control_lock.h"
@@ -54,7 +55,7 @@ public:
 
     virtual void setParameter(int32_t index, float value); // [any]
     virtual float getParameter(int32_t index);             // [any]
-    /// setParameter, then tells the host that the user changed the value. [control]
+    /// setParameter, then tells the host that the user changed the value (tellHost). [control]
     virtual void setParameterAutomated(int32_t index, float value);
 
     virtual void setProgram(int32_t program) { curProgram = program; } // [control]
@@ -90,6 +91,11 @@ public:
     /// The plug-in's one control lock; the timer and the editor work take it too. [any]
     platform::ControlLock& controlLock() { return lock_; }
 
+    /// Tells the host something that wants no answer (an opcode with its index, value and opt): at once
+    /// when this thread holds no control lock, otherwise once it has let go of it, in the order told and
+    /// on this thread, so that a host answering under a lock of its own never waits for us. [control]
+    void tellHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, float opt = 0.0f);
+
     /// Attaches the plug-in's periodic timer, before starting it, so that a host of our own can drive it
     /// (see platform/vst2/timer_request.h). [control]
     void attachTimer(platform::PeriodicTimer* timer);
@@ -97,7 +103,8 @@ public:
     bool timerDriven() const noexcept { return timerDriven_.load(std::memory_order_acquire); }
 
 protected:
-    /// Calls the host with this plug-in's descriptor; 0 when there is no host. [any]
+    /// Calls the host at once with this plug-in's descriptor, for its answer; 0 when there is no host. Only
+    /// where the thread holds no lock: requests tell the host through tellHost. [any]
     intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.0f);
     void setFlag(int32_t flag, bool state);
@@ -123,6 +130,7 @@ private:
     static void setParameterEntry(Descriptor* effect, int32_t index, float value) noexcept;
     static float getParameterEntry(Descriptor* effect, int32_t index) noexcept;
 
+    static void sendNotice(void* sender, int32_t opcode, int32_t index, intptr_t value, float opt);
     void processEmptyBlock(float** inputs, float** outputs) noexcept;
     intptr_t answerTimerRequest(intptr_t request);
     void driveTimer();

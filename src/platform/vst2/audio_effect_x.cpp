@@ -37,6 +37,9 @@ unsigned char keyModifiers(float opt) noexcept
 AudioEffectX::AudioEffectX(HostCallback audioMaster, int32_t numPrograms, int32_t numParams)
     : AudioEffect(audioMaster, numPrograms, numParams)
 {
+    // Asked here, where the entry holds no lock: a request cannot wait for the host's answer (see tellHost).
+    hostVendor_ = askHostText(audioMasterGetVendorString);
+    hostProduct_ = askHostText(audioMasterGetProductString);
 }
 
 intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -187,17 +190,20 @@ intptr_t AudioEffectX::vendorSpecific(int32_t index, intptr_t value, void* ptr, 
 
 bool AudioEffectX::sizeWindow(int32_t width, int32_t height)
 {
-    return callHost(audioMasterSizeWindow, width, height) != 0;
+    if (!platform::ControlLock::heldHere())
+        return callHost(audioMasterSizeWindow, width, height) != 0;
+    tellHost(audioMasterSizeWindow, width, height);
+    return false;
 }
 
-bool AudioEffectX::updateDisplay()
+void AudioEffectX::updateDisplay()
 {
-    return callHost(audioMasterUpdateDisplay) != 0;
+    tellHost(audioMasterUpdateDisplay);
 }
 
 void AudioEffectX::wantEvents(int32_t filter)
 {
-    callHost(audioMasterWantMidi, 0, filter);
+    tellHost(audioMasterWantMidi, 0, filter);
 }
 
 TimeInfo* AudioEffectX::getTimeInfo(int32_t filter)
@@ -210,26 +216,34 @@ int32_t AudioEffectX::getCurrentProcessLevel()
     return static_cast<int32_t>(callHost(audioMasterGetCurrentProcessLevel));
 }
 
-bool AudioEffectX::askHostText(int32_t opcode, char* text)
+AudioEffectX::HostText AudioEffectX::askHostText(int32_t opcode)
+{
+    // The host writes into a buffer of ours, larger than it may fill, so that one that writes too much
+    // overruns nothing.
+    char scratch[kTextScratchLength] = {};
+    HostText name;
+    name.given = callHost(opcode, 0, 0, scratch) != 0;
+    scratch[kTextScratchLength - 1] = '\0';
+    copyText(name.text, name.given ? scratch : "", sizeof name.text);
+    return name;
+}
+
+bool AudioEffectX::copyHostText(const HostText& name, char* text)
 {
     if (!text)
         return false;
-    // The host writes into a buffer of ours, so a host that writes too much cannot overrun the caller's.
-    char scratch[kTextScratchLength] = {};
-    const bool answered = callHost(opcode, 0, 0, scratch) != 0;
-    scratch[kTextScratchLength - 1] = '\0';
-    copyText(text, answered ? scratch : "", kMaxVendorStringLength);
-    return answered;
+    copyText(text, name.text, kMaxVendorStringLength);
+    return name.given;
 }
 
 bool AudioEffectX::getHostVendorString(char* text)
 {
-    return askHostText(audioMasterGetVendorString, text);
+    return copyHostText(hostVendor_, text);
 }
 
 bool AudioEffectX::getHostProductString(char* text)
 {
-    return askHostText(audioMasterGetProductString, text);
+    return copyHostText(hostProduct_, text);
 }
 
 } // namespace velto::vst2
