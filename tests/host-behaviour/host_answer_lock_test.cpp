@@ -383,7 +383,10 @@ public:
         }
         const int width = rect->right - rect->left;
         const int height = rect->bottom - rect->top;
-        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
+        // Beyond the screen's right edge: the wheel presses reach the editor's window wherever it stands, and
+        // a window there covers none that the suites beside this one click in.
+        const int beyondTheScreen = DisplayWidth(display_, DefaultScreen(display_));
+        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), beyondTheScreen, 0,
                                       static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
         XMapWindow(display_, parent_);
         XSync(display_, False);
