@@ -125,8 +125,10 @@ bool ProgramFade::apply(float* left, float* right, int32_t n, bool cutWhenSilent
     GainFonduEntree.store(in_, std::memory_order_relaxed);
     if (fadeOutEnded)
     {
-        fadedOut_.store(taken_, std::memory_order_release);
+        // The reprogramming is owed before the fade counts as faded out: a tick that sees it faded out then
+        // sees the reprogramming owed too, and frees no note that the reprogramming would end.
         FonduTermine.store(1, std::memory_order_release);
+        fadedOut_.store(taken_, std::memory_order_release);
     }
     if (fadeInEnded)
     {

@@ -15,12 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -409,44 +407,31 @@ intptr_t realTimeHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void
 }
 
 // The same in a host that plays in real time and leaves the timer to its own thread: a request of the host
-// keeps the timer's thread away from the end of its load on, for as long as the host plays the given audio.
-// The audio thread waits a share of its blocks at most, and the arpeggio sent with the change sounds once the
-// timer is back.
+// keeps the timer's thread away from before the change falls due, the request itself runs the tick that
+// loads the program (as a timer's tick inside it would), and the host plays on for the given audio before the
+// request ends. The audio thread waits a share of its blocks at most, and the arpeggio sent with the change
+// sounds once the timer's thread is back.
 TEST(ProgramChange, AnArpeggioSentWithAChangeSoundsAfterTheTimersThreadWasKeptAway)
 {
-    const double keptAway[] = {0.5, 1.5}; // seconds of audio played meanwhile
+    const double keptAway[] = {0.5, 1.5}; // seconds of audio played after the load
     constexpr double kHeard = 1.0;
     for (const double seconds : keptAway)
     {
         SCOPED_TRACE(testing::Message() << "timer kept away for " << seconds << " s of audio");
         Player p(false, false, &realTimeHost);
         CVelto& plugin = p.plugin();
-        const uint32_t fades = plugin.fade().generation();
-        p.send(programChange(0, 1, 2) + chord());
-        p.play(64, 64); // the change falls due: the timer's thread is asked for the load
+        {
+            const std::lock_guard<platform::ControlLock> request(plugin.controlLock());
+            const uint32_t fades = plugin.fade().generation();
+            p.send(programChange(0, 1, 2) + chord());
+            p.play(64, 64); // the change falls due: the timer is asked for the load
+            plugin.IdleFunctionNonGUI();
+            ASSERT_NE(plugin.fade().generation(), fades) << "the tick loaded the program";
+            p.play(static_cast<int32_t>(seconds * kRate), 64);
+            EXPECT_EQ(plugin.fade().FonduTermine, 1) << "the reprogramming is owed";
+            EXPECT_EQ(plugin.waitingEvents(), 4) << "the arpeggio's keys wait for it";
+        }
         const auto guard = std::chrono::steady_clock::now() + test::kHangGuard;
-        while ((plugin.fade().generation() == fades || plugin.programMidiPending() != 0) &&
-               std::chrono::steady_clock::now() < guard)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        const uint32_t ticks = plugin.timerTicks();
-        while (plugin.timerTicks() == ticks && std::chrono::steady_clock::now() < guard)
-            std::this_thread::sleep_for(std::chrono::microseconds(100)); // the tick of the load has ended
-        std::atomic<bool> held{false};
-        std::atomic<bool> letGo{false};
-        std::thread request(
-            [&]
-            {
-                const std::lock_guard<platform::ControlLock> control(plugin.controlLock());
-                held.store(true);
-                while (!letGo.load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
-        while (!held.load())
-            std::this_thread::yield();
-        p.play(static_cast<int32_t>(seconds * kRate), 64);
-        EXPECT_EQ(plugin.fade().FonduTermine, 1) << "the reprogramming is owed";
-        letGo.store(true);
-        request.join();
         while ((plugin.waitingEvents() > 0 || plugin.fade().FonduTermine != 0) &&
                std::chrono::steady_clock::now() < guard)
             p.play(64, 64);
