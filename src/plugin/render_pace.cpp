@@ -35,42 +35,49 @@ bool RenderPace::judge(double late, double audio) noexcept
 {
     const double gapFrom = kGapShare * audio;
     const bool onTheClock = std::fabs(late) <= std::max(gapFrom, kSteadyJitterSeconds);
-    const bool gap = late > gapFrom;
+    forget(std::max(0.0, 1.0 - audio / kMemorySeconds));
     if (pending_ > 0.0)
     {
-        // A gap followed by another is a slow host; one after which the host came back to the clock is
-        // periods it dropped, or a pause, whatever their length. What the blocks right after it make up for
-        // is part of it, as far as a device buffers ahead after a restart.
-        if (gap)
-            count(pending_);
-        else
-            credit_ = std::min(pending_, kRealtimeLeadSeconds);
+        if (late < -gapFrom)
+        {
+            // Early after a gap: making up for it. A device that restarts after a drop buffers ahead at most
+            // so much; a host that makes up for more than that, or for more than the gap, runs ahead.
+            madeUp_ -= late;
+            if (madeUp_ <= std::min(pending_, kRealtimeLeadSeconds))
+                return onTheClock;
+            settleGap();
+            return onTheClock;
+        }
+        if (late > gapFrom)
+        {
+            // Late again: the host did not come back to the clock, and is as slow as the gap made it, less
+            // what it made up for since.
+            settleGap();
+            pending_ = late;
+            return false;
+        }
+        // Back on the clock: periods that a device dropped, a pause, a device thread that a busy machine woke
+        // late and that starts again from there. Neither the gap nor what made up for it counts.
         pending_ = 0.0;
+        madeUp_ = 0.0;
+        count(late);
+        return onTheClock;
     }
-    const double kept = std::max(0.0, 1.0 - audio / kMemorySeconds);
-    if (gap)
+    if (late > gapFrom)
     {
         pending_ = late;
-        credit_ = 0.0;
-        forget(kept);
         return false;
     }
-    if (late < 0.0)
-    {
-        const double madeUp = std::min(-late, credit_);
-        credit_ -= madeUp;
-        late += madeUp;
-        // Wholly made up for: the block belongs with the gap, and neither is counted, nor forgets anything.
-        if (madeUp > 0.0 && late == 0.0)
-            return onTheClock;
-    }
-    else
-    {
-        credit_ = 0.0;
-    }
-    forget(kept);
     count(late);
     return onTheClock;
+}
+
+void RenderPace::settleGap() noexcept
+{
+    count(pending_);
+    count(-madeUp_);
+    pending_ = 0.0;
+    madeUp_ = 0.0;
 }
 
 void RenderPace::forget(double kept) noexcept

@@ -28,9 +28,9 @@ public:
     // Audio processed since a start before the pace counts as known.
     static constexpr double kKnownAfterSeconds = 0.5;
     // A block that comes later than this share of the block before it beyond that block's audio is a gap: the
-    // host dropped periods, or stopped for a while. A gap after which the next block is not late again (the
-    // host is back on the clock, or makes up for the gap) is no sign of a slow host; one followed by another
-    // is.
+    // host dropped periods, stopped for a while, or is slow. The blocks after it tell which. When the host
+    // comes back to the clock (after making up for a device's buffer at most) the gap is no sign of a slow
+    // host; when it comes late again, or makes up for more, the gap and what made up for it count.
     static constexpr double kGapShare = 0.5;
     // A host that has shown itself faster or slower than real time is taken for real time again once its
     // blocks have kept to the clock for kSteadySeconds of audio: none of them a gap or early beyond the share
@@ -71,6 +71,7 @@ public:
 
 private:
     bool judge(double late, double audio) noexcept; // true when the block kept to the clock
+    void settleGap() noexcept;
     void forget(double kept) noexcept;
     void count(double late) noexcept;
     void steadyFrom() noexcept;
@@ -82,8 +83,8 @@ private:
     double lead_ = 0.0;
     double lag_ = 0.0;
     double processed_ = 0.0; // audio since the start, counted up to kKnownAfterSeconds
-    double pending_ = 0.0;   // the lateness of the last gap, judged by the next block
-    double credit_ = 0.0;    // what is left of a gap forgiven, which the early blocks after it make up for
+    double pending_ = 0.0;   // the lateness of the last gap, until the blocks after it tell what it was
+    double madeUp_ = 0.0;    // how early the blocks since that gap came
     Verdict shown_ = Verdict::RealTime; // Ahead or Behind once the host has shown itself such
     double drift_ = 0.0;                // lateness counted since the start, early blocks negative
     double steadyLow_ = 0.0;            // the least and the most drift since the steady stretch began

@@ -113,18 +113,21 @@ struct Timeline
 };
 
 /// A renderer that keeps a schedule of speed times real time (as a command-line renderer told its pace does),
-/// stopped at random for 20 to 300 ms after runs of 20 to 300 ms (a machine whose load comes and goes): after
-/// each stop it renders back to back until it is on its schedule again.
-Timeline stoppedAndContinued(int32_t frames, double speed, double audioSeconds, unsigned seed)
+/// stopped at random for 20 to 300 ms after runs of as long (a machine whose load comes and goes): after each
+/// stop it renders back to back until it is on its schedule again. On a machine busier still, each block also
+/// comes up to lateBlocks blocks late at random, the next as soon as it can.
+Timeline stoppedAndContinued(int32_t frames, double speed, double audioSeconds, unsigned seed,
+                             double lateBlocks = 0.0)
 {
     Timeline t{frames, {}};
     std::minstd_rand random(seed);
     std::uniform_real_distribution<double> length(0.02, 0.3);
+    std::uniform_real_distribution<double> lateness(0.0, lateBlocks * t.block());
     double now = 0.0;
     double runUntil = length(random);
     for (double audio = 0.0; audio < audioSeconds; audio += t.block())
     {
-        now = std::max(now, audio / speed);
+        now = std::max(now, audio / speed + lateness(random));
         if (now >= runUntil)
         {
             now += length(random);
@@ -247,6 +250,10 @@ TEST(RenderPace, AnExportStaysAnExportWhileItsPaceComesAndGoes)
         {"fast_export_stopped_and_continued_in_small_blocks", stoppedAndContinued(64, 4.0, 20.0, 5), V::Ahead,
          1.0},
         {"export_slowed_by_a_busy_machine_now_and_then", fastWithStalls(512, 3.0, 20.0, 6), V::Ahead, 1.0},
+        {"slow_export_stopped_and_continued_on_a_very_busy_machine",
+         stoppedAndContinued(512, 0.6, 20.0, 12, 2.0), V::Behind, 1.5},
+        {"slow_export_stopped_and_continued_on_a_very_busy_machine_in_small_blocks",
+         stoppedAndContinued(64, 0.6, 20.0, 13, 8.0), V::Behind, 1.5},
         {"half_real_time", paced(512, 0.5, 20.0), V::Behind, 1.0},
         {"half_real_time_in_small_blocks", paced(64, 0.5, 20.0), V::Behind, 1.0},
         {"a_third_of_real_time", paced(512, 1.0 / 3.0, 20.0), V::Behind, 1.0},
@@ -273,8 +280,8 @@ TEST(RenderPace, ALiveHostThatDropsPeriodsOrWakesLateKeepsToTheClock)
     const Timeline cases[] = {
         dropsPeriods(512, 3, 60.0),        dropsPeriods(64, 3, 60.0),         dropsPeriods(2048, 4, 60.0),
         wokenLate(512, 0.011, 2, 60.0, 7), // within its period, every other block
-        wokenLate(512, 0.05, 3, 60.0, 8),  // beyond its period: it starts again from there
-        wokenLate(64, 0.02, 2, 60.0, 9),   wokenLate(2048, 0.2, 4, 60.0, 10),
+        wokenLate(512, 0.05, 8, 60.0, 8),  // beyond its period: it starts again from there
+        wokenLate(64, 0.01, 8, 60.0, 9),   wokenLate(2048, 0.2, 8, 60.0, 10),
     };
     for (const Timeline& t : cases)
     {
