@@ -401,64 +401,24 @@ void ExportAfterPlayChordOverASoundingChord(benchmark::State& state)
     chordAfterChange(state, true, true, Host::ExportAfterPlay);
 }
 
-BENCHMARK(ChordWithoutAChange)
-    ->Arg(64)
-    ->Arg(512)
-    ->Arg(2048)
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ChordFromSilence)
-    ->Arg(64)
-    ->Arg(512)
-    ->Arg(2048)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ChordOverASoundingChord)
-    ->Arg(64)
-    ->Arg(512)
-    ->Arg(2048)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ChordInTheFirstBlockAfterAResume)
-    ->Arg(64)
-    ->Arg(512)
-    ->Arg(2048)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ChordFromSilenceDroppingPeriods)
-    ->Arg(64)
-    ->Arg(512)
-    ->Arg(2048)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportChordFromSilence)
-    ->Arg(64)
-    ->Arg(512)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportChordOverASoundingChord)
-    ->Arg(64)
-    ->Arg(512)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportAfterPlayChordFromSilence)
-    ->Arg(64)
-    ->Arg(512)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportAfterPlayChordOverASoundingChord)
-    ->Arg(64)
-    ->Arg(512)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// A device's block sizes: small, common and large; an export's: small and common.
+void atDeviceBlocks(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(64)->Arg(512)->Arg(2048)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+void atExportBlocks(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(64)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(ChordWithoutAChange)->Apply(atDeviceBlocks)->Iterations(10);
+BENCHMARK(ChordFromSilence)->Apply(atDeviceBlocks)->Iterations(20);
+BENCHMARK(ChordOverASoundingChord)->Apply(atDeviceBlocks)->Iterations(20);
+BENCHMARK(ChordInTheFirstBlockAfterAResume)->Apply(atDeviceBlocks)->Iterations(20);
+BENCHMARK(ChordFromSilenceDroppingPeriods)->Apply(atDeviceBlocks)->Iterations(20);
+BENCHMARK(ExportChordFromSilence)->Apply(atExportBlocks)->Iterations(20);
+BENCHMARK(ExportChordOverASoundingChord)->Apply(atExportBlocks)->Iterations(20);
+BENCHMARK(ExportAfterPlayChordFromSilence)->Apply(atExportBlocks)->Iterations(20);
+BENCHMARK(ExportAfterPlayChordOverASoundingChord)->Apply(atExportBlocks)->Iterations(20);
 
 } // namespace

@@ -13,6 +13,7 @@
 //   block waits anywhere near the plug-in's bound for a timer kept away.
 // The editor's cases open a real window and skip without an X display.
 #include "host-behaviour/hang_watch.h"
+#include "host-behaviour/opened_instance.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
@@ -24,8 +25,6 @@
 
 // After the test framework: the X headers define names it uses.
 #include <X11/Xlib.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -49,6 +48,7 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 using Heard = std::vector<std::string>;
+using test::midiEvent;
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kBlock = 512;
@@ -302,62 +302,11 @@ intptr_t hostCallback(vst2::Descriptor*, int32_t opcode, int32_t index, intptr_t
     return host ? host->answer(opcode, index, value) : 0;
 }
 
-/// The module opened as a Linux host opens it, and one instance made by its entry, opened and resumed at
-/// 44.1 kHz in blocks of 512 on the thread that makes it.
-class Instance
+/// One instance made with the host's callback, opened and resumed at 44.1 kHz in blocks of 512.
+class Instance : public test::OpenedInstance<Host>
 {
 public:
-    explicit Instance(Host& host)
-    {
-        gHost.store(&host, std::memory_order_release);
-        module_ = dlopen(velto::build::kPluginModule, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!module_)
-            return;
-        const auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(module_, "VSTPluginMain"));
-        vst2::Descriptor* made = entry ? entry(&hostCallback) : nullptr;
-        if (!made || made->magic != vst2::kDescriptorMagic)
-            return;
-        effect = made;
-        dispatch(vst2::effOpen);
-        dispatch(vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-        dispatch(vst2::effSetBlockSize, 0, kBlock);
-        dispatch(vst2::effMainsChanged, 0, 1);
-        dispatch(vst2::effStartProcess);
-    }
-    ~Instance()
-    {
-        if (effect)
-        {
-            dispatch(vst2::effStopProcess);
-            dispatch(vst2::effMainsChanged, 0, 0);
-            dispatch(vst2::effClose);
-        }
-        if (module_)
-            dlclose(module_);
-        gHost.store(nullptr, std::memory_order_release);
-    }
-    Instance(const Instance&) = delete;
-    Instance& operator=(const Instance&) = delete;
-
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-    /// The state the instance hands a host that saves it.
-    std::vector<unsigned char> state()
-    {
-        void* data = nullptr;
-        const intptr_t size = dispatch(vst2::effGetChunk, 0, 0, &data);
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        return size > 0 && bytes ? std::vector<unsigned char>(bytes, bytes + size)
-                                 : std::vector<unsigned char>{};
-    }
-
-    vst2::Descriptor* effect = nullptr;
-
-private:
-    void* module_ = nullptr;
+    explicit Instance(Host& host) : OpenedInstance(gHost, host, &hostCallback, kRate, kBlock) {}
 };
 
 /// The plug-in's editor open in a window of the host's, on the thread that made it (an editor's window
@@ -523,8 +472,8 @@ public:
             });
     }
     /// A wheel step over the editor's knob, idled until the host heard the end of its edit (none when the
-    /// knob stood at the end of its range).
-    void editInEditor(EditorWindow& editor, bool up)
+    /// knob stood at the end of its range). Whether the host heard an edit.
+    bool editInEditor(EditorWindow& editor, bool up)
     {
         const At at("in effEditIdle after a wheel step");
         run("edit",
@@ -538,6 +487,7 @@ public:
                     std::this_thread::sleep_for(kIdlePause);
                 }
             });
+        return !calls_.back().heard.empty();
     }
     /// The editor's next or previous preset, by the arrow keys a host hands the editor.
     void pickPreset(bool next)
@@ -612,17 +562,6 @@ int checkHeard(const ControlCalls& calls)
             EXPECT_EQ(call.heard, nothing);
     }
     return edits;
-}
-
-vst2::MidiEvent midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
-{
-    vst2::MidiEvent event{};
-    event.type = vst2::kMidiEventType;
-    event.byteSize = sizeof event;
-    event.midiData[0] = status;
-    event.midiData[1] = data1;
-    event.midiData[2] = data2;
-    return event;
 }
 
 /// Each case runs on a configuration folder of its own; the factory library is the bundle's.
@@ -790,8 +729,10 @@ struct Render
 
 /// The audio thread: kRenderBlocks blocks as fast as they go, each under the host's lock, a program change
 /// (bank select, then the program) before every block and a new chord every kChordEvery seconds. It stops at
-/// the first block that took kSlowBlock.
-Render play(Instance& instance, RenderLockHost& host, bool fallsBehind)
+/// the first block that took kSlowBlock. Its last block waits until the control thread has made every kind
+/// of call (everyCallMade), so that a machine that starves the control thread cannot end the render first.
+Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
+            const std::atomic<bool>& everyCallMade)
 {
     const auto blockTime =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBehind * kBlock / kRate));
@@ -802,6 +743,12 @@ Render play(Instance& instance, RenderLockHost& host, bool fallsBehind)
     int64_t nextChord = 0;
     for (int32_t b = 0; b < kRenderBlocks; ++b)
     {
+        if (b == kRenderBlocks - 1)
+        {
+            const At at("waiting for the control thread to make every kind of call");
+            while (!everyCallMade.load())
+                std::this_thread::sleep_for(kIdlePause);
+        }
         const int64_t position = static_cast<int64_t>(b) * kBlock;
         host.samplePos.store(position);
         std::vector<vst2::MidiEvent> events;
@@ -882,6 +829,7 @@ TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCalls
             });
         std::atomic<bool> ready{false};
         std::atomic<bool> rendered{false};
+        std::atomic<bool> everyCallMade{false};
         std::thread controlThread(
             [&]
             {
@@ -896,6 +844,7 @@ TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCalls
                 ready.store(true);
                 std::mt19937 random(23);
                 int64_t nextResume = 0;
+                bool editHeard = false;
                 for (int step = 0; !rendered.load() && editorFailure.empty(); ++step)
                 {
                     switch (step % 6)
@@ -919,16 +868,19 @@ TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCalls
                         break;
                     case 4:
                         if (editor)
-                            calls.editInEditor(*editor, step % 12 == 4);
+                            editHeard = calls.editInEditor(*editor, step % 12 == 4) || editHeard;
                         break;
                     default:
                         if (editor)
                             calls.pickPreset(step % 12 == 5);
                         break;
                     }
+                    if (step >= 5 && (!editor || editHeard))
+                        everyCallMade.store(true);
                     const At pausing("pausing");
                     std::this_thread::sleep_for(kPauseBetweenCalls);
                 }
+                everyCallMade.store(true);
                 control.at.store("done");
             });
         while (!ready.load())
@@ -940,7 +892,7 @@ TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCalls
                 [&]
                 {
                     tPlace = &audio;
-                    render = play(instance, host, c.fallsBehind);
+                    render = play(instance, host, c.fallsBehind, everyCallMade);
                     played.store(true);
                 });
             // Where the control thread is while a block takes long, for the report.

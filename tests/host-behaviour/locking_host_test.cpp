@@ -4,6 +4,7 @@
 // render ends, whatever the host says of its processing, as long as the audio thread never asks the host
 // while it holds a lock that the control thread's calls wait for.
 #include "host-behaviour/hang_watch.h"
+#include "host-behaviour/opened_instance.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/hang_guard.h"
@@ -13,8 +14,6 @@
 #include "platform/vst2/abi.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <atomic>
@@ -33,6 +32,8 @@ namespace velto
 {
 namespace
 {
+
+using test::midiEvent;
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kBlock = 512;
@@ -135,60 +136,21 @@ intptr_t lockingHostCallback(vst2::Descriptor* effect, int32_t opcode, int32_t i
     return host ? host->answer(opcode) : 0;
 }
 
-/// The module opened as a Linux host opens it, and one instance made by its entry with the locking host's
-/// callback, opened and started at 44.1 kHz in blocks of 512 on the thread that makes it.
-class LockedInstance
+/// The locking host, the first base of LockedInstance: it is made before the instance and outlives it.
+struct LockingHostPart
+{
+    explicit LockingHostPart(int32_t processLevel) : host(processLevel) {}
+    HostSide host;
+};
+
+/// One instance made with the locking host's callback, opened and started at 44.1 kHz in blocks of 512.
+class LockedInstance : public LockingHostPart, public test::OpenedInstance<HostSide>
 {
 public:
-    explicit LockedInstance(int32_t processLevel) : host(processLevel)
+    explicit LockedInstance(int32_t processLevel)
+        : LockingHostPart(processLevel), OpenedInstance(gHost, host, &lockingHostCallback, kRate, kBlock)
     {
-        gHost.store(&host, std::memory_order_release);
-        module_ = dlopen(velto::build::kPluginModule, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!module_)
-            return;
-        const auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(module_, "VSTPluginMain"));
-        vst2::Descriptor* made = entry ? entry(&lockingHostCallback) : nullptr;
-        if (!made || made->magic != vst2::kDescriptorMagic)
-            return;
-        effect = made;
-        dispatch(vst2::effOpen);
-        dispatch(vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-        dispatch(vst2::effSetBlockSize, 0, kBlock);
-        dispatch(vst2::effMainsChanged, 0, 1);
-        dispatch(vst2::effStartProcess);
     }
-    ~LockedInstance()
-    {
-        if (effect)
-        {
-            dispatch(vst2::effStopProcess);
-            dispatch(vst2::effMainsChanged, 0, 0);
-            dispatch(vst2::effClose);
-        }
-        if (module_)
-            dlclose(module_);
-        gHost.store(nullptr, std::memory_order_release);
-    }
-    LockedInstance(const LockedInstance&) = delete;
-    LockedInstance& operator=(const LockedInstance&) = delete;
-
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-    std::string programName()
-    {
-        std::array<char, vst2::kMaxProgramNameChars + 1> text{};
-        dispatch(vst2::effGetProgramName, 0, 0, text.data());
-        return text.data();
-    }
-
-    HostSide host;
-    vst2::Descriptor* effect = nullptr;
-
-private:
-    void* module_ = nullptr;
 };
 
 struct Render
@@ -197,17 +159,6 @@ struct Render
     int32_t nonFiniteBlocks = 0;
     const Program* lastProgram = nullptr;
 };
-
-vst2::MidiEvent midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
-{
-    vst2::MidiEvent event{};
-    event.type = vst2::kMidiEventType;
-    event.byteSize = sizeof event;
-    event.midiData[0] = status;
-    event.midiData[1] = data1;
-    event.midiData[2] = data2;
-    return event;
-}
 
 /// The audio thread: kRenderBlocks blocks as fast as they go, a program change (bank select, then the
 /// program) every kProgramEvery seconds and a new chord every kChordEvery, each before its block.

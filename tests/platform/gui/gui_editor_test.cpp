@@ -2,9 +2,10 @@
 // the begin and the end of an edit once that lock is let go, in order.
 #include "platform/gui/gui_editor.h"
 
+#include "support/free_for_others.h"
+
 #include <gtest/gtest.h>
 
-#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,19 +19,6 @@ using Entries = std::vector<std::string>;
 
 Entries gHeard;
 platform::ControlLock* gLock = nullptr;
-
-bool isFreeForOthers(platform::ControlLock& lock)
-{
-    return std::async(std::launch::async,
-                      [&]
-                      {
-                          if (!lock.try_lock())
-                              return false;
-                          lock.unlock();
-                          return true;
-                      })
-        .get();
-}
 
 intptr_t recordingHost(vst2::Descriptor*, int32_t opcode, int32_t index, intptr_t, void*, float)
 {

@@ -3,11 +3,11 @@
 #include "platform/system/control_lock.h"
 
 #include "support/case_names.h"
+#include "support/free_for_others.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,20 +17,7 @@ namespace
 
 using velto::platform::ControlLock;
 using velto::platform::HostNotice;
-
-// Whether another thread could take the lock right now.
-bool isFreeForOthers(ControlLock& lock)
-{
-    return std::async(std::launch::async,
-                      [&]
-                      {
-                          if (!lock.try_lock())
-                              return false;
-                          lock.unlock();
-                          return true;
-                      })
-        .get();
-}
+using velto::test::isFreeForOthers;
 
 /// Stands in for the host: notes each notice it hears (its value), on which thread, and whether the locks it
 /// watches were free for other threads then.

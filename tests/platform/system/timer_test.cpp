@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include "support/case_names.h"
+#include "support/free_for_others.h"
 #include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,12 @@ namespace
 
 using velto::platform::ControlLock;
 using velto::platform::PeriodicTimer;
+using velto::test::isFreeForOthers;
 using namespace std::chrono_literals;
 
 // The bound for "it happened": only a hang or a lost wake-up exceeds it.
 constexpr auto kPatience = velto::test::kHangGuard;
 constexpr double kShortInterval = 0.002;
-
-// Whether another thread could take the lock right now.
-bool isFreeForOthers(ControlLock& lock)
-{
-    return std::async(std::launch::async,
-                      [&]
-                      {
-                          if (!lock.try_lock())
-                              return false;
-                          lock.unlock();
-                          return true;
-                      })
-        .get();
-}
 
 // Counts callbacks, notes whether each ran under the lock and on which thread.
 struct Probe

@@ -7,13 +7,13 @@
 #include "platform/vst2/timer_request.h"
 
 #include "support/case_names.h"
+#include "support/free_for_others.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,26 +25,13 @@ namespace
 
 using namespace velto::vst2;
 using velto::platform::ControlLock;
+using velto::test::isFreeForOthers;
 
 constexpr int32_t kGoneNotice = fourCC("Gone"); // sent by the effect's destructor, directly
 constexpr int32_t kEditTag = 3;                 // the parameter the test editor edits at each idle
 constexpr int32_t kClosingEditTag = 7;          // the edit still open when the host closes the effect
 constexpr const char* kHostVendor = "Test Host Maker";
 constexpr const char* kHostProduct = "Test Host";
-
-// Whether another thread could take the lock right now.
-bool isFreeForOthers(ControlLock& lock)
-{
-    return std::async(std::launch::async,
-                      [&]
-                      {
-                          if (!lock.try_lock())
-                              return false;
-                          lock.unlock();
-                          return true;
-                      })
-        .get();
-}
 
 /// The host: notes the calls of the plug-in, whether the plug-in's control lock was free for another thread
 /// at each, and on which thread each came.
