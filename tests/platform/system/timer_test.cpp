@@ -70,6 +70,20 @@ struct Probe
     }
 };
 
+// Whether done() comes true within the patience bound, looked at every millisecond: what another thread
+// finishes when the scheduler lets it, however busy the machine.
+template <typename Done> bool eventually(Done done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 // Runs fn on its own thread and ends the whole run when it does not return in time: a deadlock
 // here would otherwise hang the suite.
 template <typename Fn> void mustReturn(const char* what, Fn fn)
@@ -225,10 +239,9 @@ TEST(PeriodicTimer, StopFromInsideItsOwnCallback)
     probe.extra = [](Probe& p) { p.timer->stop(); };
     ASSERT_TRUE(timer.start(0.0, kShortInterval, Probe::callback, &probe, &lock));
     ASSERT_TRUE(probe.waitFor(1));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(eventually([&] { return !timer.isRunning() && isFreeForOthers(lock); }));
+    std::this_thread::sleep_for(20ms); // ten intervals: no tick comes after the stop
     EXPECT_EQ(probe.count(), 1);
-    EXPECT_FALSE(timer.isRunning());
-    EXPECT_TRUE(isFreeForOthers(lock));
 }
 
 TEST(PeriodicTimer, DestroyedFromInsideItsOwnCallback)
@@ -242,9 +255,9 @@ TEST(PeriodicTimer, DestroyedFromInsideItsOwnCallback)
     probe.extra = [](Probe&) { owner->reset(); };
     ASSERT_TRUE(timer->start(0.0, kShortInterval, Probe::callback, &probe, &lock));
     ASSERT_TRUE(probe.waitFor(1));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(eventually([&] { return isFreeForOthers(lock); })); // the finished tick gave the lock back
+    std::this_thread::sleep_for(20ms); // ten intervals: no tick comes after the timer is gone
     EXPECT_EQ(probe.count(), 1);
-    EXPECT_TRUE(isFreeForOthers(lock)); // the finished tick gave the lock back
 }
 
 TEST(PeriodicTimer, AThrowingCallbackGivesTheLockBack)
