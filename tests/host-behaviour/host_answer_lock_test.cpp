@@ -277,15 +277,7 @@ public:
 private:
     const vst2::TimeInfo* time()
     {
-        const double seconds = static_cast<double>(samplePos.load()) / kRate;
-        time_ = {};
-        time_.samplePos = static_cast<double>(samplePos.load());
-        time_.sampleRate = kRate;
-        time_.ppqPos = seconds * kTempo / 60.0;
-        time_.tempo = kTempo;
-        time_.timeSigNumerator = 4;
-        time_.timeSigDenominator = 4;
-        time_.flags = vst2::kTransportPlaying | vst2::kPpqPosValid | vst2::kTempoValid | vst2::kTimeSigValid;
+        time_ = test::playingAt(samplePos.load(), kRate, kTempo);
         return &time_;
     }
 

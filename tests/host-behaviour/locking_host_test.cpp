@@ -103,17 +103,9 @@ private:
         const char* const before = audioAt.exchange("waiting for the host's lock in the time request");
         const std::lock_guard<std::mutex> guard(lock);
         audioAt.store(before);
-        const double seconds = static_cast<double>(samplePos.load()) / kRate;
-        time_ = {};
-        time_.samplePos = static_cast<double>(samplePos.load());
-        time_.sampleRate = kRate;
-        time_.ppqPos = seconds * kTempo / 60.0;
-        time_.tempo = kTempo;
+        time_ = test::playingAt(samplePos.load(), kRate, kTempo);
         time_.barStartPos = std::floor(time_.ppqPos / kBeatsPerBar) * kBeatsPerBar;
-        time_.timeSigNumerator = kBeatsPerBar;
-        time_.timeSigDenominator = 4;
-        time_.flags = vst2::kTransportPlaying | vst2::kPpqPosValid | vst2::kTempoValid | vst2::kBarsValid |
-                      vst2::kTimeSigValid;
+        time_.flags |= vst2::kBarsValid;
         return &time_; // read by the plug-in after the lock is let go, as hosts hand out their record
     }
 

@@ -84,6 +84,20 @@ private:
     void* module_ = nullptr;
 };
 
+/// A playing transport in 4/4 at samplePos, as a host answers the plug-in's time request.
+inline vst2::TimeInfo playingAt(int64_t samplePos, double rate, double tempo)
+{
+    vst2::TimeInfo time{};
+    time.samplePos = static_cast<double>(samplePos);
+    time.sampleRate = rate;
+    time.ppqPos = static_cast<double>(samplePos) / rate * tempo / 60.0;
+    time.tempo = tempo;
+    time.timeSigNumerator = 4;
+    time.timeSigDenominator = 4;
+    time.flags = vst2::kTransportPlaying | vst2::kPpqPosValid | vst2::kTempoValid | vst2::kTimeSigValid;
+    return time;
+}
+
 /// A three-byte MIDI event at the start of the block it is sent with.
 inline vst2::MidiEvent midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
 {
