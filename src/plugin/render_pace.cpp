@@ -43,9 +43,8 @@ bool RenderPace::judge(double late, double audio) noexcept
             // Early after a gap: making up for it. A device that restarts after a drop buffers ahead at most
             // so much; a host that makes up for more than that, or for more than the gap, runs ahead.
             madeUp_ -= late;
-            if (madeUp_ <= std::min(pending_, kRealtimeLeadSeconds))
-                return onTheClock;
-            settleGap();
+            if (madeUp_ > std::min(pending_, kRealtimeLeadSeconds))
+                settleGap();
             return onTheClock;
         }
         if (late > gapFrom)
