@@ -5,7 +5,7 @@
 namespace velto
 {
 
-TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace) noexcept
+TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, bool runsAhead) noexcept
 {
     if (timerDriven)
         return TimerWait::None;
@@ -13,17 +13,7 @@ TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdi
         return TimerWait::Full;
     if (processLevel == vst2::kProcessLevelRealtime)
         return TimerWait::Share;
-    switch (pace)
-    {
-    case RenderPace::Verdict::Ahead:
-    case RenderPace::Verdict::Behind:
-        return TimerWait::Full;
-    case RenderPace::Verdict::RealTime:
-        return TimerWait::Share;
-    case RenderPace::Verdict::Unknown:
-        break;
-    }
-    return TimerWait::Share;
+    return runsAhead ? TimerWait::Full : TimerWait::Share;
 }
 
 } // namespace velto

@@ -2,14 +2,13 @@
 // reprogramming after a fade-out, an engine that ran away to start again), by what the host says of its
 // processing and what the plug-in's clock tells of its pace.
 //
-// Where no deadline can be missed (a host that renders offline, faster or slower than real time) the audio
-// thread waits until the work is done: every change then lands at its own place in the audio, whatever the
-// timer's thread does in wall-clock time, and an export renders the same samples every time. Where a
-// deadline may be near (a host that plays in real time, or one not known yet) it waits at most a small share
-// of the block.
+// Where no deadline can be missed (a host that says it renders offline, or one that says nothing and runs
+// ahead of the clock, as only an export does) the audio thread waits until the work is done: every change
+// then lands at its own place in the audio, whatever the timer's thread does in wall-clock time, and an
+// export renders the same samples every time. Wherever a deadline may be near (a host that says it plays in
+// real time, and in doubt one that says nothing) it waits at most a small share of the block: the live host
+// wins.
 #pragma once
-
-#include "plugin/render_pace.h"
 
 #include <cstdint>
 
@@ -30,8 +29,9 @@ inline constexpr double kRealtimeWaitShare = 0.25;
 // outage however many changes fall due meanwhile.
 inline constexpr double kTimerOutageBound = 10.0;
 
-/// The wait of one block. processLevel is the host's answer to the process-level question; pace what the
-/// plug-in's clock tells of a host that says neither that it renders offline nor that it plays in real time.
-TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, RenderPace::Verdict pace) noexcept;
+/// The wait of one block. processLevel is the host's answer to the process-level question; runsAhead what the
+/// plug-in's clock tells of a host that says neither that it renders offline nor that it plays in real time
+/// (RenderPace::ahead).
+TimerWait timerWaitFor(bool timerDriven, int32_t processLevel, bool runsAhead) noexcept;
 
 } // namespace velto

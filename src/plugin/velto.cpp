@@ -128,6 +128,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     }
     libraries_->onProgramLoaded = [this]
     {
+        if (!loadingMidiProgram_)
+            supersedeMidiProgramChanges();
         NoteOnOff(-1, 0, 0, -1, 0);
         // A pedal held down keeps holding the notes played after the load until it comes up, so the program
         // loaded (under the store lock) takes it as its sustain value, which the reprogramming then gives the
@@ -653,6 +655,7 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     libraries_->MajNomChunk();
     libraries_->RechercheNumeroEnCours();
     libraries_->MiseAJourIndexCourant();
+    supersedeMidiProgramChanges();
     lock.unlock();
     ProgramEnCours.store(1);
     setProgram(0);
@@ -755,9 +758,24 @@ void CVelto::loadMidiProgram()
     // Taken after the pending flag: every change counted here has its program number stored already.
     const uint32_t changes = programChangesReceived_.load(std::memory_order_acquire);
     const uint32_t fades = Fondu.generation();
+    loadingMidiProgram_ = true;
     ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
+    loadingMidiProgram_ = false;
     programChangesLoaded_.store(changes, std::memory_order_release);
     loadFaded_ = Fondu.generation() != fades;
+    reprogramsAtLoad_ = reprograms_;
+}
+
+void CVelto::supersedeMidiProgramChanges()
+{
+    // The released count goes before the pending flag: taken together, the flag and the count cover each
+    // other. A change released after this is the timer's to load, after the request.
+    if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel) == 0)
+        return;
+    programChangesLoaded_.store(programChangesReleased_.load(std::memory_order_relaxed),
+                                std::memory_order_release);
+    // The request's own fade and reprogramming are what the notes after the changes now wait for.
+    loadFaded_ = true;
     reprogramsAtLoad_ = reprograms_;
 }
 
@@ -890,6 +908,8 @@ void CVelto::ReprogrammationSynchrone()
     libraries_->ChargementEnCours.store(0, std::memory_order_release);
     Fondu.FonduTermine.store(0, std::memory_order_release);
     ++reprograms_;
+    // The reprogramming may be what notes after a MIDI program change wait for, whoever ran it.
+    answerMidiProgram();
 
     // The mask sequencer is asked to start (start mode above 2/3) or to stop, at the host's current
     // position, quantised as this program asks even when the audio thread finds the store busy then.

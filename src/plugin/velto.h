@@ -432,7 +432,14 @@ private:
     /// Under the store; while the audio thread of a host that is waited for holds it for its own waits, only
     /// while that thread waits (doc/threads.md). [control]
     void timerSoundWork();
+    /// Frees the notes after the MIDI program changes loaded so far once the engine plays what was loaded
+    /// last: a reprogramming has ended since, the fade has faded out (or was cut short) and no other
+    /// reprogramming waits. Whoever ends that reprogramming answers (the timer, a restored state). [control]
     void answerMidiProgram();
+    /// A request that sets the program itself (a restored state, a preset picked or stepped to) makes the
+    /// MIDI program changes that fell due and are not loaded yet moot: they are not loaded over it, and the
+    /// notes after them go with what the request set, once the engine plays it. [control] under the store
+    void supersedeMidiProgramChanges();
     /// How long the audio thread may wait for the timer in the block about to start (waitRule_): asks the
     /// host for its process level once a block. [audio]
     void updateWaitRule() noexcept;
@@ -603,9 +610,10 @@ private:
     uint32_t answeredAtBlock_ = 0;                    // [audio] the answer read at the start of the block
     int64_t processedSamples_ = 0;                    // [audio] the time of the events
     int64_t programChangeTime_ = 0;                   // [audio] when the latest program change fell due
-    uint32_t programChangesReleased_ = 0;             // [audio] the changes handed to the timer
-    WaitingEvents waitingEvents_;                     // [audio]
-    bool engineHeld_ = false;                         // [audio] this block holds the engine
+    std::atomic<uint32_t> programChangesReleased_{
+        0};                       // written by the audio thread: those handed to the timer
+    WaitingEvents waitingEvents_; // [audio]
+    bool engineHeld_ = false;     // [audio] this block holds the engine
     // Every sample of the last block was silent: setChunk can then reprogram the engine at once, with
     // nothing to cut.
     std::atomic<bool> outputSilent_{true};
@@ -632,8 +640,9 @@ private:
     std::atomic<bool> audioWaits_{false};
     vst2::TimeInfo hostTime_{}; // [audio] the host's transport for the block, read before any lock
     bool hostTimeKnown_ = false;
-    bool loadFaded_ = false;  // [control] that load started a fade, to be heard after
-    uint32_t reprograms_ = 0; // [control] full reprogrammings ended
+    bool loadFaded_ = false;          // [control] that load started a fade, to be heard after
+    bool loadingMidiProgram_ = false; // [control] the timer's load of a MIDI program change runs
+    uint32_t reprograms_ = 0;         // [control] full reprogrammings ended
     uint32_t reprogramsAtLoad_ = 0;
     std::atomic<int32_t> BanqueMidiLSB{0};
     std::atomic<int32_t> BanqueMidiMSB{0};

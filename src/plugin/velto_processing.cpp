@@ -41,6 +41,10 @@ constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 constexpr double kProgramChangeWaitSeconds = 1.0;
 // A note that the wait made late and that is held this long or less keeps its length (WaitingEvents).
 constexpr double kShortNoteSeconds = 0.25;
+// A host that may play live does not hear notes again that waited for a program change longer than this: a
+// timer kept away for seconds would otherwise replay all that was played meanwhile, late by as much. Held
+// keys sound when the wait ends; an export plays every note.
+constexpr double kStaleNoteSeconds = 0.5;
 // How often the audio thread looks whether the timer's work is done while it waits for it.
 constexpr auto kTimerLook = std::chrono::microseconds(100);
 
@@ -124,6 +128,8 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     const auto rate = static_cast<double>(FrequenceEchantillonnage.load());
     const auto waitLimit = static_cast<int64_t>(kProgramChangeWaitSeconds * rate);
     waitingEvents_.keepShortNotes(static_cast<int64_t>(kShortNoteSeconds * rate));
+    waitingEvents_.dropStaleAfter(
+        waitRule_ == TimerWait::Share ? static_cast<int64_t>(kStaleNoteSeconds * rate) : 0);
     for (EditorEvent event; editorEvents_.pop(event);)
         handOver({event.note, event.velocity, event.channel, event.pedal, received, blockStart});
     const auto play = [this](const WaitingEvent& e) { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); };
@@ -276,7 +282,7 @@ int32_t CVelto::processEvents(vst2::EventList* events)
 void CVelto::updateWaitRule() noexcept
 {
     waitRule_ =
-        !TimerIdle ? TimerWait::None : timerWaitFor(timerDriven(), getCurrentProcessLevel(), pace_.verdict());
+        !TimerIdle ? TimerWait::None : timerWaitFor(timerDriven(), getCurrentProcessLevel(), pace_.ahead());
 }
 
 void CVelto::holdAndReadAnswer(std::unique_lock<std::recursive_mutex>& store,
@@ -301,10 +307,10 @@ void CVelto::holdAndReadAnswer(std::unique_lock<std::recursive_mutex>& store,
 void CVelto::releaseProgramChange(int64_t now) noexcept
 {
     const uint32_t received = programChangesReceived_.load(std::memory_order_relaxed);
-    if (received == programChangesReleased_ || now < programChangeTime_)
+    if (received == programChangesReleased_.load(std::memory_order_relaxed) || now < programChangeTime_)
         return;
-    // The program number and the count went before the pending flag that the timer takes.
-    programChangesReleased_ = received;
+    // The program number and the counts go before the pending flag that the timer takes.
+    programChangesReleased_.store(received, std::memory_order_relaxed);
     ProgramMidiEnAttente.store(1, std::memory_order_release);
     // The notes after it wait for the load: the timer is asked for it now, not at its next tick.
     TimerIdle->requestTick();
@@ -364,9 +370,11 @@ void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
         // A tick that begins after the request sees what it asks for.
         TimerIdle->requestTick();
         const uint32_t asked = ticksStarted_.load(std::memory_order_acquire);
-        // The last look is taken at the deadline, not a look after it.
+        // The last look is taken at the deadline, not a look after it. A request that did the work meanwhile
+        // (a restored state reprograms the engine itself) ends the wait as a tick does.
         for (Clock::time_point at = Clock::now();
-             static_cast<int32_t>(ticksEnded_.load(std::memory_order_acquire) - asked) <= 0 && at < deadline;
+             static_cast<int32_t>(ticksEnded_.load(std::memory_order_acquire) - asked) <= 0 &&
+             timerOwesWork(now) && at < deadline;
              at = Clock::now())
             std::this_thread::sleep_until(std::min(at + kTimerLook, deadline));
     } while (timerOwesWork(now) && Clock::now() < deadline);

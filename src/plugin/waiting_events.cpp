@@ -49,6 +49,26 @@ bool WaitingEvents::runConcerns(const WaitingEvent& event) const noexcept
     return false;
 }
 
+void WaitingEvents::markEndedNotes(int32_t stale) noexcept
+{
+    // From the last event back to the first: each key ended by an event seen so far, that is after the one
+    // looked at.
+    endedAfter_.fill(false);
+    for (int32_t i = count_ - 1; i >= 0; --i)
+    {
+        WaitingEvent& event = at(i);
+        if (event.note >= 0 && event.velocity == 0)
+            endedAfter_[keyIndex(event)] = true;
+        else if (event.note < 0 && event.pedal < 0)
+        {
+            const auto first = static_cast<std::ptrdiff_t>((event.channel & (kChannels - 1)) * kKeys);
+            std::fill_n(endedAfter_.begin() + first, kKeys, true);
+        }
+        else if (event.note >= 0 && i < stale && endedAfter_[keyIndex(event)])
+            event.note = kEndedNote;
+    }
+}
+
 void WaitingEvents::forgetLateNotes(int32_t channel) noexcept
 {
     const auto first = static_cast<std::ptrdiff_t>((channel & (kChannels - 1)) * kKeys);

@@ -71,6 +71,11 @@ public:
                 waited_ = 0;
                 return;
             }
+            if (held_ && staleAfter_ > 0 && event.time < now - staleAfter_)
+            {
+                playStale(answered, loaded, now, limit, play);
+                continue;
+            }
             if (held_)
                 startSpacedRun(now);
             bool late = false;
@@ -110,6 +115,11 @@ public:
 
     /// How long a note held that long or less keeps sounding when it starts late, in samples. [audio]
     void keepShortNotes(int64_t samples) noexcept { shortNote_ = samples; }
+    /// What waited longer than this, in samples, is not played again late (0: everything is, as an export
+    /// plays every note): when the wait ends, its endings and pedal go at once, and of its note-ons only
+    /// those whose key is still held, that is not ended by an event after it. A host that plays live then
+    /// hears the keys held now, not a phrase played long ago. [audio]
+    void dropStaleAfter(int64_t samples) noexcept { staleAfter_ = samples; }
 
     /// Hands an event over to play now, late (after the wait, keeping its spacing) or at its own time. A note
     /// that starts late and is held briefly keeps its length: its note-off, when it comes at its own time,
@@ -149,6 +159,7 @@ private:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kKeys = 128;
     static constexpr int32_t kLateEndSlots = 128;
+    static constexpr int32_t kEndedNote = -2; // a stale note-on whose key was let go: it is not played
 
     struct LateNote
     {
@@ -192,6 +203,7 @@ private:
     {
         return ring_[static_cast<std::size_t>((head_ + i) % kSlots)];
     }
+    WaitingEvent& at(int32_t i) noexcept { return ring_[static_cast<std::size_t>((head_ + i) % kSlots)]; }
     void pop() noexcept
     {
         head_ = (head_ + 1) % kSlots;
@@ -199,6 +211,25 @@ private:
     }
     /// The events at the head that fell due while held keep their spacing from now on. [audio]
     void startSpacedRun(int64_t now) noexcept;
+    /// Plays at once what waited longer than staleAfter_ and may go, as dropStaleAfter says. [audio]
+    template <typename Play>
+    void playStale(uint32_t answered, uint32_t loaded, int64_t now, int64_t limit, Play&& play)
+    {
+        int32_t stale = 0;
+        while (stale < count_ && at(stale).time < now - staleAfter_ &&
+               mayGo(at(stale), answered, loaded, now, limit))
+            ++stale;
+        markEndedNotes(stale);
+        for (int32_t i = 0; i < stale; ++i)
+        {
+            const WaitingEvent event = at(0);
+            pop();
+            if (event.note != kEndedNote)
+                deliver(event, false, play);
+        }
+    }
+    /// Marks the note-ons among the first stale events that an event after them in the ring ends. [audio]
+    void markEndedNotes(int32_t stale) noexcept;
     /// The first event after the spaced run did not wait, may go and falls due by now. [audio]
     bool freshEventDue(uint32_t answered, uint32_t loaded, int64_t now, int64_t limit) const noexcept;
     /// An event of the spaced run concerns this one, so it must go first. [audio]
@@ -219,6 +250,8 @@ private:
     std::array<WaitingEvent, kLateEndSlots> lateEnds_{};
     int32_t lateEndCount_ = 0;
     int64_t shortNote_ = 0;
+    int64_t staleAfter_ = 0;
+    std::array<bool, kChannels * kKeys> endedAfter_{}; // markEndedNotes' own: a later event ends the key
 };
 
 } // namespace velto

@@ -26,6 +26,10 @@ namespace
 std::atomic<int32_t> gProcessLevel{0};
 std::atomic<int64_t> gScheduleNanoseconds{0};
 
+// When a live device that stalls once stalls, and for how long.
+constexpr std::chrono::seconds kStallAt{1};
+constexpr std::chrono::milliseconds kStall{500};
+
 intptr_t exportingHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
     // The timer is left to the plug-in: the driving question gets 0, as every other but this one.
@@ -122,7 +126,6 @@ ExportHost::ExportHost(HostSetup setup)
         std::thread(make).join();
     else
         make();
-    plugin_->setPaceClock(&scheduleClock);
     dispatch(*plugin_, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
     dispatch(*plugin_, vst2::effSetBlockSize, 0, setup_.block);
     dispatch(*plugin_, vst2::effMainsChanged, 0, 1);
@@ -171,9 +174,19 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
         float* outputs[2] = {left.data(), right.data()};
         vst2::Descriptor* d = plugin_->getDescriptor();
         double& clock = clock_;
+        // A live device keeps to the clock itself: each block when it is due, at once where it is late.
+        const bool live = pace.timing == Timing::LiveDevice || pace.timing == Timing::LiveDeviceStalledOnce;
+        plugin_->setPaceClock(live ? &RenderPace::Clock::now : &scheduleClock);
+        const auto deviceStart = std::chrono::steady_clock::now();
+        const auto onTheClock = [&] { return std::chrono::steady_clock::now() - deviceStart; };
         const auto blockAt = [&](double at)
         {
-            gScheduleNanoseconds.store(std::llround(at * 1e9));
+            if (live)
+                std::this_thread::sleep_until(
+                    deviceStart +
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(at)));
+            else
+                gScheduleNanoseconds.store(std::llround(at * 1e9));
             d->processReplacing(d, nullptr, outputs, block);
             between();
         };
@@ -190,6 +203,7 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
         double scheduled = clock;
         double runUntil = clock + stopLength(stops);
         int64_t periods = 0;
+        bool stalled = false;
         const auto nextBlock = [&]
         {
             scheduled += blockSeconds / pace.pace;
@@ -209,6 +223,23 @@ std::vector<float> ExportHost::render(const Part& part, double seconds, const Ex
             case Timing::DropsOneInThree:
                 if (++periods % 3 == 0)
                     scheduled += blockSeconds / pace.pace;
+                clock = scheduled;
+                break;
+            case Timing::LiveDevice:
+            {
+                // More than a period late: what was missed is dropped, and the device starts again from here.
+                const double now = std::chrono::duration<double>(onTheClock()).count();
+                if (now > scheduled + blockSeconds)
+                    scheduled = now;
+                clock = scheduled;
+                break;
+            }
+            case Timing::LiveDeviceStalledOnce:
+                if (!stalled && std::chrono::duration<double>(onTheClock()) >= kStallAt)
+                {
+                    stalled = true;
+                    std::this_thread::sleep_for(kStall); // then the periods it owes come back to back
+                }
                 clock = scheduled;
                 break;
             }

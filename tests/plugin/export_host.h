@@ -1,9 +1,9 @@
 // ExportHost — a host of the tests that leaves the timer to the plug-in and renders a part as a host's export
 // does, at a pace the test sets: the plug-in's pace clock reads the host's schedule (a block every so much
-// of the clock), not the machine's speed. A busy host can be added: a thread that takes the plug-in's
-// control lock and its store in bursts, as host requests do, so the timer's thread comes late, and pauses of
-// random length between the host's own calls, as a host that does other work between its blocks makes, so
-// that the timer's thread finds the audio thread between two calls.
+// of the clock), not the machine's speed; or as a live device does, on the clock itself. A busy host can be
+// added: a thread that takes the plug-in's control lock and its store in bursts, as host requests do, so the
+// timer's thread comes late, and pauses of random length between the host's own calls, as a host that does
+// other work between its blocks makes, so that the timer's thread finds the audio thread between two calls.
 #pragma once
 
 #include "plugin/plugin_rig.h"
@@ -39,6 +39,13 @@ enum class Timing
     StoppedAndContinued, // stopped at random for 20 to 300 ms after runs of as long (a machine whose load
                          // comes and goes), then back to back until the pace is caught up
     DropsOneInThree,     // a device that drops one period in three: no block for it, the next on time
+    // A live device on the clock itself, not on a schedule of the test's: a block a period, slept for; a
+    // block more than a period late makes the device start again from where it is. The plug-in reads the
+    // clock too.
+    LiveDevice,
+    // The same, held up once for half a second a second in (a stalled thread), after which it renders the
+    // periods it owes back to back until it is on the clock again.
+    LiveDeviceStalledOnce,
 };
 
 struct ExportPace

@@ -189,21 +189,20 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(ExportPace, AnExportRendersTheSameSamplesWhateverItsTimersThreadDoes)
 {
-    // Fast: fifty times real time; slow: 0.6 times; stopped at random and continued, at 0.6 and 4 times. A
-    // host that says nothing of its process level is known by its pace only after some audio, on whichever
-    // thread it processes: its part starts a second in (a pre-roll), two where stops hide its pace. A host
-    // that says it renders offline is waited for at any pace, from its first block.
+    // Fast: fifty times real time; stopped at random and continued at 4 times (its changes fall where it
+    // keeps to its schedule, not in the blocks that make up for a stop, which a live host's backlog after a
+    // stall cannot be told from). A host that says nothing of its process level is known by its pace only
+    // once it has run ahead of the clock, on whichever thread it processes: its part starts a second in (a
+    // pre-roll), two where stops hide its pace. A host that says it renders offline is waited for at any
+    // pace, from its first block.
     const ExportPace paces[] = {
         {"fast", vst2::kProcessLevelUnknown, 0.0, 50.0, false},
-        {"slow", vst2::kProcessLevelUnknown, 0.0, 0.6, false},
         {"fast_on_its_own_thread", vst2::kProcessLevelUnknown, 0.0, 50.0, true},
-        {"slow_on_its_own_thread", vst2::kProcessLevelUnknown, 0.0, 0.6, true},
         {"right_after_real_time_play", vst2::kProcessLevelUnknown, 1.0, 50.0, true},
-        {"slow_stopped_and_continued", vst2::kProcessLevelUnknown, 0.0, 0.6, true,
-         Timing::StoppedAndContinued},
         {"fast_stopped_and_continued", vst2::kProcessLevelUnknown, 0.0, 4.0, true,
          Timing::StoppedAndContinued},
         {"says_offline_at_real_time_pace", vst2::kProcessLevelOffline, 0.0, 1.0, true},
+        {"says_offline_slowly", vst2::kProcessLevelOffline, 0.0, 0.6, true, Timing::StoppedAndContinued},
         {"says_offline_on_the_creating_thread", vst2::kProcessLevelOffline, 0.0, 50.0, false},
     };
 #ifdef VELTO_PLAYS_AT_SPEED
@@ -276,6 +275,17 @@ TEST(ExportPace, AHostThatMayPlayInRealTimeWaitsAShareOfItsBlockAtMost)
          false,
          TimerWait::Share,
          TimerWait::Share},
+        // An export slower than real time cannot be told from a live host that a busy machine makes late.
+        {"slow_export",
+         {"", vst2::kProcessLevelUnknown, 0.0, 0.6, true},
+         false,
+         TimerWait::Share,
+         TimerWait::Share},
+        {"slow_export_stopped_and_continued",
+         {"", vst2::kProcessLevelUnknown, 0.0, 0.6, true, Timing::StoppedAndContinued},
+         false,
+         TimerWait::Share,
+         TimerWait::Share},
         // An export that starts right after real-time play is taken for real time until its lead tells.
         {"export_right_after_real_time_play",
          {"", vst2::kProcessLevelUnknown, 1.0, 50.0, true},
@@ -340,15 +350,36 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
         const char* name;
         ExportPace pace;
         bool madeOnAnEndedThread;
+        double seconds; // of the part
     };
     const Case cases[] = {
-        {"real_time_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true}, false},
-        {"made_on_a_thread_that_ended", {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true}, true},
-        {"says_real_time", {"", vst2::kProcessLevelRealtime, 0.0, 50.0, false}, false},
-        {"just_resumed_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true}, false},
+        {"real_time_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true}, false, 1.0},
+        {"made_on_a_thread_that_ended", {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true}, true, 1.0},
+        {"says_real_time", {"", vst2::kProcessLevelRealtime, 0.0, 50.0, false}, false, 1.0},
+        {"just_resumed_on_a_device_thread", {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true}, false, 1.0},
         {"drops_a_period_in_three_on_a_device_thread",
          {"", vst2::kProcessLevelUnknown, 1.0, 1.0, true, Timing::DropsOneInThree},
-         false},
+         false,
+         1.0},
+        {"slow_export", {"", vst2::kProcessLevelUnknown, 0.0, 0.6, true}, false, 1.0},
+        // Live devices on the clock itself, whose blocks the plug-in's own waits can make late: saying
+        // nothing they take no more locks by waiting than saying that they play in real time.
+        {"live_device_says_nothing",
+         {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true, Timing::LiveDevice},
+         false,
+         2.0},
+        {"live_device_says_real_time",
+         {"", vst2::kProcessLevelRealtime, 0.0, 1.0, true, Timing::LiveDevice},
+         false,
+         2.0},
+        {"live_device_stalled_once_says_nothing",
+         {"", vst2::kProcessLevelUnknown, 0.0, 1.0, true, Timing::LiveDeviceStalledOnce},
+         false,
+         2.0},
+        {"live_device_stalled_once_says_real_time",
+         {"", vst2::kProcessLevelRealtime, 0.0, 1.0, true, Timing::LiveDeviceStalledOnce},
+         false,
+         2.0},
     };
     constexpr double kShare = kRealtimeWaitShare * kBlock / kRate;
     // A loaded machine can keep a thread whose share is over from running for tens of milliseconds
@@ -377,7 +408,7 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
                         std::this_thread::sleep_for(std::chrono::microseconds(500));
                     }
                 });
-            host.render(aChangeInEveryBlock(1.0), 1.0, c.pace, false);
+            host.render(aChangeInEveryBlock(c.seconds), c.seconds, c.pace, false);
             rendered.store(true);
             store.join();
         }
@@ -391,9 +422,9 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
 }
 
 // A host that plays in real time right after an export, without a suspend between (a DAW after its export),
-// is still waited for as the export was until its blocks have kept to the clock for about a second: a change
-// there is waited for until its work is done, and one later waits a share of its block at most.
-TEST(ExportPace, AHostThatPlaysInRealTimeAfterAnExportIsWaitedForAsItPlays)
+// is taken for live from its first blocks on: a change there waits a share of its block at most, and the
+// chords sound.
+TEST(ExportPace, AHostThatPlaysInRealTimeAfterAnExportIsWaitedForAsLive)
 {
     const ExportPace exported{"", vst2::kProcessLevelUnknown, 0.0, 50.0, true};
     const ExportPace live{"", vst2::kProcessLevelUnknown, 0.0, 1.0, true};
@@ -401,11 +432,11 @@ TEST(ExportPace, AHostThatPlaysInRealTimeAfterAnExportIsWaitedForAsItPlays)
     host.render(programAt(1.0, kBrass) + test::keysAt(1.0, 1.5, kChord, kRate), 2.0, exported, false);
     ASSERT_EQ(host.rulesAtChanges(), std::vector<TimerWait>{TimerWait::Full});
     const std::vector<float> played =
-        host.render(programAt(0.2, kBrightPolyKeys) + test::keysAt(0.2, 0.7, kChord, kRate) +
+        host.render(programAt(0.05, kBrightPolyKeys) + test::keysAt(0.05, 0.7, kChord, kRate) +
                         programAt(2.0, kBrass) + test::keysAt(2.0, 2.5, kChord, kRate),
                     3.0, live, false);
-    EXPECT_EQ(host.rulesAtChanges(), (std::vector<TimerWait>{TimerWait::Full, TimerWait::Share}));
-    EXPECT_GE(test::onsetAfter(played, 0.2), 0);
+    EXPECT_EQ(host.rulesAtChanges(), (std::vector<TimerWait>{TimerWait::Share, TimerWait::Share}));
+    EXPECT_GE(test::onsetAfter(played, 0.05), 0);
     EXPECT_GE(test::onsetAfter(played, 2.0), 0);
 }
 

@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -779,6 +782,204 @@ TEST(ProgramChange, ThePedalIsThePlayersAcrossASavedState)
     EXPECT_NEAR(restored.down, kept.down, 1.0);
     EXPECT_NEAR(restored.held, kept.held, 1.0) << "held by the pedal down through the restore";
     EXPECT_LT(restored.after, -80.0);
+}
+
+// What the hosts below answer of their processing, and the plug-in's clock as their schedule has it.
+std::atomic<int64_t> gPaceNanoseconds{0};
+RenderPace::Clock::time_point paceNow() noexcept
+{
+    return RenderPace::Clock::time_point(std::chrono::nanoseconds(gPaceNanoseconds.load()));
+}
+intptr_t sayingNothingHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
+{
+    return 0; // neither drives the timer nor says how it processes
+}
+intptr_t offlineHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst2::audioMasterGetCurrentProcessLevel ? vst2::kProcessLevelOffline : 0;
+}
+
+/// A host request that keeps the timer's thread away (it holds the control lock) from before a change falls
+/// due: it runs the tick that loads the change itself, makes a request of its own once the host's audio
+/// thread has left the call in which the change fell due, and holds on for a while before it lets go.
+class RequestAfterTheLoad
+{
+public:
+    RequestAfterTheLoad(CVelto& plugin, std::function<void()> request, std::chrono::milliseconds holdFor)
+        : plugin_(plugin),
+          thread_(
+              [this, request = std::move(request), holdFor]
+              {
+                  const std::lock_guard<platform::ControlLock> held(plugin_.controlLock());
+                  held_.store(true);
+                  const uint32_t fades = plugin_.fade().generation();
+                  const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+                  while (plugin_.fade().generation() == fades && std::chrono::steady_clock::now() < giveUp)
+                  {
+                      plugin_.IdleFunctionNonGUI(); // a tick where the audio waits for it
+                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+                  }
+                  while (!go_.load() && std::chrono::steady_clock::now() < giveUp)
+                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+                  request();
+                  done_.store(true);
+                  std::this_thread::sleep_for(holdFor);
+              })
+    {
+        while (!held_.load())
+            std::this_thread::yield();
+    }
+    ~RequestAfterTheLoad() { thread_.join(); }
+
+    /// Between two calls of the host's audio thread: the request is made, once the load has come. Returns
+    /// once it has been made. [the host's audio thread]
+    void makeTheRequest()
+    {
+        go_.store(true);
+        const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (!done_.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(done_.load());
+    }
+
+private:
+    CVelto& plugin_;
+    std::atomic<bool> held_{false};
+    std::atomic<bool> go_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A change sent with a chord, and a request in the host's next call that sets the program itself or starts
+// processing anew (a restored state, a pick, another change, a suspend and resume, a rate and block size set
+// again), while the timer's thread is kept away from the load on until some time after the request: whatever
+// the host says of its processing and however fast it renders, no note keeps waiting for a reprogramming that
+// the request made moot, and every chord after it sounds.
+TEST(ProgramChange, NoRequestAfterAChangeLeavesTheNotesWaiting)
+{
+    struct HostKind
+    {
+        const char* name;
+        vst2::HostCallback callback;
+        double pace; // of the host's schedule: seconds of audio a second
+    };
+    const HostKind hosts[] = {
+        {"saying_nothing_at_the_clock", &sayingNothingHost, 1.0},
+        {"saying_it_renders_offline", &offlineHost, 1.0},
+        {"saying_nothing_as_fast_as_it_goes", &sayingNothingHost, 50.0},
+    };
+    enum class Request
+    {
+        Restore,
+        Pick,
+        AnotherChange,
+        SuspendAndResume,
+        RateAndBlockSizeAgain,
+    };
+    struct Case
+    {
+        const char* name;
+        Request request;
+        bool overASoundingNote;
+    };
+    const Case cases[] = {
+        {"restore_over_silence", Request::Restore, false},
+        {"restore_over_a_sounding_note", Request::Restore, true},
+        {"pick", Request::Pick, false},
+        {"another_change", Request::AnotherChange, false},
+        {"suspend_and_resume", Request::SuspendAndResume, false},
+        {"rate_and_block_size_again", Request::RateAndBlockSizeAgain, false},
+    };
+    constexpr double kChangeAt = 0.5;
+    constexpr double kChords[] = {1.25, 2.0}; // each held 0.4 s
+    constexpr double kEnd = 2.5;
+    constexpr auto kKeptAway = std::chrono::milliseconds(400);
+    constexpr double kWallPacedUntil = 1.0; // seconds of audio: the timer's thread is back by then
+    for (const HostKind& host : hosts)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(velto::test::rowTrace(cases, c));
+            SCOPED_TRACE(host.name);
+            Player p(false, false, host.callback);
+            CVelto& plugin = p.plugin();
+            plugin.setPaceClock(&paceNow);
+            gPaceNanoseconds.store(0);
+            const auto wallStart = std::chrono::steady_clock::now();
+            // Each block when the host's schedule says: the plug-in's clock is that schedule, and a host at
+            // the clock waits for it on the wall clock too, until the timer's thread is back.
+            const auto playBlock = [&]
+            {
+                const double at = static_cast<double>(p.left.size()) / kRate / host.pace;
+                gPaceNanoseconds.store(std::llround(at * 1e9));
+                if (host.pace == 1.0 && at < kWallPacedUntil)
+                    std::this_thread::sleep_until(wallStart +
+                                                  std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                      std::chrono::duration<double>(at)));
+                p.play(kBlock);
+            };
+            const auto playTo = [&](double seconds)
+            {
+                while (static_cast<double>(p.left.size()) / kRate < seconds)
+                    playBlock();
+            };
+            playTo(0.05);
+            const std::vector<unsigned char> state = chunkOf(plugin);
+            if (c.overASoundingNote)
+                p.send({noteOn(40)});
+            playTo(kChangeAt);
+            std::function<void()> request = [] {};
+            switch (c.request)
+            {
+            case Request::Restore:
+                request = [&] { restore(plugin, state); };
+                break;
+            case Request::Pick:
+                request = [&] { plugin.ChangeGroupePreset(2, 2, 0); };
+                break;
+            case Request::AnotherChange:
+                break;
+            case Request::SuspendAndResume:
+                request = [&]
+                {
+                    dispatch(plugin, vst2::effMainsChanged, 0, 0);
+                    dispatch(plugin, vst2::effMainsChanged, 0, 1);
+                };
+                break;
+            case Request::RateAndBlockSizeAgain:
+                request = [&]
+                {
+                    dispatch(plugin, vst2::effMainsChanged, 0, 0);
+                    dispatch(plugin, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+                    dispatch(plugin, vst2::effSetBlockSize, 0, kBlock / 2);
+                    dispatch(plugin, vst2::effMainsChanged, 0, 1);
+                };
+                break;
+            }
+            {
+                RequestAfterTheLoad away(plugin, request, kKeptAway);
+                // In the last sub-block of its block (engine frames of 44 samples): the fade-out over silence
+                // ends there too, and the reprogramming after it is owed when the call returns.
+                constexpr int32_t kLastSubBlock = (kBlock - 1) / 44 * 44;
+                p.send(programChange(5, 2, 0, kLastSubBlock) + chord(kLastSubBlock));
+                playBlock();
+                away.makeTheRequest();
+                if (c.request == Request::AnotherChange)
+                    p.send(programChange(2, 2, 0));
+                for (double at : kChords)
+                {
+                    playTo(at);
+                    p.send(chord());
+                    playTo(at + 0.4);
+                    p.send({noteOff(48), noteOff(55), noteOff(60), noteOff(64)});
+                }
+                playTo(kEnd);
+            }
+            EXPECT_EQ(plugin.waitingEvents(), 0) << "notes still waiting at the end";
+            for (double at : kChords)
+                for (const auto channel : {&Player::left, &Player::right})
+                    EXPECT_GT(p.rmsDb(p.*channel, at + 0.1, at + 0.35), -40.0)
+                        << "the chord at " << at << " s";
+        }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The pace of a host's processing against the plug-in's own clock (in real time, faster or slower), and what
-// the host says and shows of it: how long the audio thread may wait for the timer.
+// Whether a host's processing runs ahead of the plug-in's own clock, as only an export does, and what the
+// host says and shows of it: how long the audio thread may wait for the timer. A host that plays live is
+// never taken for an export, however its blocks come; in doubt a host is taken for one that plays live.
 #include "plugin/render_pace.h"
 #include "plugin/timer_wait.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -20,353 +22,377 @@ namespace
 
 using Clock = RenderPace::Clock;
 
-constexpr float kRate = 44100.0f;
+constexpr double kRate = 44100.0;
 
 std::chrono::nanoseconds seconds(double s)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
 }
 
-TEST(RenderPace, TellsAHostThatKeepsToTheClockFromOneThatRunsAheadOrFallsBehind)
+double audioOf(int32_t frames)
 {
-    using V = RenderPace::Verdict;
-    struct Case
-    {
-        const char* name;
-        int32_t frames;      // per block
-        int32_t burst;       // blocks that come back to back before each pause
-        double speed;        // audio seconds rendered per second of the clock
-        double audioSeconds; // rendered in all
-        double pauseAfter;   // a pause of 5 s once this much audio is rendered (never when 0)
-        int32_t lateEvery; // every this many blocks one comes 20 ms late and the next as much early (0: none)
-        V verdict;
-    };
-    const Case cases[] = {
-        {"real_time_blocks", 512, 1, 1.0, 60.0, 0.0, 0, V::RealTime},
-        {"device_period_in_small_blocks", 64, 128, 1.0, 60.0, 0.0, 0, V::RealTime},
-        {"largest_device_period", 8192, 1, 1.0, 60.0, 0.0, 0, V::RealTime},
-        {"device_clock_200_ppm_fast_for_hours", 4096, 1, 1.0002, 3.0 * 3600.0, 0.0, 0, V::RealTime},
-        {"device_clock_200_ppm_slow_for_hours", 4096, 1, 0.9998, 3.0 * 3600.0, 0.0, 0, V::RealTime},
-        {"periods_late_now_and_then", 256, 1, 1.0, 60.0, 0.0, 7, V::RealTime},
-        {"real_time_after_the_host_stopped_calling", 512, 1, 1.0, 3.0, 1.0, 0, V::RealTime},
-        {"a_little_fast", 512, 1, 1.05, 60.0, 0.0, 0, V::RealTime},
-        {"a_little_slow", 512, 1, 0.95, 60.0, 0.0, 0, V::RealTime},
-        {"export", 512, 1, 10.0, 2.0, 0.0, 0, V::Ahead},
-        {"export_in_large_blocks", 4096, 1, 50.0, 2.0, 0.0, 0, V::Ahead},
-        {"export_after_a_pause", 512, 1, 10.0, 3.0, 1.0, 0, V::Ahead},
-        // An export that has shown itself stays one through a pause: only blocks on the clock tell otherwise.
-        {"paused_after_an_export", 512, 1, 10.0, 1.0, 0.99, 0, V::Ahead},
-        {"slow_export", 512, 1, 0.6, 2.0, 0.0, 0, V::Behind},
-        {"slow_export_in_small_blocks", 64, 1, 0.6, 2.0, 0.0, 0, V::Behind},
-        {"very_slow_export", 512, 1, 0.1, 2.0, 0.0, 0, V::Behind},
-        {"too_little_to_tell", 512, 1, 1.0, 0.3, 0.0, 0, V::Unknown},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(velto::test::rowTrace(cases, c));
-        RenderPace pace;
-        EXPECT_EQ(pace.verdict(), V::Unknown);
-        Clock::time_point now{};
-        const double block = c.frames / static_cast<double>(kRate);
-        const auto blocks = static_cast<int64_t>(c.audioSeconds / block);
-        bool paused = false;
-        double lead = 0.0;
-        double lag = 0.0;
-        for (int64_t i = 0; i < blocks; ++i)
-        {
-            pace.blockStarts(now, c.frames, kRate);
-            if (i > 0)
-            {
-                lead = std::max(lead, pace.lead());
-                lag = std::max(lag, pace.lag());
-            }
-            // A burst takes no time; the pause after it brings the clock back to the pace.
-            if ((i + 1) % c.burst == 0)
-                now += seconds(c.burst * block / c.speed);
-            if (c.lateEvery > 0 && i % c.lateEvery == 0)
-                now += seconds(0.02);
-            if (c.lateEvery > 0 && i % c.lateEvery == 1)
-                now -= seconds(0.02);
-            if (c.pauseAfter > 0.0 && !paused && (i + 1) * block >= c.pauseAfter)
-            {
-                now += seconds(5.0);
-                paused = true;
-            }
-        }
-        pace.blockStarts(now, c.frames, kRate);
-        EXPECT_EQ(pace.verdict(), c.verdict) << "lead " << pace.lead() << " s, lag " << pace.lag() << " s";
-        if (c.verdict == V::RealTime && c.pauseAfter == 0.0)
-        {
-            EXPECT_LT(lead, RenderPace::kRealtimeLeadSeconds) << "never, all along";
-            EXPECT_LT(lag, RenderPace::kRealtimeLeadSeconds) << "never, all along";
-        }
-    }
+    return frames / kRate;
 }
 
-/// Where each block of a host starts, in seconds of the clock, and the frames of its blocks.
-struct Timeline
+/// Where each block of a host starts, in seconds of the clock, and its frames; for an export, whether the
+/// block keeps to the export's own schedule (not one of the blocks that make up for a stop).
+struct Block
 {
-    int32_t frames = 512;
-    std::vector<double> starts;
-
-    double block() const { return frames / static_cast<double>(kRate); }
+    double start;
+    int32_t frames;
+    bool onSchedule = true;
 };
+using Timeline = std::vector<Block>;
 
-/// A renderer that keeps a schedule of speed times real time (as a command-line renderer told its pace does),
-/// stopped at random for 20 to 300 ms after runs of as long (a machine whose load comes and goes): after each
-/// stop it renders back to back until it is on its schedule again. On a machine busier still, each block also
-/// comes up to lateBlocks blocks late at random, the next as soon as it can.
-Timeline stoppedAndContinued(int32_t frames, double speed, double audioSeconds, unsigned seed,
-                             double lateBlocks = 0.0)
+/// Each block's verdict, as the block after it would read it, and the most ground gained meanwhile.
+std::vector<bool> aheadAt(const Timeline& t, double* mostGround = nullptr)
 {
-    Timeline t{frames, {}};
-    std::minstd_rand random(seed);
-    std::uniform_real_distribution<double> length(0.02, 0.3);
-    std::uniform_real_distribution<double> lateness(0.0, lateBlocks * t.block());
-    double now = 0.0;
-    double runUntil = length(random);
-    for (double audio = 0.0; audio < audioSeconds; audio += t.block())
+    RenderPace pace;
+    std::vector<bool> out;
+    for (const Block& b : t)
     {
-        now = std::max(now, audio / speed + lateness(random));
-        if (now >= runUntil)
-        {
-            now += length(random);
-            runUntil = now + length(random);
-        }
-        t.starts.push_back(now);
+        pace.blockStarts(Clock::time_point(seconds(b.start)), b.frames, static_cast<float>(kRate));
+        out.push_back(pace.ahead());
+        if (mostGround)
+            *mostGround = std::max(*mostGround, pace.ground());
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Hosts that play live: a device thread that renders each period when the device asks for it.
+
+/// Blocks of frames on the clock, a period each, after a start that fills the device's buffer of prefill
+/// blocks back to back.
+Timeline steady(int32_t frames, double audio, int prefill = 1)
+{
+    Timeline t;
+    const double block = audioOf(frames);
+    for (double at = 0.0; at < audio; at += block)
+        t.push_back({std::max(0.0, at - (prefill - 1) * block), frames});
+    return t;
+}
+
+/// A device clock a little faster or slower than the plug-in's: blocks of frames every period / speed.
+Timeline clockedAt(int32_t frames, double speed, double audio)
+{
+    Timeline t;
+    const double block = audioOf(frames);
+    for (double at = 0.0; at < audio; at += block)
+        t.push_back({at / speed, frames});
+    return t;
+}
+
+/// A device period of periodFrames rendered as blocks of frames, back to back at the start of each period.
+Timeline periodInBlocks(int32_t periodFrames, std::vector<int32_t> split, double audio)
+{
+    Timeline t;
+    const double period = audioOf(periodFrames);
+    for (double at = 0.0; at < audio; at += period)
+    {
+        // Back to back: each block right after the one before it, which takes no time of the clock here.
+        for (int32_t frames : split)
+            t.push_back({at, frames});
     }
     return t;
 }
 
-/// A renderer as fast as it goes (speed times real time) on a machine that stops it now and then for up to
-/// 50 ms.
-Timeline fastWithStalls(int32_t frames, double speed, double audioSeconds, unsigned seed)
+/// A period late now and then: every lateEvery-th block comes 20 ms late, the next on the clock.
+Timeline lateNowAndThen(int32_t frames, int lateEvery, double audio)
 {
-    Timeline t{frames, {}};
-    std::minstd_rand random(seed);
-    std::uniform_real_distribution<double> stall(0.0, 0.05);
-    double now = 0.0;
-    for (double audio = 0.0; audio < audioSeconds; audio += t.block())
-    {
-        t.starts.push_back(now);
-        now += t.block() / speed + (random() % 20 == 0 ? stall(random) : 0.0);
-    }
+    Timeline t = steady(frames, audio);
+    for (auto i = static_cast<std::size_t>(lateEvery); i < t.size(); i += static_cast<std::size_t>(lateEvery))
+        t[i].start += 0.02;
     return t;
 }
 
-/// A device that plays in real time but drops one period in dropEvery: no block for it, the next on the
-/// clock.
-Timeline dropsPeriods(int32_t frames, int dropEvery, double audioSeconds)
+/// A device that drops one period in dropEvery: no block for it, the next on the clock.
+Timeline dropsPeriods(int32_t frames, int dropEvery, double audio)
 {
-    Timeline t{frames, {}};
+    Timeline t;
+    const double block = audioOf(frames);
     double period = 0.0;
-    for (double audio = 0.0; audio < audioSeconds; audio += t.block(), period += 1.0)
+    for (double at = 0.0; at < audio; at += block, period += 1.0)
     {
         if (static_cast<int64_t>(period) % dropEvery == dropEvery - 1)
             period += 1.0;
-        t.starts.push_back(period * t.block());
+        t.push_back({period * block, frames});
     }
     return t;
 }
 
 /// A device thread that sleeps until each block is due and is woken late at random by a busy machine, up to
 /// latest seconds, in one sleep of lateEvery: late by less than a period it keeps to its schedule; later than
-/// that it starts again from where it woke, the block after at once (no sleep), as a device that dropped what
-/// it missed.
-Timeline wokenLate(int32_t frames, double latest, int lateEvery, double audioSeconds, unsigned seed)
+/// that it drops what it missed and starts again from where it woke, rendering refill blocks back to back to
+/// fill its buffer again (one: the next block a period later; two: a restarted device that buffers two).
+Timeline wokenLate(int32_t frames, double latest, int lateEvery, double audio, unsigned seed, int refill = 1)
 {
-    Timeline t{frames, {}};
+    Timeline t;
     std::minstd_rand random(seed);
     std::uniform_real_distribution<double> lateness(0.0, latest);
+    const double block = audioOf(frames);
     double due = 0.0;
-    for (double audio = 0.0; audio < audioSeconds; audio += t.block())
+    for (double done = 0.0; done < audio;)
     {
-        const bool sleeps = t.starts.empty() || due > t.starts.back();
-        const double woke = due + (sleeps && random() % lateEvery == 0 ? lateness(random) : 0.0);
-        t.starts.push_back(woke);
-        due = std::max(due + t.block(), woke);
+        const double woke = due + (random() % static_cast<unsigned>(lateEvery) == 0 ? lateness(random) : 0.0);
+        const int blocks = woke - due > block ? refill : 1;
+        for (int i = 0; i < blocks; ++i, done += block)
+            t.push_back({woke, frames});
+        due = blocks > 1 ? woke + block : std::max(due + block, woke);
     }
     return t;
 }
 
-/// Blocks on the clock, from the end of another timeline on.
-Timeline thenRealTime(Timeline t, double audioSeconds)
+/// A device thread on the clock that stops for stall seconds once at stallAt (a real-time thread held up, the
+/// process stopped and continued) and then renders the periods it owes back to back until it is on the clock
+/// again.
+Timeline backlogAfterAStall(int32_t frames, double stallAt, double stall, double audio)
 {
-    const double from = t.starts.empty() ? 0.0 : t.starts.back() + t.block();
-    for (double audio = 0.0; audio < audioSeconds; audio += t.block())
-        t.starts.push_back(from + audio);
+    Timeline t;
+    const double block = audioOf(frames);
+    for (double at = 0.0; at < audio; at += block)
+        t.push_back({at >= stallAt && at < stallAt + stall ? stallAt + stall : at, frames});
     return t;
 }
 
-/// Each block's verdict, as the block after it would read it.
-std::vector<RenderPace::Verdict> verdicts(const Timeline& t, double* mostLead = nullptr,
-                                          double* mostLag = nullptr)
+/// A device on the clock whose block after each waitEvery-th comes late by what the plug-in waited in it,
+/// wait seconds; the device then starts again from there, or (catchesUp) renders what it owes back to back.
+Timeline lateByThePluginsWait(int32_t frames, int waitEvery, double wait, bool catchesUp, double audio)
 {
-    RenderPace pace;
-    std::vector<RenderPace::Verdict> out;
-    for (double start : t.starts)
+    Timeline t;
+    const double block = audioOf(frames);
+    double due = 0.0;
+    int64_t i = 0;
+    for (double done = 0.0; done < audio; done += block, ++i)
     {
-        pace.blockStarts(Clock::time_point(seconds(start)), t.frames, kRate);
-        out.push_back(pace.verdict());
-        if (mostLead)
-            *mostLead = std::max(*mostLead, pace.lead());
-        if (mostLag)
-            *mostLag = std::max(*mostLag, pace.lag());
+        const bool afterAWait = i > 0 && i % waitEvery == 0;
+        const double start = afterAWait ? std::max(due, t.back().start + wait) : due;
+        t.push_back({start, frames});
+        due = catchesUp ? due + block : start + block;
     }
-    return out;
-}
-
-/// A host at speed times real time, each block when its schedule says.
-Timeline paced(int32_t frames, double speed, double audioSeconds)
-{
-    Timeline t{frames, {}};
-    for (double audio = 0.0; audio < audioSeconds; audio += t.block())
-        t.starts.push_back(audio / speed);
     return t;
 }
 
-// An export that has shown itself faster or slower than real time stays one however its pace comes and goes:
-// stopped and continued at random, slowed down by a busy machine now and then, or a whole period late at
-// every block.
-TEST(RenderPace, AnExportStaysAnExportWhileItsPaceComesAndGoes)
+/// A live host that starts right where an export ended, without a suspend between: its first block as soon as
+/// the export's last call returned, the rest as its own timeline has them.
+Timeline liveAfter(Timeline exported, const Timeline& live)
 {
-    using V = RenderPace::Verdict;
+    const double from = exported.back().start + 0.001;
+    for (const Block& b : live)
+        exported.push_back({from + b.start, b.frames});
+    return exported;
+}
+
+struct LiveHost
+{
+    const char* name;
+    Timeline timeline;
+    // What the device renders at its start before it keeps to its clock: its buffer, and a block it renders
+    // at once after a first period that came late.
+    int32_t firstPeriodFrames;
+};
+
+std::vector<LiveHost> liveHosts()
+{
+    return {
+        {"real_time_blocks", steady(512, 60.0), 512},
+        {"largest_device_period", steady(8192, 60.0), 8192},
+        {"device_buffer_filled_at_its_start", steady(2048, 60.0, 3), 3 * 2048},
+        {"device_period_in_small_blocks", periodInBlocks(8192, std::vector<int32_t>(128, 64), 60.0), 8192},
+        {"period_split_768_and_256", periodInBlocks(1024, {768, 256}, 60.0), 1024},
+        {"two_blocks_of_512_per_period_of_1024", periodInBlocks(1024, {512, 512}, 60.0), 1024},
+        {"device_clock_200_ppm_fast_for_hours", clockedAt(4096, 1.0002, 3.0 * 3600.0), 4096},
+        {"device_clock_200_ppm_slow_for_hours", clockedAt(4096, 0.9998, 3.0 * 3600.0), 4096},
+        {"periods_late_now_and_then", lateNowAndThen(256, 7, 60.0), 256},
+        {"drops_one_period_in_three", dropsPeriods(512, 3, 60.0), 512},
+        {"drops_one_period_in_fifty", dropsPeriods(512, 50, 60.0), 512},
+        {"drops_one_period_in_three_in_small_blocks", dropsPeriods(64, 3, 60.0), 64},
+        {"drops_one_period_in_four_in_large_blocks", dropsPeriods(2048, 4, 60.0), 2048},
+        {"woken_late_within_its_period", wokenLate(512, 0.011, 2, 60.0, 7), 2 * 512},
+        {"woken_late_beyond_its_period_starts_again", wokenLate(512, 0.05, 8, 60.0, 8), 2 * 512},
+        {"woken_late_in_small_blocks", wokenLate(64, 0.01, 8, 60.0, 9), 2 * 64},
+        {"woken_late_in_large_blocks", wokenLate(2048, 0.2, 8, 60.0, 10), 2 * 2048},
+        {"refills_two_blocks_after_a_late_period", wokenLate(512, 0.05, 4, 60.0, 11, 2), 2 * 512},
+        {"refills_two_blocks_on_a_very_busy_machine", wokenLate(512, 0.3, 2, 60.0, 12, 2), 2 * 512},
+        {"backlog_after_a_half_second_stall", backlogAfterAStall(512, 3.0, 0.5, 20.0), 512},
+        {"backlog_after_the_process_stopped_two_seconds", backlogAfterAStall(512, 3.0, 2.0, 20.0), 512},
+        {"backlog_in_small_blocks", backlogAfterAStall(64, 3.0, 2.0, 20.0), 64},
+        {"late_by_the_plugins_wait_then_starts_again", lateByThePluginsWait(512, 3, 0.3, false, 30.0), 512},
+        {"late_by_the_plugins_wait_then_catches_up", lateByThePluginsWait(512, 3, 0.3, true, 30.0), 512},
+        {"late_by_short_waits_in_every_block", lateByThePluginsWait(64, 1, 0.002, true, 30.0), 64},
+    };
+}
+
+// A host that plays live stands ahead of the clock by its device's buffer at most, however its blocks come:
+// it is never taken for an export, and never gains a buffer's worth of ground.
+TEST(RenderPace, AHostThatPlaysLiveIsNeverTakenForAnExport)
+{
+    const std::vector<LiveHost> hosts = liveHosts();
+    for (const LiveHost& h : hosts)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(hosts, h));
+        double ground = 0.0;
+        const std::vector<bool> ahead = aheadAt(h.timeline, &ground);
+        const auto first = std::find(ahead.begin(), ahead.end(), true);
+        EXPECT_EQ(first, ahead.end()) << "taken for an export at block " << first - ahead.begin();
+        EXPECT_LT(ground, RenderPace::kRealtimeLeadSeconds) << "seconds of ground gained";
+    }
+}
+
+// A host that plays live right after an export, without a suspend between (a DAW after its export), is taken
+// for live from the first block that does not run on ahead. Where it starts at once after the export's last
+// call, the blocks that fill its buffer cannot be told from the export going on; none after them is an
+// export's, whatever the plug-in waited in them.
+TEST(RenderPace, AHostThatPlaysLiveAfterAnExportIsTakenForLiveFromItsFirstPeriod)
+{
+    const Timeline exports[] = {clockedAt(512, 10.0, 10.0), clockedAt(64, 50.0, 10.0),
+                                clockedAt(2048, 4.0, 10.0)};
+    std::vector<LiveHost> hosts = liveHosts();
+    hosts.push_back({"waited_for_in_its_first_block", lateByThePluginsWait(512, 1, 0.3, false, 10.0), 512});
+    for (const Timeline& exported : exports)
+        for (const LiveHost& h : hosts)
+        {
+            SCOPED_TRACE(velto::test::rowTrace(hosts, h));
+            SCOPED_TRACE(testing::Message() << "after an export in blocks of " << exported.front().frames);
+            // Ten seconds of each: enough to show every pattern, and of the export to stand far ahead.
+            Timeline live;
+            for (const Block& b : h.timeline)
+                if (b.start < 10.0)
+                    live.push_back(b);
+            const std::vector<bool> ahead = aheadAt(liveAfter(exported, live));
+            ASSERT_TRUE(ahead[exported.size() - 1]) << "the export was known";
+            int32_t frames = 0;
+            for (std::size_t i = exported.size(); i < ahead.size();
+                 frames += live[i - exported.size()].frames, ++i)
+                if (frames >= h.firstPeriodFrames && ahead[i])
+                {
+                    ADD_FAILURE() << "taken for an export " << audioOf(frames) << " s into live play";
+                    break;
+                }
+        }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Exports: a renderer that keeps a schedule of its own.
+
+/// speed times real time, each block when the schedule says, the first at the clock's start.
+Timeline paced(int32_t frames, double speed, double audio)
+{
+    return clockedAt(frames, speed, audio);
+}
+
+/// A renderer that keeps a schedule of speed times real time, stopped at random for 20 to 300 ms after runs
+/// of as long (a machine whose load comes and goes): after each stop it renders back to back until it is on
+/// its schedule again.
+Timeline stoppedAndContinued(int32_t frames, double speed, double audio, unsigned seed)
+{
+    Timeline t;
+    std::minstd_rand random(seed);
+    std::uniform_real_distribution<double> length(0.02, 0.3);
+    const double block = audioOf(frames);
+    double now = 0.0;
+    double runUntil = length(random);
+    for (double done = 0.0; done < audio; done += block)
+    {
+        const double scheduled = done / speed;
+        now = std::max(now, scheduled);
+        if (now >= runUntil)
+        {
+            now += length(random);
+            runUntil = now + length(random);
+        }
+        t.push_back({now, frames, now == scheduled});
+    }
+    return t;
+}
+
+// An export runs ahead of the clock as fast as it goes or faster than 1.15 times real time, and is taken for
+// one once it has gained a device's buffer on the clock; after a stop, at every block that keeps to its
+// schedule again. One that is slower than real time, or near it, cannot be told from a live host that a busy
+// machine makes late: it is taken for live.
+TEST(RenderPace, AnExportIsTakenForOneWhileItRunsAheadOfTheClock)
+{
     struct Case
     {
         const char* name;
         Timeline timeline;
-        V verdict;
-        double shownBy; // seconds of audio from which on the verdict holds at every block
+        bool ahead;
+        double shownBy; // seconds of audio from which on every block on its schedule is taken for what it is
     };
-    // A stop takes the lateness of the block it falls in with it: in large blocks, where a run of a few
-    // blocks comes between two stops, the export takes longer to tell.
     const Case cases[] = {
-        {"slow_export_stopped_and_continued", stoppedAndContinued(512, 0.6, 20.0, 1), V::Behind, 1.5},
-        {"slow_export_stopped_and_continued_in_small_blocks", stoppedAndContinued(64, 0.6, 20.0, 2),
-         V::Behind, 1.5},
-        {"slow_export_stopped_and_continued_in_large_blocks", stoppedAndContinued(2048, 0.6, 20.0, 3),
-         V::Behind, 3.0},
-        {"fast_export_stopped_and_continued", stoppedAndContinued(512, 4.0, 20.0, 4), V::Ahead, 1.0},
-        {"fast_export_stopped_and_continued_in_small_blocks", stoppedAndContinued(64, 4.0, 20.0, 5), V::Ahead,
+        {"export", paced(512, 10.0, 5.0), true, 0.3},
+        {"export_in_small_blocks", paced(64, 4.0, 5.0), true, 0.4},
+        {"export_in_large_blocks", paced(4096, 50.0, 5.0), true, 0.4},
+        {"export_at_one_and_a_fifth_real_time", paced(512, 1.2, 30.0), true, 5.0},
+        {"fast_export_stopped_and_continued", stoppedAndContinued(512, 4.0, 20.0, 4), true, 1.0},
+        {"fast_export_stopped_and_continued_in_small_blocks", stoppedAndContinued(64, 4.0, 20.0, 5), true,
          1.0},
-        {"export_slowed_by_a_busy_machine_now_and_then", fastWithStalls(512, 3.0, 20.0, 6), V::Ahead, 1.0},
-        {"slow_export_stopped_and_continued_on_a_very_busy_machine",
-         stoppedAndContinued(512, 0.6, 20.0, 12, 2.0), V::Behind, 1.5},
-        {"slow_export_stopped_and_continued_on_a_very_busy_machine_in_small_blocks",
-         stoppedAndContinued(64, 0.6, 20.0, 13, 8.0), V::Behind, 1.5},
-        {"half_real_time", paced(512, 0.5, 20.0), V::Behind, 1.0},
-        {"half_real_time_in_small_blocks", paced(64, 0.5, 20.0), V::Behind, 1.0},
-        {"a_third_of_real_time", paced(512, 1.0 / 3.0, 20.0), V::Behind, 1.0},
+        {"near_real_time", paced(512, 1.05, 60.0), false, 0.0},
+        {"slow_export", paced(512, 0.6, 20.0), false, 0.0},
+        {"slow_export_in_small_blocks", paced(64, 0.6, 20.0), false, 0.0},
+        {"slow_export_stopped_and_continued", stoppedAndContinued(512, 0.6, 20.0, 1), false, 0.0},
+        {"a_third_of_real_time", paced(512, 1.0 / 3.0, 20.0), false, 0.0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
-        const std::vector<V> seen = verdicts(c.timeline);
-        const auto from = static_cast<std::size_t>(c.shownBy / c.timeline.block());
-        ASSERT_LT(from, seen.size());
-        std::size_t off = 0;
-        for (std::size_t i = from; i < seen.size(); ++i)
-            off += seen[i] != c.verdict;
-        EXPECT_EQ(off, 0u) << "blocks not taken for the export they are, after " << c.shownBy
-                           << " s of audio";
+        const std::vector<bool> ahead = aheadAt(c.timeline);
+        double audio = 0.0;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < ahead.size(); audio += audioOf(c.timeline[i].frames), ++i)
+            if (audio >= c.shownBy && (c.timeline[i].onSchedule || !c.ahead))
+                wrong += ahead[i] != c.ahead;
+        EXPECT_EQ(wrong, 0u) << "blocks not taken for what they are";
     }
 }
 
-// A device that plays in real time keeps to the clock however many periods it drops and however late a busy
-// machine wakes its thread: neither runs it ahead of the clock nor behind it, so it is never waited for as an
-// export.
-TEST(RenderPace, ALiveHostThatDropsPeriodsOrWakesLateKeepsToTheClock)
+// A renderer's first blocks, and those that make up for a stop, are taken for live until it has shown itself
+// an export: a live host that starts, or that renders its backlog after a stall, comes the same way.
+TEST(RenderPace, AnExportIsTakenForLiveUntilItHasGainedADevicesBuffer)
 {
-    const Timeline cases[] = {
-        dropsPeriods(512, 3, 60.0),        dropsPeriods(64, 3, 60.0),         dropsPeriods(2048, 4, 60.0),
-        wokenLate(512, 0.011, 2, 60.0, 7), // within its period, every other block
-        wokenLate(512, 0.05, 8, 60.0, 8),  // beyond its period: it starts again from there
-        wokenLate(64, 0.01, 8, 60.0, 9),   wokenLate(2048, 0.2, 8, 60.0, 10),
-    };
-    for (const Timeline& t : cases)
+    const Timeline exported = paced(512, 10.0, 1.0);
+    const std::vector<bool> ahead = aheadAt(liveAfter(steady(512, 2.0), exported));
+    const std::size_t from = ahead.size() - exported.size();
+    // 0.25 s of ground at ten times real time take 0.28 s of audio, a little more as the ground forgets.
+    for (std::size_t i = from; i < ahead.size(); ++i)
     {
-        SCOPED_TRACE(::testing::Message() << "row " << (&t - cases) << ", blocks of " << t.frames);
-        double lead = 0.0;
-        double lag = 0.0;
-        const std::vector<RenderPace::Verdict> seen = verdicts(t, &lead, &lag);
-        for (std::size_t i = 0; i < seen.size(); ++i)
-            if (seen[i] != RenderPace::Verdict::RealTime && seen[i] != RenderPace::Verdict::Unknown)
-            {
-                ADD_FAILURE() << "taken for an export at block " << i;
-                break;
-            }
-        EXPECT_EQ(seen.back(), RenderPace::Verdict::RealTime);
-        EXPECT_LT(lead, RenderPace::kRealtimeLeadSeconds);
-        EXPECT_LT(lag, RenderPace::kRealtimeLeadSeconds);
+        const double gained = audioOf(512) * static_cast<double>(i - from) * 0.9;
+        if (gained <= RenderPace::kRealtimeLeadSeconds)
+        {
+            EXPECT_FALSE(ahead[i]) << gained << " s gained";
+        }
+        if (gained > 1.1 * RenderPace::kRealtimeLeadSeconds)
+        {
+            EXPECT_TRUE(ahead[i]) << gained << " s gained";
+        }
     }
 }
 
-// A host that plays in real time again after an export (a DAW after its export, without a suspend) is taken
-// for real time once its blocks have kept to the clock for about a second, in whatever blocks, even where
-// it drops periods; until then it is still the export it was.
-TEST(RenderPace, ALiveHostAfterAnExportIsTakenForRealTimeWithinAboutASecond)
+TEST(TimerWait, OnlyAHostThatCannotMissADeadlineIsWaitedForInFull)
 {
-    using V = RenderPace::Verdict;
-    struct Case
-    {
-        const char* name;
-        Timeline exported; // then five seconds of real-time play
-    };
-    const Case cases[] = {
-        {"fast_export", paced(512, 10.0, 10.0)},
-        {"fast_export_in_small_blocks", paced(64, 10.0, 10.0)},
-        {"fast_export_in_large_blocks", paced(2048, 4.0, 10.0)},
-        {"slow_export", paced(512, 0.6, 5.0)},
-        {"slow_export_stopped_and_continued", stoppedAndContinued(512, 0.6, 5.0, 11)},
-    };
-    constexpr double kWithin = 1.3; // seconds of real-time play
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(velto::test::rowTrace(cases, c));
-        const std::size_t exportBlocks = c.exported.starts.size();
-        const Timeline t = thenRealTime(c.exported, 5.0);
-        const std::vector<V> seen = verdicts(t);
-        ASSERT_NE(seen[exportBlocks - 1], V::RealTime) << "the export was known";
-        EXPECT_NE(seen[exportBlocks + 1], V::RealTime) << "at once after the export";
-        for (auto i = exportBlocks + static_cast<std::size_t>(kWithin / t.block()); i < seen.size(); ++i)
-            if (seen[i] != V::RealTime)
-            {
-                ADD_FAILURE() << "still taken for an export "
-                              << static_cast<double>(i - exportBlocks) * t.block()
-                              << " s into real-time play";
-                break;
-            }
-    }
-}
-
-TEST(TimerWait, OnlyAHostThatMayPlayInRealTimeWaitsAShareOfItsBlock)
-{
-    using V = RenderPace::Verdict;
     using W = TimerWait;
     struct Case
     {
         const char* name;
         bool driven;
         int32_t level;
-        V pace;
+        bool runsAhead;
         W wait;
     };
     // Which thread processes tells nothing: a thread's id comes back once that thread has ended.
     const Case cases[] = {
-        {"driven", true, vst2::kProcessLevelOffline, V::Ahead, W::None},
-        {"says_offline", false, vst2::kProcessLevelOffline, V::RealTime, W::Full},
-        {"says_offline_not_known_yet", false, vst2::kProcessLevelOffline, V::Unknown, W::Full},
-        {"says_real_time", false, vst2::kProcessLevelRealtime, V::Ahead, W::Share},
-        {"says_nothing_keeps_time", false, vst2::kProcessLevelUnknown, V::RealTime, W::Share},
-        {"says_nothing_ahead", false, vst2::kProcessLevelUnknown, V::Ahead, W::Full},
-        {"says_nothing_behind", false, vst2::kProcessLevelUnknown, V::Behind, W::Full},
-        {"prefetch_ahead", false, vst2::kProcessLevelPrefetch, V::Ahead, W::Full},
-        {"says_nothing_not_known_yet", false, vst2::kProcessLevelUnknown, V::Unknown, W::Share},
+        {"driven", true, vst2::kProcessLevelOffline, true, W::None},
+        {"says_offline", false, vst2::kProcessLevelOffline, false, W::Full},
+        {"says_real_time", false, vst2::kProcessLevelRealtime, true, W::Share},
+        {"says_nothing_keeps_to_the_clock", false, vst2::kProcessLevelUnknown, false, W::Share},
+        {"says_nothing_runs_ahead", false, vst2::kProcessLevelUnknown, true, W::Full},
+        {"prefetch_runs_ahead", false, vst2::kProcessLevelPrefetch, true, W::Full},
+        {"user_thread_keeps_to_the_clock", false, vst2::kProcessLevelUser, false, W::Share},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
-        EXPECT_EQ(timerWaitFor(c.driven, c.level, c.pace), c.wait);
+        EXPECT_EQ(timerWaitFor(c.driven, c.level, c.runsAhead), c.wait);
     }
 }
 

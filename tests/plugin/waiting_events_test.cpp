@@ -190,6 +190,73 @@ TEST(WaitingEvents, OnceTheirProgramIsLoadedEventsWaitForTheAnswerPastTheLimit)
     }
 }
 
+// A host that plays live does not hear again what waited longer than it may: when the wait ends, the endings
+// and the pedal of what waited that long go at once, and of its notes only the keys still held; what came
+// later keeps its spacing. An export (no stale bound) hears every note as it was played.
+TEST(WaitingEvents, WhatWaitedTooLongForALiveHostIsNotPlayedAgainButHeldKeysSound)
+{
+    constexpr int64_t kStale = 22050; // half a second
+    struct Case
+    {
+        const char* name;
+        int64_t staleAfter;
+        std::vector<WaitingEvent> waited; // all for change 1, answered at the first time
+        std::vector<int64_t> times;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a phrase played long ago is not replayed",
+         kStale,
+         {note(60, 0), noteOff(60, 1000), note(62, 2000), noteOff(62, 3000)},
+         {100000},
+         {"-60@100000", "-62@100000"}},
+        {"a key still held sounds at once",
+         kStale,
+         {note(60, 0), note(64, 10), noteOff(64, 1000)},
+         {100000},
+         {"60@100000", "-64@100000"}},
+        {"every note off ends the keys struck before it",
+         kStale,
+         {note(60, 0), note(64, 10), {-1, 0, 0, -1, 1, 20}, note(67, 30)},
+         {100000},
+         {"off/0", "67@100000"}},
+        {"a key let go on another channel is still held on this one",
+         kStale,
+         {note(60, 0, 1, 0), note(60, 10, 1, 1), noteOff(60, 20, 1, 1)},
+         {100000},
+         {"60@100000", "-60@100000"}},
+        {"the pedal goes as it was played",
+         kStale,
+         {pedal(true, 0), note(60, 10), noteOff(60, 20), pedal(false, 30)},
+         {100000},
+         {"pedal=1/0", "-60@100000", "pedal=0/0"}},
+        {"what came within the bound keeps its spacing after the stale part",
+         kStale,
+         {note(60, 0), noteOff(60, 1000), note(62, 90000), noteOff(62, 90300)},
+         {100000, 100300},
+         {"-60@100000", "62@100000", "-62@100300"}},
+        {"an export hears every note late by the wait",
+         0,
+         {note(60, 0), noteOff(60, 1000), note(62, 2000)},
+         {100000, 101000, 102000},
+         {"60@100000", "-60@101000", "62@102000"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        WaitingEvents events;
+        events.dropStaleAfter(c.staleAfter);
+        for (const WaitingEvent& e : c.waited)
+            events.push(e);
+        Log log;
+        log.release(events, 0, c.times.front() - 1, 1u); // held: loaded, not answered yet
+        for (int64_t now : c.times)
+            log.release(events, 1, now);
+        EXPECT_EQ(log.entries, c.expected);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
 TEST(WaitingEvents, AFullRingDropsNoteOnsButKeepsEveryEndingForAfterIt)
 {
     WaitingEvents events;
