@@ -174,6 +174,10 @@ int32_t CElementClavierNouveau::keyAt(const CPoint& local) const
 
 CMouseEventResult CElementClavierNouveau::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
+    // Another button pressed while a key is held: the press goes on with the key it holds, whose note the
+    // first release ends.
+    if (isEditing())
+        return onMouseMoved(where, buttons);
     lastProcessed_ = CPoint(-1, -1);
     pressed_ = -1;
     recorded_ = CPoint(where.x - left_, where.y - top_);
@@ -187,7 +191,9 @@ CMouseEventResult CElementClavierNouveau::onMouseDown(CPoint& where, const CButt
 
 CMouseEventResult CElementClavierNouveau::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    if (buttons.getButtonState() == 0)
+    // Only a press of the keyboard plays: a drag that began elsewhere passes over it without a note, since
+    // no release would end one.
+    if (buttons.getButtonState() == 0 || !isEditing())
         return kMouseEventHandled;
     proxy_->IndiqueBoutons(buttons, getTag());
     // Intended: the key search looks at the position recorded by the previous event, so a key change is
@@ -218,13 +224,28 @@ CMouseEventResult CElementClavierNouveau::onMouseMoved(CPoint& where, const CBut
 
 CMouseEventResult CElementClavierNouveau::onMouseUp(CPoint&, const CButtonState& buttons)
 {
+    endPress(buttons, false);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CElementClavierNouveau::onMouseCancel()
+{
+    if (pressed_ < 0 && !isEditing())
+        return kMouseEventNotHandled;
+    endPress(buttons_, true);
+    return kMouseEventHandled;
+}
+
+void CElementClavierNouveau::endPress(const CButtonState& buttons, bool cancelled)
+{
     proxy_->IndiqueBoutons(0, getTag());
-    if (pressed_ >= 0 && hold_ == 0)
+    if (pressed_ >= 0 && (hold_ == 0 || cancelled))
         proxy_->NoteOnOff(NoteAfficheToNoteMidi(pressed_), 0, kAnyChannel, buttons);
+    // The note has ended: nothing of this press is left to end.
+    pressed_ = -1;
     if (isDirty())
         invalid();
-    endEdit();
-    return kMouseEventHandled;
+    endOpenEdit();
 }
 
 void CElementClavierNouveau::MiseAJourComposant(int32_t, float)

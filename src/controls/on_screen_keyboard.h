@@ -46,6 +46,9 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    /// The press cut short (the editor closes): as the release, the key it holds ends its note, through the
+    /// plug-in's editor queue as every note of the keyboard, and the edit ends.
+    CMouseEventResult onMouseCancel() override;
 
     void MiseAJourComposant(int32_t index, float value) override;
     void MiseAJourClavier(int32_t index, int32_t note, int32_t state) override;
@@ -68,6 +71,9 @@ public:
 
 private:
     int32_t keyAt(const CPoint& local) const;
+    /// What the release and the cancel share: the mouse let go, the note of the held key ended (at a release
+    /// not when the press holds it, which this plug-in's answer never asks for), the edit closed.
+    void endPress(const CButtonState& buttons, bool cancelled);
     int32_t noteInOctave(int32_t key) const;
 
     CInterfaceEffetVst* proxy_;

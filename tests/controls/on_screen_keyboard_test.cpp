@@ -3,6 +3,10 @@
 
 #include "controls_fixture.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace velto::test
 {
 namespace
@@ -14,7 +18,9 @@ constexpr int32_t kTop = 200;
 
 class Keyboard : public ControlsTest
 {
-protected:
+public: // the cases' steps reach in
+    using ControlsTest::window;
+
     Keyboard() : keys(skins.InitClavierNouveau(kLeft, kTop, kKeyboardTag, 0, &log, nullptr)) {}
 
     /// The events the plug-in received.
@@ -98,6 +104,108 @@ TEST_F(Keyboard, AGlissandoEndsEachNoteBeforeTheNextAndTheReleaseEndsTheLast)
     EXPECT_EQ(log.entries,
               (std::vector<std::string>{"begin 431", "host begin 431", "end 431", "host end 431"}));
     EXPECT_EQ(plugin.reports.back(), std::make_pair(0, kKeyboardTag));
+}
+
+// A press that the window's close cuts short (the editor closes while a key is held): the held key's note
+// ends, through the plug-in's editor events as every note of the keyboard, the edit ends, and the release
+// that comes after the close sends nothing.
+TEST_F(Keyboard, AKeyHeldWhenTheWindowClosesEndsItsNoteOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Keyboard&)> press;
+        std::function<void(Keyboard&)> cut;
+        std::vector<std::string> events;
+    };
+    const auto holdC = [](Keyboard& t) { t.window.mouseDown(kLeft + 5, kTop + 35); };
+    const auto glideToE = [](Keyboard& t)
+    {
+        t.window.mouseDown(kLeft + 5, kTop + 35);            // C
+        t.window.mouseMove(kLeft + 15, kTop + 35, kLButton); // onto D
+        t.window.mouseMove(kLeft + 25, kTop + 35, kLButton); // onto E: D is found now
+    };
+    const Case cases[] = {
+        {"the window closes",
+         holdC,
+         [](Keyboard& t) { t.window.frame()->close(); },
+         {"event 36 60 -1 -1", "event 36 0 -1 -1"}},
+        {"the press is cancelled",
+         holdC,
+         [](Keyboard& t) { t.window.frame()->onMouseCancel(); },
+         {"event 36 60 -1 -1", "event 36 0 -1 -1"}},
+        {"a glissando, the window closes",
+         glideToE,
+         [](Keyboard& t) { t.window.frame()->close(); },
+         {"event 36 60 -1 -1", "event 36 0 -1 -1", "event 38 60 -1 -1", "event 38 0 -1 -1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        plugin.log.clear();
+        plugin.reports.clear();
+        log.entries.clear();
+        c.press(*this);
+        c.cut(*this);
+        EXPECT_EQ(events(), c.events);
+        EXPECT_EQ(log.entries,
+                  (std::vector<std::string>{"begin 431", "host begin 431", "end 431", "host end 431"}));
+        EXPECT_EQ(plugin.reports.back(), std::make_pair(0, kKeyboardTag)) << "the mouse let go";
+        EXPECT_FALSE(keys->isEditing());
+
+        window.mouseUp(kLeft + 25, kTop + 35);
+        EXPECT_EQ(events(), c.events) << "the release after the close ends nothing more";
+        EXPECT_EQ(log.entries.size(), 4u);
+        EXPECT_EQ(keys->onMouseCancel(), kMouseEventNotHandled) << "nothing left to cancel";
+    }
+}
+
+// Only a press on the keyboard plays, and each press ends its notes: a drag begun elsewhere passes over the
+// keys silently (no release would reach the keyboard), and a second button pressed while a key is held goes
+// on with that key, whose note the first release ends.
+TEST_F(Keyboard, OnlyItsOwnPressPlaysAndEachReleaseEndsWhatItPlayed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Keyboard&)> gesture;
+        std::vector<std::string> events;
+        std::vector<std::string> edits;
+    };
+    const Case cases[] = {
+        {"a drag begun beside the keyboard",
+         [](Keyboard& t)
+         {
+             t.window.mouseDown(kLeft - 20, kTop + 35);
+             for (int32_t x : {5, 15, 25, 25})
+                 t.window.mouseMove(kLeft + x, kTop + 35, kLButton);
+             t.window.mouseUp(kLeft + 25, kTop + 35);
+         },
+         {},
+         {}},
+        {"a second button while a key is held",
+         [](Keyboard& t)
+         {
+             t.window.mouseDown(kLeft + 5, kTop + 35);
+             t.window.mouseDown(kLeft + 5, kTop + 35, kLButton | kRButton);
+             t.window.mouseUp(kLeft + 5, kTop + 35, kLButton);
+             t.window.mouseMove(kLeft + 25, kTop + 35, kRButton);
+             t.window.mouseMove(kLeft + 25, kTop + 35, kRButton);
+             t.window.mouseUp(kLeft + 25, kTop + 35, kRButton);
+         },
+         {"event 36 60 -1 -1", "event 36 0 -1 -1"},
+         {"begin 431", "host begin 431", "end 431", "host end 431"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        plugin.log.clear();
+        log.entries.clear();
+        c.gesture(*this);
+        EXPECT_EQ(events(), c.events);
+        EXPECT_EQ(log.entries, c.edits);
+        EXPECT_FALSE(keys->isEditing());
+    }
 }
 
 TEST_F(Keyboard, SubImagesFollowTheKeyAndItsLowerNeighbours)

@@ -2,6 +2,7 @@
 // the private requests; the first idle after open; the options menu writing the options file; the hover
 // pop-up.
 #include "controls/choice_menu.h"
+#include "controls/on_screen_keyboard.h"
 #include "controls/parameter_popup.h"
 #include "controls/rotary_knob.h"
 #include "controls/text_controls.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -696,6 +698,64 @@ TEST_F(HoverInHost, EveryControlsHoverAndDragPopUpsLieInTheWindowBesideIt)
     frame->platformMouseExited();
     idle();
     EXPECT_FALSE(editor_->popUpShown());
+}
+
+/// The loudest sample of both outputs over seconds of audio.
+float peakOver(CVelto& plugin, double seconds)
+{
+    std::vector<float> right;
+    const std::vector<float> left =
+        renderOutput(plugin, static_cast<int32_t>(seconds * kRenderRate), 512, &right);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    return peak;
+}
+
+// A key held on the on-screen keyboard when the editor closes stops sounding: the close ends its note through
+// the plug-in's editor queue, and the next block plays the note-off, on both channels; so too when the
+// plug-in switched the keyboard's page away during the press, which took the keyboard out of the window
+// before its release.
+TEST_F(EditorInHost, AKeyHeldOnTheOnScreenKeyboardEndsWithTheEditorsClose)
+{
+    constexpr int32_t kHeldNote = 60;
+    struct Case
+    {
+        const char* name;
+        bool pageAway;
+    };
+    const Case cases[] = {{"the keyboard page shown", false},
+                          {"the page switched away during the press", true}};
+    // The first second lets the plug-in finish starting: loading its program silences every note.
+    peakOver(*plugin_, 1.0);
+    tick(*plugin_);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        openHeadless();
+        showPage("keyboard");
+        CElementClavierNouveau* keys = nullptr;
+        CViewContainer* page = editor_->panel(EditorPanel::Keyb);
+        for (int32_t i = 0; page && i < page->getNbViews(); ++i)
+            if (auto* found = dynamic_cast<CElementClavierNouveau*>(page->getView(i)))
+                keys = found;
+        ASSERT_NE(keys, nullptr);
+        const CRect& zone = keys->zone(keys->NoteMidiToNoteAffiche(kHeldNote)).Zone;
+        const CRect size = keys->getViewSize();
+        CPoint at(size.left + (zone.left + zone.right) / 2, size.top + zone.bottom - 4);
+        keys->localToFrame(at);
+        window_->mouseDown(at.x, at.y);
+        const float held = peakOver(*plugin_, 0.5);
+        EXPECT_GT(held, 1e-5f) << "the held key sounds (the test programs play quietly)";
+        if (c.pageAway)
+            showPage("effects");
+
+        closeWindow();
+        peakOver(*plugin_, 1.0); // the note's release
+        const float after = peakOver(*plugin_, 1.0);
+        EXPECT_LT(after, 1e-3f * held) << "60 dB down on both channels after the close";
+        EXPECT_LT(after, 1e-7f) << "silence";
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // host's request inside a parent window, clicked and dragged with XTest, idled through the host's request.
 #include "controls/dual_knob.h"
 #include "controls/modulation_pad.h"
+#include "controls/on_screen_keyboard.h"
 #include "controls/parameter_indices.h"
 #include "controls/rotary_knob.h"
 #include "controls/two_state_switch.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -498,6 +500,232 @@ TEST_F(JoystickPadX11, TheStickFollowsADragAndSpringsBackAfterTheRelease)
     }
     plugin_->engine().LibereStructureSortie(kStickUp, 0);
     request(vst2::effEditClose);
+}
+
+// The editor closed in the middle of a gesture made with real pointer events: what the gesture began ends
+// with the close. A host that records the edit notices it hears, on which thread and whether inside its
+// closing request.
+struct HeardNotice
+{
+    int32_t opcode;
+    int32_t index;
+    std::thread::id thread;
+    bool inClose;
+};
+std::mutex gHeardMutex;
+std::vector<HeardNotice> gHeard;
+bool gClosing = false; // the test thread is inside a closing request
+
+intptr_t recordingHost(vst2::Descriptor* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                       float opt)
+{
+    if (opcode == vst2::audioMasterBeginEdit || opcode == vst2::audioMasterEndEdit)
+    {
+        const std::lock_guard<std::mutex> lock(gHeardMutex);
+        gHeard.push_back({opcode, index, std::this_thread::get_id(), gClosing});
+        return 1;
+    }
+    return drivingHost(effect, opcode, index, value, ptr, opt);
+}
+
+class EditorCloseX11 : public VeltoEditorX11
+{
+protected:
+    static constexpr int32_t kKeyboardAreaPage = 226; // below 1/3 the keyboard area shows the on-screen keys
+    static constexpr int32_t kDrift = 56;             // a knob of the main panel
+    static constexpr int32_t kHeldNote = 60;
+
+    void SetUp() override
+    {
+        VeltoEditorX11::SetUp();
+        if (IsSkipped())
+            return;
+        plugin_.reset();
+        plugin_ = rig_.make(&recordingHost);
+        editor_ = plugin_->editor();
+        const std::lock_guard<std::mutex> lock(gHeardMutex);
+        gHeard.clear();
+    }
+
+    void TearDown() override
+    {
+        // A case that failed while the button was down leaves the display's pointer as it found it.
+        if (held_)
+            hold(false);
+        VeltoEditorX11::TearDown();
+    }
+    void hold(bool down)
+    {
+        button(1, down);
+        held_ = down;
+    }
+
+    std::vector<HeardNotice> heard(int32_t opcode, int32_t index)
+    {
+        const std::lock_guard<std::mutex> lock(gHeardMutex);
+        std::vector<HeardNotice> out;
+        for (const HeardNotice& notice : gHeard)
+            if (notice.opcode == opcode && notice.index == index)
+                out.push_back(notice);
+        return out;
+    }
+    /// A host request that closes: the editor's (effEditClose) or the plug-in's (effClose, then the host lets
+    /// the instance go).
+    void closing(bool plugIn)
+    {
+        gClosing = true;
+        if (plugIn)
+        {
+            request(vst2::effClose);
+            plugin_.reset();
+            editor_ = nullptr;
+        }
+        else
+            request(vst2::effEditClose);
+        gClosing = false;
+    }
+    /// The window point of the middle of the lower half of the on-screen key of note.
+    CPoint keyPoint(int32_t note)
+    {
+        CViewContainer* page = editor_->panel(EditorPanel::Keyb);
+        for (int32_t i = 0; page && i < page->getNbViews(); ++i)
+            if (auto* keys = dynamic_cast<CElementClavierNouveau*>(page->getView(i)))
+            {
+                const CRect& zone = keys->zone(keys->NoteMidiToNoteAffiche(note)).Zone;
+                const CRect size = keys->getViewSize();
+                CPoint at(size.left + (zone.left + zone.right) / 2, size.top + zone.bottom - 4);
+                keys->localToFrame(at);
+                return at;
+            }
+        return CPoint(-1, -1);
+    }
+    CPoint knobPoint(int32_t tag)
+    {
+        CFrame* frame = editor_->getFrame();
+        for (int32_t i = 0; i < frame->getNbViews(); ++i)
+            if (auto* knob = dynamic_cast<CBoutonRotatif*>(frame->getView(i)); knob && knob->getTag() == tag)
+                return knob->getViewSize().getCenter();
+        return CPoint(-1, -1);
+    }
+    /// The loudest sample of both outputs over seconds of audio.
+    float peakOver(double seconds)
+    {
+        std::vector<float> right;
+        const std::vector<float> left =
+            renderOutput(*plugin_, static_cast<int32_t>(seconds * kRenderRate), 512, &right);
+        float peak = 0.0f;
+        for (const std::vector<float>* channel : {&left, static_cast<const std::vector<float>*>(&right)})
+            for (float x : *channel)
+                peak = std::max(peak, std::fabs(x));
+        return peak;
+    }
+
+    bool held_ = false; // the test holds button 1 down
+};
+
+TEST_F(EditorCloseX11, AKeyHeldOnTheOnScreenKeyboardWhenTheEditorClosesStopsSounding)
+{
+    struct Case
+    {
+        const char* name;
+        bool reopen; // the editor opens again before the release, which then goes to its new window
+    };
+    const Case cases[] = {{"the editor closes", false}, {"the editor closes and opens again", true}};
+    // The first second lets the plug-in finish starting: loading its program silences every note.
+    peakOver(1.0);
+    tick(*plugin_);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+        plugin_->setParameter(kKeyboardAreaPage, 0.0f);
+        idleFor(100);
+        ASSERT_TRUE(editor_->panelShown(EditorPanel::Keyb));
+        const CPoint key = keyPoint(kHeldNote);
+        ASSERT_GE(key.x, 0);
+        pointerTo(static_cast<int>(key.x), static_cast<int>(key.y));
+        idleFor(450); // no double click with the last case's press
+        hold(true);
+        idleFor(100);
+        const float held = peakOver(0.5);
+        EXPECT_GT(held, 1e-5f) << "the held key sounds (the test programs play quietly)";
+
+        closing(false);
+        if (c.reopen)
+        {
+            ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+            idleFor(50);
+        }
+        hold(false);
+        idleFor(100);
+        peakOver(1.0); // the note's release
+        const float after = peakOver(1.0);
+        EXPECT_LT(after, 1e-3f * held) << "60 dB down on both channels after the close";
+        EXPECT_LT(after, 1e-7f) << "silence";
+        if (c.reopen)
+            request(vst2::effEditClose);
+    }
+}
+
+TEST_F(EditorCloseX11, AKnobDragCutByACloseEndsItsEditOnceInTheClosingRequest)
+{
+    struct Case
+    {
+        const char* name;
+        bool plugIn; // the host closes the plug-in with the editor open, else the editor
+    };
+    const Case cases[] = {{"the editor closes", false}, {"the host closes the plug-in", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!plugin_)
+        {
+            plugin_ = rig_.make(&recordingHost);
+            editor_ = plugin_->editor();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(gHeardMutex);
+            gHeard.clear();
+        }
+        ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+        idleFor(100);
+        const CPoint centre = knobPoint(kDrift);
+        ASSERT_GE(centre.x, 0);
+        const int x = static_cast<int>(centre.x);
+        const int y = static_cast<int>(centre.y);
+        pointerTo(x, y);
+        idleFor(450);
+        hold(true);
+        idleFor(50);
+        pointerTo(x, y - 20);
+        idleFor(50);
+        ASSERT_EQ(heard(vst2::audioMasterBeginEdit, kDrift).size(), 1u) << "the drag began an edit";
+        ASSERT_EQ(heard(vst2::audioMasterEndEdit, kDrift).size(), 0u);
+
+        closing(c.plugIn);
+        const std::vector<HeardNotice> ends = heard(vst2::audioMasterEndEdit, kDrift);
+        EXPECT_EQ(ends.size(), 1u) << "one end for the one begin";
+        for (const HeardNotice& end : ends)
+        {
+            EXPECT_TRUE(end.inClose) << "before the close returned";
+            EXPECT_EQ(end.thread, std::this_thread::get_id()) << "on the closing thread";
+        }
+
+        // The release comes after the close; with the editor open again, over its new window.
+        if (!c.plugIn)
+        {
+            ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+            idleFor(50);
+        }
+        hold(false);
+        if (!c.plugIn)
+        {
+            idleFor(100);
+            request(vst2::effEditClose);
+        }
+        EXPECT_EQ(heard(vst2::audioMasterEndEdit, kDrift).size(), 1u) << "the release sent nothing";
+        EXPECT_EQ(heard(vst2::audioMasterBeginEdit, kDrift).size(), 1u);
+    }
 }
 
 } // namespace

@@ -57,6 +57,22 @@ void CControl::endEdit()
         frame->endEdit(tag_);
 }
 
+void CControl::endOpenEdit()
+{
+    if (editing_ == 0)
+        return;
+    editing_ = 1;
+    endEdit();
+}
+
+CMouseEventResult CControl::onMouseCancel()
+{
+    if (!isEditing())
+        return kMouseEventNotHandled;
+    endOpenEdit();
+    return kMouseEventHandled;
+}
+
 void CControl::setDirty(bool state)
 {
     forceDraw_ = state;

@@ -53,6 +53,12 @@ public:
     /// Closes an edit; without an open edit it does nothing.
     virtual void endEdit();
     bool isEditing() const { return editing_ > 0; }
+    /// Closes the edit left open, however deeply its brackets nest: the listener and the editor binding hear
+    /// one end, as they heard one begin; without an open edit it does nothing.
+    void endOpenEdit();
+    /// A press cut short (its window closes): the edit it left open ends (endOpenEdit), the value as it
+    /// stands; kMouseEventNotHandled when no edit was open.
+    CMouseEventResult onMouseCancel() override;
 
     /// With false the drawn value becomes the current one; with true the control redraws.
     void setDirty(bool state = true) override;

@@ -34,10 +34,12 @@ CMouseEventResult DragControl::onMouseUp(CPoint&, const CButtonState&)
 
 CMouseEventResult DragControl::onMouseCancel()
 {
+    // A press of a derived control that drags in its own way still ends its edit.
     if (!dragging_)
-        return kMouseEventNotHandled;
+        return CControl::onMouseCancel();
     dragging_ = false;
     closeEditAt(startValue_);
+    endOpenEdit();
     return kMouseEventHandled;
 }
 

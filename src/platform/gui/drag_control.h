@@ -14,7 +14,8 @@ public:
     using CControl::CControl;
 
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
-    /// Puts back the value the press started from and reports it.
+    /// Puts back the value the press started from and reports it, and ends the edit; a press of a derived
+    /// control that drags in its own way ends its edit with the value as it stands (CControl).
     CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                  const CButtonState& buttons) override;

@@ -1,5 +1,6 @@
 #include "platform/gui/frame.h"
 
+#include "platform/gui/control.h"
 #include "platform/gui/draw_context.h"
 #include "platform/gui/x11_window.h"
 
@@ -22,7 +23,8 @@ CFrame::CFrame(const CRect& size, EditorInterface* editor)
 
 CFrame::~CFrame()
 {
-    close();
+    // No gesture is ended here: the listeners and the editor may be gone already.
+    platform_.reset();
     // The views go with the container; none of them may reach back into the frame while they do.
     focusView_ = nullptr;
     mouseOverView_ = nullptr;
@@ -47,7 +49,28 @@ void CFrame::attachPlatform(std::unique_ptr<PlatformFrame> platform)
 
 void CFrame::close()
 {
+    endGesture();
     platform_.reset();
+}
+
+void CFrame::endGesture()
+{
+    ReleasePool pool;
+    if (getMouseDownView())
+        onMouseCancel();
+    endOpenEdits(this);
+}
+
+void CFrame::endOpenEdits(CViewContainer* container)
+{
+    for (int32_t i = 0; i < container->getNbViews(); ++i)
+    {
+        CView* view = container->getView(i);
+        if (auto* control = dynamic_cast<CControl*>(view))
+            control->endOpenEdit();
+        if (auto* inner = dynamic_cast<CViewContainer*>(view))
+            endOpenEdits(inner);
+    }
 }
 
 void CFrame::idle()

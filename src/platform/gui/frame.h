@@ -50,8 +50,13 @@ public:
     bool open(void* parentWindow);
     /// Shows the frame through platform instead (headless frames). [control]
     void attachPlatform(std::unique_ptr<PlatformFrame> platform);
-    /// Closes the window; the views stay. [control]
+    /// Ends the gesture under way (endGesture), then closes the window; the views stay. [control]
     void close();
+    /// Ends what the gesture under way began, as when the window goes: the view that holds the mouse hears a
+    /// cancel (down to the innermost view: a key of a keyboard ends its note, a drag its edit), then every
+    /// control of the frame whose edit is still open ends it (CControl::endOpenEdit). A release that comes
+    /// afterwards reaches no view. [control]
+    void endGesture();
     bool isOpen() const { return platform_ != nullptr; }
     PlatformFrame* getPlatformFrame() const { return platform_.get(); }
 
@@ -107,6 +112,7 @@ private:
     void updateHover(const CPoint& where, const CButtonState& buttons);
     void trackPointer(const CPoint& where);
     void invalidateDirtyViews(CViewContainer* container);
+    void endOpenEdits(CViewContainer* container);
     bool holds(const CView* outer, const CView* view) const;
 
     EditorInterface* editor_;

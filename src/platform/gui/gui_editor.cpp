@@ -1,5 +1,8 @@
 #include "platform/gui/gui_editor.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace velto
 {
 
@@ -7,6 +10,7 @@ AEffGUIEditor::AEffGUIEditor(vst2::AudioEffect* effect) : AEffEditor(effect), ef
 
 AEffGUIEditor::~AEffGUIEditor()
 {
+    endOpenEdits();
     if (frame)
         std::exchange(frame, nullptr)->forget();
 }
@@ -26,6 +30,7 @@ bool AEffGUIEditor::open(void* parentWindow)
 
 void AEffGUIEditor::close()
 {
+    endOpenEdits();
     AEffEditor::close();
 }
 
@@ -60,14 +65,31 @@ bool AEffGUIEditor::setKnobMode(int32_t mode)
 
 void AEffGUIEditor::beginEdit(int32_t index)
 {
+    openEdits_.push_back(index);
     if (effect_)
         effect_->tellHost(vst2::audioMasterBeginEdit, index);
 }
 
 void AEffGUIEditor::endEdit(int32_t index)
 {
+    // The latest open edit of that index ends; none open (an end that comes after the close ended it): none.
+    const auto open = std::find(openEdits_.rbegin(), openEdits_.rend(), index);
+    if (open == openEdits_.rend())
+        return;
+    openEdits_.erase(std::next(open).base());
     if (effect_)
         effect_->tellHost(vst2::audioMasterEndEdit, index);
+}
+
+void AEffGUIEditor::endOpenEdits()
+{
+    while (!openEdits_.empty())
+    {
+        const int32_t index = openEdits_.back();
+        openEdits_.pop_back();
+        if (effect_)
+            effect_->tellHost(vst2::audioMasterEndEdit, index);
+    }
 }
 
 } // namespace velto

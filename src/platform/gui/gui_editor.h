@@ -8,6 +8,9 @@
 #include "platform/vst2/audio_effect.h"
 #include "platform/vst2/editor.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace velto
 {
 
@@ -21,6 +24,7 @@ public:
     bool getRect(vst2::ERect** rect) override;
     /// Remembers the host's window; a derived editor then makes and opens its frame.
     bool open(void* parentWindow) override;
+    /// Tells the host the end of every edit still open (endOpenEdits), then forgets the host's window.
     void close() override;
     /// Idles the frame: its window's events, then the redraw.
     void idle() override;
@@ -33,9 +37,14 @@ public:
     int32_t getKnobMode() const override { return knobMode_; }
 
     /// Tells the host that the user grabbed or let go of the control of parameter index, once the editor's
-    /// work has let go of the control lock (tellHost).
+    /// work has let go of the control lock (tellHost). Each begin told is an open edit until its end: an end
+    /// goes only for an open edit of that index, once.
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
+    /// Tells the end of every open edit, the latest begun first: a window that closes (or an editor that
+    /// goes) in the middle of a gesture leaves the host no edit without its end.
+    void endOpenEdits();
+    std::size_t openEditCount() const { return openEdits_.size(); }
 
     CFrame* getFrame() const { return frame; }
     vst2::AudioEffect* getAudioEffect() const { return effect_; }
@@ -47,6 +56,7 @@ protected:
 private:
     vst2::AudioEffect* effect_;
     int32_t knobMode_ = 0;
+    std::vector<int32_t> openEdits_; // the indices of the edits told begun and not ended, in order
 };
 
 } // namespace velto

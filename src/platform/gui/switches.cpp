@@ -67,10 +67,12 @@ CMouseEventResult CSwitchBase::onMouseUp(CPoint&, const CButtonState&)
 
 CMouseEventResult CSwitchBase::onMouseCancel()
 {
+    // A press of a derived switch that presses in its own way still ends its edit.
     if (!pressed_)
-        return kMouseEventNotHandled;
+        return CControl::onMouseCancel();
     pressed_ = false;
     closeEditAt(startValue_);
+    endOpenEdit();
     return kMouseEventHandled;
 }
 
@@ -127,7 +129,12 @@ CMouseEventResult CKickButton::onMouseUp(CPoint&, const CButtonState&)
 
 CMouseEventResult CKickButton::onMouseCancel()
 {
-    return letGo();
+    if (letGo() == kMouseEventHandled)
+    {
+        endOpenEdit();
+        return kMouseEventHandled;
+    }
+    return CControl::onMouseCancel();
 }
 
 CMouseEventResult CKickButton::letGo()
