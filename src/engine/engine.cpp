@@ -43,11 +43,9 @@ CAlgoVarn::CAlgoVarn() : parts_(std::make_unique<EngineParts>())
 
 CAlgoVarn::~CAlgoVarn() = default;
 
-CAlgoVarn::AudioSession::AudioSession(CAlgoVarn& engine, bool mayWait) noexcept : engine_(engine)
+CAlgoVarn::AudioSession::AudioSession(CAlgoVarn& engine) noexcept : engine_(engine)
 {
-    if (mayWait)
-        engine.engineLock_.lock();
-    else if (!engine.engineLock_.try_lock())
+    if (!engine.engineLock_.try_lock())
         return;
     held_ = true;
     engine.processing_.store(true, std::memory_order_release);

@@ -53,12 +53,12 @@ public:
     class EngineHold;
     /// The audio thread's hold on the engine for one processing call, taken without waiting: false when
     /// another thread holds the engine (the call then renders nothing). Applies the queued calls first and
-    /// makes the engine count as processing. A host that does not play in real time is waited for
-    /// (mayWait): its hold is taken by waiting, so no block of it renders nothing. [audio]
+    /// makes the engine count as processing. A thread that may wait for the engine makes a session again
+    /// until one holds it. [audio]
     class AudioSession
     {
     public:
-        explicit AudioSession(CAlgoVarn& engine, bool mayWait = false) noexcept;
+        explicit AudioSession(CAlgoVarn& engine) noexcept;
         ~AudioSession();
         AudioSession(const AudioSession&) = delete;
         AudioSession& operator=(const AudioSession&) = delete;

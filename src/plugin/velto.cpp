@@ -431,7 +431,7 @@ void CVelto::getProgramName(char* name)
     if (!name)
         return;
     // The library's lists are read under the store lock (see ChangeGroupePreset).
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
     libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameChars + 1);
 }
 
@@ -627,7 +627,7 @@ int32_t CVelto::getChunk(void** data, bool isPreset)
 int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
 {
     (void)isPreset;
-    std::unique_lock<std::recursive_mutex> lock(storeLock_);
+    std::unique_lock<platform::WaitCountingMutex> lock(storeLock_);
     ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 0, Contexte);
     NoteOnOff(-1, 0, 0, -1, 0);
     const bool restored =
@@ -711,7 +711,8 @@ void CVelto::timerWork()
     timerSoundWork();
     if (libraries_->marksWaiting())
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
+        const std::lock_guard<platform::WaitCountingMutex> lock(
+            storeLock_); // the marks live beside the names
         libraries_->WriteWaitingMarks();
     }
     if (++CompteurTimer >= kTimerTicksPerPoll)
@@ -722,7 +723,7 @@ void CVelto::timerWork()
         {
             // The rescan rewrites the program's information texts and the field lists that host threads
             // read under the store lock (list positions, display texts).
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
             libraries_->InitImageDisqueRecherchePreset();
         }
     }
@@ -739,7 +740,7 @@ void CVelto::timerSoundWork()
     };
     if (!due())
         return;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
     // A host that is waited for has its work done where its audio waits for it, whatever the timer's own
     // schedule: between two of its calls the audio would take it at a place that depends on the clock.
     if (timerAwaited_.load(std::memory_order_acquire) && !audioWaits_.load(std::memory_order_acquire))
@@ -797,7 +798,7 @@ void CVelto::mergeWaitingChanges()
 {
     optionsWriter_.Merge(RepertoireUtilisateur);
     defaultsWriter_.Merge(RepertoireUtilisateur);
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
+    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_); // the marks live beside the names
     libraries_->MergeWaitingMarks();
 }
 
@@ -805,7 +806,7 @@ void CVelto::readIncompleteFilesAgain()
 {
     if (optionsReadAgain_.load())
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
         // An option noted and not in a file yet would be read over with its older value: it waits for its
         // flush, at the start of a tick.
         if (!optionsWriter_.Noted())
@@ -820,7 +821,7 @@ void CVelto::readIncompleteFilesAgain()
     if (libraries_->marksUnread())
     {
         // The marks are read by a rescan, which keeps the lists and the current indices in step with them.
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
         libraries_->InitImageDisqueRecherchePreset();
     }
 }
@@ -830,7 +831,7 @@ void CVelto::recoverEngine()
     Algo.Init(FrequenceEchantillonnage.load());
     {
         // A new engine has no route connected: the records of what each route is connected to start again.
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
         const auto reset = [](auto& records, auto value)
         {
             for (auto& slot : records)
@@ -850,7 +851,7 @@ void CVelto::ReprogrammationSynchrone()
         return;
     // The store lock is held throughout, so that no other thread's store sees the temporary edit flags of
     // the layer pass; the audio thread's stores only try it and park their values meanwhile.
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
     // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
     // selected one.
     for (int32_t i : {kSelectAllParam, kSelectAllParam + 1, kSelectAllParam + 2})
@@ -932,7 +933,7 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 {
     // The selection reads the library's lists, which a sort choice on a host's thread rebuilds under the
     // store lock.
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
     const int numero = libraries_->GestionPresetProgramme.SelectionPreset(group7, group8, number);
     if (numero >= 0)
     {
@@ -953,7 +954,7 @@ int CVelto::EcritureParametres(FILE* file)
 
 int CVelto::LectureParametre(FILE* file)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
     const int result = libraries_->LectureParametre(file);
     // A pattern is read on its own (chosen from the pattern menu, or the next one after a deletion): nothing
     // else reprograms the mask sequencer for it, so it plays and shows at once.

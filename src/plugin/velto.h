@@ -15,6 +15,7 @@
 #include "params/program_record.h"
 #include "platform/system/spsc_queue.h"
 #include "platform/system/timer.h"
+#include "platform/system/wait_counting_mutex.h"
 #include "platform/vst2/audio_effect_x.h"
 #include "plugin/locators.h"
 #include "plugin/midi_event_queue.h"
@@ -382,7 +383,7 @@ public:
     }
     const LocatorState& locators() const { return Locators; }
     /// The store lock, for tests that hold it while MIDI arrives. [control]
-    std::recursive_mutex& storeLock() { return storeLock_; }
+    platform::WaitCountingMutex& storeLock() { return storeLock_; }
     /// The option mirrors (editor size and knobs, rates as BPM, what follows a preset). [control]
     const ParamContext& context() const { return Contexte; }
     int32_t editionLayer(int32_t layer) const { return isValidLayer(layer) ? EditionLayer[layer] : 0; }
@@ -445,18 +446,27 @@ private:
     void updateWaitRule() noexcept;
     /// The audio thread's hold of the store and the engine for one processing call, and its reading of the
     /// timer's answer to the MIDI program changes between the two: where the host is waited for, both are
-    /// taken by waiting (the store first, as every thread takes them) and the timer is told so; otherwise the
-    /// store is left to tries and the engine taken without waiting (session empty when that failed). [audio]
-    void holdAndReadAnswer(std::unique_lock<std::recursive_mutex>& store,
+    /// waited for within the outage's bound (the store first, as every thread takes them, after a control
+    /// thread that waits for it) and the timer is told that this thread holds the store; otherwise the store
+    /// is left to tries and the engine taken without waiting (session empty when that failed). [audio]
+    void holdAndReadAnswer(std::unique_lock<platform::WaitCountingMutex>& store,
                            std::optional<CAlgoVarn::AudioSession>& session) noexcept;
+    /// Where the host is waited for, between two sub-blocks: while a control thread waits for the store, lets
+    /// go of the store and the engine until that thread has had it, then holds them again. [audio]
+    void letControlThreadsIn(std::unique_lock<platform::WaitCountingMutex>& store,
+                             std::optional<CAlgoVarn::AudioSession>& session) noexcept;
+    /// Looks every so often until done() answers true or what waitRule_ allows is spent: a block's share, or
+    /// what is left of the outage's bound (never more than the bound in one wait). The time waited counts in
+    /// both. Whether done. [audio]
+    template <class Done> bool waitWithin(Done done) noexcept;
     /// A MIDI program change that falls due at now goes to the timer (in a host that drives the timer, its
     /// processEvents hands it over at once). [audio]
     void releaseProgramChange(int64_t now) noexcept;
     /// Before the sub-block at now: while the timer owes work that the sound waits for, lets go of the store
     /// and the engine, asks the timer and waits for it as waitRule_ allows, then holds them again. [audio]
-    void waitForTimer(std::unique_lock<std::recursive_mutex>& store,
+    void waitForTimer(std::unique_lock<platform::WaitCountingMutex>& store,
                       std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept;
-    /// A timer tick that ended since the last look ends the count of a full wait's bound. [audio]
+    /// A timer tick that ended since the last look starts the count of the outage's bound again. [audio]
     void noteTimerTicks() noexcept;
     /// The timer owes work that the sound at now waits for: a program change that fell due is not loaded, a
     /// fade-out has ended and the reprogramming after it is owed, or the engine ran away. [audio]
@@ -520,7 +530,7 @@ private:
     /// note until a pedal came up once it is loaded again. Under storeLock_. [control]
     template <typename Save> auto withPedalUp(Save&& save)
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
         float* const hold = pedalHoldEntry();
         const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
         struct GiveBack
@@ -624,8 +634,8 @@ private:
     TimerWait waitRule_ = TimerWait::Share;         // [audio] of the latest block
     bool waitRuleFresh_ = false;                    // [audio] processEvents asked for it before this block
     double waitBudget_ = 0.0;                       // [audio] seconds a Share wait may still take this block
-    double waitSpent_ = 0.0;                        // [audio] seconds waited since a timer tick last ended
-    double waitedThisBlock_ = 0.0;                  // [audio]
+    double waitSpent_ = 0.0; // [audio] seconds waited (timer, store, engine) since a timer tick last ended
+    double waitedThisBlock_ = 0.0; // [audio]
     double timerOutageBound_ = kTimerOutageBound;
     std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
     std::atomic<uint32_t> ticksEnded_{0};
@@ -684,7 +694,9 @@ private:
     std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
 
     // The parameter store and the locators.
-    mutable std::recursive_mutex storeLock_; // see the header; the audio thread only tries it
+    // See the header; the audio thread only tries it. Control threads that wait for it are counted: the audio
+    // thread of a host that is waited for lets them have it first.
+    mutable platform::WaitCountingMutex storeLock_;
     std::array<std::atomic<float>, kPerformanceSlots> parkedPerformance_{};
     // Bit s: slot s waits in parkedPerformance_ for the store; bit 4 + s: parameter 78 + s waits for its
     // engine programming.

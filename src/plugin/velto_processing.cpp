@@ -108,7 +108,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     // The engine is this thread's for the whole call (waitForTimer lets it go while it waits). Taken without
     // waiting, only a control call that hosts make while suspended (a sample-rate change, start-up, shutdown)
     // can hold it: the block is then silent, and its MIDI and editor events wait for the next one.
-    std::unique_lock<std::recursive_mutex> store(storeLock_, std::defer_lock);
+    std::unique_lock<platform::WaitCountingMutex> store(storeLock_, std::defer_lock);
     std::optional<CAlgoVarn::AudioSession> session;
     holdAndReadAnswer(store, session);
     if (!*session)
@@ -147,6 +147,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
             const int64_t now = blockStart + position;
             const uint32_t answered = answeredAtBlock_;
             releaseProgramChange(now);
+            letControlThreadsIn(store, session);
             waitForTimer(store, session, now);
             // An answer that came while waiting: what the reprogramming asked of the mask sequencer (a
             // start or a stop) is taken here, as the start of a block takes it, before the notes it frees.
@@ -203,7 +204,7 @@ int32_t CVelto::processEvents(vst2::EventList* events)
         pace_.restart();
     updateWaitRule();
     waitRuleFresh_ = true;
-    std::unique_lock<std::recursive_mutex> store(storeLock_, std::defer_lock);
+    std::unique_lock<platform::WaitCountingMutex> store(storeLock_, std::defer_lock);
     std::optional<CAlgoVarn::AudioSession> session;
     holdAndReadAnswer(store, session);
     storeParkedPerformance();
@@ -285,23 +286,95 @@ void CVelto::updateWaitRule() noexcept
         !TimerIdle ? TimerWait::None : timerWaitFor(timerDriven(), getCurrentProcessLevel(), pace_.ahead());
 }
 
-void CVelto::holdAndReadAnswer(std::unique_lock<std::recursive_mutex>& store,
+double CVelto::waitAllowance() const noexcept
+{
+    switch (waitRule_)
+    {
+    case TimerWait::None:
+        return 0.0;
+    case TimerWait::Share:
+        return waitBudget_;
+    case TimerWait::Full:
+        return timerOutageBound_ - waitSpent_;
+    }
+    return 0.0;
+}
+
+template <class Done> bool CVelto::waitWithin(Done done) noexcept
+{
+    using Clock = RenderPace::Clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    // The bound counts once for as long as the timer stays away: a tick that ended since the last look shows
+    // that it came, however many changes fell due and however many locks were waited for meanwhile.
+    noteTimerTicks();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point at = start;
+    bool ok = done();
+    while (!ok)
+    {
+        // One wait lasts the bound at most, even where ticks that end start its count again.
+        const double left = std::min(waitAllowance(), timerOutageBound_ - seconds(at - start));
+        if (left <= 0.0)
+            break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(
+            kTimerLook, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(left))));
+        const Clock::time_point now = Clock::now();
+        const double waited = seconds(now - at);
+        at = now;
+        waitBudget_ = std::max(0.0, waitBudget_ - waited);
+        waitedThisBlock_ += waited;
+        waitSpent_ += waited;
+        noteTimerTicks();
+        ok = done();
+    }
+    return ok;
+}
+
+void CVelto::holdAndReadAnswer(std::unique_lock<platform::WaitCountingMutex>& store,
                                std::optional<CAlgoVarn::AudioSession>& session) noexcept
 {
     // A host that is waited for takes the store for the whole call, so that no MIDI value, tempo replay or
     // option read lands a block later because a control thread held it; it takes the store first, as every
-    // thread takes the two.
+    // thread takes the two. An export has no deadline: a control thread that waits for the store has it
+    // first. Past the outage's bound the call goes on as a real-time host's does: with tries.
     const bool wait = waitRule_ == TimerWait::Full;
     if (wait && !store.owns_lock())
-        store.lock();
+    {
+        const uint32_t served = storeLock_.waitedTakes();
+        waitWithin(
+            [&]
+            { return (!storeLock_.awaited() || storeLock_.waitedTakes() != served) && store.try_lock(); });
+    }
     // Raised under the store: from here on the timer leaves the work the sound follows to this thread's
     // waits.
-    timerAwaited_.store(wait, std::memory_order_release);
+    timerAwaited_.store(store.owns_lock(), std::memory_order_release);
     // The answer to the MIDI program changes is read before the session applies the engine calls queued
     // meanwhile: the reprogramming that an answer follows is then in the engine before the notes it frees.
     // (Where the store is held, the timer answers no more until this thread waits for it.)
     answeredAtBlock_ = programChangesAnswered_.load(std::memory_order_acquire);
-    session.emplace(Algo, wait);
+    session.emplace(Algo);
+    if (wait && !*session)
+        waitWithin(
+            [&]
+            {
+                session.emplace(Algo);
+                return static_cast<bool>(*session);
+            });
+}
+
+void CVelto::letControlThreadsIn(std::unique_lock<platform::WaitCountingMutex>& store,
+                                 std::optional<CAlgoVarn::AudioSession>& session) noexcept
+{
+    if (!store.owns_lock() || !storeLock_.awaited())
+        return;
+    const uint32_t served = storeLock_.waitedTakes();
+    session.reset();
+    store.unlock();
+    // The waiting thread wakes and takes the store; the timer's work that the sound follows waits meanwhile
+    // (audioWaits_ stays down), so it still lands where this thread waits for it.
+    waitWithin([&] { return !storeLock_.awaited() || storeLock_.waitedTakes() != served; });
+    holdAndReadAnswer(store, session);
+    engineHeld_ = static_cast<bool>(*session);
 }
 
 void CVelto::releaseProgramChange(int64_t now) noexcept
@@ -329,35 +402,14 @@ bool CVelto::timerOwesWork(int64_t now) const noexcept
     return Algo.hasRunAway();
 }
 
-double CVelto::waitAllowance() const noexcept
-{
-    switch (waitRule_)
-    {
-    case TimerWait::None:
-        return 0.0;
-    case TimerWait::Share:
-        return waitBudget_;
-    case TimerWait::Full:
-        return timerOutageBound_ - waitSpent_;
-    }
-    return 0.0;
-}
-
-void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
+void CVelto::waitForTimer(std::unique_lock<platform::WaitCountingMutex>& store,
                           std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept
 {
     if (!timerOwesWork(now))
         return;
-    // The bound of a full wait counts once for as long as the timer stays away: a tick that ended since the
-    // last look shows that it came, however many changes fell due meanwhile.
     noteTimerTicks();
-    const double allowance = waitAllowance();
-    if (allowance <= 0.0)
+    if (waitAllowance() <= 0.0)
         return;
-    using Clock = RenderPace::Clock;
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(allowance));
     // The engine and the store are let go meanwhile, so that the timer's work, which needs both, goes on; the
     // flag goes up first, so that a timer that finds the store free knows that this thread waits for it.
     audioWaits_.store(true, std::memory_order_release);
@@ -365,24 +417,27 @@ void CVelto::waitForTimer(std::unique_lock<std::recursive_mutex>& store,
     if (store.owns_lock())
         store.unlock();
     timerWaits_.fetch_add(1, std::memory_order_relaxed);
-    do
+    // A tick that begins after this thread looked at the count sees what it waits for; the request makes
+    // sure that one comes. (Looked at after the request, the count could take in a tick that the request
+    // started and that served it: none would come for it until the timer's own schedule.)
+    const auto ask = [this]
     {
-        // A tick that begins after the request sees what it asks for.
+        const uint32_t started = ticksStarted_.load(std::memory_order_acquire);
         TimerIdle->requestTick();
-        const uint32_t asked = ticksStarted_.load(std::memory_order_acquire);
-        // The last look is taken at the deadline, not a look after it. A request that did the work meanwhile
-        // (a restored state reprograms the engine itself) ends the wait as a tick does.
-        for (Clock::time_point at = Clock::now();
-             static_cast<int32_t>(ticksEnded_.load(std::memory_order_acquire) - asked) <= 0 &&
-             timerOwesWork(now) && at < deadline;
-             at = Clock::now())
-            std::this_thread::sleep_until(std::min(at + kTimerLook, deadline));
-    } while (timerOwesWork(now) && Clock::now() < deadline);
-    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
-    waitBudget_ = std::max(0.0, waitBudget_ - waited);
-    waitedThisBlock_ += waited;
-    waitSpent_ += waited;
-    noteTimerTicks();
+        return started;
+    };
+    uint32_t asked = ask();
+    // A request that did the work meanwhile (a restored state reprograms the engine itself) ends the wait as
+    // a tick does.
+    waitWithin(
+        [&]
+        {
+            if (!timerOwesWork(now))
+                return true;
+            if (static_cast<int32_t>(ticksEnded_.load(std::memory_order_acquire) - asked) > 0)
+                asked = ask();
+            return false;
+        });
     holdAndReadAnswer(store, session);
     audioWaits_.store(false, std::memory_order_release);
     engineHeld_ = static_cast<bool>(*session);

@@ -12,8 +12,11 @@
 //   restores states, picks programs and presets, automates, suspends and resumes, and edits in the editor: no
 //   block waits anywhere near the plug-in's bound for a timer kept away.
 // The editor's cases open a real window and skip without an X display.
+#include "host-behaviour/changing_part.h"
+#include "host-behaviour/editor_window.h"
 #include "host-behaviour/hang_watch.h"
 #include "host-behaviour/opened_instance.h"
+#include "host-behaviour/thread_place.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
@@ -22,9 +25,6 @@
 #include "platform/vst2/abi.h"
 
 #include <gtest/gtest.h>
-
-// After the test framework: the X headers define names it uses.
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <array>
@@ -48,15 +48,16 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 using Heard = std::vector<std::string>;
-using test::midiEvent;
+using test::At;
+using test::describe;
+using test::kDriftKnob;
+using test::Place;
+using test::tPlace;
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kBlock = 512;
-constexpr double kTempo = 120.0;     // beats per minute of the host's transport
-constexpr double kChordEvery = 0.25; // seconds of audio between two chords
-constexpr int32_t kDriftKnob = 56;   // a rotary knob of the editor's first page
-constexpr int kKnobSearchStep = 4;   // pixels between the points asked for the control under them
-constexpr int kIdlesPerEdit = 20;    // idle calls an edit waits at most for the editor to take its wheel step
+constexpr double kTempo = 120.0;  // beats per minute of the host's transport
+constexpr int kIdlesPerEdit = 20; // idle calls an edit waits at most for the editor to take its wheel step
 constexpr auto kIdlePause = std::chrono::milliseconds(1);
 constexpr auto kPauseOutsideLock = std::chrono::microseconds(50); // the automation lets the mutex go a while
 constexpr auto kPauseBetweenCalls = std::chrono::microseconds(200);
@@ -79,43 +80,6 @@ constexpr auto kLookEvery = std::chrono::milliseconds(20); // how often the test
 
 // The automation keeps to the values of the sound and of the keyboard, as the locking host's does.
 constexpr int32_t kLastAutomated = kKeyboardChoices.last;
-
-struct Program
-{
-    uint8_t msb, lsb, number;
-};
-constexpr Program kPrograms[] = {{5, 2, 0}, {2, 2, 0}, {1, 2, 0}};
-constexpr std::array<uint8_t, 4> kChord = {48, 55, 60, 64};
-
-/// Where one thread of a host is, for the report of a hang.
-struct Place
-{
-    std::atomic<const char*> at{"not started"};
-};
-// The calling thread's place, which the host's callback updates while it waits for its own lock.
-thread_local Place* tPlace = nullptr;
-
-/// Says where the calling thread is until the scope ends.
-class At
-{
-public:
-    explicit At(const char* what) : before_(tPlace ? tPlace->at.exchange(what) : nullptr) {}
-    ~At()
-    {
-        if (tPlace)
-            tPlace->at.store(before_);
-    }
-    At(const At&) = delete;
-    At& operator=(const At&) = delete;
-
-private:
-    const char* before_;
-};
-
-std::string describe(const Place& place)
-{
-    return place.at.load();
-}
 
 /// The calls of the plug-in that tell the host something and wait for no answer.
 bool isNotice(int32_t opcode)
@@ -301,126 +265,7 @@ public:
     explicit Instance(Host& host) : OpenedInstance(gHost, host, &hostCallback, kRate, kBlock) {}
 };
 
-/// The plug-in's editor open in a window of the host's, on the thread that made it (an editor's window
-/// belongs to its opening thread). Its edits are wheel steps over a knob: the host's connection sends the
-/// editor's window a wheel press, which the editor takes in an idle call, as when a user turns the wheel
-/// there.
-class EditorWindow
-{
-public:
-    explicit EditorWindow(Instance& instance) : instance_(instance)
-    {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_)
-        {
-            failure_ = "cannot open the X display";
-            return;
-        }
-        vst2::ERect* rect = nullptr;
-        if (instance_.dispatch(vst2::effEditGetRect, 0, 0, &rect) != 1 || !rect)
-        {
-            failure_ = "no editor rectangle";
-            return;
-        }
-        const int width = rect->right - rect->left;
-        const int height = rect->bottom - rect->top;
-        // Beyond the screen's right edge: the wheel presses reach the editor's window wherever it stands, and
-        // a window there covers none that the suites beside this one click in.
-        const int beyondTheScreen = DisplayWidth(display_, DefaultScreen(display_));
-        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), beyondTheScreen, 0,
-                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
-        XMapWindow(display_, parent_);
-        XSync(display_, False);
-        if (instance_.dispatch(vst2::effEditOpen, 0, 0,
-                               reinterpret_cast<void*>(static_cast<uintptr_t>(parent_))) != 1)
-        {
-            failure_ = "the editor did not open";
-            return;
-        }
-        open_ = true;
-        editor_ = onlyChild();
-        findKnob(width, height);
-        if (editor_ == 0)
-            failure_ = "the editor made no window in the host's";
-        else if (knobX_ < 0)
-            failure_ = "no knob found on the editor's first page";
-    }
-    ~EditorWindow()
-    {
-        if (open_)
-            instance_.dispatch(vst2::effEditClose);
-        if (parent_)
-            XDestroyWindow(display_, parent_);
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    EditorWindow(const EditorWindow&) = delete;
-    EditorWindow& operator=(const EditorWindow&) = delete;
-
-    /// Why the editor cannot be edited; empty when it can.
-    const std::string& failure() const { return failure_; }
-
-    /// One wheel step over the knob, up or down, for the editor's next idle call.
-    void turnKnob(bool up)
-    {
-        XEvent event{};
-        XButtonEvent& press = event.xbutton;
-        press.type = ButtonPress;
-        press.display = display_;
-        press.window = editor_;
-        press.root = DefaultRootWindow(display_);
-        press.time = CurrentTime;
-        press.x = press.x_root = knobX_;
-        press.y = press.y_root = knobY_;
-        press.button = up ? Button4 : Button5;
-        press.same_screen = True;
-        XSendEvent(display_, editor_, False, ButtonPressMask, &event);
-        XSync(display_, False);
-    }
-
-private:
-    Window onlyChild()
-    {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display_, parent_, &root, &parent, &children, &count);
-        const Window child = count == 1 ? children[0] : 0;
-        if (children)
-            XFree(children);
-        return child;
-    }
-    /// The middle of the points where the editor finds the knob.
-    void findKnob(int width, int height)
-    {
-        long sumX = 0;
-        long sumY = 0;
-        long found = 0;
-        for (int y = 0; y < height; y += kKnobSearchStep)
-            for (int x = 0; x < width; x += kKnobSearchStep)
-                if (instance_.dispatch(kRequestControlIndex, x, 0, nullptr, static_cast<float>(y)) ==
-                    kDriftKnob)
-                {
-                    sumX += x;
-                    sumY += y;
-                    ++found;
-                }
-        if (found == 0)
-            return;
-        knobX_ = static_cast<int>(sumX / found);
-        knobY_ = static_cast<int>(sumY / found);
-    }
-
-    Instance& instance_;
-    Display* display_ = nullptr;
-    Window parent_ = 0;
-    Window editor_ = 0;
-    bool open_ = false;
-    int knobX_ = -1;
-    int knobY_ = -1;
-    std::string failure_;
-};
+using EditorWindow = test::EditorWindow<Instance>;
 
 /// The calls of a host's user-interface or control thread, each with what the host heard on that thread
 /// while it ran.
@@ -719,8 +564,8 @@ struct Render
     Clock::duration longest{};
 };
 
-/// The audio thread: kRenderBlocks blocks as fast as they go, each under the host's lock, a program change
-/// (bank select, then the program) before every block and a new chord every kChordEvery seconds. It stops at
+/// The audio thread: kRenderBlocks blocks of the changing part as fast as they go, each under the host's
+/// lock. It stops at
 /// the first block that took kSlowBlock. Its last block waits until the control thread has made every kind
 /// of call (everyCallMade), so that a machine that starves the control thread cannot end the render first.
 Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
@@ -731,8 +576,7 @@ Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[2] = {left.data(), right.data()};
     Render render;
-    const auto chordEvery = static_cast<int64_t>(kChordEvery * kRate);
-    int64_t nextChord = 0;
+    test::ChangingPart part(kRate);
     for (int32_t b = 0; b < kRenderBlocks; ++b)
     {
         if (b == kRenderBlocks - 1)
@@ -743,26 +587,10 @@ Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
         }
         const int64_t position = static_cast<int64_t>(b) * kBlock;
         host.samplePos.store(position);
-        std::vector<vst2::MidiEvent> events;
-        const Program& p = kPrograms[static_cast<std::size_t>(b) % std::size(kPrograms)];
-        events.push_back(midiEvent(0xB0, 0, p.msb));
-        events.push_back(midiEvent(0xB0, 32, p.lsb));
-        events.push_back(midiEvent(0xC0, p.number, 0));
-        if (position >= nextChord)
-        {
-            if (position > 0)
-                for (uint8_t key : kChord)
-                    events.push_back(midiEvent(0x80, key, 0));
-            for (uint8_t key : kChord)
-                events.push_back(midiEvent(0x90, key, 100));
-            nextChord += chordEvery;
-        }
-        vst2::EventListStorage<16> list;
-        for (vst2::MidiEvent& event : events)
-            list.events[list.numEvents++] = reinterpret_cast<vst2::Event*>(&event);
+        vst2::EventList* const events = part.block(b, position);
         {
             const At at("in effProcessEvents");
-            instance.dispatch(vst2::effProcessEvents, 0, 0, list.list());
+            instance.dispatch(vst2::effProcessEvents, 0, 0, events);
         }
         left.assign(kBlock, std::numeric_limits<float>::quiet_NaN());
         right.assign(kBlock, std::numeric_limits<float>::quiet_NaN());

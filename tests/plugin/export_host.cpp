@@ -64,7 +64,8 @@ public:
                   {
                       {
                           const std::lock_guard<platform::ControlLock> control(plugin.controlLock());
-                          std::unique_lock<std::recursive_mutex> store(plugin.storeLock(), std::defer_lock);
+                          std::unique_lock<platform::WaitCountingMutex> store(plugin.storeLock(),
+                                                                              std::defer_lock);
                           if (random() % 3 == 0)
                               store.lock();
                           std::this_thread::sleep_for(std::chrono::microseconds(micros(random)));

@@ -402,7 +402,8 @@ TEST(ExportPace, ARealTimeHostWaitsItsShareAtMostAndTakesNoLockByWaiting)
                     while (!rendered.load())
                     {
                         {
-                            const std::lock_guard<std::recursive_mutex> held(host.plugin().storeLock());
+                            const std::lock_guard<platform::WaitCountingMutex> held(
+                                host.plugin().storeLock());
                             std::this_thread::sleep_for(std::chrono::microseconds(500));
                         }
                         std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -590,7 +590,7 @@ TEST_F(Store, AHostChangeInsideTheEditorsWindowRunsNoEditorAction)
 
     // setParameterAutomated's window.
     {
-        std::unique_lock<std::recursive_mutex> store(plugin->storeLock());
+        std::unique_lock<platform::WaitCountingMutex> store(plugin->storeLock());
         std::thread editor([&] { plugin->setParameterAutomated(6, 0.4f); });
         while (plugin->setParameterDepth() == 0)
             std::this_thread::yield();
@@ -752,7 +752,7 @@ TEST_F(Store, AMidiValueThatFindsTheStoreBusyArrivesWithTheNextBlock)
         std::thread holder(
             [&]
             {
-                const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
+                const std::lock_guard<platform::WaitCountingMutex> lock(plugin->storeLock());
                 phase = 1;
                 while (phase != 2)
                     std::this_thread::yield();

@@ -49,8 +49,32 @@ void append(std::vector<HostNotice>& to, const std::vector<HostNotice>& notices)
 
 void ControlLock::lock()
 {
+    if (!heldByThisThread())
+        for (int32_t claims = claims_.load(std::memory_order_acquire); claims > 0;
+             claims = claims_.load(std::memory_order_acquire))
+            claims_.wait(claims, std::memory_order_acquire);
     mutex_.lock();
     took();
+}
+
+void ControlLock::claimNextTurn() noexcept
+{
+    claims_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void ControlLock::endClaim() noexcept
+{
+    claims_.fetch_sub(1, std::memory_order_acq_rel);
+    claims_.notify_all();
+}
+
+bool ControlLock::heldByThisThread() const noexcept
+{
+    // The control locks this thread holds, innermost first; outer_ is the holder's own to read.
+    for (const ControlLock* held = tInnermost; held; held = held->outer_)
+        if (held == this)
+            return true;
+    return false;
 }
 
 bool ControlLock::try_lock()

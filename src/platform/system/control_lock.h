@@ -7,8 +7,13 @@
 // answer a call by taking a lock of its own that another of its threads holds while it waits for
 // this one, so no thread calls the host while it holds a control lock: a thread's notices go on that
 // thread, in the order told, once it has let go of every control lock it held.
+//
+// A thread that only tries the lock (the timer, which must give up when it is stopped) can claim the next
+// turn: until it has taken the lock or given up, threads that come to take it wait, so that threads that
+// take it over and over never keep it from the claimant.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -36,7 +41,8 @@ public:
     ControlLock(const ControlLock&) = delete;
     ControlLock& operator=(const ControlLock&) = delete;
 
-    void lock();     // [control]
+    /// Waits while another thread holds it or has claimed the next turn. [control]
+    void lock();
     bool try_lock(); // [control]
     /// Letting go of the last control lock the thread holds sends the notices it told meanwhile, on this
     /// thread, holding nothing; this object may be gone by then. [control]
@@ -46,6 +52,12 @@ public:
     /// last, after the notices told before. While the thread is sending notices, a notice told holding
     /// nothing joins the end of them. [control]
     static void tell(const HostNotice& notice);
+    /// The calling thread claims the next turn, and gives up its claim, once it holds the lock or no longer
+    /// wants it. While a claim stands, lock() waits before it queues, but never in a thread that holds the
+    /// lock already. [control]
+    void claimNextTurn() noexcept;
+    void endClaim() noexcept;
+
     /// Whether this thread holds a control lock, this plug-in's or another instance's. [control]
     static bool heldHere() noexcept;
     /// Sends now the notices of sender that this thread still owes: a host that closes a plug-in while it
@@ -54,12 +66,14 @@ public:
 
 private:
     void took();
+    bool heldByThisThread() const noexcept;
 
     std::recursive_mutex mutex_;
     // Touched by the holder only, while it holds the mutex.
     int depth_ = 0;
     ControlLock* outer_ = nullptr; // the control lock the holder held before it took this one
     std::vector<HostNotice> owed_; // what the holder told meanwhile
+    std::atomic<int32_t> claims_{0};
 };
 
 } // namespace velto::platform

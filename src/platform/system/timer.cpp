@@ -143,18 +143,27 @@ struct PeriodicTimer::State
 
     // One tick. Called with mutex held (by held) and returns with it held. While it waits for the
     // control lock it gives up as soon as the run ends (or, on the own thread, the timer becomes
-    // driven): whoever holds the lock can then stop the timer without a deadlock.
+    // driven): whoever holds the lock can then stop the timer without a deadlock. Meanwhile it has
+    // claimed the lock's next turn, so that threads that take the lock over and over never keep it away.
     void fire(std::unique_lock<std::mutex>& held, std::uint64_t ofRun, bool fromThread)
     {
         ++firing;
         threadFiring = threadFiring || fromThread;
         const FiringFrame frame{this, tFiring};
         tFiring = &frame;
+        ControlLock* claimed = nullptr;
+        const auto endClaim = [&claimed]
+        {
+            if (claimed)
+                claimed->endClaim();
+            claimed = nullptr;
+        };
         while (running && run == ofRun && !(fromThread && driven))
         {
             ControlLock* const control = lock;
             if (control == nullptr || control->try_lock())
             {
+                endClaim();
                 wanted.store(false, std::memory_order_release); // a request from now on asks again
                 const Callback cb = callback;
                 void* const data = user;
@@ -172,8 +181,14 @@ struct PeriodicTimer::State
                 held.lock();
                 break;
             }
+            if (!claimed)
+            {
+                claimed = control;
+                claimed->claimNextTurn();
+            }
             wake.wait_for(held, kLockRetry);
         }
+        endClaim();
         tFiring = frame.outer;
         if (fromThread)
             threadFiring = false;

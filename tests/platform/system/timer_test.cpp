@@ -297,16 +297,29 @@ TEST(PeriodicTimer, StartsAndStopsManyTimes)
     }
 }
 
+// A timer under a lock whose schedule brings no tick during a test: only the ticks asked for come.
+struct AskedTicksOnly
+{
+    AskedTicksOnly() { probe.lock = &lock; }
+    bool start()
+    {
+        constexpr double kFar = 1.0e5;
+        return timer.start(kFar, kFar, Probe::callback, &probe, &lock);
+    }
+
+    ControlLock lock;
+    Probe probe;
+    PeriodicTimer timer; // last: it stops before the rest goes
+};
+
 // A tick asked for comes at once on the own thread, whatever the schedule, and leaves the schedule alone; a
 // timer asleep until a far tick still stops at once.
 TEST(PeriodicTimer, ATickAskedForFiresAtOnceOnTheOwnThread)
 {
-    ControlLock lock;
-    Probe probe;
-    probe.lock = &lock;
-    PeriodicTimer timer;
-    constexpr double kFar = 1.0e5; // no scheduled tick comes during the test
-    ASSERT_TRUE(timer.start(kFar, kFar, Probe::callback, &probe, &lock));
+    AskedTicksOnly asked;
+    Probe& probe = asked.probe;
+    PeriodicTimer& timer = asked.timer;
+    ASSERT_TRUE(asked.start());
     for (int n = 1; n <= 3; ++n)
     {
         timer.requestTick();
@@ -318,6 +331,39 @@ TEST(PeriodicTimer, ATickAskedForFiresAtOnceOnTheOwnThread)
     EXPECT_FALSE(timer.tickRequested());
     EXPECT_EQ(probe.callsWithoutLock, 0);
     mustReturn("stop of a timer asleep until a far tick", [&] { timer.stop(); });
+}
+
+// A thread that takes the control lock again as soon as it lets it go leaves it free only for an instant
+// now and then: a tick asked for meanwhile still comes before that thread is done, and the thread goes on
+// after it.
+TEST(PeriodicTimer, ATickAskedForComesWhileAThreadTakesTheLockOverAndOver)
+{
+    AskedTicksOnly asked;
+    ControlLock& lock = asked.lock;
+    Probe& probe = asked.probe;
+    PeriodicTimer& timer = asked.timer;
+    ASSERT_TRUE(asked.start());
+    // Holds of 10 ms, back to back, for three seconds at the most: far longer than a busy machine takes to
+    // bring the timer's thread round, and far shorter than a timer that only looks now and then whether the
+    // lock is free takes to find it so.
+    constexpr int kMostHolds = 300;
+    std::atomic<int> holds{0};
+    std::thread overAndOver(
+        [&]
+        {
+            for (int i = 0; i < kMostHolds && probe.count() == 0; ++i)
+            {
+                const std::lock_guard<ControlLock> held(lock);
+                holds.fetch_add(1);
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+    ASSERT_TRUE(eventually([&] { return holds.load() >= 2; }));
+    timer.requestTick();
+    overAndOver.join();
+    EXPECT_EQ(probe.count(), 1) << "the tick asked for came before the thread was done";
+    EXPECT_EQ(probe.callsWithoutLock, 0);
+    mustReturn("stop", [&] { timer.stop(); });
 }
 
 TEST(PeriodicTimer, ADrivenTimerKeepsTheRequestForItsDriver)
