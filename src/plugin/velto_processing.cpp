@@ -130,6 +130,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     waitingEvents_.keepShortNotes(static_cast<int64_t>(kShortNoteSeconds * rate));
     waitingEvents_.dropStaleAfter(
         waitRule_ == TimerWait::Share ? static_cast<int64_t>(kStaleNoteSeconds * rate) : 0);
+    waitingEvents_.takePedalAsInverted(pedalInverted_.load(std::memory_order_relaxed));
     for (EditorEvent event; editorEvents_.pop(event);)
         handOver({event.note, event.velocity, event.channel, event.pedal, received, blockStart});
     const auto play = [this](const WaitingEvent& e) { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); };

@@ -49,22 +49,48 @@ bool WaitingEvents::runConcerns(const WaitingEvent& event) const noexcept
     return false;
 }
 
-void WaitingEvents::markEndedNotes(int32_t stale) noexcept
+void WaitingEvents::markSilencedNotes(int32_t stale) noexcept
 {
-    // From the last event back to the first: each key ended by an event seen so far, that is after the one
-    // looked at.
-    endedAfter_.fill(false);
-    for (int32_t i = count_ - 1; i >= 0; --i)
+    // Every event in the ring played in its order, from the pedal as last played.
+    struckBy_.fill(-1);
+    keyDown_.fill(false);
+    sounding_.fill(false);
+    std::array<bool, kChannels> pedal = pedalDown_;
+    for (int32_t i = 0; i < count_; ++i)
+    {
+        const WaitingEvent& event = at(i);
+        const std::size_t channel = channelOf(event);
+        const std::size_t firstKey = channel * kKeys;
+        if (event.note >= 0)
+        {
+            const std::size_t key = keyIndex(event);
+            keyDown_[key] = event.velocity > 0;
+            if (event.velocity > 0)
+            {
+                struckBy_[key] = i;
+                sounding_[key] = true;
+            }
+            else if (!pedal[channel])
+                sounding_[key] = false;
+        }
+        else if (event.pedal >= 0)
+        {
+            pedal[channel] = pedalHolds(event);
+            if (!pedal[channel])
+                for (std::size_t key = firstKey; key < firstKey + kKeys; ++key)
+                    sounding_[key] = sounding_[key] && keyDown_[key];
+        }
+        else
+        {
+            for (std::size_t key = firstKey; key < firstKey + kKeys; ++key)
+                sounding_[key] = keyDown_[key] = false;
+        }
+    }
+    for (int32_t i = 0; i < stale; ++i)
     {
         WaitingEvent& event = at(i);
-        if (event.note >= 0 && event.velocity == 0)
-            endedAfter_[keyIndex(event)] = true;
-        else if (event.note < 0 && event.pedal < 0)
-        {
-            const auto first = static_cast<std::ptrdiff_t>((event.channel & (kChannels - 1)) * kKeys);
-            std::fill_n(endedAfter_.begin() + first, kKeys, true);
-        }
-        else if (event.note >= 0 && i < stale && endedAfter_[keyIndex(event)])
+        if (event.note >= 0 && event.velocity > 0 &&
+            (struckBy_[keyIndex(event)] != i || !sounding_[keyIndex(event)]))
             event.note = kEndedNote;
     }
 }

@@ -117,9 +117,11 @@ public:
     void keepShortNotes(int64_t samples) noexcept { shortNote_ = samples; }
     /// What waited longer than this, in samples, is not played again late (0: everything is, as an export
     /// plays every note): when the wait ends, its endings and pedal go at once, and of its note-ons only
-    /// those whose key is still held, that is not ended by an event after it. A host that plays live then
-    /// hears the keys held now, not a phrase played long ago. [audio]
+    /// those that would still sound after every event that waited, their key held or the pedal holding them.
+    /// A host that plays live then hears the notes held now, not a phrase played long ago. [audio]
     void dropStaleAfter(int64_t samples) noexcept { staleAfter_ = samples; }
+    /// The pedal option in use: inverted, a pedal sent as 0 holds the notes. [audio]
+    void takePedalAsInverted(bool inverted) noexcept { pedalInverted_ = inverted; }
 
     /// Hands an event over to play now, late (after the wait, keeping its spacing) or at its own time. A note
     /// that starts late and is held briefly keeps its length: its note-off, when it comes at its own time,
@@ -130,6 +132,8 @@ public:
     {
         if (event.note < 0)
         {
+            if (event.pedal >= 0)
+                pedalDown_[channelOf(event)] = pedalHolds(event);
             playLateEnds([&](const WaitingEvent& end) { return end.channel == event.channel; }, play);
             if (event.pedal < 0)
                 forgetLateNotes(event.channel);
@@ -159,7 +163,7 @@ private:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kKeys = 128;
     static constexpr int32_t kLateEndSlots = 128;
-    static constexpr int32_t kEndedNote = -2; // a stale note-on whose key was let go: it is not played
+    static constexpr int32_t kEndedNote = -2; // a stale note-on that no longer sounds: it is not played
 
     struct LateNote
     {
@@ -167,6 +171,15 @@ private:
         int64_t by = 0;     // how much later it started; 0 for a note that is not late
     };
 
+    static std::size_t channelOf(const WaitingEvent& event) noexcept
+    {
+        return static_cast<std::size_t>(event.channel & (kChannels - 1));
+    }
+    /// The pedal event holds the notes: down, or up with the inverted pedal option.
+    bool pedalHolds(const WaitingEvent& event) const noexcept
+    {
+        return pedalInverted_ ? event.pedal != 1 : event.pedal != 0;
+    }
     static std::size_t keyIndex(const WaitingEvent& event) noexcept
     {
         return static_cast<std::size_t>((event.channel & (kChannels - 1)) * kKeys +
@@ -219,7 +232,7 @@ private:
         while (stale < count_ && at(stale).time < now - staleAfter_ &&
                mayGo(at(stale), answered, loaded, now, limit))
             ++stale;
-        markEndedNotes(stale);
+        markSilencedNotes(stale);
         for (int32_t i = 0; i < stale; ++i)
         {
             const WaitingEvent event = at(0);
@@ -228,8 +241,9 @@ private:
                 deliver(event, false, play);
         }
     }
-    /// Marks the note-ons among the first stale events that an event after them in the ring ends. [audio]
-    void markEndedNotes(int32_t stale) noexcept;
+    /// Marks the note-ons among the first stale events that would not sound once every event in the ring has
+    /// played: their key let go with no pedal holding it, every note off, or the key struck again. [audio]
+    void markSilencedNotes(int32_t stale) noexcept;
     /// The first event after the spaced run did not wait, may go and falls due by now. [audio]
     bool freshEventDue(uint32_t answered, uint32_t loaded, int64_t now, int64_t limit) const noexcept;
     /// An event of the spaced run concerns this one, so it must go first. [audio]
@@ -251,7 +265,13 @@ private:
     int32_t lateEndCount_ = 0;
     int64_t shortNote_ = 0;
     int64_t staleAfter_ = 0;
-    std::array<bool, kChannels * kKeys> endedAfter_{}; // markEndedNotes' own: a later event ends the key
+    std::array<bool, kChannels> pedalDown_{}; // the pedal as last played, per channel
+    bool pedalInverted_ = false;
+    // markSilencedNotes' own: per channel and key, the note-on that struck it last, whether the key is down
+    // and whether that note sounds.
+    std::array<int32_t, kChannels * kKeys> struckBy_{};
+    std::array<bool, kChannels * kKeys> keyDown_{};
+    std::array<bool, kChannels * kKeys> sounding_{};
 };
 
 } // namespace velto

@@ -58,12 +58,13 @@ constexpr double kBar = 2.0; // seconds at 120 BPM
 /// How a host plays a part: driving the timer, or as an export at a pace the test sets (as fast as it goes,
 /// slower or faster than real time, or right after a second of real-time play without pre-roll). The
 /// command-line export says that it renders offline, and the plug-in waits for its timer's work wherever it
-/// falls due. A DAW's export says nothing: the plug-in tells it by its pace, which it knows once the render
-/// has run far enough ahead of the clock or behind it (after about 0.4 s of audio at 4 x or at 0.6 x) or
-/// after half a second of audio. Until then a change gets a real-time host's short wait and lands where the
-/// timer's thread ends its work, which depends on the machine; from then on it lands where it falls due. So a
-/// DAW's export plays a part after a bar of silence (whole bars: a sequence's gate keeps to its grid), and
-/// every change of the part comes once the plug-in knows its pace.
+/// falls due. A DAW's export says nothing: the plug-in tells it by its pace, and takes it for an export only
+/// while it runs ahead of the clock, once it has gained a quarter of a second on it (after about 0.33 s of
+/// audio at 4 x). Until then, in one slower than real time throughout, and after a stall until it runs ahead
+/// again, a change gets a live host's short wait and lands where the timer's thread ends its work, which
+/// depends on the machine; otherwise it lands where it falls due. So a DAW's export plays a part after a bar
+/// of silence (whole bars: a sequence's gate keeps to its grid), and every change of the part comes once the
+/// plug-in can know it.
 struct HostPace
 {
     const char* name;
@@ -86,22 +87,23 @@ constexpr HostPace kFastExport{"fast export", true, true, 4.0, 0.0, kBar};
 constexpr HostPace kExportAfterRealTime{"export right after real-time play", true, true, 4.0, 1.0, kBar};
 
 // What a DAW's export that says nothing of its process level is promised, by the pace its host reached on
-// this machine: one that ran at 1.4 times real time or faster, or 0.75 times or slower, until its first
-// change is known by then, and one that never kept near real time (0.9 to 1.12 times) for a second of audio
-// stays known, so that every change lands where it falls due and renders the same samples every time. A busy
-// machine can slow an export to near real time; the plug-in then takes it for a host that plays in real
-// time, and its changes come where the timer's work ends (the notes still sound, with the program asked
-// for). Every other host keeps its promise at any pace. Prints the pace reached.
+// this machine: one that ran at 1.4 times real time or faster until its first change, and never slower than
+// 1.3 times over a second of audio, runs ahead of the clock at its changes, which land where they fall due
+// and render the same samples every time. A slower export cannot be told from a live host that a busy machine
+// makes late, and one that a busy machine slows or stops near real time may have a change in the blocks that
+// make up for it: the plug-in then takes it for live, and its changes come where the timer's work ends (the
+// notes still sound, with the program asked for). Every other host keeps its promise at any pace. Prints the
+// pace reached.
 bool keepsItsPromise(const HostPace& host, const test::PlayedPart& played, double firstChange)
 {
     if (!host.daw)
         return true;
     const test::PaceReached reached = test::paceReached(played, kBlock, 44100.0, firstChange);
-    const bool known = reached.before >= 1.4 || reached.before <= 0.75;
-    const bool kept = reached.nearestOne < 0.9 || reached.nearestOne > 1.12;
+    const bool known = reached.before >= 1.4;
+    const bool kept = reached.nearestOne >= 1.3;
     std::printf("%s: %.2f x real time before its first change, %.2f x over the second nearest real time%s\n",
                 host.name, reached.before, reached.nearestOne,
-                known && kept ? "" : ": taken for real time in part, its changes follow the timer");
+                known && kept ? "" : ": taken for live in part, its changes follow the timer");
     return known && kept;
 }
 
@@ -359,7 +361,7 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
 #else
     // Where the plug-in is slow (the sanitizer tree): twice the first phrase, by the command-line export as
     // fast as it goes and slower than real time, and by a DAW's export slower than real time (a pace that a
-    // slow plug-in cannot miss).
+    // slow plug-in cannot miss), which is taken for live: its chords sound.
     const std::pair<HostPace, int> renders[] = {{kExport, 2}, {kSlowCommandLineExport, 2}, {kSlowExport, 2}};
     const std::vector<Program> phrases = {{"Trance Gate Sequence", 8, 3, 2}};
 #endif
