@@ -6,7 +6,7 @@
 namespace velto
 {
 
-void RenderPace::blockStarts(Clock::time_point now, int32_t frames, float rate) noexcept
+void RenderPace::blockStarts(Clock::time_point now, int32_t frames, float rate, double waitedInFull) noexcept
 {
     if (frames <= 0 || !(rate > 0.0f))
         return;
@@ -14,12 +14,19 @@ void RenderPace::blockStarts(Clock::time_point now, int32_t frames, float rate) 
     {
         const double audio = lastSeconds_;
         const double wall = std::max(0.0, std::chrono::duration<double>(now - lastStart_).count());
+        const double late = wall - audio;
         drift_ += audio - wall;
         // Only what goes beyond where the host ever stood counts: a live host that comes back to its device's
         // clock after a late or dropped period, a stall or a split period never gets there.
         const double gained = std::max(0.0, drift_ - furthest_);
+        const double share = kGainShare * audio;
+        // A block that the plug-in's own full wait made late, right after one that gained, is the export
+        // going on: it would have stood where the one before it did. Only that one block is excused, so that
+        // a live host that the wait made late is taken for live at the next.
+        const bool excused = gainedOwn_ && late > 0.0 && late <= waitedInFull;
+        gainedOwn_ = gained > share;
+        gaining_ = gainedOwn_ || excused;
         furthest_ = std::max(furthest_, drift_);
-        gaining_ = gained > kGainShare * audio;
         ground_ = ground_ * std::exp(-audio / (gaining_ ? kMemorySeconds : kIdleMemorySeconds)) + gained;
     }
     started_ = true;

@@ -37,11 +37,13 @@ public:
 
     /// A new start (construction, a resume): the host has gained no ground. [audio]
     void restart() noexcept { *this = RenderPace{}; }
-    /// A block of frames at rate starts at now. An empty block tells nothing. [audio]
-    void blockStarts(Clock::time_point now, int32_t frames, float rate) noexcept;
+    /// A block of frames at rate starts at now; the plug-in waited waitedInFull seconds in full in its calls
+    /// since the block before (TimerWait::Full). An empty block tells nothing. [audio]
+    void blockStarts(Clock::time_point now, int32_t frames, float rate, double waitedInFull = 0.0) noexcept;
 
-    /// The host runs ahead of the clock: the block that started last gained ground, and the host has gained
-    /// more than a device's buffer. [audio]
+    /// The host runs ahead of the clock: the block that started last gained ground (or came late by no more
+    /// than the plug-in's own full wait, right after a block that gained), and the host has gained more than
+    /// a device's buffer. [audio]
     bool ahead() const noexcept { return gaining_ && ground_ > kRealtimeLeadSeconds; }
     /// Seconds of audio the processing has gained on the clock beyond the furthest it stood before,
     /// forgetting. [audio]
@@ -54,7 +56,8 @@ private:
     double drift_ = 0.0;       // audio processed less the time on the clock since the start
     double furthest_ = 0.0;    // the most drift any block started at
     double ground_ = 0.0;
-    bool gaining_ = false; // the last block started beyond the furthest
+    bool gaining_ = false;   // the last block gained, or is excused (above)
+    bool gainedOwn_ = false; // the last block started beyond the furthest
 };
 
 } // namespace velto

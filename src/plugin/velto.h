@@ -636,6 +636,7 @@ private:
     double waitBudget_ = 0.0;                       // [audio] seconds a Share wait may still take this block
     double waitSpent_ = 0.0; // [audio] seconds waited (timer, store, engine) since a timer tick last ended
     double waitedThisBlock_ = 0.0; // [audio]
+    double waitedInFull_ = 0.0;    // [audio] seconds waited in full since the last block started
     double timerOutageBound_ = kTimerOutageBound;
     std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
     std::atomic<uint32_t> ticksEnded_{0};

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace velto
 {
@@ -94,7 +95,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
 
     if (paceRestart_.exchange(false, std::memory_order_acq_rel))
         pace_.restart();
-    pace_.blockStarts(paceClock_(), n, FrequenceEchantillonnage.load());
+    pace_.blockStarts(paceClock_(), n, FrequenceEchantillonnage.load(), std::exchange(waitedInFull_, 0.0));
     // The host is asked what it has to say of this block (its process level, its transport) before the block
     // takes any lock: the host may take a lock of its own to answer.
     if (!waitRuleFresh_)
@@ -324,6 +325,8 @@ template <class Done> bool CVelto::waitWithin(Done done) noexcept
         at = now;
         waitBudget_ = std::max(0.0, waitBudget_ - waited);
         waitedThisBlock_ += waited;
+        if (waitRule_ == TimerWait::Full)
+            waitedInFull_ += waited;
         waitSpent_ += waited;
         noteTimerTicks();
         ok = done();

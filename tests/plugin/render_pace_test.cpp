@@ -272,6 +272,125 @@ TEST(RenderPace, AHostThatPlaysLiveAfterAnExportIsTakenForLiveFromItsFirstPeriod
         }
 }
 
+// The plug-in's full waits and the host's blocks, played against each other as they come: each block that the
+// plug-in takes for an export's waits wait seconds in full (a change owed in every block, the timer slow),
+// and the host's next block comes when its clock says or once that call has returned, whichever is later.
+struct Played
+{
+    std::vector<bool> ahead;
+    std::size_t firstLive = 0; // the first block after the export
+};
+
+/// An export at speed, then live play with a change in every block on a device of period frames that starts
+/// at once after the export's last call; a block later than a period makes it start again from there unless
+/// it catchesUp (then it renders what it owes back to back).
+Played exportThenLive(int32_t frames, double speed, double wait, bool catchesUp)
+{
+    constexpr double kRender = 0.0005; // a block's own work
+    const double block = audioOf(frames);
+    RenderPace pace;
+    Played played;
+    double start = 0.0;
+    double waited = 0.0;
+    // Changes come in live play only: the export is known when it ends.
+    const auto call = [&](double at, bool changes)
+    {
+        pace.blockStarts(Clock::time_point(seconds(at)), frames, static_cast<float>(kRate), waited);
+        played.ahead.push_back(pace.ahead());
+        waited = changes && pace.ahead() ? wait : 0.0;
+        return at + kRender + waited; // when the call returns
+    };
+    double returned = 0.0;
+    for (double audio = 0.0; audio < 5.0; audio += block)
+    {
+        start = std::max(audio / speed, returned);
+        returned = call(start, false);
+    }
+    played.firstLive = played.ahead.size();
+    double due = returned;
+    for (double audio = 0.0; audio < 5.0; audio += block)
+    {
+        start = std::max(due, returned);
+        returned = call(start, true);
+        due = catchesUp || start - due <= block ? due + block : start + block;
+    }
+    return played;
+}
+
+// What the plug-in waits in full makes the host's next block late. Only the block right after one that ran
+// ahead is excused for it, as an export going on: a live host after an export that the waits make late is
+// taken for live at the block after, whether it starts again from there or catches up.
+TEST(RenderPace, ALiveHostThatThePluginsWaitsMakeLateIsTakenForLiveAtTheNextBlock)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t frames;
+        double wait;
+        bool catchesUp;
+    };
+    const Case cases[] = {
+        {"waits_of_a_busy_machine_then_starts_again", 512, 0.3, false},
+        {"waits_of_a_busy_machine_then_catches_up", 512, 0.3, true},
+        {"waits_beyond_its_period_in_small_blocks", 64, 0.003, false},
+        {"waits_beyond_its_period_in_small_blocks_then_catches_up", 64, 0.003, true},
+        {"waits_within_its_period", 512, 0.002, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        const Played played = exportThenLive(c.frames, 10.0, c.wait, c.catchesUp);
+        ASSERT_TRUE(played.ahead[played.firstLive - 1]) << "the export was known";
+        std::size_t ahead = 0;
+        for (std::size_t i = played.firstLive; i < played.ahead.size(); ++i)
+            ahead += played.ahead[i];
+        EXPECT_LE(ahead, 2u) << "live blocks waited for in full";
+    }
+}
+
+// An export whose blocks the plug-in's full waits make late, one in every forty (the load of a change, and
+// the reprogramming after it) goes on being waited for as the export it is at the block after each wait, in
+// small blocks where a wait outlasts the export's lead over its block, and beside a busy machine's waits.
+TEST(RenderPace, AnExportThatThePluginsWaitsMakeLateIsStillTakenForOneAtTheBlockAfter)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t frames;
+        double speed;
+        double wait;
+    };
+    const Case cases[] = {
+        {"small_blocks", 64, 4.0, 0.0026},
+        {"small_blocks_fast", 64, 50.0, 0.0026},
+        {"busy_machine", 512, 10.0, 0.05},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        const double block = audioOf(c.frames);
+        RenderPace pace;
+        double at = 0.0;
+        double waited = 0.0;
+        std::size_t afterAWait = 0;
+        std::size_t aheadAfterAWait = 0;
+        for (int64_t i = 0; static_cast<double>(i) * block < 10.0; ++i)
+        {
+            pace.blockStarts(Clock::time_point(seconds(at)), c.frames, static_cast<float>(kRate), waited);
+            if (waited > 0.0)
+            {
+                ++afterAWait;
+                aheadAfterAWait += pace.ahead();
+            }
+            // The export's changes come once it is known: from the second second on.
+            waited = pace.ahead() && i % 40 == 0 && static_cast<double>(i) * block > 1.0 ? c.wait : 0.0;
+            at += block / c.speed + waited;
+        }
+        ASSERT_GT(afterAWait, 10u);
+        EXPECT_EQ(aheadAfterAWait, afterAWait) << "blocks after a wait taken for the export";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Exports: a renderer that keeps a schedule of its own.
 
