@@ -316,6 +316,13 @@ intptr_t CVelto::dispatcher(int32_t opcode, int32_t index, intptr_t value, void*
         return Editeur ? Editeur->mouse(index, static_cast<int32_t>(value)) : 0;
     if (opcode < 0)
         return privateRequest(opcode, index, value, ptr, opt);
+    if (opcode == vst2::effEditClose)
+    {
+        // The close ends the gesture under way first, so a stick held till then is let go by now.
+        vst2::AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        centreStickLeftByTheEditor();
+        return 0;
+    }
     return vst2::AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 

@@ -224,6 +224,9 @@ public:
     /// The editor's idle work: the full refresh after an open, the redraw of marked controls, the pitch
     /// stick's spring-back, the keyboard lights and the tempo grid. [control]
     void IdleFunction() override;
+    /// After the editor's window has closed: a stick still held, or springing back, is centred at once, as
+    /// no idle of that window will bring it back. [control]
+    void centreStickLeftByTheEditor();
     /// Shows index's value on its editor controls and on the controls that depend on it. [control]
     void MajGUIParametre(int32_t index, float value);
     /// Shows every parameter on the editor once. [control]

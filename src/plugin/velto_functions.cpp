@@ -189,6 +189,14 @@ void CVelto::IdleFunction()
     editorIdleWork();
 }
 
+void CVelto::centreStickLeftByTheEditor()
+{
+    if (StickTenu == 0)
+        return;
+    changeParameter(kParamStickVertical, kStickCentre, false);
+    StickTenu = 0;
+}
+
 void CVelto::deliverPresetReports()
 {
     constexpr int32_t kRebuild = 2;

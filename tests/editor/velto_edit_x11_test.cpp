@@ -404,6 +404,27 @@ protected:
         }
         return true;
     }
+    /// Opens the editor on the modulation page, finds the pad and its place in the window, and has the
+    /// sound take the stick's output.
+    void openOnThePad()
+    {
+        ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
+        idleFor(100);
+        clickAt(kModulationTabX, kModulationTabY);
+        ASSERT_TRUE(editor_->panelShown(EditorPanel::Modulation));
+        CViewContainer* page = editor_->panel(EditorPanel::Modulation);
+        for (int32_t i = 0; i < page->getNbViews(); ++i)
+            if (auto* pad = dynamic_cast<CComposant2D*>(page->getView(i));
+                pad && pad->getTag() == kParamStickControl)
+                pad_ = pad;
+        ASSERT_NE(pad_, nullptr);
+        const CRect padSize = pad_->getViewSize();
+        CPoint padOrigin = padSize.getTopLeft();
+        pad_->localToFrame(padOrigin);
+        padArea_ = CRect(padOrigin.x, padOrigin.y, padOrigin.x + padSize.getWidth(),
+                         padOrigin.y + padSize.getHeight());
+        ASSERT_NE(plugin_->engine().GetStructureSortie(kStickUp, 0), nullptr);
+    }
     float stick() { return plugin_->getParameter(kParamStickVertical); }
     float stickHeard() { return plugin_->engine().stickOutput(kStickUp)[0]; }
 
@@ -413,22 +434,9 @@ protected:
 
 TEST_F(JoystickPadX11, TheStickFollowsADragAndSpringsBackAfterTheRelease)
 {
-    ASSERT_EQ(request(vst2::effEditOpen, 0, 0, parentHandle()), 1);
-    idleFor(100);
-    clickAt(kModulationTabX, kModulationTabY);
-    ASSERT_TRUE(editor_->panelShown(EditorPanel::Modulation));
-    CViewContainer* page = editor_->panel(EditorPanel::Modulation);
-    for (int32_t i = 0; i < page->getNbViews(); ++i)
-        if (auto* pad = dynamic_cast<CComposant2D*>(page->getView(i));
-            pad && pad->getTag() == kParamStickControl)
-            pad_ = pad;
-    ASSERT_NE(pad_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openOnThePad());
     const CRect padSize = pad_->getViewSize();
-    CPoint padOrigin = padSize.getTopLeft();
-    pad_->localToFrame(padOrigin);
-    padArea_ =
-        CRect(padOrigin.x, padOrigin.y, padOrigin.x + padSize.getWidth(), padOrigin.y + padSize.getHeight());
-    ASSERT_NE(plugin_->engine().GetStructureSortie(kStickUp, 0), nullptr); // the sound takes the stick
+    const CPoint padOrigin = padArea_.getTopLeft();
 
     // The pad at rest, once two pictures a while apart agree.
     std::vector<uint32_t> rest;
@@ -500,6 +508,54 @@ TEST_F(JoystickPadX11, TheStickFollowsADragAndSpringsBackAfterTheRelease)
     }
     plugin_->engine().LibereStructureSortie(kStickUp, 0);
     request(vst2::effEditClose);
+}
+
+// The editor closed while the stick is held up, or at once after its release while it springs back: no idle
+// of that window brings it back any more, so the close centres it, and the sound follows in the next block.
+TEST_F(JoystickPadX11, AStickTheEditorLeavesDeflectedIsCentredByTheClose)
+{
+    const bool releasedFirst[] = {false, true};
+    for (const bool released : releasedFirst)
+    {
+        SCOPED_TRACE(released ? "released just before the close" : "held through the close");
+        pad_ = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openOnThePad());
+        CPoint at = pad_->hitRect(0).getCenter();
+        at.offset(padArea_.left, padArea_.top);
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        pointerTo(x, y);
+        idleFor(50);
+        button(1, true);
+        idleFor(50);
+        for (int rise = kStep; rise <= kRise; rise += kStep)
+        {
+            pointerTo(x, y - rise);
+            idleFor(30);
+        }
+        ASSERT_TRUE(stepUntil([&] { return stick() > 0.75f && stickHeard() > 0.5f; }));
+        if (released)
+        {
+            // Closed once the spring-back has begun, well before it ends.
+            const float held = stick();
+            button(1, false);
+            ASSERT_TRUE(stepUntil([&] { return stick() < held; }));
+            ASSERT_GT(stick(), 0.5f);
+        }
+
+        request(vst2::effEditClose);
+        EXPECT_EQ(stick(), 0.5f);
+        EXPECT_FALSE(plugin_->stickHeld());
+        // The sound glides to the centre over some blocks (it stayed deflected for good before).
+        int block = 0;
+        for (; block < 400 && stickHeard() != 0.0f; ++block)
+            renderOutput(*plugin_, 512);
+        EXPECT_EQ(stickHeard(), 0.0f) << "after " << block << " blocks";
+        if (!released)
+            button(1, false);
+        idleFor(100);
+    }
+    plugin_->engine().LibereStructureSortie(kStickUp, 0);
 }
 
 // The editor closed in the middle of a gesture made with real pointer events: what the gesture began ends
