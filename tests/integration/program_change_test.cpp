@@ -86,25 +86,34 @@ constexpr HostPace kSlowExport{"slow export", true, true, 0.6, 0.0, kBar};
 constexpr HostPace kFastExport{"fast export", true, true, 4.0, 0.0, kBar};
 constexpr HostPace kExportAfterRealTime{"export right after real-time play", true, true, 4.0, 1.0, kBar};
 
-// What a DAW's export that says nothing of its process level is promised, by the pace its host reached on
-// this machine: one that ran at 1.4 times real time or faster until its first change, and never slower than
-// 1.3 times over a second of audio, runs ahead of the clock at its changes, which land where they fall due
-// and render the same samples every time. A slower export cannot be told from a live host that a busy machine
-// makes late, and one that a busy machine slows or stops near real time may have a change in the blocks that
-// make up for it: the plug-in then takes it for live, and its changes come where the timer's work ends (the
-// notes still sound, with the program asked for). Every other host keeps its promise at any pace. Prints the
-// pace reached.
-bool keepsItsPromise(const HostPace& host, const test::PlayedPart& played, double firstChange)
+// What a DAW's export that says nothing of its process level is promised, by the times its blocks started on
+// this machine: one that ran ahead of the clock as the plug-in tells an export (ranAheadThrough) from each
+// change until its work is done (the fade-out over sounding notes, and the reprogramming after it) has its
+// changes land where they fall due, and renders the same samples every time. A slower export cannot be told
+// from a live host that a busy machine makes late, nor the blocks after a stall, or after a full wait of the
+// plug-in's that outlasted the export's lead, from a live host catching up: the plug-in then takes it for
+// live, and its changes come where the timer's work ends (the notes still sound, with the program asked
+// for). Every other host keeps its promise at any pace. Prints the pace reached.
+struct ChangeSpan
+{
+    double from;  // the change, or the notes sent before it
+    double until; // the notes sent with or after it
+};
+bool keepsItsPromise(const HostPace& host, const test::PlayedPart& played,
+                     const std::vector<ChangeSpan>& changes)
 {
     if (!host.daw)
         return true;
-    const test::PaceReached reached = test::paceReached(played, kBlock, 44100.0, firstChange);
-    const bool known = reached.before >= 1.4;
-    const bool kept = reached.nearestOne >= 1.3;
+    // Over sounding notes the reprogramming comes after the fade-out, in the block that ends it or the next.
+    const double work = static_cast<double>(kFade + 2 * kBlock) / 44100.0;
+    bool ahead = true;
+    for (const ChangeSpan& change : changes)
+        ahead = ahead && test::ranAheadThrough(played, kBlock, 44100.0, change.from, change.until + work);
+    const test::PaceReached reached = test::paceReached(played, kBlock, 44100.0, changes.front().from);
     std::printf("%s: %.2f x real time before its first change, %.2f x over the second nearest real time%s\n",
                 host.name, reached.before, reached.nearestOne,
-                known && kept ? "" : ": taken for live in part, its changes follow the timer");
-    return known && kept;
+                ahead ? "" : ": taken for live in part, its changes follow the timer");
+    return ahead;
 }
 
 host::RenderSettings settingsOf(int32_t rate, const HostPace& host, double tail = 0.0)
@@ -287,7 +296,7 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
                         settings.tailSeconds = 1.0;
                         const test::PlayedPart changed = playPart(part, settings);
                         EXPECT_EQ(changed.programName, brass.name);
-                        if (!keepsItsPromise(host, changed, start))
+                        if (!keepsItsPromise(host, changed, {{start, start}, {changeAt, notesAt}}))
                         {
                             EXPECT_GE(soundAfter(changed.audio, notesAt), 0) << "the notes never sound";
                             continue;
@@ -342,7 +351,7 @@ TEST(ProgramChange, NotesWithAChangeSoundAsAfterAPickWhateverCameBefore)
 // samples, and every chord starts within a block of its keys and plays as the same chord does once its
 // program was picked. A DAW's export plays the file after a bar of silence, by which the plug-in knows its
 // pace: at the start, the first change would land where the timer's thread ends its work. Where a busy
-// machine held a DAW's export near real time, its render keeps the promise of that pace only.
+// machine held a DAW's export back at a change, its render keeps the promise of a live host's only.
 TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
 {
     constexpr int32_t kRate = 44100;
@@ -388,7 +397,13 @@ TEST(ProgramChange, AnExportPlaysEveryChangeAsAPickEveryTime)
             SCOPED_TRACE(std::string(host.name) + ", render " + std::to_string(render));
             const test::PlayedPart played = playPart(file, settingsOf(kRate, host, 0.5));
             EXPECT_EQ(played.programName, phrases.back().name);
-            if (!keepsItsPromise(host, played, host.silenceBefore))
+            std::vector<ChangeSpan> changes;
+            for (std::size_t i = 0; i < phrases.size(); ++i)
+            {
+                const double at = host.silenceBefore + kSpan * static_cast<double>(i);
+                changes.push_back({at, at});
+            }
+            if (!keepsItsPromise(host, played, changes))
             {
                 for (std::size_t i = 0; i < phrases.size(); ++i)
                     EXPECT_GE(soundAfter(played.audio, host.silenceBefore + kSpan * static_cast<double>(i)),

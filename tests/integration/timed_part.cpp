@@ -126,6 +126,32 @@ PaceReached paceReached(const PlayedPart& played, int32_t blockFrames, double ra
     return reached;
 }
 
+bool ranAheadThrough(const PlayedPart& played, int32_t blockFrames, double rate, double from, double until)
+{
+    // The plug-in's own figures (a device's buffer, how fast it forgets the ground gained, the least gain
+    // that counts), each with a margin for the moment it reads the clock, a little after the host does.
+    constexpr double kBuffer = 0.25 + 0.05;
+    constexpr double kMemory = 2.0;
+    constexpr double kIdleMemory = 0.25;
+    constexpr double kGainShare = 0.05; // the plug-in's 0.01, five times over
+    const std::vector<double>& clock = played.blockClock;
+    const double block = blockFrames / rate;
+    double furthest = 0.0;
+    double ground = 0.0;
+    for (std::size_t i = 1; i < clock.size(); ++i)
+    {
+        const double drift = static_cast<double>(i) * block - (clock[i] - clock[0]);
+        const double gained = std::max(0.0, drift - furthest);
+        const bool gaining = gained > kGainShare * block;
+        furthest = std::max(furthest, drift);
+        ground = ground * std::exp(-block / (gaining ? kMemory : kIdleMemory)) + gained;
+        const double start = static_cast<double>(i) * block;
+        if (start + block > from && start <= until && !(gaining && ground > kBuffer))
+            return false;
+    }
+    return true;
+}
+
 namespace
 {
 

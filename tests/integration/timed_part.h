@@ -47,6 +47,12 @@ struct PaceReached
     double nearestOne; // of every stretch of blocks that holds a second of audio, the pace nearest 1
 };
 PaceReached paceReached(const PlayedPart& played, int32_t blockFrames, double rate, double until);
+/// Whether an export ran ahead of the clock, as the plug-in tells a host that says nothing, at every block
+/// that holds audio from `from` to `until` seconds, with a margin: each of them started further ahead of the
+/// clock than any block before it, and the ground the export had gained so, forgotten as the plug-in forgets
+/// it, exceeded a device's buffer. A block that the plug-in's own wait made late is taken for the export's by
+/// the plug-in, once; the blocks' times cannot tell that lateness from a busy machine's, so it fails here.
+bool ranAheadThrough(const PlayedPart& played, int32_t blockFrames, double rate, double from, double until);
 
 /// The part through a fresh copy of the module (settings.exportLike: as an export; settings.daw: as a DAW's).
 /// [control]
