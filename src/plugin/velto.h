@@ -476,6 +476,12 @@ private:
     bool timerOwesWork(int64_t now) const noexcept;
     /// How long the audio thread may still wait for the timer's work now, in seconds (waitRule_). [audio]
     double waitAllowance() const noexcept;
+    /// How many samples the first note waiting for a program change's load waits before it gives up on it:
+    /// audio, a second of it; where the host may play live (TimerWait::Share), that second must also have
+    /// passed on the clock since the note began to wait, as a host that renders blocks back to back (an
+    /// export catching up after a stall) plays many of them while a busy machine keeps the timer's thread
+    /// from its load for a moment. [audio]
+    int64_t loadWaitLimit(int64_t audioLimit) noexcept;
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
     ConversionState conversionState() const;
@@ -626,7 +632,9 @@ private:
     std::atomic<uint32_t> programChangesReleased_{
         0};                       // written by the audio thread: those handed to the timer
     WaitingEvents waitingEvents_; // [audio]
-    bool engineHeld_ = false;     // [audio] this block holds the engine
+    int64_t loadWaitFirst_ = -1;  // [audio] the time of the note that waits first for a load, -1 for none
+    RenderPace::Clock::time_point loadWaitSince_{}; // [audio] when that note began to wait, on pace_'s clock
+    bool engineHeld_ = false;                       // [audio] this block holds the engine
     // Every sample of the last block was silent: setChunk can then reprogram the engine at once, with
     // nothing to cut.
     std::atomic<bool> outputSilent_{true};

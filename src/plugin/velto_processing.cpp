@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -36,9 +37,10 @@ constexpr int kCcPerformance2 = 2;
 constexpr float kMidiStep = 1.0f / 127.0f;        // a 7-bit controller value to 0..1
 constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 
-// How long the notes after a MIDI program change wait for its load at most, in seconds of audio: a timer that
-// does not come (a host that never drives it) lets them play on the program in use rather than never. Once
-// the load has come they wait for the reprogramming, which would end them had they gone before it.
+// How long the notes after a MIDI program change wait for its load at most, in seconds of audio (and, in a
+// host that is not waited for, on the clock too: loadWaitLimit): a timer that does not come (a host that
+// never drives it) lets them play on the program in use rather than never. Once the load has come they wait
+// for the reprogramming, which would end them had they gone before it.
 constexpr double kProgramChangeWaitSeconds = 1.0;
 // A note that the wait made late and that is held this long or less keeps its length (WaitingEvents).
 constexpr double kShortNoteSeconds = 0.25;
@@ -163,7 +165,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
                 return;
             }
             waitingEvents_.release(answeredAtBlock_, programChangesLoaded_.load(std::memory_order_acquire),
-                                   now, waitLimit, play);
+                                   now, loadWaitLimit(waitLimit), play);
             LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
@@ -182,6 +184,23 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     outputSilent_.store(silent(outputs, nOut, n), std::memory_order_relaxed);
     if (waitedThisBlock_ > longestBlockWait_.load(std::memory_order_relaxed))
         longestBlockWait_.store(waitedThisBlock_, std::memory_order_relaxed);
+}
+
+int64_t CVelto::loadWaitLimit(int64_t audioLimit) noexcept
+{
+    if (waitRule_ != TimerWait::Share || !waitingEvents_.firstWaitsForProgram(answeredAtBlock_))
+    {
+        loadWaitFirst_ = -1;
+        return audioLimit;
+    }
+    const RenderPace::Clock::time_point now = paceClock_();
+    if (waitingEvents_.firstTime() != loadWaitFirst_)
+    {
+        loadWaitFirst_ = waitingEvents_.firstTime();
+        loadWaitSince_ = now;
+    }
+    const std::chrono::duration<double> waited = now - loadWaitSince_;
+    return waited.count() >= kProgramChangeWaitSeconds ? audioLimit : std::numeric_limits<int64_t>::max();
 }
 
 void CVelto::handOver(const WaitingEvent& event) noexcept

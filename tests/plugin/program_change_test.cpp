@@ -982,5 +982,69 @@ TEST(ProgramChange, NoRequestAfterAChangeLeavesTheNotesWaiting)
         }
 }
 
+// A host that says nothing of its processing renders its blocks back to back after a stall, as an export
+// catching up does, and is taken for one that plays live; a busy machine keeps the timer's thread from a
+// change's load meanwhile, for a moment in which over a second of audio passes. The chord sent with the
+// change, over notes that the pedal holds, waits for the load and sounds with the new program: it does not
+// go on the program in use after a second of audio, where the load would then end it while its keys are held.
+TEST(ProgramChange, NotesWaitForALoadASecondOnTheClockInAHostThatMayPlayLive)
+{
+    Player p(false, false, &sayingNothingHost);
+    CVelto& plugin = p.plugin();
+    plugin.setPaceClock(&paceNow);
+    double clock = 0.0; // the plug-in's, in seconds
+    const auto playFor = [&](double seconds, double pace, bool wallPaced)
+    {
+        const double end = static_cast<double>(p.left.size()) / kRate + seconds;
+        while (static_cast<double>(p.left.size()) / kRate < end)
+        {
+            gPaceNanoseconds.store(std::llround(clock * 1e9));
+            p.play(kBlock);
+            clock += static_cast<double>(kBlock) / kRate / pace;
+            if (wallPaced)
+                std::this_thread::sleep_for(std::chrono::microseconds(kBlock * 1000000LL / kRate));
+        }
+    };
+    playFor(0.5, 1.0, false);
+    p.send({pedal(true), noteOn(50), noteOn(53), noteOn(57)});
+    playFor(0.5, 1.0, false);
+    ASSERT_EQ(plugin.timerWaitRule(), TimerWait::Share);
+
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> held{false};
+    std::thread away(
+        [&]
+        {
+            const std::lock_guard<platform::ControlLock> lock(plugin.controlLock());
+            held.store(true);
+            const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+            while (!letGo.load() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+    while (!held.load())
+        std::this_thread::yield();
+    const uint32_t fades = plugin.fade().generation();
+    clock += 1.6; // the stall
+    p.send(programChange(5, 2, 0) + chord());
+    playFor(1.5, 20.0, false); // back to back: still behind the clock at the end
+    EXPECT_EQ(plugin.timerWaitRule(), TimerWait::Share);
+    letGo.store(true);
+    away.join();
+
+    // The timer's thread loads the change between two calls; the host then plays at the clock until the
+    // reprogramming has let the chord go, and for half a second more.
+    const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (plugin.fade().generation() == fades && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (plugin.waitingEvents() > 0 && std::chrono::steady_clock::now() < giveUp)
+        playFor(static_cast<double>(kBlock) / kRate, 1.0, true);
+    ASSERT_EQ(plugin.waitingEvents(), 0) << "the chord still waits";
+    playFor(0.5, 1.0, true);
+    EXPECT_EQ(p.programName(), "Bright Poly Keys");
+    const double end = static_cast<double>(p.left.size()) / kRate;
+    for (const auto channel : {&Player::left, &Player::right})
+        EXPECT_GT(p.rmsDb(p.*channel, end - 0.3, end), -40.0) << "the chord, its keys and the pedal held";
+}
+
 } // namespace
 } // namespace velto
