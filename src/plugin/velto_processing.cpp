@@ -38,9 +38,9 @@ constexpr float kMidiStep = 1.0f / 127.0f;        // a 7-bit controller value to
 constexpr float kPitchBendStep = 1.0f / 16384.0f; // a 14-bit bend value to 0..1
 
 // How long the notes after a MIDI program change wait for its load at most, in seconds of audio (and, in a
-// host that is not waited for, on the clock too: loadWaitLimit): a timer that does not come (a host that
-// never drives it) lets them play on the program in use rather than never. Once the load has come they wait
-// for the reprogramming, which would end them had they gone before it.
+// host that may play live, on the clock too: loadWaitLimit): a timer that does not come (a host that never
+// drives it) lets them play on the program in use rather than never. Once the load has come they wait for
+// the reprogramming, which would end them had they gone before it.
 constexpr double kProgramChangeWaitSeconds = 1.0;
 // A note that the wait made late and that is held this long or less keeps its length (WaitingEvents).
 constexpr double kShortNoteSeconds = 0.25;
