@@ -20,10 +20,8 @@
 // delay is its manual time; the counters give the median and the longest, how many times the chord never
 // came, the voices that sounded a tenth of a second after its onset (the fewest and the most over the
 // iterations: four keys of a program that plays one voice a key), how many times the program then in use was
-// not the one the change asked for, how many times the audio thread waited for the timer's work, the longest
-// processing call (processReplacing alone) from the change to the chord in wall-clock time, the longest the
-// plug-in waited for its timer within one block (as it measures its own wait, over the whole run), and the
-// audio a block lasts, to read both against.
+// not the one the change asked for, the longest processing call (processReplacing alone) from the change to
+// the chord in wall-clock time, and the audio a block lasts, to read it against.
 #include "plugin_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -299,7 +297,6 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, Host
     // A host in real time has played before the part: a second, so that the plug-in knows its pace.
     player.setPaced(realTime);
     player.play(realTime ? kSecondFrames : 0);
-    const uint32_t waitsBefore = plugin->timerWaits();
     std::vector<double> delays;
     int never = 0;
     int wrongProgram = 0;
@@ -358,9 +355,7 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, Host
     state.counters["voices_fewest"] = fewestVoices;
     state.counters["voices_most"] = mostVoices;
     state.counters["wrong_program"] = wrongProgram;
-    state.counters["audio_waits"] = plugin->timerWaits() - waitsBefore;
     state.counters["longest_call_ms"] = 1000.0 * player.longestCall;
-    state.counters["longest_wait_ms"] = 1000.0 * plugin->longestBlockWait();
     state.counters["block_ms"] = 1000.0 * block / kRate;
 }
 

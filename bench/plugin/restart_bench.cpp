@@ -37,7 +37,7 @@ constexpr double kRate = 44100.0;
 constexpr int32_t kBlock = 64;
 constexpr int32_t kBlocks = 22; // 1408 frames: 32 engine frames of 44
 constexpr int32_t kSettleBlocks = 690;
-constexpr int32_t kMostTicks = 100; // a program change loads within a few timer ticks
+constexpr int32_t kMostBlocks = 1000; // a program change and its fade take a few dozen blocks
 
 double threadSeconds()
 {
@@ -54,7 +54,7 @@ public:
 
     CVelto& plugin() { return *plugin_; }
 
-    /// Bank select and the program change, then timer ticks and blocks until the load and its fade are done.
+    /// Bank select and the program change, then blocks until the change and its fade are done.
     bool pick(const std::string& name)
     {
         const std::string folder = std::string(velto::build::kBundleDir) + "/Factory/";
@@ -66,12 +66,10 @@ public:
                                        {0xB0, 32, static_cast<unsigned char>(p.lsb)},
                                        {0xC0, static_cast<unsigned char>(p.program), 0}});
             for (int32_t i = 0;
-                 i < kMostTicks && (plugin_->programMidiPending() != 0 || plugin_->fade().FonduEnCours != 0);
+                 i < kMostBlocks && (plugin_->programChangesTaken() != plugin_->programChangesReceived() ||
+                                     plugin_->fade().FonduEnCours != 0);
                  ++i)
-            {
-                test::tick(*plugin_);
                 block();
-            }
             return programName() == name;
         }
         return false;

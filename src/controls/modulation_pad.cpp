@@ -610,6 +610,24 @@ CMouseEventResult CComposant2D::onMouseUp(CPoint& where, const CButtonState& but
     return kMouseEventHandled;
 }
 
+CMouseEventResult CComposant2D::onMouseCancel()
+{
+    if (!isEditing() && !squareActive_ && !fine_ && selectionCount_ == 0)
+        return kMouseEventNotHandled;
+    if (squareActive_)
+    {
+        squareActive_ = 0;
+        setDirty(true); // the outline goes
+    }
+    if (fine_)
+    {
+        fine_ = 0;
+        setMouseableArea(own_);
+    }
+    CPoint last(current_.x + left_, current_.y + top_);
+    return onMouseUp(last, CButtonState());
+}
+
 void CComposant2D::SelectElementSquare(const CRect& square)
 {
     selectionCount_ = 0;

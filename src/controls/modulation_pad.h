@@ -44,6 +44,10 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    /// The press cut short (the window hidden, the pointer taken, the editor closing): as a release where the
+    /// pointer was last, the handles let go and the edit ends, but a selection square being drawn selects
+    /// nothing, and a fine drag ends too.
+    CMouseEventResult onMouseCancel() override;
     int32_t onKeyDown(VstKeyCode& key) override;
 
     void MiseAJourComposant(int32_t index, float value) override;

@@ -159,23 +159,35 @@ void VeltoEdit::buildPanels()
     ConstructionMIDI2();
 }
 
+void VeltoEdit::endGesture()
+{
+    // A key held on the on-screen keyboard ends its note (through the plug-in's editor queue, after the
+    // notes before it), an edit its end (the binding tells the host, once), and the plug-in hears that no
+    // button is held any more: a pitch stick let go springs back in the idles that follow (after a close,
+    // the plug-in centres it at once).
+    if (!frame)
+        return;
+    const bool pressed = frame->getMouseDownView() != nullptr;
+    frame->endGesture();
+    // A page that the plug-in switched away during the press still holds its pressed view.
+    for (PanelState& state : panels_)
+        if (state.container && !state.shown)
+            state.container->onMouseCancel();
+    if (pressed && bridge_)
+        bridge_->IndiqueBoutons(0, -1);
+}
+
+bool VeltoEdit::onFrameGestureLost()
+{
+    endGesture();
+    return true;
+}
+
 void VeltoEdit::releaseWindow()
 {
     // What the gesture under way began ends before anything of the window goes, while the panel that holds
-    // the mouse is still shown and the plug-in still reachable: a key held on the on-screen keyboard ends its
-    // note (through the plug-in's editor queue, after the notes before it), an edit its end (the binding
-    // tells the host, once), and the plug-in hears that no button is held any more.
-    if (frame)
-    {
-        const bool pressed = frame->getMouseDownView() != nullptr;
-        frame->endGesture();
-        // A page that the plug-in switched away during the press still holds its pressed view.
-        for (PanelState& state : panels_)
-            if (state.container && !state.shown)
-                state.container->onMouseCancel();
-        if (pressed && bridge_)
-            bridge_->IndiqueBoutons(0, -1);
-    }
+    // the mouse is still shown and the plug-in still reachable.
+    endGesture();
     releasePresetView();
     // The pop-up and every detached panel and dialog go with the window; a shown one goes with the frame.
     for (PanelState& state : panels_)

@@ -88,6 +88,9 @@ public:
     /// itself when no view takes them.
     bool onKeyDown(vst2::VstKeyCode& key) override;
     bool onFrameKeyDown(vst2::VstKeyCode& key) override;
+    /// The window was hidden or lost the pointer in the middle of a press: the gesture ends as at a close
+    /// (endGesture), and the window stays.
+    bool onFrameGestureLost() override;
     bool onWheel(float distance) override;
     void draw(vst2::ERect* rect) override;
     int32_t mouse(int32_t x, int32_t y) override;
@@ -310,6 +313,9 @@ private:
     void OpenWithFull();
     void fillValueMenu(CChoix& menu, int32_t tag);
     void releaseWindow();
+    /// Ends what the gesture under way began, in the frame and in the pages the plug-in switched away
+    /// during the press, and tells the plug-in that no button is held any more.
+    void endGesture();
     /// Gives the hidden command buttons back to the browser panel, so that they go with it, and forgets
     /// the panel's parts.
     void releasePresetView();

@@ -12,38 +12,36 @@ void MidiEventQueue::clear() noexcept
     count = 0;
     readIndex = 0;
     overflow_ = OverflowEnds{};
-    overflowChanges_ = 0;
     std::fill(std::begin(note), std::end(note), 0);
     std::fill(std::begin(velocity), std::end(velocity), 0);
     std::fill(std::begin(deltaFrames), std::end(deltaFrames), 0);
     std::fill(std::begin(channel), std::end(channel), 0);
     std::fill(std::begin(pedal), std::end(pedal), kNoPedal);
-    std::fill(std::begin(programChanges), std::end(programChanges), 0u);
+    std::fill(std::begin(bank), std::end(bank), 0);
 }
 
 void MidiEventQueue::put(int32_t slot, int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
-                         int32_t eventChannel, int32_t eventPedal, uint32_t eventProgramChanges) noexcept
+                         int32_t eventChannel, int32_t eventPedal, int32_t eventBank) noexcept
 {
     note[slot] = eventNote;
     velocity[slot] = eventVelocity;
     deltaFrames[slot] = eventDelta;
     channel[slot] = eventChannel;
     pedal[slot] = eventPedal;
-    programChanges[slot] = eventProgramChanges;
+    bank[slot] = eventBank;
 }
 
-void MidiEventQueue::append(int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
-                            int32_t eventChannel, int32_t eventPedal, uint32_t eventProgramChanges) noexcept
+bool MidiEventQueue::append(int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
+                            int32_t eventChannel, int32_t eventPedal, int32_t eventBank) noexcept
 {
     if (count >= kMidiQueueSlots)
     {
         overflow_.absorb(eventNote, eventVelocity, eventChannel, eventPedal);
-        overflowChanges_ = eventProgramChanges;
-        return;
+        return eventNote != kProgramChangeNote;
     }
-    put(std::max(count, 0), eventNote, eventVelocity, eventDelta, eventChannel, eventPedal,
-        eventProgramChanges);
+    put(std::max(count, 0), eventNote, eventVelocity, eventDelta, eventChannel, eventPedal, eventBank);
     count = std::max(count, 0) + 1;
+    return true;
 }
 
 void MidiEventQueue::settleOverflow() noexcept
@@ -53,8 +51,7 @@ void MidiEventQueue::settleOverflow() noexcept
     overflow_.playOut(
         [this](int32_t endNote, int32_t endVelocity, int32_t endChannel, int32_t endPedal)
         {
-            put(count, endNote, endVelocity, std::numeric_limits<int32_t>::max(), endChannel, endPedal,
-                overflowChanges_);
+            put(count, endNote, endVelocity, std::numeric_limits<int32_t>::max(), endChannel, endPedal, 0);
             ++count;
         });
 }

@@ -1,6 +1,6 @@
 // MidiEventQueue — the plug-in's queue of MIDI events waiting for the next processing call: 128 slots of
-// note, velocity, sample offset, channel, pedal and the count of MIDI program changes received before the
-// event, a count and a read index, and what overflows them. Filled and emptied on the audio thread only.
+// note, velocity, sample offset, channel, pedal and the bank of a program change, a count and a read index,
+// and what overflows them. Filled and emptied on the audio thread only.
 #pragma once
 
 #include "plugin/overflow_ends.h"
@@ -29,11 +29,12 @@ public:
         overflow_ = OverflowEnds{};
     }
 
-    /// Writes an event at the count and counts it. Once the 128 slots are taken, the block's further events
-    /// go to the overflow: their note-ons are dropped, and their endings come after the queued events
-    /// (settleOverflow), so no note-off or pedal-up of a burst (a host's panic) is lost. [audio]
-    void append(int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel, int32_t pedal,
-                uint32_t programChanges = 0) noexcept;
+    /// Writes an event at the count and counts it; false when it is dropped. Once the 128 slots are taken,
+    /// the block's further events go to the overflow: their note-ons and program changes are dropped, and
+    /// their endings come after the queued events (settleOverflow), so no note-off or pedal-up of a burst (a
+    /// host's panic) is lost. [audio]
+    bool append(int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel, int32_t pedal,
+                int32_t bank = 0) noexcept;
 
     /// Queues what the overflow kept behind the queued events, falling due at the end of the block: every
     /// note off on each channel that ended notes, then each moved pedal as it was left. [audio]
@@ -46,14 +47,13 @@ public:
     int32_t deltaFrames[kMidiQueueSlots + kSettledSlots] = {};
     int32_t channel[kMidiQueueSlots + kSettledSlots] = {};
     int32_t pedal[kMidiQueueSlots + kSettledSlots] = {};
-    uint32_t programChanges[kMidiQueueSlots + kSettledSlots] = {}; // the event follows these program changes
+    int32_t bank[kMidiQueueSlots + kSettledSlots] = {}; // a program change's bank select
 
 private:
     void put(int32_t slot, int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel,
-             int32_t pedal, uint32_t programChanges) noexcept;
+             int32_t pedal, int32_t bank) noexcept;
 
     OverflowEnds overflow_;
-    uint32_t overflowChanges_ = 0; // the program changes received before the last event that overflowed
 };
 
 } // namespace velto

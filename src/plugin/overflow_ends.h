@@ -9,6 +9,10 @@
 namespace velto
 {
 
+// The note of a MIDI program change among the queued events: its velocity is the program, its bank the bank
+// select (MSB x 128 + LSB) that goes with it.
+inline constexpr int32_t kProgramChangeNote = -3;
+
 class OverflowEnds
 {
 public:
@@ -16,9 +20,9 @@ public:
 
     bool empty() const noexcept { return (notesEnded_ | pedalMoved_) == 0; }
 
-    /// Keeps what an event that found no room ends: a note-on (velocity above 0) is dropped; a note-off or
-    /// note -1 ends every note of its channel; a pedal value (pedal 0 or 1) is the channel's pedal from now
-    /// on. [audio]
+    /// Keeps what an event that found no room ends: a note-on (velocity above 0) is dropped, and so is any
+    /// other event of a note below -1 (a program change); a note-off or note -1 ends every note of its
+    /// channel; a pedal value (pedal 0 or 1) is the channel's pedal from now on. [audio]
     void absorb(int32_t note, int32_t velocity, int32_t channel, int32_t pedal) noexcept
     {
         const auto bit = static_cast<uint16_t>(1u << (static_cast<uint32_t>(channel) & (kChannels - 1)));
@@ -28,7 +32,7 @@ public:
             pedalDown_ = static_cast<uint16_t>(pedal == 1 ? pedalDown_ | bit : pedalDown_ & ~bit);
             return;
         }
-        if (note == -1 || velocity == 0)
+        if (note == -1 || (note >= 0 && velocity == 0))
             notesEnded_ |= bit;
     }
 

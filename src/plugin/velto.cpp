@@ -86,7 +86,6 @@ private:
 
 constexpr int32_t kGroupLevelLow = 7;  // BanqueMidiLSB: the library's level-7 group
 constexpr int32_t kGroupLevelHigh = 8; // BanqueMidiMSB: the level-8 group
-constexpr float kTwoThirds = 2.0f / 3.0f;
 // The lowest rate the engine runs at, the lowest audio hardware plays at. Below it the modules' smoothing
 // times, DC blockers and filter designs leave the range they are made for: a held note came back from a
 // detour to 1 kHz or less with clicks.
@@ -97,8 +96,6 @@ constexpr int kCcBankLsb = 32;
 constexpr float kSwitchOn = 0.5f;
 constexpr std::size_t kSustainControl = 173; // the editor's sustain-pedal switch
 constexpr std::size_t kPresetNameControl = 375;
-constexpr std::size_t kFirstDescriptionLine = 451;
-constexpr std::size_t kLastDescriptionLine = 455;
 
 } // namespace
 
@@ -128,8 +125,6 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     }
     libraries_->onProgramLoaded = [this]
     {
-        if (!loadingMidiProgram_)
-            supersedeMidiProgramChanges();
         NoteOnOff(-1, 0, 0, -1, 0);
         // A pedal held down keeps holding the notes played after the load until it comes up, so the program
         // loaded (under the store lock) takes it as its sustain value, which the reprogramming then gives the
@@ -140,16 +135,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
             *hold = 1.0f;
         curProgram = -1;
         setProgram(0);
-        // The editor shows the new preset's name and factory look and its menus follow, and its pedal switch
-        // what the pedal does.
-        if (TableMajGUIParametre)
-        {
-            (*TableMajGUIParametre)[kPresetNameControl].store(1, std::memory_order_release);
-            if (pedalHeld)
-                (*TableMajGUIParametre)[kSustainControl].store(1, std::memory_order_release);
-            MajGUIEnAttente.store(1, std::memory_order_release);
-        }
-        presetView_->MiseAJourAffichePreset(1);
+        showLoadedProgram(pedalHeld);
     };
 
     libraries_->LectureRepertoireInstall();
@@ -232,6 +218,10 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     updateDisplay();
+    {
+        const std::lock_guard<platform::ControlLock> control(controlLock());
+        refreshProgramMemory();
+    }
     {
         // The reads above took the changes that earlier instances left waiting; the files take them now,
         // under the control lock that the timer's merges take too.
@@ -438,7 +428,7 @@ void CVelto::getProgramName(char* name)
     if (!name)
         return;
     // The library's lists are read under the store lock (see ChangeGroupePreset).
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameChars + 1);
 }
 
@@ -500,15 +490,12 @@ int32_t CVelto::GetNbrVoiesEntreeSortie(int32_t output) const
 void CVelto::resume()
 {
     vst2::AudioEffectX::resume();
-    paceRestart_.store(true, std::memory_order_release);
 }
 
 void CVelto::suspend()
 {
     vst2::AudioEffectX::suspend();
     Algo.EndProcessing();
-    // No call waits for the timer's work until processing resumes.
-    timerAwaited_.store(false, std::memory_order_release);
 }
 
 void CVelto::setSampleRate(float fs)
@@ -634,7 +621,7 @@ int32_t CVelto::getChunk(void** data, bool isPreset)
 int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
 {
     (void)isPreset;
-    std::unique_lock<platform::WaitCountingMutex> lock(storeLock_);
+    std::unique_lock<std::recursive_mutex> lock(storeLock_);
     ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 0, Contexte);
     NoteOnOff(-1, 0, 0, -1, 0);
     const bool restored =
@@ -662,7 +649,6 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     libraries_->MajNomChunk();
     libraries_->RechercheNumeroEnCours();
     libraries_->MiseAJourIndexCourant();
-    supersedeMidiProgramChanges();
     lock.unlock();
     ProgramEnCours.store(1);
     setProgram(0);
@@ -673,23 +659,13 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     lock.unlock();
     updateDisplay();
-    // The fade just started is cut short: processing plays on.
+    // The fade just started is cut short: processing plays on, and the engine takes the restored program at
+    // the audio thread's next sub-block.
+    lock.lock();
     Fondu.FonduEnCours.store(0, std::memory_order_release);
-    if (outputSilent_.load(std::memory_order_relaxed))
-    {
-        // Nothing sounds (a project just opened), so the restart cuts nothing: the engine takes the restored
-        // program now rather than at the next tick. A host that renders as soon as the state is in (an
-        // export) would otherwise play the blocks before that tick, seconds of audio, with the program that
-        // was there before. The calls reach the engine at the start of the next block.
-        ReprogrammationSynchrone();
-    }
-    else
-    {
-        // The next tick reprograms the engine.
-        Fondu.FonduTermine.store(1, std::memory_order_release);
-        CreationCommentaireLigne(&currentProgram(*ZoneChunk));
-        ReprogrammationEnCours.store(0);
-    }
+    Fondu.FonduTermine.store(1, std::memory_order_release);
+    CreationCommentaireLigne(&currentProgram(*ZoneChunk));
+    ReprogrammationEnCours.store(0);
     ZoneChunk->leading = 1.0f;
     return 0;
 }
@@ -699,11 +675,7 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
 
 void CVelto::IdleFunctionNonGUI()
 {
-    // Numbered, so that an audio thread waiting for the timer's work knows when a tick that began after its
-    // request has ended (waitForTimer).
-    const uint32_t tick = ticksStarted_.fetch_add(1, std::memory_order_acq_rel) + 1;
     timerWork();
-    ticksEnded_.store(tick, std::memory_order_release);
 }
 
 void CVelto::timerWork()
@@ -715,11 +687,12 @@ void CVelto::timerWork()
     if (!Pret.load(std::memory_order_acquire))
         return;
     readIncompleteFilesAgain();
-    timerSoundWork();
+    if (Algo.hasRunAway())
+        recoverEngine();
+    followAudioProgramChanges();
     if (libraries_->marksWaiting())
     {
-        const std::lock_guard<platform::WaitCountingMutex> lock(
-            storeLock_); // the marks live beside the names
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
         libraries_->WriteWaitingMarks();
     }
     if (++CompteurTimer >= kTimerTicksPerPoll)
@@ -730,82 +703,18 @@ void CVelto::timerWork()
         {
             // The rescan rewrites the program's information texts and the field lists that host threads
             // read under the store lock (list positions, display texts).
-            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             libraries_->InitImageDisqueRecherchePreset();
         }
     }
-}
-
-void CVelto::timerSoundWork()
-{
-    const auto due = [this]
-    {
-        return Algo.hasRunAway() || ProgramMidiEnAttente.load(std::memory_order_acquire) != 0 ||
-               Fondu.FonduTermine.load(std::memory_order_acquire) > 0 ||
-               programChangesLoaded_.load(std::memory_order_relaxed) !=
-                   programChangesAnswered_.load(std::memory_order_relaxed);
-    };
-    if (!due())
-        return;
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
-    // A host that is waited for has its work done where its audio waits for it, whatever the timer's own
-    // schedule: between two of its calls the audio would take it at a place that depends on the clock.
-    if (timerAwaited_.load(std::memory_order_acquire) && !audioWaits_.load(std::memory_order_acquire))
-        return;
-    if (Algo.hasRunAway())
-        recoverEngine();
-    if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel))
-        loadMidiProgram();
-    if (Fondu.FonduTermine.load(std::memory_order_acquire) > 0)
-        ReprogrammationSynchrone();
-    answerMidiProgram();
-}
-
-void CVelto::loadMidiProgram()
-{
-    // Taken after the pending flag: every change counted here has its program number stored already.
-    const uint32_t changes = programChangesReceived_.load(std::memory_order_acquire);
-    const uint32_t fades = Fondu.generation();
-    loadingMidiProgram_ = true;
-    ChangeGroupePreset(BanqueMidiLSB.load(), BanqueMidiMSB.load(), ProgramMidi.load());
-    loadingMidiProgram_ = false;
-    programChangesLoaded_.store(changes, std::memory_order_release);
-    loadFaded_ = Fondu.generation() != fades;
-    reprogramsAtLoad_ = reprograms_;
-}
-
-void CVelto::supersedeMidiProgramChanges()
-{
-    // The released count goes before the pending flag: taken together, the flag and the count cover each
-    // other. A change released after this is the timer's to load, after the request.
-    if (ProgramMidiEnAttente.exchange(0, std::memory_order_acq_rel) == 0)
-        return;
-    programChangesLoaded_.store(programChangesReleased_.load(std::memory_order_relaxed),
-                                std::memory_order_release);
-    // The request's own fade and reprogramming are what the notes after the changes now wait for.
-    loadFaded_ = true;
-    reprogramsAtLoad_ = reprograms_;
-}
-
-void CVelto::answerMidiProgram()
-{
-    const uint32_t loaded = programChangesLoaded_.load(std::memory_order_relaxed);
-    if (loaded == programChangesAnswered_.load(std::memory_order_relaxed))
-        return;
-    // A load that found no preset changed nothing. One that did started a fade: the engine plays the new
-    // program once a reprogramming has ended since the load, the fade has faded out and no other
-    // reprogramming waits (one that began before the fade-out ended has then restarted the engine after it).
-    if (loadFaded_ && (reprograms_ == reprogramsAtLoad_ || !Fondu.fadedOut() ||
-                       Fondu.FonduTermine.load(std::memory_order_acquire) != 0))
-        return;
-    programChangesAnswered_.store(loaded, std::memory_order_release);
+    refreshProgramMemory();
 }
 
 void CVelto::mergeWaitingChanges()
 {
     optionsWriter_.Merge(RepertoireUtilisateur);
     defaultsWriter_.Merge(RepertoireUtilisateur);
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_); // the marks live beside the names
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
     libraries_->MergeWaitingMarks();
 }
 
@@ -813,7 +722,7 @@ void CVelto::readIncompleteFilesAgain()
 {
     if (optionsReadAgain_.load())
     {
-        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         // An option noted and not in a file yet would be read over with its older value: it waits for its
         // flush, at the start of a tick.
         if (!optionsWriter_.Noted())
@@ -828,7 +737,7 @@ void CVelto::readIncompleteFilesAgain()
     if (libraries_->marksUnread())
     {
         // The marks are read by a rescan, which keeps the lists and the current indices in step with them.
-        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         libraries_->InitImageDisqueRecherchePreset();
     }
 }
@@ -838,7 +747,7 @@ void CVelto::recoverEngine()
     Algo.Init(FrequenceEchantillonnage.load());
     {
         // A new engine has no route connected: the records of what each route is connected to start again.
-        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         const auto reset = [](auto& records, auto value)
         {
             for (auto& slot : records)
@@ -852,95 +761,26 @@ void CVelto::recoverEngine()
     ReprogrammationSynchrone();
 }
 
-void CVelto::ReprogrammationSynchrone()
+void CVelto::showLoadedProgram(bool pedalHeld) noexcept
 {
-    if (!ZoneChunk)
-        return;
-    // The store lock is held throughout, so that no other thread's store sees the temporary edit flags of
-    // the layer pass; the audio thread's stores only try it and park their values meanwhile.
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
-    // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
-    // selected one.
-    for (int32_t i : {kSelectAllParam, kSelectAllParam + 1, kSelectAllParam + 2})
-        changeParameter(i, 0.0f, false);
-    ReprogrammationEnCours.store(1);
-    std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
-    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
-
-    const auto replay = [this](IndexRange range)
-    {
-        for (int32_t i = range.first; i <= range.last; ++i)
-            changeParameter(i, getParameter(i), false);
-    };
-    IndexClavier = 0;
-    replay(kArpeggiatorKnobs);
-    replay(kArpeggiatorSwitches);
-    replay(kKeyboardChoices);
-
-    // Each layer is replayed with its own values into its two voices: the store writes a layer value only
-    // into the layers whose edit flag is set.
-    std::copy(std::begin(EditionLayer), std::end(EditionLayer), std::begin(EditionLayerSauvee));
-    for (int32_t layer = 0; layer < kLayerCount; ++layer)
-    {
-        std::fill(std::begin(EditionLayer), std::end(EditionLayer), 0);
-        EditionLayer[layer] = 1;
-        LayerCourant = layer;
-        replay(kLayerKnobs);
-        replay(kLayerSwitches);
-        replay(kLayerRouting);
-        // Envelope 4 has no index in the ranges above: without this a program change would leave it on
-        // the previous program's settings.
-        replay(kEnvelope4);
-    }
-    std::copy(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), std::begin(EditionLayer));
-
-    replay(kGlobalKnobs);
-    replay(kGlobalSwitches);
-    replay(kGlobalSettings);
-
-    // Every load ends here (a pick, a step, a MIDI program change, A/B, a deletion, a restore, start-up): the
-    // description lines (451 to 455) describe the program now played, and the pattern menu names the pattern
-    // it holds, as the grid shows it. The editor takes both at its next idle: this may run on the timer's
-    // thread.
-    CreationCommentaireLigne(&currentProgram(*ZoneChunk));
+    // The editor shows the new preset's name and factory look and its menus follow, and its pedal switch
+    // what the pedal does.
     if (TableMajGUIParametre)
     {
-        for (std::size_t line = kFirstDescriptionLine; line <= kLastDescriptionLine; ++line)
-            (*TableMajGUIParametre)[line].store(1, std::memory_order_release);
+        (*TableMajGUIParametre)[kPresetNameControl].store(1, std::memory_order_release);
+        if (pedalHeld)
+            (*TableMajGUIParametre)[kSustainControl].store(1, std::memory_order_release);
         MajGUIEnAttente.store(1, std::memory_order_release);
     }
     if (presetView_)
-        presetView_->MiseAjourMenuPresetSequencer(0);
-    Algo.DemandeRestart();
-    ReprogrammationEnCours.store(0);
-    libraries_->ChargementEnCours.store(0, std::memory_order_release);
-    Fondu.FonduTermine.store(0, std::memory_order_release);
-    ++reprograms_;
-    // The reprogramming may be what notes after a MIDI program change wait for, whoever ran it.
-    answerMidiProgram();
-
-    // The mask sequencer is asked to start (start mode above 2/3) or to stop, at the host's current
-    // position, quantised as this program asks even when the audio thread finds the store busy then.
-    quantisation_.store(readLocked(kParamQuantisation), std::memory_order_relaxed);
-    MesureDemande = MesureCourante.load();
-    FractionDemande = static_cast<float>(FractionMesure.load());
-    if (getParameter(kParamStartMode) > kTwoThirds)
-    {
-        DemandeStartManuel.store(1);
-        Algo.StartStop(1, 0.0);
-    }
-    else
-    {
-        DemandeStopManuel.store(1);
-        Algo.StartStop(0, 0.0);
-    }
+        presetView_->MiseAJourAffichePreset(1);
 }
 
 void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 {
     // The selection reads the library's lists, which a sort choice on a host's thread rebuilds under the
     // store lock.
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     const int numero = libraries_->GestionPresetProgramme.SelectionPreset(group7, group8, number);
     if (numero >= 0)
     {
@@ -961,7 +801,7 @@ int CVelto::EcritureParametres(FILE* file)
 
 int CVelto::LectureParametre(FILE* file)
 {
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     const int result = libraries_->LectureParametre(file);
     // A pattern is read on its own (chosen from the pattern menu, or the next one after a deletion): nothing
     // else reprograms the mask sequencer for it, so it plays and shows at once.

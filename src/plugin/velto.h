@@ -15,7 +15,6 @@
 #include "params/program_record.h"
 #include "platform/system/spsc_queue.h"
 #include "platform/system/timer.h"
-#include "platform/system/wait_counting_mutex.h"
 #include "platform/vst2/audio_effect_x.h"
 #include "plugin/locators.h"
 #include "plugin/midi_event_queue.h"
@@ -23,13 +22,12 @@
 #include "plugin/param_text_source.h"
 #include "plugin/program_description.h"
 #include "plugin/program_fade.h"
-#include "plugin/render_pace.h"
 #include "plugin/state_chunk.h"
-#include "plugin/timer_wait.h"
 #include "plugin/waiting_events.h"
 #include "presets/preset_callback.h"
 #include "presets/preset_libraries.h"
 #include "presets/preset_requests.h"
+#include "presets/program_memory.h"
 #include "presets/user_default_file.h"
 
 #include <array>
@@ -38,7 +36,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -159,8 +156,8 @@ public:
     /// One event to the engine: the sustain pedal, or a note (note -1 ends every note); 0. [audio]
     int32_t playEvent(int32_t note, int32_t velocity, int32_t channel, int32_t pedal, int32_t spare) noexcept;
     /// One event of the audio thread that follows programChanges MIDI program changes and falls due at time:
-    /// played now, unless a program change before it still waits for the engine, or earlier events wait
-    /// (then it waits behind them). [audio]
+    /// played now, unless it is a program change, or a program change before it is still under way, or
+    /// earlier events wait (then it waits behind them). [audio]
     void handOver(const WaitingEvent& event) noexcept;
     /// One note event to the engine. [any]
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
@@ -189,7 +186,8 @@ public:
     /// Loads preset number of group (group7 at level 7, group8 at level 8) of the program library. [control]
     void ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number) override;
     /// The engine takes the current program; ends the wait of a program-change fade. The description lines
-    /// and the editor's pattern menu follow that program. [control]
+    /// and the editor's pattern menu follow that program. [control] (the audio thread reprograms through
+    /// reprogramWhenDue)
     void ReprogrammationSynchrone();
     /// One matrix amount (slot 1 to 6) of layer to voice, spread evenly over groups of count + 1 voices
     /// by spread; other slots do nothing. [control]
@@ -336,26 +334,15 @@ public:
     const CAlgoVarn& engine() const { return Algo; }
     int32_t bankLsb() const { return BanqueMidiLSB; }
     int32_t bankMsb() const { return BanqueMidiMSB; }
-    int32_t programMidiPending() const { return ProgramMidiEnAttente; }
-    /// Events that came after a MIDI program change and wait for the engine to play its program. [audio]
-    /// (tests read it between calls)
-    int32_t waitingEvents() const { return waitingEvents_.size(); }
-    /// Times the audio thread has waited for the timer's work on a program change. [any]
-    uint32_t timerWaits() const { return timerWaits_.load(std::memory_order_relaxed); }
-    /// How long the audio thread of the latest block might wait for the timer's work. [audio] (tests read it
+    /// Events that wait for a MIDI program change under way, the changes among them. [audio] (tests read it
     /// between calls)
-    TimerWait timerWaitRule() const { return waitRule_; }
-    /// The clock that tells the host's pace (the steady clock): a test sets the pace it tests, whatever the
-    /// speed of the machine. [control] before processing starts
-    using PaceClock = RenderPace::Clock::time_point (*)() noexcept;
-    void setPaceClock(PaceClock clock) { paceClock_ = clock; }
-    /// How long a waited-for host waits at most for the timer while it stays away (kTimerOutageBound): a test
-    /// sets a shorter one. [control] before processing starts
-    void setTimerOutageBound(double seconds) { timerOutageBound_ = seconds; }
-    /// Timer ticks ended so far. [any]
-    uint32_t timerTicks() const { return ticksEnded_.load(std::memory_order_acquire); }
-    /// The longest the audio thread has waited for the timer's work within one block, in seconds. [any]
-    double longestBlockWait() const { return longestBlockWait_.load(std::memory_order_relaxed); }
+    int32_t waitingEvents() const { return waitingEvents_.size(); }
+    /// MIDI program changes queued, and those that the engine plays (or that changed nothing, or found no
+    /// room to wait). [audio] (tests read them between calls)
+    uint32_t programChangesReceived() const { return changesReceived_; }
+    uint32_t programChangesTaken() const { return changesTaken_; }
+    /// The programs of the library as a MIDI program change takes them. [control]
+    const ProgramMemory* programMemory() const { return programMemory_.get(); }
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
     /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
@@ -386,7 +373,7 @@ public:
     }
     const LocatorState& locators() const { return Locators; }
     /// The store lock, for tests that hold it while MIDI arrives. [control]
-    platform::WaitCountingMutex& storeLock() { return storeLock_; }
+    std::recursive_mutex& storeLock() { return storeLock_; }
     /// The option mirrors (editor size and knobs, rates as BPM, what follows a preset). [control]
     const ParamContext& context() const { return Contexte; }
     int32_t editionLayer(int32_t layer) const { return isValidLayer(layer) ? EditionLayer[layer] : 0; }
@@ -413,6 +400,34 @@ private:
     /// Starts the engine again from scratch and programs it from the current program, as construction does:
     /// the timer's answer to an engine that has run away. [control] under the control lock
     void recoverEngine();
+    /// The engine takes the current program: every stored value replayed, the engine restarted, the fade's
+    /// wait ended. [any] under the store (on the audio thread, only with its session and a successful try)
+    void reprogramEngine() noexcept;
+    /// On the audio thread, at a sub-block: when a fade-out has ended (or a restored state asks for it) and
+    /// the store is free at once, the engine takes the program now; whether it did. [audio]
+    bool reprogramWhenDue() noexcept;
+    /// A MIDI program change that falls due, taken from the program memory: the preset that its bank and
+    /// number select is loaded into both programs as a pick loads it, every note ends and the fade starts; a
+    /// preset the memory does not hold changes nothing. False while a control thread holds the store: the
+    /// next sub-block tries again. [audio]
+    bool startProgramChange(const WaitingEvent& change) noexcept;
+    /// The change under way is heard: its fade has faded out and the engine has taken the program since.
+    /// [audio]
+    void noteProgramChangeHeard() noexcept;
+    /// Builds the program memory again when the library, the options or the default program it was read
+    /// from have changed, keeping the images of the presets whose files have not. [control] under the
+    /// control lock
+    void refreshProgramMemory();
+    /// What the timer (or the editor's idle, whichever comes first) does after the audio thread took a
+    /// program change or reprogrammed the engine: the program library's match that may store a new preset,
+    /// and the description lines. [control]
+    void followAudioProgramChanges();
+    /// The description lines describe the program in use, and the editor shows them at its next idle.
+    /// [control] under the store
+    void describeProgram();
+    /// The editor shows the preset just loaded (its name, factory look and menus) and, when the pedal held
+    /// the load, its pedal switch. [any]
+    void showLoadedProgram(bool pedalHeld) noexcept;
     /// Merges the options, defaults and marks that any instance left waiting for the user folder's lock,
     /// when it is free at once. [control]
     void mergeWaitingChanges();
@@ -428,60 +443,10 @@ private:
     /// The timer's load of a pending MIDI program change, and the answer that lets the notes after it play
     /// once the engine has taken the program. [control]
     void loadMidiProgram();
-    /// One tick's work: pending option and default writes, the work the sound follows (timerSoundWork),
-    /// the marks, and every tenth tick the change file. [control]
+    /// One tick's work: pending option and default writes, an engine that ran away started again, what
+    /// follows the program changes that the audio thread took, the program memory, the marks, and every
+    /// tenth tick the change file. [control]
     void timerWork();
-    /// The timer's work that the sound follows: an engine that ran away started again, a pending MIDI program
-    /// change loaded, the reprogramming after a fade-out, and the answer that frees the notes after a change.
-    /// Under the store; while the audio thread of a host that is waited for holds it for its own waits, only
-    /// while that thread waits (doc/threads.md). [control]
-    void timerSoundWork();
-    /// Frees the notes after the MIDI program changes loaded so far once the engine plays what was loaded
-    /// last: a reprogramming has ended since, the fade has faded out (or was cut short) and no other
-    /// reprogramming waits. Whoever ends that reprogramming answers (the timer, a restored state). [control]
-    void answerMidiProgram();
-    /// A request that sets the program itself (a restored state, a preset picked or stepped to) makes the
-    /// MIDI program changes that fell due and are not loaded yet moot: they are not loaded over it, and the
-    /// notes after them go with what the request set, once the engine plays it. [control] under the store
-    void supersedeMidiProgramChanges();
-    /// How long the audio thread may wait for the timer in the block about to start (waitRule_): asks the
-    /// host for its process level once a block. [audio]
-    void updateWaitRule() noexcept;
-    /// The audio thread's hold of the store and the engine for one processing call, and its reading of the
-    /// timer's answer to the MIDI program changes between the two: where the host is waited for, both are
-    /// waited for within the outage's bound (the store first, as every thread takes them, after a control
-    /// thread that waits for it) and the timer is told that this thread holds the store; otherwise the store
-    /// is left to tries and the engine taken without waiting (session empty when that failed). [audio]
-    void holdAndReadAnswer(std::unique_lock<platform::WaitCountingMutex>& store,
-                           std::optional<CAlgoVarn::AudioSession>& session) noexcept;
-    /// Where the host is waited for, between two sub-blocks: while a control thread waits for the store, lets
-    /// go of the store and the engine until that thread has had it, then holds them again. [audio]
-    void letControlThreadsIn(std::unique_lock<platform::WaitCountingMutex>& store,
-                             std::optional<CAlgoVarn::AudioSession>& session) noexcept;
-    /// Looks every so often until done() answers true or what waitRule_ allows is spent: a block's share, or
-    /// what is left of the outage's bound (never more than the bound in one wait). The time waited counts in
-    /// both. Whether done. [audio]
-    template <class Done> bool waitWithin(Done done) noexcept;
-    /// A MIDI program change that falls due at now goes to the timer (in a host that drives the timer, its
-    /// processEvents hands it over at once). [audio]
-    void releaseProgramChange(int64_t now) noexcept;
-    /// Before the sub-block at now: while the timer owes work that the sound waits for, lets go of the store
-    /// and the engine, asks the timer and waits for it as waitRule_ allows, then holds them again. [audio]
-    void waitForTimer(std::unique_lock<platform::WaitCountingMutex>& store,
-                      std::optional<CAlgoVarn::AudioSession>& session, int64_t now) noexcept;
-    /// A timer tick that ended since the last look starts the count of the outage's bound again. [audio]
-    void noteTimerTicks() noexcept;
-    /// The timer owes work that the sound at now waits for: a program change that fell due is not loaded, a
-    /// fade-out has ended and the reprogramming after it is owed, or the engine ran away. [audio]
-    bool timerOwesWork(int64_t now) const noexcept;
-    /// How long the audio thread may still wait for the timer's work now, in seconds (waitRule_). [audio]
-    double waitAllowance() const noexcept;
-    /// How many samples the first note waiting for a program change's load waits before it gives up on it:
-    /// audio, a second of it; where the host may play live (TimerWait::Share), that second must also have
-    /// passed on the clock since the note began to wait, as a host that renders blocks back to back (an
-    /// export catching up after a stall) plays many of them while a busy machine keeps the timer's thread
-    /// from its load for a moment. [audio]
-    int64_t loadWaitLimit(int64_t audioLimit) noexcept;
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
     ConversionState conversionState() const;
@@ -539,7 +504,7 @@ private:
     /// note until a pedal came up once it is loaded again. Under storeLock_. [control]
     template <typename Save> auto withPedalUp(Save&& save)
     {
-        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         float* const hold = pedalHoldEntry();
         const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
         struct GiveBack
@@ -618,54 +583,28 @@ private:
     std::atomic<bool> defaultsReadAgain_{false};
     std::string RepertoireInstall; // the factory folder
     std::unique_ptr<platform::PeriodicTimer> TimerIdle;
-    std::atomic<int32_t> ProgramMidi{0};
-    std::atomic<int32_t> ProgramMidiEnAttente{0};
-    // MIDI program changes and the events after them (doc/threads.md): the audio thread counts the changes
-    // and keeps the events that follow one in waitingEvents_ until the timer answers it, once the engine
-    // plays the program it loaded.
-    std::atomic<uint32_t> programChangesReceived_{0}; // written by the audio thread
-    std::atomic<uint32_t> programChangesAnswered_{0}; // written by the timer
-    std::atomic<uint32_t> programChangesLoaded_{0};   // written by the timer: the changes its last load took
-    uint32_t answeredAtBlock_ = 0;                    // [audio] the answer read at the start of the block
-    int64_t processedSamples_ = 0;                    // [audio] the time of the events
-    int64_t programChangeTime_ = 0;                   // [audio] when the latest program change fell due
-    std::atomic<uint32_t> programChangesReleased_{
-        0};                       // written by the audio thread: those handed to the timer
-    WaitingEvents waitingEvents_; // [audio]
-    int64_t loadWaitFirst_ = -1;  // [audio] the time of the note that waits first for a load, -1 for none
-    RenderPace::Clock::time_point loadWaitSince_{}; // [audio] when that note began to wait, on pace_'s clock
-    bool engineHeld_ = false;                       // [audio] this block holds the engine
-    // Every sample of the last block was silent: setChunk can then reprogram the engine at once, with
-    // nothing to cut.
-    std::atomic<bool> outputSilent_{true};
-    // How long the audio thread waits for the timer's work (see TimerWait and waitForTimer).
-    RenderPace pace_;                               // [audio]
-    PaceClock paceClock_ = &RenderPace::Clock::now; // what pace_ reads
-    std::atomic<bool> paceRestart_{true};           // a resume asks the audio thread to start the pace anew
-    TimerWait waitRule_ = TimerWait::Share;         // [audio] of the latest block
-    bool waitRuleFresh_ = false;                    // [audio] processEvents asked for it before this block
-    double waitBudget_ = 0.0;                       // [audio] seconds a Share wait may still take this block
-    double waitSpent_ = 0.0; // [audio] seconds waited (timer, store, engine) since a timer tick last ended
-    double waitedThisBlock_ = 0.0; // [audio]
-    double waitedInFull_ = 0.0;    // [audio] seconds waited in full since the last block started
-    double timerOutageBound_ = kTimerOutageBound;
-    std::atomic<uint32_t> ticksStarted_{0}; // timer ticks begun, and the number of the last ended
-    std::atomic<uint32_t> ticksEnded_{0};
-    uint32_t ticksSeen_ = 0;              // [audio] ticksEnded_ when the audio thread last looked
-    std::atomic<uint32_t> timerWaits_{0}; // written by the audio thread
-    std::atomic<double> longestBlockWait_{0.0};
-    // The audio thread of a host that is waited for (TimerWait::Full) raises timerAwaited_ when it takes the
-    // store for a call, and audioWaits_ while it waits in waitForTimer with the store let go: the timer's
-    // work that the sound follows then runs only while audioWaits_ is up (at the sub-block where the audio
-    // waits), never between two calls.
-    std::atomic<bool> timerAwaited_{false};
-    std::atomic<bool> audioWaits_{false};
+    // MIDI program changes and the events after them (doc/threads.md): the audio thread takes each where it
+    // falls due, from the program memory, and keeps the events that follow it in waitingEvents_ until the
+    // engine plays its program, at the end of its fade-out.
+    std::unique_ptr<const ProgramMemory> programMemory_; // under storeLock_
+    uint32_t changesReceived_ = 0;                       // [audio] MIDI program changes queued so far
+    uint32_t changesTaken_ = 0; // [audio] of those, the ones the engine plays or that changed nothing
+    // [audio] A change started a fade that is not heard yet, and the changes it stands for (a change right
+    // behind it, with no event between, takes its place).
+    bool changeUnderWay_ = false;
+    uint32_t changesUnderWay_ = 0;
+    uint32_t reprogramsAtChange_ = 0; // [audio] reprogramsEnded_ when that change started
+    int64_t processedSamples_ = 0;    // [audio] the time of the events
+    WaitingEvents waitingEvents_;     // [audio]
+    // Full reprogrammings ended, whoever ran them: the change under way is heard once one has ended after
+    // its fade-out.
+    std::atomic<uint32_t> reprogramsEnded_{0};
+    // What the timer owes after the audio thread took a program change or reprogrammed the engine: the
+    // library's match that may store a new preset, and the description lines.
+    std::atomic<bool> libraryMatchOwed_{false};
+    std::atomic<bool> descriptionOwed_{false};
     vst2::TimeInfo hostTime_{}; // [audio] the host's transport for the block, read before any lock
     bool hostTimeKnown_ = false;
-    bool loadFaded_ = false;          // [control] that load started a fade, to be heard after
-    bool loadingMidiProgram_ = false; // [control] the timer's load of a MIDI program change runs
-    uint32_t reprograms_ = 0;         // [control] full reprogrammings ended
-    uint32_t reprogramsAtLoad_ = 0;
     std::atomic<int32_t> BanqueMidiLSB{0};
     std::atomic<int32_t> BanqueMidiMSB{0};
     std::atomic<int32_t> RafraichissementControleurs{0};
@@ -708,7 +647,7 @@ private:
     // The parameter store and the locators.
     // See the header; the audio thread only tries it. Control threads that wait for it are counted: the audio
     // thread of a host that is waited for lets them have it first.
-    mutable platform::WaitCountingMutex storeLock_;
+    mutable std::recursive_mutex storeLock_;
     std::array<std::atomic<float>, kPerformanceSlots> parkedPerformance_{};
     // Bit s: slot s waits in parkedPerformance_ for the store; bit 4 + s: parameter 78 + s waits for its
     // engine programming.
@@ -724,8 +663,9 @@ private:
     std::atomic<int32_t> DemandeStopManuel{0};
     std::atomic<int32_t> MesureCourante{-1};
     std::atomic<double> FractionMesure{-1.0};
-    int32_t MesureDemande = -1;
-    float FractionDemande = -1.0f;
+    // The bar and fraction a manual request was made at, written before its flag and read after it.
+    std::atomic<int32_t> MesureDemande{-1};
+    std::atomic<float> FractionDemande{-1.0f};
 
     // Host time, written by the audio thread once per block and read by the engine programming.
     std::atomic<double> TempoHote{120.0};       // beats per minute, 1 to 350

@@ -69,7 +69,7 @@ int32_t CVelto::LectureFichierDefaut()
 int32_t CVelto::EcritureOptions()
 {
     {
-        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         optionsWriter_.ChangeAll(*ZoneChunk);
     }
     return optionsWriter_.Flush(RepertoireUtilisateur);
@@ -77,7 +77,7 @@ int32_t CVelto::EcritureOptions()
 
 int32_t CVelto::LectureOptions()
 {
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (RepertoireUtilisateur.empty())
         return 0;
     const bool complete = velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
@@ -154,7 +154,7 @@ int32_t CVelto::GetTypeComposantGraphique(int32_t index)
 {
     if (index != kParamFactoryLook)
         return 0;
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return currentProgram(*ZoneChunk).programInfo.Usine == 1 ? 1 : 0;
 }
 
@@ -162,6 +162,9 @@ void CVelto::IdleFunction()
 {
     if (!isReady())
         return;
+    // What a program change that the audio thread took owes the editor (the description lines) is shown at
+    // the editor's next idle, not the timer's next tick.
+    followAudioProgramChanges();
     if (Editeur && Editeur->MustUpdateComposants())
         ReprogrammationGUI();
     if (DemandeEditeurSale.exchange(0) != 0 && Editeur)

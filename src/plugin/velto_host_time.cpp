@@ -91,7 +91,9 @@ void CVelto::TraitementTimeInfo(int32_t offset, int32_t n) noexcept
             if (mode != 0 && (startPending || stopPending))
             {
                 // The request's bar and fraction were written before its flag, which was read above.
-                const ManualRequests requests{startPending, stopPending, MesureDemande, FractionDemande};
+                const ManualRequests requests{startPending, stopPending,
+                                              MesureDemande.load(std::memory_order_relaxed),
+                                              FractionDemande.load(std::memory_order_relaxed)};
                 due = manualRequestDue(quantisationChoice(quantisation), requests, now);
             }
         }

@@ -203,14 +203,14 @@ void CVelto::clearRedrawMarks()
 
 void CVelto::setEditionLayer(int32_t layer, int32_t on)
 {
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (isValidLayer(layer))
         EditionLayer[layer] = on;
 }
 
 void CVelto::setLayerCourant(int32_t layer)
 {
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (isValidLayer(layer))
         LayerCourant = layer;
 }
@@ -221,7 +221,7 @@ int32_t CVelto::TestCurrentVoiceEdit(int32_t index)
                                    [index](const IndexRange& r) { return r.contains(index); });
     if (!voice)
         return 1;
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return EditionLayer[LayerCourant] != 0 ? 1 : 0;
 }
 
@@ -232,7 +232,7 @@ void CVelto::MemorisationParametre(int32_t index, float value)
 {
     if (!ZoneChunk)
         return;
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     storeLocked(index, value);
     const int32_t slot = performanceSlot(index);
     if (slot >= 0) // a value parked by MIDI before this one must not overwrite it later
@@ -300,8 +300,8 @@ void CVelto::storeLocked(int32_t index, float value)
     {
         if (value > kSwitchOn && DemandeStartManuel.load() == 0 && DemandeStopManuel.load() == 0)
         {
-            MesureDemande = MesureCourante.load();
-            FractionDemande = static_cast<float>(FractionMesure.load());
+            MesureDemande.store(MesureCourante.load(), std::memory_order_relaxed);
+            FractionDemande.store(static_cast<float>(FractionMesure.load()), std::memory_order_relaxed);
             (index == kParamManualStart ? DemandeStartManuel : DemandeStopManuel).store(1);
         }
         return;
@@ -413,12 +413,12 @@ float CVelto::getParameter(int32_t index)
     }
     if (index >= kFirstLocatorSelectParam && index <= kLastLocatorSelectParam)
     {
-        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         return Locators.selected(index - kFirstLocatorSelectParam) ? 1.0f : 0.0f;
     }
     if (kProgramListChoices.contains(index) || kSequencerListChoices.contains(index))
         return listPosition(index);
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return readLocked(index);
 }
 
@@ -466,7 +466,7 @@ float CVelto::listPosition(int32_t index)
 {
     const bool sequencer = index >= kSequencerListChoices.first;
     const int32_t choice = index - (sequencer ? kSequencerListChoices.first : kProgramListChoices.first);
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     // Both groups read the program's own information record.
     const InfoPreset& info = currentProgram(*ZoneChunk).programInfo;
     const char* const texts[6] = {info.NomBanque, info.NomAuteur,  info.NomGenre,
@@ -489,7 +489,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
     if (index == kParamPlayMode)
     {
         {
-            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             currentProgram(*ZoneChunk).modified = 1;
         }
         DemandeEditeurSale.store(1, std::memory_order_release);
@@ -505,7 +505,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (value < kSwitchOn) // a locator switched off returns to the whole window and middle levels
         {
             const int32_t k = (index - kFirstLocatorParam) / kLocatorParamStride;
-            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
             program.global[kGlobalLocatorOn + k] = 0.0f;
             program.global[kGlobalLocatorOff + k] = 1.0f;
@@ -528,7 +528,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (!RepertoireUtilisateur.empty())
         {
             {
-                const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+                const std::lock_guard<std::recursive_mutex> lock(storeLock_);
                 optionsWriter_.Change(*ZoneChunk, index);
             }
             // Outside the store: a host thread never waits for the file. While another process holds the
@@ -543,7 +543,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         {
             if (VerrouCopieProgramme == 0)
             {
-                const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+                const std::lock_guard<std::recursive_mutex> lock(storeLock_);
                 const int32_t current = currentSlot(*ZoneChunk);
                 ZoneChunk->programs[1 - current] = ZoneChunk->programs[current];
             }
@@ -559,7 +559,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         {
             // On release: a new preset of the program in use under the current texts. Intended: the name
             // text given back is that of the preset current before the save.
-            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             CGestionPreset& library = libraries_->GestionPresetProgramme;
             char name[kInfoNameSize];
             library.RetourneNomPresetCourant(name);
@@ -579,7 +579,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         // The engine follows the LFO rate that the store has just written.
         float source = 0.0f;
         {
-            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             source = currentProgram(*ZoneChunk).layers[0].Valeurs[lfoSourceField(index)];
         }
         const int32_t rate = lfoRateIndex(source);
@@ -591,7 +591,7 @@ void CVelto::rescaleLocators()
 {
     float measure = 0.0f;
     {
-        const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         measure = *floatAt(currentProgram(*ZoneChunk), kMeasureFloat);
     }
     // Old number of units over the new one; the measure choices count 1 to 4 units.
@@ -603,7 +603,7 @@ void CVelto::rescaleLocators()
     {
         float start = 0.0f;
         {
-            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
             if (program.global[kGlobalLocatorActif + i] == 0.0f)
                 continue;
@@ -616,7 +616,7 @@ void CVelto::rescaleLocators()
         changeParameter(kFirstLocatorParam + kLocatorParamStride * i, start, true);
         float end = 0.0f;
         {
-            const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
             end = clampToRange(static_cast<float>(program.global[kGlobalLocatorOff + i] * m),
                                globalEntryRange(kGlobalLocatorOff + i));
@@ -628,8 +628,7 @@ void CVelto::rescaleLocators()
 
 void CVelto::stepPreset(int32_t direction)
 {
-    const std::lock_guard<platform::WaitCountingMutex> lock(
-        storeLock_); // the library's lists and current indices
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the library's lists and current indices
     CGestionPreset& library = libraries_->GestionPresetProgramme;
     int32_t n = library.RetournePresetCourant();
     const int32_t count = library.RetourneNombrePresetCourant();
@@ -646,7 +645,7 @@ void CVelto::ReProgramationParameter(int32_t index)
 {
     // Programmed from the stored values, which stay as they are: storing the shown layer's value again would
     // copy it over every other edited layer.
-    const std::lock_guard<platform::WaitCountingMutex> lock(storeLock_);
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
         ProgLibrairieParametre(index, readLocked(index), false);
 }
@@ -680,7 +679,14 @@ void CVelto::storeParkedPerformance() noexcept
         if (slot != kSustainSlot)
             storeLocked(kParamStickVertical + slot, value);
         else if (isValidKeyboardBlock(IndexClavier))
+        {
+            // The pedal is the player's: let go, it holds neither program, though a load or a restore while
+            // it was down, or a switch between A and B, left it in the other too.
             currentProgram(*ZoneChunk).keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = value;
+            if (value == 0.0f)
+                for (ParamProgramme_2_0& program : ZoneChunk->programs)
+                    program.keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = 0.0f;
+        }
     }
     // The engine follows the stored values, a control thread's newer one included.
     for (int32_t slot = 0; slot < kPerformanceSlots; ++slot)

@@ -139,6 +139,77 @@ int PresetLibraries::LecturePreset(int numero)
     return result;
 }
 
+ProgramImage PresetLibraries::captureProgram(int numero, const DefaultPrograms& defaults,
+                                             const ParamContext& context)
+{
+    CGestionPreset& library = GestionPresetProgramme;
+    const std::string& folder = library.folderOf(numero);
+    const std::string informationPath = CGestionPreset::presetPath(folder, numero, ".inf");
+    const std::string bodyPath = CGestionPreset::presetPath(folder, numero, ".prt");
+    const FileStamp informationStamp = FileStamp::of(informationPath.c_str());
+    const FileStamp bodyStamp = FileStamp::of(bodyPath.c_str());
+    // The body is read once, so that every load of the capture parses the same text.
+    std::string body;
+    {
+        const FilePtr file = openForReading(bodyPath, kBodyFileLimit);
+        if (!file)
+            return {};
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+            body.append(buffer, got);
+        if (std::ferror(file.get()))
+            return {};
+    }
+    // LecturePresetAB's part in the zone, slot by slot: the information block of a new program, the default
+    // program, the preset's information and its body.
+    ProgramImage image =
+        ProgramImage::capture(numero,
+                              [&](ZoneChunk_2_0& zone, int slot)
+                              {
+                                  DefaultPrograms::InitDefautInfo(zone, slot, context);
+                                  defaults.PresetDefault(zone, context);
+                                  ParamProgramme_2_0& program = zone.programs[slot];
+                                  InfoPreset information = program.programInfo;
+                                  if (library.LectureInformationPreset(numero, &information, folder) != 0)
+                                      return false;
+                                  program.programInfo = information;
+                                  if (!body.empty())
+                                  {
+                                      const FilePtr text(fmemopen(body.data(), body.size(), "r"));
+                                      if (!text)
+                                          return false;
+                                      PresetBody::LectureParametreGen(text.get(), program, context);
+                                  }
+                                  program.modified = 0;
+                                  program.modifiedShown = 0;
+                                  return true;
+                              });
+    image.information = informationStamp;
+    image.body = bodyStamp;
+    return image;
+}
+
+bool PresetLibraries::takeProgram(const ProgramImage& image) noexcept
+{
+    const bool programA = currentSlot(zone_) == kProgramA;
+    ChargementEnCours.store(1, std::memory_order_release);
+    bool matched = true;
+    // The program in use first, then the other, as LecturePreset loads them.
+    for (const int slot : {programA ? kProgramA : kProgramB, programA ? kProgramB : kProgramA})
+    {
+        SetPtrZoneChunk(slot == kProgramA ? 0.0f : 1.0f);
+        image.applyTo(zone_, slot);
+        MajNomChunk();
+        TypeGestionCourant = kTypeProgramme;
+        matched = GestionPresetProgramme.RechercheNumeroEnCours(0) != 0 && matched;
+        TypeGestionCourant = kTypeSequencer;
+        matched = GestionPresetSequencer.RechercheNumeroEnCours(0) != 0 && matched;
+        MiseAJourIndexCourant();
+    }
+    SetPtrZoneChunk(programA ? 0.0f : 1.0f);
+    return matched;
+}
+
 void PresetLibraries::MajNomChunk()
 {
     GestionPresetProgramme.MajNomChunk();

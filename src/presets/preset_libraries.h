@@ -11,6 +11,7 @@
 #include "platform/system/folders.h"
 #include "presets/preset_manager.h"
 #include "presets/preset_callback.h"
+#include "presets/program_memory.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,6 +68,16 @@ public:
     /// Loads program preset numero into the program in use, over its init program; 0 or 1.
     int LecturePresetAB(int numero);
     void MajNomChunk();
+    /// What loading program preset numero (LecturePreset) over the default program defaults, with the
+    /// options of context, writes into the state zone, read from its files now; invalid when they cannot be
+    /// read. Nothing of the zone or of the libraries changes. [control]
+    ProgramImage captureProgram(int numero, const DefaultPrograms& defaults, const ParamContext& context);
+    /// Takes a preset's image into both programs, as LecturePreset loads the preset, and the libraries follow
+    /// the program in use (the names loaded, the numbers and the current entries), without reading or writing
+    /// a file. Whether both libraries found the program's preset and pattern: where one did not, the match
+    /// that may store the program or its pattern as a new preset (RechercheNumeroEnCours) is still owed.
+    /// [audio] under the store
+    bool takeProgram(const ProgramImage& image) noexcept;
     /// Both libraries match the program in use; returns 1 when the pattern library matched.
     int RechercheNumeroEnCours();
     void MiseAJourIndexCourant();

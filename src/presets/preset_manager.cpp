@@ -205,6 +205,7 @@ int CGestionPreset::EcritureInformationPreset(InfoPreset* record, int number, in
     if (out.file() == nullptr)
         return 1;
     writeInformationLines(out.file(), record, false, noDate);
+    ++revision_;
     if (!out.commit())
         return 1;
     IndiqueModificationDisque();
@@ -225,6 +226,7 @@ int CGestionPreset::EcritureInformationPresetDummy(InfoPreset* record)
 
 void CGestionPreset::InitImageDisquePresets()
 {
+    ++revision_;
     MapPresets.clear();
     scanned_ = true;
     marksUnread_ = false; // a library without presets has no marks to read
@@ -311,6 +313,7 @@ void CGestionPreset::InitImageDisquePresets()
 
 void CGestionPreset::InitVecteurPresetTries()
 {
+    ++revision_;
     InitFavoriPreset();
     UseFactory = (InfoZone != nullptr && InfoZone->FiltreUsine != 0) ? 0 : 1;
     VecteurPresets.clear();
@@ -342,6 +345,7 @@ int CGestionPreset::RechercheNumeroFactoryLibre()
 void CGestionPreset::ChangeNumFichierPreset(int oldNumber, int newNumber, const std::string& oldFolder,
                                             const std::string& newFolder)
 {
+    ++revision_;
     for (const char* extension : {".inf", ".prt"})
     {
         const std::string from = presetPath(oldFolder, oldNumber, extension);

@@ -48,6 +48,9 @@ public:
     /// Rebuilds the filtered, sorted and grouped list from the store.
     void InitVecteurPresetTries();
     int RetourneNombrePresetTotal() const { return NbrPresetTotal; }
+    /// Counts the changes of the store, of its list and of the files of its presets: what was read of the
+    /// library (the plug-in's program memory) is read again once it moves.
+    uint32_t revision() const { return revision_; }
     /// First user number from 1001 up whose information entry is missing or removed.
     int RechercheNumeroLibre();
     /// First factory number from 0 up whose information entry is missing or removed.
@@ -328,6 +331,7 @@ private:
         int mark;
     };
 
+    uint32_t revision_ = 0;
     bool scanned_ = false;     // the store has been read from disk at least once
     bool marksUnread_ = false; // the last read of the favourites file was incomplete
     // Presets whose mark this library changed and has not stored yet, by number.

@@ -5,6 +5,7 @@
 #include "controls_fixture.h"
 #include "support/scoped_locale.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velto::test
@@ -173,6 +174,57 @@ TEST_F(Pad, ASquaresOutlineShowsWhileItIsDrawnAndGoesAtItsRelease)
     idle();
     EXPECT_EQ(pad->selectionCount(), 0);
     EXPECT_EQ(window.pixel(kSideX, kSideY), empty) << "no outline once released";
+}
+
+// A press cut short (the window hidden or its pointer taken, the editor closing) ends as a release where
+// the pointer was last: the handle lets go and its edit ends, so the next press on the empty pad draws a
+// square rather than moving the handle again; a square being drawn goes, selecting nothing.
+TEST_F(Pad, ACancelledPressLetsGoAsAReleaseAndASquareItDrewSelectsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        CCoord x, y; // the press, then dragged right and up
+    };
+    const Case cases[] = {{"a press on the handle", kCentreX, kCentreY},
+                          {"a square around the handle", kLeft + 60, kTop + 90}};
+    // Points of the empty pad: on the second case's square, and where a later press starts.
+    constexpr CCoord kOutlineX = kLeft + 60;
+    constexpr CCoord kOutlineY = kTop + 80;
+    constexpr CCoord kSideX = kLeft + 20;
+    constexpr CCoord kSideY = kTop + 80;
+    add(kStickX1, kStickY);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        plugin.values[kStickX1] = 0.5f;
+        plugin.values[kStickY] = 0.5f;
+        window.frame()->setFocusView(nullptr);
+        idle();
+        const uint32_t empty = window.pixel(kOutlineX, kOutlineY);
+        window.mouseDown(c.x, c.y);
+        window.mouseMove(c.x + 20, c.y - 20, kLButton);
+        window.mouseMove(c.x + 90, c.y - 80, kLButton);
+        idle();
+        window.frame()->endGesture();
+        idle();
+        EXPECT_EQ(pad->selectionCount(), 0);
+        EXPECT_FALSE(pad->squareActive());
+        EXPECT_EQ(window.pixel(kOutlineX, kOutlineY), empty) << "no outline left";
+        EXPECT_NE(window.frame()->getFocusView(), pad) << "no square selection took the keys";
+        EXPECT_EQ(plugin.reports.back(), std::make_pair(0, kPadTag)) << "the plug-in hears the button go";
+        EXPECT_EQ(std::count(log.entries.begin(), log.entries.end(), "host begin 442"),
+                  std::count(log.entries.begin(), log.entries.end(), "host end 442"));
+
+        const float x = plugin.values[kStickX1];
+        const float y = plugin.values[kStickY];
+        window.mouseDown(kSideX, kSideY);
+        window.mouseMove(kSideX + 10, kSideY + 10, kLButton);
+        window.mouseUp(kSideX + 10, kSideY + 10);
+        EXPECT_EQ(plugin.values[kStickX1], x) << "the empty pad moves no handle";
+        EXPECT_EQ(plugin.values[kStickY], y);
+        pad->SelectElementSquare(CRect()); // forget that square's selection
+    }
 }
 
 TEST_F(Pad, TheZParameterPicksTheSubPicture)

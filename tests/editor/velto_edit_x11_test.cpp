@@ -9,6 +9,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/velto_interface_gui.h"
 #include "plugin/plugin_audio.h"
+#include "support/pointer_taker.h"
 #include "support/hang_guard.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -558,6 +560,59 @@ TEST_F(JoystickPadX11, AStickTheEditorLeavesDeflectedIsCentredByTheClose)
     plugin_->engine().LibereStructureSortie(kStickUp, 0);
 }
 
+// The stick held when the host hides its window: no release will come, so the pad lets go there as at a
+// release, and the stick springs back in the idles that go on while the window is hidden. Shown again, the
+// pad takes presses as ever: one on the empty pad draws a selection square and leaves the stick alone, one on
+// the handle moves it.
+TEST_F(JoystickPadX11, AStickHeldWhenTheHostHidesTheWindowSpringsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openOnThePad());
+    CPoint handle = pad_->hitRect(0).getCenter();
+    handle.offset(padArea_.left, padArea_.top);
+    const int x = static_cast<int>(handle.x);
+    const int y = static_cast<int>(handle.y);
+    const auto raise = [&](int fromX, int fromY)
+    {
+        pointerTo(fromX, fromY);
+        idleFor(450); // no double click with the press before
+        button(1, true);
+        idleFor(50);
+        for (int rise = kStep; rise <= kRise; rise += kStep)
+        {
+            pointerTo(fromX, fromY - rise);
+            idleFor(30);
+        }
+    };
+    raise(x, y);
+    ASSERT_TRUE(stepUntil([&] { return stick() > 0.75f && stickHeard() > 0.5f; }));
+
+    XUnmapWindow(display_, parent_);
+    XSync(display_, False);
+    EXPECT_TRUE(stepUntil([&] { return stick() == 0.5f && !plugin_->stickHeld() && stickHeard() == 0.0f; }));
+    XMapWindow(display_, parent_);
+    XSync(display_, False);
+    idleFor(50);
+    button(1, false);
+    idleFor(100);
+
+    // A point of the pad that no element covers, low enough for the drag up.
+    const CRect padSize = pad_->getViewSize();
+    const CPoint empty(3, padSize.getHeight() - 4);
+    for (int32_t e = 0; e < pad_->elementCount(); ++e)
+        ASSERT_FALSE(pad_->hitRect(e).pointInside(empty)) << "element " << e;
+    raise(static_cast<int>(padArea_.left + empty.x), static_cast<int>(padArea_.top + empty.y));
+    EXPECT_EQ(stick(), 0.5f) << "a press on the empty pad moves no handle";
+    button(1, false);
+    idleFor(100);
+
+    raise(x, y);
+    EXPECT_TRUE(stepUntil([&] { return stick() > 0.75f; }));
+    button(1, false);
+    EXPECT_TRUE(stepUntil([&] { return stick() == 0.5f && !plugin_->stickHeld(); }));
+    request(vst2::effEditClose);
+    plugin_->engine().LibereStructureSortie(kStickUp, 0);
+}
+
 // The editor closed in the middle of a gesture made with real pointer events: what the gesture began ends
 // with the close. A host that records the edit notices it hears, on which thread and whether inside its
 // closing request.
@@ -655,6 +710,21 @@ protected:
             }
         return CPoint(-1, -1);
     }
+    /// The tag of the on-screen keyboard; -1 when its page is not built.
+    int32_t keyboardTag()
+    {
+        CViewContainer* page = editor_->panel(EditorPanel::Keyb);
+        for (int32_t i = 0; page && i < page->getNbViews(); ++i)
+            if (auto* keys = dynamic_cast<CElementClavierNouveau*>(page->getView(i)))
+                return keys->getTag();
+        return -1;
+    }
+    /// Whether the engine holds note after one more block: what the editor queue brought it so far.
+    bool sounding(int32_t note)
+    {
+        renderOutput(*plugin_, 512);
+        return plugin_->engine().IsNoteActive(note) != 0;
+    }
     CPoint knobPoint(int32_t tag)
     {
         CFrame* frame = editor_->getFrame();
@@ -721,6 +791,155 @@ TEST_F(EditorCloseX11, AKeyHeldOnTheOnScreenKeyboardWhenTheEditorClosesStopsSoun
         if (c.reopen)
             request(vst2::effEditClose);
     }
+}
+
+using test::PointerTaker;
+
+Window onlyChildOf(Display* display, Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, window, &root, &parent, &children, &count);
+    const Window child = count == 1 ? children[0] : 0;
+    if (children)
+        XFree(children);
+    return child;
+}
+
+// A key held on the on-screen keyboard while the editor stays open but its window loses the pointer: the
+// host hides it (some hosts unmap the editor's window, most the top-level window that holds theirs), or
+// another program takes the pointer from a press the host passed on. No release will come, so the key ends
+// its note there, through the editor queue as at a close, and the host hears the end of the keyboard's edit
+// once, in that idle. A drag that merely goes outside the window keeps its key until the release. Either way
+// a click on a key afterwards plays as ever.
+TEST_F(EditorCloseX11, AKeyHeldWhenTheWindowIsHiddenOrLosesThePointerStopsThere)
+{
+    enum class Cut
+    {
+        Outside,           // the pointer leaves the window, the button held
+        HideEditor,        // the host unmaps the editor's window
+        HideHostTopLevel,  // the host unmaps its top-level window, which holds the one the editor opened in
+        TakenFromSentPress // the host sent the press (no grab comes with it); another program grabs
+    };
+    struct Case
+    {
+        const char* name;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"the pointer leaves the window", Cut::Outside},
+        {"the host hides the editor's window", Cut::HideEditor},
+        {"the host hides its top-level window", Cut::HideHostTopLevel},
+        {"another program takes the pointer from a press the host sent", Cut::TakenFromSentPress},
+    };
+    constexpr int32_t kLaterNote = 64;
+    // The host opens the editor in a window of its own inside its top-level window.
+    XWindowAttributes host;
+    ASSERT_TRUE(XGetWindowAttributes(display_, parent_, &host));
+    const Window inner = XCreateSimpleWindow(display_, parent_, 0, 0, static_cast<unsigned>(host.width),
+                                             static_cast<unsigned>(host.height), 0, 0, 0);
+    XMapWindow(display_, inner);
+    XSync(display_, False);
+    // Beside the window when the screen leaves room there, else below it.
+    const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
+    const bool roomBeside = host.width + 40 < screenWidth;
+    peakOver(1.0); // the plug-in finishes starting: loading its program silences every note
+    tick(*plugin_);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            const std::lock_guard<std::mutex> lock(gHeardMutex);
+            gHeard.clear();
+        }
+        ASSERT_EQ(request(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(inner))),
+                  1);
+        plugin_->setParameter(kKeyboardAreaPage, 0.0f);
+        idleFor(100);
+        ASSERT_TRUE(editor_->panelShown(EditorPanel::Keyb));
+        const Window window = onlyChildOf(display_, inner);
+        ASSERT_NE(window, 0u);
+        const int32_t keys = keyboardTag();
+        const CPoint key = keyPoint(kHeldNote);
+        ASSERT_GE(key.x, 0);
+        const int x = static_cast<int>(key.x);
+        const int y = static_cast<int>(key.y);
+        pointerTo(x, y);
+        idleFor(450); // no double click with the last case's press
+        const bool sent = c.cut == Cut::TakenFromSentPress;
+        if (sent)
+        {
+            XEvent event{};
+            XButtonEvent& press = event.xbutton;
+            press.type = ButtonPress;
+            press.window = window;
+            press.root = DefaultRootWindow(display_);
+            press.x = x;
+            press.y = y;
+            press.button = Button1;
+            press.same_screen = True;
+            XSendEvent(display_, window, False, ButtonPressMask, &event);
+            XSync(display_, False);
+        }
+        else
+            hold(true);
+        idleFor(100);
+        ASSERT_TRUE(sounding(kHeldNote)) << "the key plays";
+        ASSERT_EQ(heard(vst2::audioMasterBeginEdit, keys).size(), 1u);
+
+        std::unique_ptr<PointerTaker> taker;
+        switch (c.cut)
+        {
+        case Cut::Outside:
+            pointerTo(roomBeside ? host.width + 20 : x, roomBeside ? y : host.height + 20);
+            break;
+        case Cut::HideEditor:
+            XUnmapWindow(display_, window);
+            break;
+        case Cut::HideHostTopLevel:
+            XUnmapWindow(display_, parent_);
+            break;
+        case Cut::TakenFromSentPress:
+            taker = std::make_unique<PointerTaker>();
+            ASSERT_TRUE(taker->took());
+            break;
+        }
+        XSync(display_, False);
+        idleFor(100);
+        const bool cut = c.cut != Cut::Outside;
+        EXPECT_EQ(sounding(kHeldNote), !cut);
+        const std::vector<HeardNotice> ends = heard(vst2::audioMasterEndEdit, keys);
+        EXPECT_EQ(ends.size(), cut ? 1u : 0u);
+        for (const HeardNotice& end : ends)
+            EXPECT_FALSE(end.inClose) << "in the idle that found the pointer gone";
+
+        // The window shown again and the button let go.
+        taker.reset();
+        XMapWindow(display_, c.cut == Cut::HideEditor ? window : parent_);
+        XSync(display_, False);
+        pointerTo(x, y);
+        idleFor(50);
+        if (!sent)
+            hold(false);
+        idleFor(100);
+        EXPECT_FALSE(sounding(kHeldNote));
+        EXPECT_EQ(heard(vst2::audioMasterEndEdit, keys).size(), 1u) << "one end for the one begin";
+
+        // A later click on another key plays it while it lasts.
+        const CPoint later = keyPoint(kLaterNote);
+        pointerTo(static_cast<int>(later.x), static_cast<int>(later.y));
+        idleFor(450);
+        hold(true);
+        idleFor(100);
+        EXPECT_TRUE(sounding(kLaterNote));
+        hold(false);
+        idleFor(100);
+        EXPECT_FALSE(sounding(kLaterNote));
+        request(vst2::effEditClose);
+    }
+    XDestroyWindow(display_, inner);
 }
 
 TEST_F(EditorCloseX11, AKnobDragCutByACloseEndsItsEditOnceInTheClosingRequest)

@@ -36,7 +36,6 @@ using test::playNote;
 using test::PluginRig;
 using test::renderOutput;
 using test::rmsFrom;
-using test::tick;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t kFadeSamples = 3000; // longer than the fade-in after a reprogramming
@@ -787,7 +786,7 @@ TEST_F(Programming, WildStoredValuesAreBoundedBeforeTheyReachTheEngine)
     }
     std::vector<unsigned char> image = writeStateChunk(zone);
     dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
-    tick(*plugin);
+    renderOutput(*plugin, 1); // the engine takes the state at the next block
     // Each menu value is held at its menu's last or first entry.
     EXPECT_EQ(engine().polyphony(), 16);
     EXPECT_EQ(engine().playType(), 6) << "the last play mode, monophonic legato";
@@ -808,7 +807,7 @@ TEST_F(Programming, WildStoredValuesAreBoundedBeforeTheyReachTheEngine)
         p.keyboard[0].Entrees[kKeyboardNbrVoicePolyphony] = -5.0f;
     image = writeStateChunk(negative);
     dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
-    tick(*plugin);
+    renderOutput(*plugin, 1); // the engine takes the state at the next block
     EXPECT_EQ(engine().polyphony(), 1);
     plugin->setParameter(kParamStereoSpread, 1.0f);
     EXPECT_FLOAT_EQ(engine().panTarget(3), 0.5f) << "no spread over a group of one";

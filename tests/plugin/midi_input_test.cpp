@@ -94,7 +94,13 @@ const QueueCase kQueueCases[] = {
     {"a pedal value with its high bit set is read without it", {0xB0, 64, 0xC0}, 1, -1, 0, 0, 1},
     {"a controller number with its high bit set is read without it", {0xB0, 0xC0, 0x7f}, 1, -1, 0, 0, 1},
     {"the modulation wheel is no queued event", {0xB0, 1, 64}, 0, 0, 0, 0, 0},
-    {"a program change is no queued event", {0xC2, 5, 0}, 0, 0, 0, 0, 0},
+    {"a program change is queued, to be taken where it falls due",
+     {0xC2, 5, 0},
+     1,
+     kProgramChangeNote,
+     5,
+     2,
+     -1},
     {"a data byte where the status belongs (running status)", {0x3C, 0x64, 0}, 0, 0, 0, 0, 0},
     {"timing clock", {0xF8, 0, 0}, 0, 0, 0, 0, 0},
     {"system exclusive", {0xF0, 0x7E, 0x7F}, 0, 0, 0, 0, 0},
@@ -198,7 +204,7 @@ TEST_F(MidiInput, EngineProgrammingThatFindsTheStoreBusyFollowsWithTheNextCall)
     std::thread holder(
         [&]
         {
-            const std::lock_guard<platform::WaitCountingMutex> lock(plugin->storeLock());
+            const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
             phase = 1;
             while (phase != 2)
                 std::this_thread::yield();
@@ -219,9 +225,9 @@ TEST_F(MidiInput, EngineProgrammingThatFindsTheStoreBusyFollowsWithTheNextCall)
 }
 
 // The preset menus' sort choices (330, 331) regroup the program library on whatever thread the host sets
-// them, while the timer applies MIDI program changes from the same lists; the sanitizer builds report any
-// read of lists being rebuilt.
-TEST_F(MidiInput, ProgramChangesAtTheTimerMeetSortChoicesOnAHostThreadSafely)
+// them, while the audio thread takes MIDI program changes from the same lists and the timer reads the
+// programs into memory again; the sanitizer builds report any read of lists being rebuilt.
+TEST_F(MidiInput, ProgramChangesMeetSortChoicesOnAHostThreadSafely)
 {
     ASSERT_TRUE(plugin->isReady());
     std::atomic<bool> done{false};
@@ -240,12 +246,16 @@ TEST_F(MidiInput, ProgramChangesAtTheTimerMeetSortChoicesOnAHostThreadSafely)
     }
     done = true;
     host.join();
+    // The changes that the host's thread kept from the store wait in their order, keeping their spacing.
+    for (int b = 0; b < 400 && plugin->programChangesTaken() != plugin->programChangesReceived(); ++b)
+        block(128);
+    EXPECT_EQ(plugin->programChangesTaken(), plugin->programChangesReceived());
 
     // What the lists say is what a program change picks.
     plugin->setParameter(kParamGroupSort, 0.0f);
     plugin->setParameter(kParamBankSort, 0.0f);
     send({{0xC0, 1, 0}});
-    test::tick(*plugin);
+    block();
     char listed[3][64] = {};
     plugin->RetourneNomPreset(1, listed[0], listed[1], listed[2], 0, 0, 1);
     char current[vst2::kMaxProgramNameChars + 1] = {};

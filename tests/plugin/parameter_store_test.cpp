@@ -62,6 +62,14 @@ protected:
         vst2::Descriptor* d = plugin->getDescriptor();
         d->processReplacing(d, nullptr, outputs, 16);
     }
+    /// One processing block of 16 samples.
+    void block()
+    {
+        std::vector<float> left(16), right(16);
+        float* outputs[2] = {left.data(), right.data()};
+        vst2::Descriptor* d = plugin->getDescriptor();
+        d->processReplacing(d, nullptr, outputs, 16);
+    }
 
     PluginRig rig;
     std::unique_ptr<CVelto> plugin = rig.make();
@@ -530,13 +538,13 @@ TEST_F(Store, TheCopyButtonCopiesOncePerPress)
 
 TEST_F(Store, SwitchingProgramsFromTheEditorStartsAProgramChange)
 {
-    // A restored state cuts the start-up fade short, and the tick ends the wait for the reprogramming.
+    // A restored state cuts the start-up fade short, and the next block reprograms the engine.
     void* data = nullptr;
     const intptr_t size = dispatch(*plugin, vst2::effGetChunk, 0, 0, &data);
     std::vector<unsigned char> image(static_cast<const unsigned char*>(data),
                                      static_cast<const unsigned char*>(data) + size);
     dispatch(*plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
-    tick(*plugin);
+    block();
     ASSERT_EQ(plugin->fade().FonduEnCours.load(), 0);
     ASSERT_EQ(plugin->fade().FonduTermine.load(), 0);
     plugin->setParameterAutomated(429, 1.0f);
@@ -590,7 +598,7 @@ TEST_F(Store, AHostChangeInsideTheEditorsWindowRunsNoEditorAction)
 
     // setParameterAutomated's window.
     {
-        std::unique_lock<platform::WaitCountingMutex> store(plugin->storeLock());
+        std::unique_lock<std::recursive_mutex> store(plugin->storeLock());
         std::thread editor([&] { plugin->setParameterAutomated(6, 0.4f); });
         while (plugin->setParameterDepth() == 0)
             std::this_thread::yield();
@@ -752,7 +760,7 @@ TEST_F(Store, AMidiValueThatFindsTheStoreBusyArrivesWithTheNextBlock)
         std::thread holder(
             [&]
             {
-                const std::lock_guard<platform::WaitCountingMutex> lock(plugin->storeLock());
+                const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
                 phase = 1;
                 while (phase != 2)
                     std::this_thread::yield();

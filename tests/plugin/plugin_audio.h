@@ -70,15 +70,11 @@ inline std::vector<float> renderOutput(CVelto& plugin, int32_t n, int32_t block 
     return left;
 }
 
-/// Plays and ticks the timer until a program-change fade has run out and the engine took the new program.
+/// Plays until a program-change fade has run out and the engine took the new program (a load's fade-out, the
+/// reprogramming at its end and the fade-in take 0.125 s of audio; the timer plays no part).
 inline void settleProgramChange(CVelto& plugin)
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        renderOutput(plugin, 4410);
-        tick(plugin);
-    }
-    renderOutput(plugin, 4410);
+    renderOutput(plugin, 17640);
 }
 
 inline double rmsFrom(const std::vector<float>& x, std::size_t from)

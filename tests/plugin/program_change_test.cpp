@@ -1,9 +1,11 @@
-// A MIDI program change and the notes after it: they wait for its load and then sound with the new program
-// for as long as they are held, in their order and with their spacing, whatever comes with them (notes
-// before the change in the same block, a second change, the pedal, the editor's keyboard, more notes than
-// fit) or fails to come (a timer that never ticks).
+// A MIDI program change and the notes after it: the audio thread takes the change where it falls due, and the
+// notes wait for its fade-out and the reprogramming after it, in audio time, then sound with the new program
+// for as long as they are held, in their order and with their spacing, whatever comes with them (notes before
+// the change in the same block, a second change, the pedal, more notes than fit, a control thread that holds
+// the store at the change or at the fade's end, a timer that never ticks).
 #include "plugin/velto.h"
 
+#include "controls/parameter_indices.h"
 #include "engine/voice.h"
 #include "modules/oscillator.h"
 #include "plugin/plugin_audio.h"
@@ -20,6 +22,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -74,17 +79,12 @@ std::vector<Midi> operator+(std::vector<Midi> a, const std::vector<Midi>& b)
 }
 
 /// A fresh instance on the factory library, played block by block as a host plays it: when timed, its timer
-/// ticks every 0.2 s of audio and, unless the host keeps to that schedule alone, as soon as the plug-in asks
-/// (velto-host's render does the same); untimed, only when the test ticks it.
+/// ticks every 0.2 s of audio (velto-host's render does the same); untimed, never: the program changes need
+/// none of its work.
 class Player
 {
 public:
-    /// host: what the instance's host answers; one that does not drive the timer leaves it to its own thread.
-    explicit Player(bool timed = true, bool ticksWhenAsked = true,
-                    vst2::HostCallback host = &test::drivingHost)
-        : plugin_(fresh(rig_, host)), timed_(timed), asked_(ticksWhenAsked)
-    {
-    }
+    explicit Player(bool timed = true) : plugin_(fresh(rig_, &test::drivingHost)), timed_(timed) {}
 
     CVelto& plugin() { return *plugin_; }
 
@@ -109,7 +109,6 @@ public:
         for (std::size_t i = 0; i < midi.size(); ++i)
             pointers[2 + i] = reinterpret_cast<vst2::Event*>(&midi[i]);
         dispatch(*plugin_, vst2::effProcessEvents, 0, 0, pointers.data());
-        askedTick();
     }
 
     /// frames of audio in host blocks, kept in left and right.
@@ -124,7 +123,6 @@ public:
             right.resize(at + static_cast<std::size_t>(n));
             float* outputs[2] = {left.data() + at, right.data() + at};
             d->processReplacing(d, nullptr, outputs, n);
-            askedTick();
             const int64_t before = rendered_ / kTickFrames;
             rendered_ += n;
             for (int64_t t = before; timed_ && t < rendered_ / kTickFrames; ++t)
@@ -132,16 +130,12 @@ public:
         }
     }
 
-    /// Plays until the program picked has been loaded, the engine reprogrammed and the fade has ended.
+    /// Plays until the program picked has been taken, the engine reprogrammed and the fade has ended.
     void pick(int msb, int lsb, int program)
     {
         send(programChange(msb, lsb, program));
-        for (int i = 0; i < 30 && (plugin_->programMidiPending() != 0 || plugin_->fade().FonduEnCours != 0);
-             ++i)
-        {
+        for (int i = 0; i < 30 && (changeUnderWay() || plugin_->fade().FonduEnCours != 0); ++i)
             play(kBlock);
-            tick(*plugin_);
-        }
         left.clear();
         right.clear();
         rendered_ = 0;
@@ -173,15 +167,15 @@ public:
         return -1;
     }
 
+    /// A program change received is not heard yet.
+    bool changeUnderWay() const
+    {
+        return plugin_->programChangesTaken() != plugin_->programChangesReceived();
+    }
+
     std::vector<float> left, right;
 
 private:
-    void askedTick()
-    {
-        if (timed_ && asked_)
-            dispatch(*plugin_, vst2::effVendorSpecific, vst2::fourCC("Velt"), vst2::fourCC("Want"));
-    }
-
     /// The instance, made after the random values that voices and oscillators share across the process are
     /// put back to where they start (the voices' tuning spread, the oscillators' start phases): two players
     /// then differ only by what they are played, whatever the tests before them played.
@@ -195,7 +189,6 @@ private:
     PluginRig rig_{std::string(velto::build::kSourceDir) + "/resources/factory"};
     std::unique_ptr<CVelto> plugin_;
     bool timed_;
-    bool asked_;
     int64_t rendered_ = 0;
 };
 
@@ -268,56 +261,62 @@ TEST(ProgramChange, TheChordAfterAChangeSoundsWithTheNewProgramWhileHeld)
     }
 }
 
-// Played by hand: the notes wait for the load, then come in their order and keep their spacing.
+// Over a note sounding: the change is taken where it falls due, the notes after it (the editor's keyboard
+// among them) wait for its fade-out and the reprogramming, then come in their order and keep their spacing.
 TEST(ProgramChange, WaitingNotesKeepTheirOrderAndSpacing)
 {
     Player p(false);
     CVelto& plugin = p.plugin();
+    p.send({noteOn(40)});
+    p.play(kBlock);
     p.send(programChange(5, 1, 1) + std::vector<Midi>{noteOn(60, 10), noteOff(60, 300), noteOn(64, 400)});
-    plugin.TraitEvenement(67, 100, 0, -1, 0); // the editor's keyboard, between two blocks
     p.play(kBlock);
+    EXPECT_EQ(p.programName(), "Electric Tine Keys") << "taken where it falls due";
+    plugin.TraitEvenement(67, 100, 0, -1, 0); // the editor's keyboard, 502 samples after note 60
     p.play(kBlock);
-    EXPECT_EQ(plugin.waitingEvents(), 4);
+    EXPECT_EQ(plugin.waitingEvents(), 4) << "the fade-out (1/16 s) has not ended";
     EXPECT_FALSE(plugin.engine().IsNoteActive(60) || plugin.engine().IsNoteActive(64) ||
                  plugin.engine().IsNoteActive(67));
 
-    tick(plugin); // the load: the fade-out ends in the silence of the next block
-    p.play(kBlock);
-    EXPECT_EQ(plugin.fade().FonduTermine, 1);
-    tick(plugin); // the reprogramming
-    EXPECT_EQ(p.programName(), "Electric Tine Keys");
-    p.play(256);
-    EXPECT_TRUE(plugin.engine().IsNoteActive(67)) << "the editor's note, first, at once";
-    EXPECT_TRUE(plugin.engine().IsNoteActive(60)) << "10 samples after it";
-    EXPECT_FALSE(plugin.engine().IsNoteActive(64)) << "400 samples after it";
-    p.play(256);
-    EXPECT_FALSE(plugin.engine().IsNoteActive(60)) << "its note-off came 290 samples after it";
+    for (int i = 0; i < 100 && plugin.waitingEvents() == 4; ++i)
+        p.play(64, 64);
+    EXPECT_EQ(plugin.fade().FonduTermine, 0) << "the engine takes the program at the fade-out's end";
+    EXPECT_EQ(plugin.programChangesTaken(), 1u);
+    // Checked a block's length (and an engine frame) clear of each event's time after the first.
+    p.play(64, 64);
+    EXPECT_TRUE(plugin.engine().IsNoteActive(60)) << "the first, at once";
+    EXPECT_FALSE(plugin.engine().IsNoteActive(64) || plugin.engine().IsNoteActive(67));
+    p.play(128, 64);
+    EXPECT_TRUE(plugin.engine().IsNoteActive(60)) << "its note-off comes 290 samples after it";
+    EXPECT_FALSE(plugin.engine().IsNoteActive(64)) << "390 samples after it";
+    p.play(192, 64);
+    EXPECT_FALSE(plugin.engine().IsNoteActive(60));
+    p.play(128, 64);
     EXPECT_TRUE(plugin.engine().IsNoteActive(64));
+    p.play(128, 64);
+    EXPECT_TRUE(plugin.engine().IsNoteActive(67)) << "the editor's note, 502 samples after 60";
     EXPECT_EQ(plugin.waitingEvents(), 0);
     p.send({noteOn(72)});
     p.play(64);
     EXPECT_TRUE(plugin.engine().IsNoteActive(72)) << "nothing waits any more";
 }
 
-// Notes before the change in the block sound at once and end with the load, as a load ends held notes; a
+// Notes before the change in the block sound at once and end with the change, as a load ends held notes; a
 // second change before the first is heard makes the notes of both wait for the last program; the pedal
-// pressed after the change holds the notes after the load, until it comes up.
+// pressed after the change holds the notes after it, until it comes up.
 TEST(ProgramChange, NotesBeforeAndAfterASecondChangeAndThePedal)
 {
     Player p(false);
     CVelto& plugin = p.plugin();
     p.send(std::vector<Midi>{noteOn(48, 0)} + programChange(5, 1, 1, 100) +
            std::vector<Midi>{pedal(true, 150), noteOn(60, 200), noteOff(60, 250)});
-    p.play(kBlock);
+    p.play(88, 88);
     EXPECT_TRUE(plugin.engine().IsNoteActive(48)) << "before the change";
     EXPECT_FALSE(plugin.engine().IsNoteActive(60));
-    tick(plugin); // the first load
+    p.play(kBlock - 88, kBlock - 88);
     p.send(programChange(6, 1, 0) + std::vector<Midi>{noteOn(64)});
     for (int i = 0; i < 12 && plugin.waitingEvents() > 0; ++i)
-    {
         p.play(kBlock);
-        tick(plugin);
-    }
     EXPECT_EQ(p.programName(), "Classic Saw Lead");
     EXPECT_EQ(plugin.waitingEvents(), 0);
     EXPECT_FALSE(plugin.engine().IsNoteActive(48)) << "ended by the load";
@@ -332,118 +331,117 @@ TEST(ProgramChange, NotesBeforeAndAfterASecondChangeAndThePedal)
     EXPECT_LT(p.rmsDb(p.left, 1.5, 2.0), -80.0) << "nothing hangs once the pedal is up";
 }
 
-// More notes than the waiting room holds, and a timer that never ticks: every note still ends, and the notes
-// play on the program in use once they have waited a second.
-TEST(ProgramChange, AFullRoomAndATimerThatNeverComes)
+/// Holds the store on a thread of its own, as a control request does, until the holder goes.
+class StoreHolder
+{
+public:
+    explicit StoreHolder(CVelto& plugin)
+        : thread_(
+              [this, &plugin]
+              {
+                  const std::lock_guard<std::recursive_mutex> lock(plugin.storeLock());
+                  held_ = true;
+                  while (!release_)
+                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+              })
+    {
+        while (!held_)
+            std::this_thread::yield();
+    }
+    ~StoreHolder()
+    {
+        release_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> held_{false};
+    std::atomic<bool> release_{false};
+    std::thread thread_;
+};
+
+// More notes than the waiting room holds, while a control thread holds the store so that the change cannot be
+// taken: every note still ends, and once the store is free the change is taken and the rest plays out.
+TEST(ProgramChange, AFullRoomKeepsEveryEnding)
 {
     Player p(false);
     CVelto& plugin = p.plugin();
-    p.send(programChange(5, 1, 1));
-    for (int b = 0; b < 12; ++b)
     {
-        std::vector<Midi> burst;
-        for (int k = 0; k < 64; ++k)
+        const StoreHolder busy(plugin);
+        p.send(programChange(5, 1, 1));
+        for (int b = 0; b < 12; ++b)
         {
-            burst.push_back(noteOn(24 + k, k));
-            burst.push_back(noteOff(24 + k, k + 1));
+            std::vector<Midi> burst;
+            for (int k = 0; k < 64; ++k)
+            {
+                burst.push_back(noteOn(24 + k, k));
+                burst.push_back(noteOff(24 + k, k + 1));
+            }
+            p.send(burst);
+            p.play(kBlock);
         }
-        p.send(burst);
-        p.play(kBlock);
+        EXPECT_EQ(plugin.waitingEvents(), WaitingEvents::kSlots);
+        p.send({noteOn(100)});
+        p.play(kRate);
+        EXPECT_FALSE(plugin.engine().IsNoteActive(24)) << "still waiting for the store";
+        EXPECT_EQ(plugin.programChangesTaken(), 0u);
     }
-    EXPECT_EQ(plugin.waitingEvents(), WaitingEvents::kSlots);
-    p.send({noteOn(100)});
-    p.play(kRate - 14 * kBlock);
-    EXPECT_FALSE(plugin.engine().IsNoteActive(24)) << "still waiting";
-    p.play(4 * kBlock);
-    EXPECT_LT(plugin.waitingEvents(), WaitingEvents::kSlots) << "a second later they play";
-    p.play(kRate);
+    for (int i = 0; i < 100 && plugin.waitingEvents() > 0; ++i)
+        p.play(kBlock);
     EXPECT_EQ(plugin.waitingEvents(), 0);
+    EXPECT_EQ(p.programName(), "Electric Tine Keys");
     for (int key = 0; key < 128; ++key)
         ASSERT_FALSE(plugin.engine().IsNoteActive(key)) << "key " << key << " hangs";
-    EXPECT_EQ(plugin.programMidiPending(), 1) << "the load still waits for the timer";
 }
 
-// The timer loads the program, then comes late for the reprogramming (its thread kept from running), after
-// the chord sent with the change has waited longer than a timer that never comes is waited for. The chord
-// still waits, through the silence of the fade, and sounds with the new program once the engine takes it: let
-// go into the silence, the reprogramming would end it, and a held chord (an arpeggio's keys) would never
-// sound.
-TEST(ProgramChange, AChordSentWithAChangeSoundsAfterALateReprogramming)
+// A control thread holds the store when the change falls due, or when its fade-out ends, for a while (a
+// rescan of a large library, a slow request). The chord sent with the change waits through the silence, the
+// audio thread tries again at every sub-block, and the chord sounds with the new program once the store is
+// free: let go into the silence, the reprogramming would end it, and a held chord (an arpeggio's keys) would
+// never sound. Nothing in it waits for the timer, which never ticks here.
+TEST(ProgramChange, AChordSentWithAChangeWaitsForABusyStoreAndSounds)
 {
     struct Case
     {
         const char* program;
         int msb, lsb, number;
-        double reprogramAt; // seconds from the change to the timer's tick that reprograms
+        bool busyAtTheChange; // else from the fade-out's end
+        double busyFor;       // seconds of audio
     };
     const Case cases[] = {
-        {"Up Eighths Arp", 0, 1, 2, 0.5},     {"Up Eighths Arp", 0, 1, 2, 1.5},
-        {"Up Eighths Arp", 0, 1, 2, 3.0},     {"Electric Tine Keys", 5, 1, 1, 0.5},
-        {"Electric Tine Keys", 5, 1, 1, 1.5},
+        {"Up Eighths Arp", 0, 1, 2, false, 0.5},    {"Up Eighths Arp", 0, 1, 2, false, 3.0},
+        {"Up Eighths Arp", 0, 1, 2, true, 1.5},     {"Electric Tine Keys", 5, 1, 1, false, 0.5},
+        {"Electric Tine Keys", 5, 1, 1, true, 1.5},
     };
-    constexpr double kHeard = 1.0; // seconds measured after the reprogramming
+    constexpr double kHeard = 1.0; // seconds measured after the store is free
     for (const Case& c : cases)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
         Player p(false);
         CVelto& plugin = p.plugin();
-        p.send(programChange(c.msb, c.lsb, c.number) + chord());
-        p.play(kBlock);
-        tick(plugin); // the load: the fade-out ends in the silence of the next block
-        p.play(static_cast<int32_t>(c.reprogramAt * kRate) - kBlock);
-        EXPECT_EQ(plugin.fade().FonduTermine, 1) << "the reprogramming is owed";
-        EXPECT_EQ(plugin.waitingEvents(), 4) << "the chord waits for it";
-        tick(plugin); // the reprogramming
+        p.send({noteOn(40)});
+        p.play(kBlock); // over a note sounding: the change fades out
+        {
+            std::optional<StoreHolder> busy;
+            if (c.busyAtTheChange)
+                busy.emplace(plugin);
+            p.send(programChange(c.msb, c.lsb, c.number) + chord());
+            for (int i = 0; i < 20 && !c.busyAtTheChange && plugin.fade().FonduTermine == 0; ++i)
+                p.play(64, 64);
+            if (!busy)
+                busy.emplace(plugin);
+            p.play(static_cast<int32_t>(c.busyFor * kRate));
+            EXPECT_EQ(plugin.waitingEvents(), c.busyAtTheChange ? 5 : 4) << "the chord waits";
+            EXPECT_EQ(plugin.programChangesTaken(), 0u);
+        }
+        const double free = static_cast<double>(p.left.size()) / kRate;
         p.play(static_cast<int32_t>(kHeard * kRate));
         EXPECT_EQ(p.programName(), c.program);
         EXPECT_EQ(plugin.waitingEvents(), 0);
         EXPECT_TRUE(plugin.engine().IsNoteActive(60));
         for (const auto channel : {&Player::left, &Player::right})
-            EXPECT_GT(p.rmsDb(p.*channel, c.reprogramAt + 0.1, c.reprogramAt + kHeard), -40.0)
-                << "the chord sounds after the reprogramming";
-    }
-}
-
-intptr_t realTimeHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst2::audioMasterGetCurrentProcessLevel ? vst2::kProcessLevelRealtime : 0;
-}
-
-// The same in a host that plays in real time and leaves the timer to its own thread: a request of the host
-// keeps the timer's thread away from before the change falls due, the request itself runs the tick that
-// loads the program (as a timer's tick inside it would), and the host plays on for the given audio before the
-// request ends. The audio thread waits a share of its blocks at most, and the arpeggio sent with the change
-// sounds once the timer's thread is back.
-TEST(ProgramChange, AnArpeggioSentWithAChangeSoundsAfterTheTimersThreadWasKeptAway)
-{
-    const double keptAway[] = {0.5, 1.5}; // seconds of audio played after the load
-    constexpr double kHeard = 1.0;
-    for (const double seconds : keptAway)
-    {
-        SCOPED_TRACE(testing::Message() << "timer kept away for " << seconds << " s of audio");
-        Player p(false, false, &realTimeHost);
-        CVelto& plugin = p.plugin();
-        {
-            const std::lock_guard<platform::ControlLock> request(plugin.controlLock());
-            const uint32_t fades = plugin.fade().generation();
-            p.send(programChange(0, 1, 2) + chord());
-            p.play(64, 64); // the change falls due: the timer is asked for the load
-            plugin.IdleFunctionNonGUI();
-            ASSERT_NE(plugin.fade().generation(), fades) << "the tick loaded the program";
-            p.play(static_cast<int32_t>(seconds * kRate), 64);
-            EXPECT_EQ(plugin.fade().FonduTermine, 1) << "the reprogramming is owed";
-            EXPECT_EQ(plugin.waitingEvents(), 4) << "the arpeggio's keys wait for it";
-        }
-        const auto guard = std::chrono::steady_clock::now() + test::kHangGuard;
-        while ((plugin.waitingEvents() > 0 || plugin.fade().FonduTermine != 0) &&
-               std::chrono::steady_clock::now() < guard)
-            p.play(64, 64);
-        const double from = static_cast<double>(p.left.size()) / kRate;
-        p.play(static_cast<int32_t>(kHeard * kRate), 64);
-        EXPECT_EQ(p.programName(), "Up Eighths Arp");
-        EXPECT_TRUE(plugin.engine().IsNoteActive(60));
-        for (const auto channel : {&Player::left, &Player::right})
-            EXPECT_GT(p.rmsDb(p.*channel, from + 0.1, from + kHeard), -40.0) << "the arpeggio sounds";
+            EXPECT_GT(p.rmsDb(p.*channel, free + 0.1, free + kHeard), -40.0)
+                << "the chord sounds once the store is free";
     }
 }
 
@@ -498,47 +496,50 @@ TEST(ProgramChange, AShortNoteSentWithAChangeKeepsItsLength)
             << "note " << n << " at its own time";
 }
 
-// A line played on while a change waits far longer than the gaps between its notes (a slow timer): the notes
-// that waited go at the answer, and every note after them at its own time, not behind their delay.
+// A line played on while a change waits far longer than the gaps between its notes (a control thread holds
+// the store when it falls due): the notes that waited go once the engine has taken the program, and every
+// note after them at its own time, not behind their delay.
 TEST(ProgramChange, NotesAfterThoseThatWaitedPlayAtTheirOwnTime)
 {
     constexpr int32_t kStep = 1024; // a note every kStep samples, each held half of it
     constexpr int32_t kSmall = 128; // blocks
-    constexpr int kNotes = 24;
-    constexpr int kChangeAt = 2;           // the change comes with this note
-    constexpr int32_t kAnswerAfter = 9000; // samples from the change to the timer's reprogramming
+    constexpr int kNotes = 32;
+    constexpr int kChangeAt = 2;       // the change comes with this note
+    constexpr int32_t kBusyFor = 9000; // samples from the change to the store's release
     Player p(false);
     CVelto& plugin = p.plugin();
     const int64_t change = kChangeAt * kStep;
-    int64_t answeredAt = -1;
+    int64_t heardAt = -1;
+    std::optional<StoreHolder> busy;
     for (int64_t at = 0; at < kNotes * kStep; at += kSmall)
     {
         std::vector<Midi> block;
         if (at == change)
+        {
+            busy.emplace(plugin);
             block = programChange(5, 1, 1);
+        }
         if (at % kStep == 0)
             block.push_back(noteOn(40 + static_cast<int>(at / kStep)));
         if (at % kStep == kStep / 2)
             block.push_back(noteOff(40 + static_cast<int>(at / kStep)));
         if (!block.empty())
             p.send(block);
-        if (at == change)
-            tick(plugin); // the load, at once
-        if (answeredAt < 0 && at >= change + kAnswerAfter)
-        {
-            ASSERT_EQ(plugin.fade().FonduTermine, 1) << "the fade-out has ended long before";
-            tick(plugin); // the reprogramming, late
-            answeredAt = at;
-        }
+        if (busy && at >= change + kBusyFor)
+            busy.reset();
         p.play(kSmall, kSmall);
+        if (heardAt < 0 && plugin.programChangesTaken() == 1)
+            heardAt = at;
         const int note = static_cast<int>(at / kStep);
         const bool onNow = at % kStep < kStep / 2;
-        if (at >= answeredAt + kStep && answeredAt >= 0)
+        if (heardAt >= 0 && at >= heardAt + kStep)
         {
             ASSERT_EQ(plugin.engine().IsNoteActive(40 + note) != 0, onNow)
-                << "note " << note << " at " << at << ", " << at - answeredAt << " samples after the answer";
+                << "note " << note << " at " << at << ", " << at - heardAt
+                << " samples after the change was heard";
         }
     }
+    ASSERT_GE(heardAt, change + kBusyFor) << "the change waited for the store";
     EXPECT_EQ(p.programName(), "Electric Tine Keys");
     EXPECT_EQ(plugin.waitingEvents(), 0);
 }
@@ -550,6 +551,8 @@ TEST(ProgramChange, APanicThatOverflowsTheWaitingRoomEndsEveryNote)
 {
     Player p(false);
     CVelto& plugin = p.plugin();
+    // The store is busy from the change on, so that its notes fill the waiting room.
+    std::optional<StoreHolder> busy(std::in_place, plugin);
     p.send(programChange(5, 1, 1) + std::vector<Midi>{pedal(true, 0, 0), pedal(true, 0, 5)});
     p.play(kBlock);
     for (int b = 0; plugin.waitingEvents() < WaitingEvents::kSlots; ++b)
@@ -573,12 +576,10 @@ TEST(ProgramChange, APanicThatOverflowsTheWaitingRoomEndsEveryNote)
     for (int channel = 0; channel < 16; ++channel)
         panic.push_back(pedal(false, 0, channel));
     p.send(panic);
-    // The load, the fade-out and the reprogramming, then the waiting notes at their spacing.
+    busy.reset();
+    // The fade-out and the reprogramming, then the waiting notes at their spacing.
     for (int i = 0; i < 100 && plugin.waitingEvents() > 0; ++i)
-    {
-        tick(plugin);
         p.play(kBlock);
-    }
     EXPECT_EQ(plugin.waitingEvents(), 0);
     p.left.clear();
     p.right.clear();
@@ -598,7 +599,7 @@ TEST(ProgramChange, APanicThatOverflowsTheWaitingRoomEndsEveryNote)
 }
 
 // A program change soon after a key-up, while the last note still dies away, or long after: the next note on
-// the new program is as loud as after a pick, whichever host drives the timer. The oscillators start afresh
+// the new program is as loud as after a pick, whether the timer ticks or not. The oscillators start afresh
 // with the program, not in the phase relation the last program's note left them in (Init's second
 // oscillator an octave below the first, Bright Poly Keys' two in unison). Organ Drawbar Keys is measured over
 // two held seconds: its chorus runs free and meets the note anywhere in its sweep, which moves the level of a
@@ -625,12 +626,11 @@ TEST(ProgramChange, TheLevelAfterAChangeDoesNotDependOnWhenItCame)
         playAt(picked, kNote, {noteOn(60)});
         playAt(picked, kNote + held, {noteOff(60)});
         for (const double after : afterKeyUp)
-            for (const bool whenAsked : {false, true})
+            for (const bool timed : {false, true})
             {
-                SCOPED_TRACE(testing::Message()
-                             << "change " << after << " s after the key-up, the timer ticks "
-                             << (whenAsked ? "when asked" : "every 0.2 s"));
-                Player changed(true, whenAsked);
+                SCOPED_TRACE(testing::Message() << "change " << after << " s after the key-up, the timer "
+                                                << (timed ? "ticks every 0.2 s" : "never ticks"));
+                Player changed(timed);
                 playAt(changed, 0.1, {noteOn(60)});
                 playAt(changed, kKeyUp, {noteOff(60)});
                 playAt(changed, kKeyUp + after, programChange(program.msb, program.lsb, program.number));
@@ -647,7 +647,7 @@ TEST(ProgramChange, TheLevelAfterAChangeDoesNotDependOnWhenItCame)
 
 // The sustain pedal held when a change comes belongs to the player, not to the program: it holds the notes
 // struck with the change after their keys are up, until it comes up, as it does after a pick. One let go
-// with the change, while the change still waits for its load, lets go of them with their keys.
+// with the change, while the change still fades out, lets go of them with their keys.
 TEST(ProgramChange, ThePedalHeldAcrossAChangeHoldsTheNotesAfterIt)
 {
     struct Case
@@ -701,8 +701,8 @@ void restore(CVelto& plugin, std::vector<unsigned char> image)
 }
 
 // A saved state restored as a host reopens a project, and the chord played at once: it sounds with the
-// restored program from the first block, as after a pick, even where the timer does not tick before the
-// blocks come (an export started right after the project opened).
+// restored program from the first block, as after a pick, with no timer tick before the blocks come (an
+// export started right after the project opened).
 TEST(ProgramChange, ARestoredStatePlaysFromTheFirstBlock)
 {
     constexpr double kHeld = 2.0;
@@ -784,266 +784,91 @@ TEST(ProgramChange, ThePedalIsThePlayersAcrossASavedState)
     EXPECT_LT(restored.after, -80.0);
 }
 
-// What the hosts below answer of their processing, and the plug-in's clock as their schedule has it.
-std::atomic<int64_t> gPaceNanoseconds{0};
-RenderPace::Clock::time_point paceNow() noexcept
+// A host renders a part with a change, its bank select and notes in every block, the pedal going down and up,
+// while another of its threads steps the presets (the previous and next preset parameters), selects program A
+// or B and copies the program, through setParameter. At the end it sends every note-off, all sound off and
+// all notes off on every channel and lets the pedal up: no note keeps sounding, and the next note after the
+// part ends when its key does.
+TEST(ProgramChange, NoNoteHangsAfterPicksFromAHostThreadWhileChangesPlay)
 {
-    return RenderPace::Clock::time_point(std::chrono::nanoseconds(gPaceNanoseconds.load()));
-}
-intptr_t sayingNothingHost(vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
-{
-    return 0; // neither drives the timer nor says how it processes
-}
-intptr_t offlineHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst2::audioMasterGetCurrentProcessLevel ? vst2::kProcessLevelOffline : 0;
-}
-
-/// A host request that keeps the timer's thread away (it holds the control lock) from before a change falls
-/// due: it runs the tick that loads the change itself, makes a request of its own once the host's audio
-/// thread has left the call in which the change fell due, and holds on for a while before it lets go.
-class RequestAfterTheLoad
-{
-public:
-    RequestAfterTheLoad(CVelto& plugin, std::function<void()> request, std::chrono::milliseconds holdFor)
-        : plugin_(plugin),
-          thread_(
-              [this, request = std::move(request), holdFor]
-              {
-                  const std::lock_guard<platform::ControlLock> held(plugin_.controlLock());
-                  held_.store(true);
-                  const uint32_t fades = plugin_.fade().generation();
-                  const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
-                  while (plugin_.fade().generation() == fades && std::chrono::steady_clock::now() < giveUp)
-                  {
-                      plugin_.IdleFunctionNonGUI(); // a tick where the audio waits for it
-                      std::this_thread::sleep_for(std::chrono::microseconds(200));
-                  }
-                  while (!go_.load() && std::chrono::steady_clock::now() < giveUp)
-                      std::this_thread::sleep_for(std::chrono::microseconds(200));
-                  request();
-                  done_.store(true);
-                  std::this_thread::sleep_for(holdFor);
-              })
+    constexpr int kRuns = 6;
+    constexpr int kBlocks = 160; // 1.9 s of 512-frame blocks
+    for (int run = 0; run < kRuns; ++run)
     {
-        while (!held_.load())
-            std::this_thread::yield();
-    }
-    ~RequestAfterTheLoad() { thread_.join(); }
-
-    /// Between two calls of the host's audio thread: the request is made, once the load has come. Returns
-    /// once it has been made. [the host's audio thread]
-    void makeTheRequest()
-    {
-        go_.store(true);
-        const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
-        while (!done_.load() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_TRUE(done_.load());
-    }
-
-private:
-    CVelto& plugin_;
-    std::atomic<bool> held_{false};
-    std::atomic<bool> go_{false};
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
-
-// A change sent with a chord, and a request in the host's next call that sets the program itself or starts
-// processing anew (a restored state, a pick, another change, a suspend and resume, a rate and block size set
-// again), while the timer's thread is kept away from the load on until some time after the request: whatever
-// the host says of its processing and however fast it renders, no note keeps waiting for a reprogramming that
-// the request made moot, and every chord after it sounds.
-TEST(ProgramChange, NoRequestAfterAChangeLeavesTheNotesWaiting)
-{
-    struct HostKind
-    {
-        const char* name;
-        vst2::HostCallback callback;
-        double pace; // of the host's schedule: seconds of audio a second
-    };
-    const HostKind hosts[] = {
-        {"saying_nothing_at_the_clock", &sayingNothingHost, 1.0},
-        {"saying_it_renders_offline", &offlineHost, 1.0},
-        {"saying_nothing_as_fast_as_it_goes", &sayingNothingHost, 50.0},
-    };
-    enum class Request
-    {
-        Restore,
-        Pick,
-        AnotherChange,
-        SuspendAndResume,
-        RateAndBlockSizeAgain,
-    };
-    struct Case
-    {
-        const char* name;
-        Request request;
-        bool overASoundingNote;
-    };
-    const Case cases[] = {
-        {"restore_over_silence", Request::Restore, false},
-        {"restore_over_a_sounding_note", Request::Restore, true},
-        {"pick", Request::Pick, false},
-        {"another_change", Request::AnotherChange, false},
-        {"suspend_and_resume", Request::SuspendAndResume, false},
-        {"rate_and_block_size_again", Request::RateAndBlockSizeAgain, false},
-    };
-    constexpr double kChangeAt = 0.5;
-    constexpr double kChords[] = {1.25, 2.0}; // each held 0.4 s
-    constexpr double kEnd = 2.5;
-    constexpr auto kKeptAway = std::chrono::milliseconds(400);
-    constexpr double kWallPacedUntil = 1.0; // seconds of audio: the timer's thread is back by then
-    for (const HostKind& host : hosts)
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(velto::test::rowTrace(cases, c));
-            SCOPED_TRACE(host.name);
-            Player p(false, false, host.callback);
-            CVelto& plugin = p.plugin();
-            plugin.setPaceClock(&paceNow);
-            gPaceNanoseconds.store(0);
-            const auto wallStart = std::chrono::steady_clock::now();
-            // Each block when the host's schedule says: the plug-in's clock is that schedule, and a host at
-            // the clock waits for it on the wall clock too, until the timer's thread is back.
-            const auto playBlock = [&]
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        Player p(false);
+        CVelto& plugin = p.plugin();
+        std::atomic<bool> done{false};
+        std::thread host(
+            [&]
             {
-                const double at = static_cast<double>(p.left.size()) / kRate / host.pace;
-                gPaceNanoseconds.store(std::llround(at * 1e9));
-                if (host.pace == 1.0 && at < kWallPacedUntil)
-                    std::this_thread::sleep_until(wallStart +
-                                                  std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                      std::chrono::duration<double>(at)));
-                p.play(kBlock);
-            };
-            const auto playTo = [&](double seconds)
-            {
-                while (static_cast<double>(p.left.size()) / kRate < seconds)
-                    playBlock();
-            };
-            playTo(0.05);
-            const std::vector<unsigned char> state = chunkOf(plugin);
-            if (c.overASoundingNote)
-                p.send({noteOn(40)});
-            playTo(kChangeAt);
-            std::function<void()> request = [] {};
-            switch (c.request)
-            {
-            case Request::Restore:
-                request = [&] { restore(plugin, state); };
-                break;
-            case Request::Pick:
-                request = [&] { plugin.ChangeGroupePreset(2, 2, 0); };
-                break;
-            case Request::AnotherChange:
-                break;
-            case Request::SuspendAndResume:
-                request = [&]
+                vst2::Descriptor* d = plugin.getDescriptor();
+                const int32_t indices[] = {433, 434, 318, 428, 429, 362};
+                for (unsigned i = static_cast<unsigned>(run); !done.load(); ++i)
                 {
-                    dispatch(plugin, vst2::effMainsChanged, 0, 0);
-                    dispatch(plugin, vst2::effMainsChanged, 0, 1);
-                };
-                break;
-            case Request::RateAndBlockSizeAgain:
-                request = [&]
-                {
-                    dispatch(plugin, vst2::effMainsChanged, 0, 0);
-                    dispatch(plugin, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-                    dispatch(plugin, vst2::effSetBlockSize, 0, kBlock / 2);
-                    dispatch(plugin, vst2::effMainsChanged, 0, 1);
-                };
-                break;
-            }
-            {
-                RequestAfterTheLoad away(plugin, request, kKeptAway);
-                // In the last sub-block of its block (engine frames of 44 samples): the fade-out over silence
-                // ends there too, and the reprogramming after it is owed when the call returns.
-                constexpr int32_t kLastSubBlock = (kBlock - 1) / 44 * 44;
-                p.send(programChange(5, 2, 0, kLastSubBlock) + chord(kLastSubBlock));
-                playBlock();
-                away.makeTheRequest();
-                if (c.request == Request::AnotherChange)
-                    p.send(programChange(2, 2, 0));
-                for (double at : kChords)
-                {
-                    playTo(at);
-                    p.send(chord());
-                    playTo(at + 0.4);
-                    p.send({noteOff(48), noteOff(55), noteOff(60), noteOff(64)});
+                    const int32_t index = indices[i % std::size(indices)];
+                    d->setParameter(d, index, 1.0f);
+                    d->setParameter(d, index, (i / 7) % 2 == 0 ? 0.0f : 1.0f);
+                    std::this_thread::sleep_for(std::chrono::microseconds(200 + 37 * (i % 11)));
                 }
-                playTo(kEnd);
-            }
-            EXPECT_EQ(plugin.waitingEvents(), 0) << "notes still waiting at the end";
-            for (double at : kChords)
-                for (const auto channel : {&Player::left, &Player::right})
-                    EXPECT_GT(p.rmsDb(p.*channel, at + 0.1, at + 0.35), -40.0)
-                        << "the chord at " << at << " s";
-        }
-}
-
-// A host that says nothing of its processing renders its blocks back to back after a stall, as an export
-// catching up does, and is taken for one that plays live; a busy machine keeps the timer's thread from a
-// change's load meanwhile, for a moment in which over a second of audio passes. The chord sent with the
-// change, over notes that the pedal holds, waits for the load and sounds with the new program: it does not
-// go on the program in use after a second of audio, where the load would then end it while its keys are held.
-TEST(ProgramChange, NotesWaitForALoadASecondOnTheClockInAHostThatMayPlayLive)
-{
-    Player p(false, false, &sayingNothingHost);
-    CVelto& plugin = p.plugin();
-    plugin.setPaceClock(&paceNow);
-    double clock = 0.0; // the plug-in's, in seconds
-    const auto playFor = [&](double seconds, double pace, bool wallPaced)
-    {
-        const double end = static_cast<double>(p.left.size()) / kRate + seconds;
-        while (static_cast<double>(p.left.size()) / kRate < end)
+            });
+        struct Pick
         {
-            gPaceNanoseconds.store(std::llround(clock * 1e9));
+            int msb, lsb, number;
+        };
+        const Pick picks[] = {{0, 1, 2}, {5, 1, 1}, {2, 2, 0}, {5, 2, 0}};
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            const Pick& pick = picks[(b + run) % 4];
+            std::vector<Midi> events = programChange(pick.msb, pick.lsb, pick.number, 10);
+            const int key = 40 + (b * 7 + run) % 40;
+            events.push_back(noteOn(key, 20));
+            events.push_back(noteOff(40 + ((b + 3) * 7 + run) % 40, 300));
+            if (b % 5 == 1)
+                events.push_back(pedal(true, 100));
+            if (b % 5 == 3)
+                events.push_back(pedal(false, 400));
+            p.send(events);
             p.play(kBlock);
-            clock += static_cast<double>(kBlock) / kRate / pace;
-            if (wallPaced)
-                std::this_thread::sleep_for(std::chrono::microseconds(kBlock * 1000000LL / kRate));
         }
-    };
-    playFor(0.5, 1.0, false);
-    p.send({pedal(true), noteOn(50), noteOn(53), noteOn(57)});
-    playFor(0.5, 1.0, false);
-    ASSERT_EQ(plugin.timerWaitRule(), TimerWait::Share);
+        done = true;
+        host.join();
 
-    std::atomic<bool> letGo{false};
-    std::atomic<bool> held{false};
-    std::thread away(
-        [&]
+        std::vector<Midi> ending;
+        for (int channel = 0; channel < 16; ++channel)
         {
-            const std::lock_guard<platform::ControlLock> lock(plugin.controlLock());
-            held.store(true);
-            const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
-            while (!letGo.load() && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        });
-    while (!held.load())
-        std::this_thread::yield();
-    const uint32_t fades = plugin.fade().generation();
-    clock += 1.6; // the stall
-    p.send(programChange(5, 2, 0) + chord());
-    playFor(1.5, 20.0, false); // back to back: still behind the clock at the end
-    EXPECT_EQ(plugin.timerWaitRule(), TimerWait::Share);
-    letGo.store(true);
-    away.join();
+            for (int key = 0; key < 128; ++key)
+                ending.push_back(noteOff(key, 0, channel));
+            ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 120, 0}});
+            ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 123, 0}});
+            ending.push_back(pedal(false, 0, channel));
+        }
+        p.send(ending);
+        p.left.clear();
+        p.right.clear();
+        p.play(3 * kRate);
+        for (const auto channel : {&Player::left, &Player::right})
+            EXPECT_LT(p.rmsDb(p.*channel, 2.5, 3.0), -80.0) << "nothing sounds once the releases are over";
+        EXPECT_EQ(plugin.waitingEvents(), 0);
 
-    // The timer's thread loads the change between two calls; the host then plays at the clock until the
-    // reprogramming has let the chord go, and for half a second more.
-    const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
-    while (plugin.fade().generation() == fades && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    while (plugin.waitingEvents() > 0 && std::chrono::steady_clock::now() < giveUp)
-        playFor(static_cast<double>(kBlock) / kRate, 1.0, true);
-    ASSERT_EQ(plugin.waitingEvents(), 0) << "the chord still waits";
-    playFor(0.5, 1.0, true);
-    EXPECT_EQ(p.programName(), "Bright Poly Keys");
-    const double end = static_cast<double>(p.left.size()) / kRate;
-    for (const auto channel : {&Player::left, &Player::right})
-        EXPECT_GT(p.rmsDb(p.*channel, end - 0.3, end), -40.0) << "the chord, its keys and the pedal held";
+        // A note after the part, on either program, once the engine has taken it (switched to in the
+        // editor): the pedal is up, so it ends with its key.
+        for (const float selector : {0.0f, 1.0f, 0.0f})
+        {
+            SCOPED_TRACE(selector < 0.5f ? "program A" : "program B");
+            {
+                const std::lock_guard<platform::ControlLock> editor(plugin.controlLock());
+                plugin.setParameterAutomated(kParamSelector, selector);
+            }
+            p.play(kRate / 4);
+            p.send({noteOn(60), noteOff(60, 100)});
+            p.left.clear();
+            p.right.clear();
+            p.play(3 * kRate);
+            for (const auto channel : {&Player::left, &Player::right})
+                EXPECT_LT(p.rmsDb(p.*channel, 2.5, 3.0), -80.0) << "a note let go after the part ends";
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A held note through a sample-rate detour: the host sets another rate, plays on a while and sets the first
 // rate again, bare or each time inside a suspend and resume. The note plays on after the return at its level,
-// and no sample exceeds what the same note gives without the detour, whatever the detour's rate: one the
-// engine cannot run (none, 1 Hz, 100 Hz, 1 kHz) or an ordinary one.
+// with no click: no sample at the return exceeds what the same note gives without the detour, whatever the
+// detour's rate: one the engine cannot run (none, 1 Hz, 100 Hz, 1 kHz) or an ordinary one.
 #include "plugin/velto.h"
 
 #include "modules/oscillator.h"
@@ -33,6 +33,7 @@ constexpr float kRate = 44100.0f;
 constexpr int kKey = 57;
 constexpr double kNoteOn = 0.3, kDetourFrom = 0.5, kDetourTo = 0.6, kEnd = 2.0; // seconds
 constexpr double kSettle = 0.1; // seconds after the return before the level is measured
+constexpr double kOneDecibel = 1.1220184543019633;
 
 struct Detour
 {
@@ -118,8 +119,14 @@ TEST(RateChange, AHeldNotePlaysOnAfterARateDetourWithoutASpike)
         SCOPED_TRACE(velto::test::rowTrace(kDetours, d));
         const HeldNote note = heldNote(&d);
         ASSERT_TRUE(test::allFinite(note.out));
-        EXPECT_LE(peakFrom(note.out, note.back), plainPeak * 1.05)
-            << "no sample after the return exceeds the note without the detour (" << plainPeak << ")";
+        // A click of the return would come at once; later the note's own peaks move with where the detour
+        // left its oscillators' phases against each other.
+        const std::vector<float> atReturn(
+            note.out.begin(), note.out.begin() + static_cast<std::ptrdiff_t>(note.back + settled));
+        EXPECT_LE(peakFrom(atReturn, note.back), plainPeak * 1.05)
+            << "no sample at the return exceeds the note without the detour (" << plainPeak << ")";
+        EXPECT_LE(peakFrom(note.out, note.back), plainPeak * kOneDecibel)
+            << "nor any later by more than a decibel";
         EXPECT_NEAR(20.0 * std::log10(test::rmsFrom(note.out, note.back + settled) / plainRms), 0.0, 1.0)
             << "the note plays on at its level";
     }

@@ -29,6 +29,7 @@ using test::tick;
 
 constexpr int32_t kMaxBlock = 512;
 constexpr int32_t kBlocksPerPhase = 40;
+constexpr int32_t kFadeFrames = 2756; // the program-change fade-out at 44.1 kHz
 constexpr std::array<int32_t, 3> kChord{48, 55, 64};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -56,14 +57,14 @@ protected:
     }
 
     /// A chord of three notes (on) or their ends (off), at frames inside the next block; after a program
-    /// change at its first frame when asked.
-    void sendChord(bool on, bool afterProgramChange = false)
+    /// change at its first frame to program (of the current bank) when asked.
+    void sendChord(bool on, int program = -1)
     {
         const int32_t last = GetParam().block - 1;
         const std::array<unsigned char, 3> notes{48, 55, 64};
         std::size_t count = 0;
-        if (afterProgramChange)
-            events_[count++] = midiEvent(0, 0xC0, 1, 0);
+        if (program >= 0)
+            events_[count++] = midiEvent(0, 0xC0, static_cast<unsigned char>(program), 0);
         for (std::size_t i = 0; i < notes.size(); ++i)
             events_[count++] =
                 midiEvent(static_cast<int32_t>(i) * last / 2, on ? 0x90 : 0x80, notes[i], on ? 100 : 0);
@@ -138,30 +139,35 @@ TEST_P(RealtimeAllocation, NotesStartingSoundingAndEndingAllocateNothing)
     EXPECT_EQ(heldAfterOff, 0);
 }
 
-// A program change and the chord after it, which waits for the timer's load and then plays: the audio entries
-// wake the timer, keep the notes and hand them over without allocating (the timer's own work is not counted).
-TEST_P(RealtimeAllocation, NotesWaitingForAProgramChangeAllocateNothing)
+// A program change with a chord, over a chord still sounding: the audio thread takes the program from memory
+// where the change falls due, fades out, reprograms the engine at the fade's end and plays the chord, all
+// without allocating.
+TEST_P(RealtimeAllocation, AProgramChangeAndTheChordWithItAllocateNothing)
 {
+    sendChord(true);
     ASSERT_TRUE(render());
+    ASSERT_EQ(heldNotes(), 3);
+    const int32_t before = plugin->zone().programs[kProgramA].programInfo.NumeroPreset;
+    // A program of the current bank other than the one in use.
+    int program = 0;
+    while (program < 3 && plugin->libraries().GestionPresetProgramme.SelectionPreset(
+                              plugin->bankLsb(), plugin->bankMsb(), program) == before)
+        ++program;
     bool written = true;
     std::size_t allocations = 0;
-    const auto counted = [&](auto&& audioWork)
     {
         test::AllocationCounter guard;
-        audioWork();
-        allocations += guard.count();
-    };
-    counted([&] { sendChord(true, true); });
-    counted([&] { written = render() && written; });
-    EXPECT_EQ(heldNotes(), 0) << "the chord waits for the load";
-    for (int i = 0; i < 3; ++i)
-    {
-        tick(*plugin);
-        counted([&] { written = render() && written; });
+        sendChord(true, program);
+        // Well past the fade-out, whatever the block size.
+        for (int32_t done = 0; done < 3 * kFadeFrames; done += kBlocksPerPhase * GetParam().block)
+            written = render() && written;
+        allocations = guard.count();
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(written);
-    EXPECT_EQ(heldNotes(), 3) << "then plays";
+    EXPECT_EQ(plugin->programChangesTaken(), 1u) << "the engine plays the new program";
+    EXPECT_NE(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, before);
+    EXPECT_EQ(heldNotes(), 3) << "and the chord with it";
 }
 
 #if defined(__x86_64__)

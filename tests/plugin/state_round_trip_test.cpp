@@ -6,6 +6,7 @@
 #include "params/param_keys.h"
 #include "controls/parameter_indices.h"
 #include "plugin/locator_indices.h"
+#include "plugin/plugin_audio.h"
 #include "plugin/plugin_rig.h"
 #include "presets/preset_body.h"
 #include "support/case_names.h"
@@ -36,7 +37,6 @@ using test::level2;
 using test::PluginRig;
 using test::selectOne;
 using test::start;
-using test::tick;
 
 constexpr int32_t kAlt = 0x40;
 constexpr int32_t kQuantisation = 231;
@@ -53,7 +53,7 @@ constexpr int kLastSelectionToggle = 1923;
 void setChunk(CVelto& plugin, std::vector<unsigned char> image)
 {
     dispatch(plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(image.size()), image.data());
-    tick(plugin); // the instance reprograms itself from the state
+    test::renderOutput(plugin, 1); // the instance reprograms itself from the state at the next block
 }
 
 /// The key that names a program float, for messages; its position when no key names it.

@@ -414,11 +414,11 @@ TEST(CVelto, AnEngineThatRunsAwayStartsAgainOnTheCurrentProgram)
     EXPECT_LT(*std::max_element(out.begin(), out.end()), 4.0f);
 }
 
-TEST(CVelto, ProcessingFadesOutWaitsForTheTimerThenFadesIn)
+TEST(CVelto, ProcessingFadesOutReprogramsThenFadesIn)
 {
     PluginRig rig;
     auto plugin = rig.make();
-    // A preset load (the editor's, or a MIDI program change at the timer) starts the fade.
+    // A preset load (the editor's) starts the fade.
     plugin->libraries().LecturePreset(1);
     EXPECT_EQ(plugin->fade().FonduEnCours, 1);
     EXPECT_EQ(plugin->fade().LongueurFondu, 2756);
@@ -426,12 +426,12 @@ TEST(CVelto, ProcessingFadesOutWaitsForTheTimerThenFadesIn)
     EXPECT_GT(plugin->fade().GainFonduSortie, 0.0f);
     rendersSilence(*plugin, 1);
     EXPECT_EQ(plugin->fade().GainFonduSortie, 0.0f);
-    EXPECT_EQ(plugin->fade().FonduTermine, 1);
-    rendersSilence(*plugin, 10000);
-    EXPECT_EQ(plugin->fade().FonduEnCours, 1) << "silent until the timer has reprogrammed the engine";
-    tick(*plugin);
+    EXPECT_EQ(plugin->fade().FonduTermine, 1) << "the fade-out has ended: the reprogramming is owed";
+    // The next sub-block reprograms the engine, in audio time, and the fade-in starts there.
+    rendersSilence(*plugin, 1);
     EXPECT_EQ(plugin->fade().FonduTermine, 0);
-    rendersSilence(*plugin, 2755);
+    EXPECT_EQ(plugin->fade().FonduEnCours, 1);
+    rendersSilence(*plugin, 2754);
     EXPECT_EQ(plugin->fade().FonduEnCours, 1);
     rendersSilence(*plugin, 1);
     EXPECT_EQ(plugin->fade().FonduEnCours, 0);
@@ -493,7 +493,9 @@ TEST(CVelto, ChunkRoundTripGivesTheSameBytes)
     EXPECT_EQ(second->zone().programs[kProgramB].global[kGlobalTune], 0.25f);
     EXPECT_EQ(dispatch(*second, vst2::effGetProgram), 0);
     EXPECT_EQ(second->fade().FonduEnCours, 0) << "no fade runs after a chunk";
-    EXPECT_EQ(second->fade().FonduTermine, 0) << "nothing sounded: the engine took the state at once";
+    EXPECT_EQ(second->fade().FonduTermine, 1) << "the engine takes the state at the next block";
+    rendersSilence(*second, 1);
+    EXPECT_EQ(second->fade().FonduTermine, 0);
     EXPECT_TRUE(second->zone().leading == 1.0f);
 }
 
@@ -608,7 +610,9 @@ TEST(CVelto, RestoredTextsEndInsideTheirFields)
     }
 }
 
-TEST(CVelto, AMidiProgramChangeLoadsOnTheNextTick)
+// A MIDI program change is taken where it falls due in the audio, from the programs in memory: nothing
+// changes when it only arrives, and the block that reaches it loads both programs, no timer tick needed.
+TEST(CVelto, AMidiProgramChangeLoadsWhereItFallsDue)
 {
     PluginRig rig;
     auto plugin = rig.make();
@@ -624,7 +628,7 @@ TEST(CVelto, AMidiProgramChangeLoadsOnTheNextTick)
 
     vst2::MidiEvent change{vst2::kMidiEventType,
                            sizeof(vst2::MidiEvent),
-                           0,
+                           100,
                            0,
                            0,
                            0,
@@ -637,10 +641,11 @@ TEST(CVelto, AMidiProgramChangeLoadsOnTheNextTick)
     list.numEvents = 1;
     list.events[0] = reinterpret_cast<vst2::Event*>(&change);
     EXPECT_EQ(dispatch(*plugin, vst2::effProcessEvents, 0, 0, list.list()), 1);
-    EXPECT_EQ(plugin->programMidiPending(), 1);
-    EXPECT_EQ(programName(*plugin), "Alpha Pad") << "nothing happens before the tick";
-    tick(*plugin);
-    EXPECT_EQ(plugin->programMidiPending(), 0);
+    EXPECT_EQ(programName(*plugin), "Alpha Pad") << "nothing happens before the audio reaches it";
+    EXPECT_TRUE(rendersFinite(*plugin, 64)) << "a block that ends before the change";
+    EXPECT_EQ(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, 0);
+    EXPECT_TRUE(rendersFinite(*plugin, 64));
+    EXPECT_NE(programName(*plugin), "Alpha Pad");
     EXPECT_EQ(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, numero);
     EXPECT_EQ(plugin->zone().programs[kProgramB].programInfo.NumeroPreset, numero);
     EXPECT_EQ(plugin->bankLsb(), lsb);

@@ -269,6 +269,13 @@ void CFrame::platformMouseExited()
     }
 }
 
+void CFrame::platformGestureLost()
+{
+    ReleasePool pool;
+    if (!editor_ || !editor_->onFrameGestureLost())
+        endGesture();
+}
+
 bool CFrame::platformWheel(const CPoint& where, CMouseWheelAxis axis, float distance,
                            const CButtonState& buttons)
 {

@@ -31,6 +31,10 @@ public:
         (void)key;
         return false;
     }
+    /// The window lost the pointer in the middle of a press (it was hidden, or another program took the
+    /// pointer), so no release will come: true when the editor ended the gesture under way itself, as its
+    /// close does; false leaves it to the frame (CFrame::endGesture).
+    virtual bool onFrameGestureLost() { return false; }
 };
 
 enum CCursorType
@@ -99,6 +103,9 @@ public:
     CMouseEventResult platformMouseMoved(const CPoint& where, const CButtonState& buttons);
     CMouseEventResult platformMouseUp(const CPoint& where, const CButtonState& buttons);
     void platformMouseExited();
+    /// The window lost the pointer in the middle of a press: no release will come, so the gesture under way
+    /// ends here, through the editor (EditorInterface::onFrameGestureLost) or else endGesture.
+    void platformGestureLost();
     bool platformWheel(const CPoint& where, CMouseWheelAxis axis, float distance,
                        const CButtonState& buttons);
     /// The view with the focus takes the key first, else the editor (onFrameKeyDown): 1 when used.

@@ -209,8 +209,11 @@ public:
         Window child = 0;
         XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), static_cast<int>(where.x),
                               static_cast<int>(where.y), &rootX, &rootY, &child);
-        return runX11Menu(display_, menu, rootX, rootY, choice,
-                          [this](const XEvent& event) { exposeOnly(event); });
+        const bool picked = runX11Menu(display_, menu, rootX, rootY, choice,
+                                       [this](const XEvent& event) { exposeOnly(event); });
+        // The menu took the pointer from the press that opened it, and its release with it.
+        buttonsDown_ = 0;
+        return picked;
     }
 
     void serviceModal() override
@@ -264,6 +267,7 @@ private:
             int32_t buttons = buttonBit(press.button) | modifierBits(press.state);
             if (doubleClick_.press(press.button, press.time, press.x, press.y))
                 buttons |= kDoubleClick;
+            buttonsDown_ |= buttonBit(press.button);
             frame_->platformMouseDown(where, buttons);
             break;
         }
@@ -272,6 +276,7 @@ private:
             const XButtonEvent& release = event.xbutton;
             if (buttonBit(release.button) == 0)
                 break;
+            buttonsDown_ &= ~buttonBit(release.button);
             frame_->platformMouseUp(CPoint(release.x, release.y),
                                     buttonBit(release.button) | modifierBits(release.state));
             break;
@@ -288,8 +293,20 @@ private:
             break;
         }
         case LeaveNotify:
-            if (!heldButtonBits(event.xcrossing.state))
+        {
+            const bool lost = buttonsDown_ != 0 && pointerTaken(event.xcrossing);
+            if (lost)
+                pressCutShort();
+            // A drag that leaves the window goes on: the window keeps the pointer until the release.
+            if (lost || !heldButtonBits(event.xcrossing.state))
                 frame_->platformMouseExited();
+            break;
+        }
+        case UnmapNotify:
+            // The server ends the press's hold on the pointer with the window; its release comes to no window
+            // of ours, even when the host shows the window again before this idle.
+            if (event.xunmap.window == window_ && buttonsDown_ != 0)
+                pressCutShort();
             break;
         case KeyPress:
             if (!takeKeyDown(event.xkey))
@@ -309,6 +326,28 @@ private:
         default:
             break;
         }
+    }
+
+    /// Whether the pointer left the window for good in the middle of a press. Through a press the window
+    /// holds the pointer (the server's grab of the press) and hears the release wherever it happens: a leave
+    /// in the usual mode while the window is still viewable is a drag going outside. The hold ends without a
+    /// release when another grab takes the pointer (a leave in grab mode: a press the host sent holds no
+    /// grab), when it ends as the window becomes unviewable with the pointer outside (a leave in ungrab mode
+    /// with the press still held), or with the pointer inside (the usual mode, the window no longer viewable:
+    /// the host hid it or a window above it).
+    bool pointerTaken(const XCrossingEvent& leave)
+    {
+        if (leave.mode == NotifyGrab || leave.mode == NotifyUngrab)
+            return true;
+        XWindowAttributes attributes;
+        return !XGetWindowAttributes(display_, window_, &attributes) || attributes.map_state != IsViewable;
+    }
+
+    /// No release will come for the buttons held: the frame (through its editor) ends the gesture under way.
+    void pressCutShort()
+    {
+        buttonsDown_ = 0;
+        frame_->platformGestureLost();
     }
 
     static vst2::VstKeyCode keyCodeOf(XKeyEvent& press)
@@ -356,6 +395,7 @@ private:
     std::thread::id owner_;
     cairo_surface_t* surface_ = nullptr;
     DoubleClickDetector doubleClick_;
+    int32_t buttonsDown_ = 0;    // the buttons of the press under way whose release has not come (buttonBit)
     std::bitset<256> keysTaken_; // by X key code: the presses a view or the editor used
 };
 

@@ -1,6 +1,7 @@
 // The X11 window of a frame: a child of the host's window on a display connection of its own, drained in
-// the frame's idle, handing the keys the frame does not use back to the host's window, and option menus as
-// pop-up windows.
+// the frame's idle, ending a press whose pointer the window loses (hidden by the host, or taken by another
+// grab), handing the keys the frame does not use back to the host's window, and option menus as pop-up
+// windows.
 #pragma once
 
 #include "platform/gui/platform_frame.h"

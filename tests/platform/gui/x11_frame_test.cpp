@@ -1,6 +1,7 @@
 // The kit's X11 window for real (under the X server the test command starts): a frame opened as the child
 // of a parent window is clicked and dragged with XTest, and its picture is read back from the server.
 #include "kit_fixture.h"
+#include "support/pointer_taker.h"
 #include "support/hang_guard.h"
 
 #include "platform/gui/draw_context.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +173,46 @@ public:
         XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
         XSync(display_, False);
     }
+    /// The left button pressed at (x, y) of the editor's window as a host that passes on its own events
+    /// sends it: no grab of the pointer comes with it.
+    void sendPress(int x, int y)
+    {
+        const Window window = child();
+        XEvent event{};
+        XButtonEvent& press = event.xbutton;
+        press.type = ButtonPress;
+        press.display = display_;
+        press.window = window;
+        press.root = DefaultRootWindow(display_);
+        press.x = x;
+        press.y = y;
+        press.button = Button1;
+        press.same_screen = True;
+        XSendEvent(display_, window, False, ButtonPressMask, &event);
+        XSync(display_, False);
+    }
+    /// The parent's first child window (the frame's); 0 when none.
+    Window child()
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display_, parent_, &root, &parent, &children, &count);
+        const Window first = count > 0 ? children[0] : 0;
+        if (children)
+            XFree(children);
+        return first;
+    }
+    Window parent() const { return parent_; }
+    void show(Window window, bool shown)
+    {
+        if (shown)
+            XMapWindow(display_, window);
+        else
+            XUnmapWindow(display_, window);
+        XSync(display_, False);
+    }
     int screenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
     // Pixel (x, y) of the parent window as 0xRRGGBB.
     unsigned long pixel(int x, int y) { return pixelOf(parent_, x, y); }
@@ -248,6 +290,125 @@ TEST_F(X11Frame, AChildFrameIsClickedAndDraggedAndShowsTheResult)
     idleFor(frame.get(), 100);
     EXPECT_EQ(log.values, (std::vector<float>{1.0f, 0.0f}));
     frame->close();
+}
+
+using test::PointerTaker;
+
+// A knob dragged with the window's pointer: a drag that goes outside the window goes on, but one cut short
+// (the host hides the window or a window of its own above it, another program takes the pointer) gets no
+// release, so the frame ends it there as a close does: the knob goes back to where the press found it, the
+// host hears the end of its edit once, and the release that comes later, over the window shown again,
+// changes nothing. A drag after that works as ever.
+TEST_F(X11Frame, ADragThatLosesThePointerEndsThereAndOneThatGoesOutsideGoesOn)
+{
+    enum class Cut
+    {
+        Outside,           // the pointer goes outside the window, the button held
+        HideFrame,         // the host unmaps the frame's window
+        HideHost,          // the host unmaps its own window, the pointer over the frame's
+        HideHostOutside,   // the same with the pointer dragged outside first
+        TakenFromSentPress // the press came from the host, which holds no grab; another program grabs
+    };
+    struct Case
+    {
+        const char* name;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"the drag goes outside the window", Cut::Outside},
+        {"the host hides the frame's window", Cut::HideFrame},
+        {"the host hides its own window", Cut::HideHost},
+        {"the host hides its own window while the drag is outside", Cut::HideHostOutside},
+        {"another program takes the pointer from a press the host sent", Cut::TakenFromSentPress},
+    };
+    resources.writeStrip(500, 40, 40, 65);
+    SharedPointer<CBitmap> strip = makeOwned<CBitmap>(CResourceDescription(500));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EditLog log;
+        log.knobMode = kLinearMode;
+        SharedPointer<CFrame> frame = makeOwned<CFrame>(CRect(0, 0, 300, 180), &log);
+        auto* knob = new CAnimKnob(CRect(20, 20, 60, 60), &log, 1, 65, 40, strip.get());
+        frame->addView(knob);
+        ASSERT_TRUE(frame->open(host.parentHandle()));
+        idleFor(frame.get(), 100);
+        const auto count = [&log](const std::string& entry)
+        { return std::count(log.entries.begin(), log.entries.end(), entry); };
+
+        // Pressed on the knob and dragged 50 pixels up: a quarter of the range.
+        host.moveTo(40, 140);
+        idleFor(frame.get(), 50);
+        host.moveTo(40, 50);
+        idleFor(frame.get(), 450); // no double click with the last case's press
+        const float pressedAt = knob->getValue();
+        const bool sent = c.cut == Cut::TakenFromSentPress;
+        if (sent)
+            host.sendPress(40, 50);
+        else
+            host.button(1, true);
+        idleFor(frame.get(), 50);
+        ASSERT_EQ(count("host begin 1"), 1);
+        if (!sent)
+        {
+            host.moveTo(40, 0);
+            idleFor(frame.get(), 100);
+            EXPECT_NEAR(knob->getValue(), 0.25f, 0.01f);
+        }
+        if (c.cut == Cut::Outside || c.cut == Cut::HideHostOutside)
+        {
+            host.moveTo(40, -50); // above the window
+            idleFor(frame.get(), 100);
+            EXPECT_NEAR(knob->getValue(), 0.5f, 0.01f) << "the drag follows the pointer outside";
+        }
+
+        std::unique_ptr<PointerTaker> taker;
+        const Window hidden = c.cut == Cut::HideFrame ? host.child() : host.parent();
+        if (c.cut == Cut::TakenFromSentPress)
+        {
+            taker = std::make_unique<PointerTaker>();
+            ASSERT_TRUE(taker->took());
+        }
+        else if (c.cut != Cut::Outside)
+            host.show(hidden, false);
+        idleFor(frame.get(), 100);
+        if (c.cut == Cut::Outside)
+        {
+            EXPECT_EQ(count("host end 1"), 0) << "the drag goes on";
+            host.moveTo(40, -100);
+            idleFor(frame.get(), 100);
+            EXPECT_NEAR(knob->getValue(), 0.75f, 0.01f);
+        }
+        else
+        {
+            EXPECT_EQ(count("host end 1"), 1) << "the edit ends with the pointer lost";
+            taker.reset();
+            if (c.cut != Cut::TakenFromSentPress)
+                host.show(hidden, true);
+            host.moveTo(40, 20);
+            idleFor(frame.get(), 100);
+            EXPECT_EQ(knob->getValue(), pressedAt) << "the cut drag is undone, and no later move reaches it";
+        }
+        if (!sent)
+            host.button(1, false);
+        idleFor(frame.get(), 100);
+        EXPECT_EQ(count("host end 1"), 1) << "one end for the one begin";
+
+        // A later drag works as ever.
+        const float settled = knob->getValue();
+        host.moveTo(40, 50);
+        idleFor(frame.get(), 450);
+        host.button(1, true);
+        idleFor(frame.get(), 50);
+        host.moveTo(40, 30);
+        idleFor(frame.get(), 100);
+        host.button(1, false);
+        idleFor(frame.get(), 100);
+        EXPECT_EQ(count("host begin 1"), 2);
+        EXPECT_EQ(count("host end 1"), 2);
+        EXPECT_NEAR(knob->getValue(), settled + 0.1f, 0.01f) << "dragged 20 pixels up";
+        frame->close();
+    }
 }
 
 TEST_F(X11Frame, AnOptionMenuPopsUpAndTakesAClickOnAnEntry)

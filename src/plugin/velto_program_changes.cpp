@@ -1,0 +1,272 @@
+// CVelto — program changes in audio time: a MIDI program change taken where it falls due from the program
+// memory, the full reprogramming that follows every fade-out on the audio thread, and what the timer does
+// around them off the audio thread (the memory kept current, the description lines, the library's match that
+// may store a file). How the threads share this: doc/threads.md.
+#include "plugin/velto.h"
+
+#include "controls/parameter_indices.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+constexpr int32_t kBankStride = 128; // a program change's bank: MSB x 128 + LSB
+constexpr float kTwoThirds = 2.0f / 3.0f;
+constexpr std::size_t kFirstDescriptionLine = 451;
+constexpr std::size_t kLastDescriptionLine = 455;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// On the audio thread
+
+bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
+{
+    if (!storeLock_.try_lock())
+        return false;
+    // As a pick from the library: the level-7 group is the bank's LSB, the level-8 group its MSB.
+    const int32_t msb = change.bank / kBankStride;
+    const int32_t lsb = change.bank % kBankStride;
+    const int numero = libraries_->GestionPresetProgramme.SelectionPreset(lsb, msb, change.velocity);
+    BanqueMidiLSB.store(lsb, std::memory_order_relaxed);
+    BanqueMidiMSB.store(msb, std::memory_order_relaxed);
+    const ProgramImage* image = numero >= 0 && programMemory_ ? programMemory_->find(numero) : nullptr;
+    // A preset the library does not hold changes nothing; any other is loaded, the one in use again too.
+    const bool changes = image != nullptr;
+    const bool pedalHeld = pedalDown_.load(std::memory_order_relaxed) && isValidKeyboardBlock(IndexClavier);
+    if (changes)
+    {
+        // Loaded as a pick loads it, into both programs, the libraries following; what may store a file
+        // waits for the timer.
+        if (!libraries_->takeProgram(*image))
+            libraryMatchOwed_.store(true, std::memory_order_release);
+        Locators.rebuildMirrors(currentProgram(*ZoneChunk));
+        // A pedal held down keeps holding the notes played after the change, in both programs as a load
+        // leaves them.
+        if (pedalHeld)
+            for (ParamProgramme_2_0& program : ZoneChunk->programs)
+                program.keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = 1.0f;
+        if (!changeUnderWay_)
+        {
+            NoteOnOff(-1, 0, 0, -1, 0);
+            Fondu.start(FrequenceEchantillonnage.load(std::memory_order_relaxed));
+        }
+        else if (Fondu.fadedOut() && Fondu.FonduTermine.load(std::memory_order_acquire) == 0)
+        {
+            // The change it follows has been reprogrammed already, though not heard yet: the engine takes
+            // this program at the next sub-block.
+            Fondu.FonduTermine.store(1, std::memory_order_release);
+        }
+        reprogramsAtChange_ = reprogramsEnded_.load(std::memory_order_acquire);
+    }
+    if (changes || changeUnderWay_)
+    {
+        // What follows waits for this program; the change under way stands for this one too.
+        changeUnderWay_ = true;
+        ++changesUnderWay_;
+    }
+    else
+        ++changesTaken_;
+    storeLock_.unlock();
+    if (changes)
+        showLoadedProgram(pedalHeld);
+    return true;
+}
+
+void CVelto::noteProgramChangeHeard() noexcept
+{
+    // Heard once the fade has faded out (or a restored state cut it short) and the engine has taken the
+    // program since, whoever reprogrammed it.
+    if (!changeUnderWay_ || !Fondu.fadedOut() || Fondu.FonduTermine.load(std::memory_order_acquire) != 0 ||
+        reprogramsEnded_.load(std::memory_order_acquire) == reprogramsAtChange_)
+        return;
+    changeUnderWay_ = false;
+    changesTaken_ += std::exchange(changesUnderWay_, 0);
+}
+
+bool CVelto::reprogramWhenDue() noexcept
+{
+    if (Fondu.FonduTermine.load(std::memory_order_acquire) <= 0 || Fondu.fadingOut() ||
+        !storeLock_.try_lock())
+        return false;
+    reprogramEngine();
+    storeLock_.unlock();
+    // The editor's description of the program is composed off the audio thread.
+    descriptionOwed_.store(true, std::memory_order_release);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The reprogramming, on any thread
+
+void CVelto::ReprogrammationSynchrone()
+{
+    if (!ZoneChunk)
+        return;
+    // The store lock is held throughout, so that no other thread's store sees the temporary edit flags of
+    // the layer pass; the audio thread's stores only try it and park their values meanwhile.
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    reprogramEngine();
+    describeProgram();
+}
+
+void CVelto::reprogramEngine() noexcept
+{
+    // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
+    // selected one.
+    for (int32_t i : {kSelectAllParam, kSelectAllParam + 1, kSelectAllParam + 2})
+        changeParameter(i, 0.0f, false);
+    ReprogrammationEnCours.store(1);
+    std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
+    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
+
+    const auto replay = [this](IndexRange range)
+    {
+        for (int32_t i = range.first; i <= range.last; ++i)
+            changeParameter(i, getParameter(i), false);
+    };
+    IndexClavier = 0;
+    replay(kArpeggiatorKnobs);
+    replay(kArpeggiatorSwitches);
+    replay(kKeyboardChoices);
+
+    // Each layer is replayed with its own values into its two voices: the store writes a layer value only
+    // into the layers whose edit flag is set.
+    std::copy(std::begin(EditionLayer), std::end(EditionLayer), std::begin(EditionLayerSauvee));
+    for (int32_t layer = 0; layer < kLayerCount; ++layer)
+    {
+        std::fill(std::begin(EditionLayer), std::end(EditionLayer), 0);
+        EditionLayer[layer] = 1;
+        LayerCourant = layer;
+        replay(kLayerKnobs);
+        replay(kLayerSwitches);
+        replay(kLayerRouting);
+        // Envelope 4 has no index in the ranges above: without this a program change would leave it on
+        // the previous program's settings.
+        replay(kEnvelope4);
+    }
+    std::copy(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), std::begin(EditionLayer));
+
+    replay(kGlobalKnobs);
+    replay(kGlobalSwitches);
+    replay(kGlobalSettings);
+
+    // The editor's pattern menu names the pattern the program holds, as the grid shows it.
+    if (presetView_)
+        presetView_->MiseAjourMenuPresetSequencer(0);
+    Algo.DemandeRestart();
+    ReprogrammationEnCours.store(0);
+    libraries_->ChargementEnCours.store(0, std::memory_order_release);
+    Fondu.FonduTermine.store(0, std::memory_order_release);
+    reprogramsEnded_.fetch_add(1, std::memory_order_acq_rel);
+
+    // The mask sequencer is asked to start (start mode above 2/3) or to stop, at the host's current
+    // position, quantised as this program asks even when the audio thread finds the store busy then. The
+    // request's bar and fraction go before its flag.
+    quantisation_.store(readLocked(kParamQuantisation), std::memory_order_relaxed);
+    MesureDemande.store(MesureCourante.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    FractionDemande.store(static_cast<float>(FractionMesure.load(std::memory_order_relaxed)),
+                          std::memory_order_relaxed);
+    if (getParameter(kParamStartMode) > kTwoThirds)
+    {
+        DemandeStartManuel.store(1, std::memory_order_release);
+        Algo.StartStop(1, 0.0);
+    }
+    else
+    {
+        DemandeStopManuel.store(1, std::memory_order_release);
+        Algo.StartStop(0, 0.0);
+    }
+}
+
+void CVelto::describeProgram()
+{
+    // Every load ends in a reprogramming (a pick, a step, a program change, A/B, a deletion, a restore,
+    // start-up): the description lines (451 to 455) describe the program now played. The editor takes them at
+    // its next idle.
+    CreationCommentaireLigne(&currentProgram(*ZoneChunk));
+    if (TableMajGUIParametre)
+    {
+        for (std::size_t line = kFirstDescriptionLine; line <= kLastDescriptionLine; ++line)
+            (*TableMajGUIParametre)[line].store(1, std::memory_order_release);
+        MajGUIEnAttente.store(1, std::memory_order_release);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// On the timer
+
+void CVelto::followAudioProgramChanges()
+{
+    const bool match = libraryMatchOwed_.exchange(false, std::memory_order_acq_rel);
+    const bool description = descriptionOwed_.exchange(false, std::memory_order_acq_rel);
+    if (!match && !description)
+        return;
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    if (match)
+    {
+        // The program or its pattern is no preset of the library: it is stored as a new one, as a pick of it
+        // stores it.
+        libraries_->RechercheNumeroEnCours();
+        libraries_->MiseAJourIndexCourant();
+    }
+    if (description)
+        describeProgram();
+}
+
+void CVelto::refreshProgramMemory()
+{
+    CGestionPreset& library = libraries_->GestionPresetProgramme;
+    std::vector<int> numbers;
+    ProgramMemory::Source source;
+    {
+        // The list is rebuilt under the store by a sort choice on any host thread.
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        if (programMemory_ && programMemory_->source().sameAs(library.revision(), Contexte, ValeursDefaut))
+            return;
+        for (const InfoPreset& preset : library.sortedPresets())
+            numbers.push_back(preset.NumeroPreset);
+        source.revision = library.revision();
+        source.context = Contexte;
+        source.defaults = std::make_unique<DefaultPrograms>(ValeursDefaut);
+    }
+    // Only this thread, under the control lock, replaces the memory: the one in use stays while the new one
+    // is read.
+    const ProgramMemory* previous = programMemory_.get();
+    const bool sameLoads = previous && previous->source().sameLoads(source.context, *source.defaults);
+    std::vector<ProgramImage> images;
+    images.reserve(numbers.size());
+    for (const int numero : numbers)
+    {
+        const ProgramImage* kept = sameLoads ? previous->find(numero) : nullptr;
+        const std::string& folder = library.folderOf(numero);
+        if (kept &&
+            kept->information == FileStamp::of(CGestionPreset::presetPath(folder, numero, ".inf").c_str()) &&
+            kept->body == FileStamp::of(CGestionPreset::presetPath(folder, numero, ".prt").c_str()))
+        {
+            images.push_back(*kept);
+            continue;
+        }
+        ProgramImage image = libraries_->captureProgram(numero, *source.defaults, source.context);
+        if (image.valid())
+            images.push_back(std::move(image));
+    }
+    auto memory = std::make_unique<const ProgramMemory>(std::move(source), std::move(images));
+    {
+        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        // A list rebuilt meanwhile is read again at the next tick.
+        if (library.revision() != memory->source().revision)
+            return;
+        std::swap(programMemory_, memory);
+    }
+    // The memory replaced goes here, outside the store: the audio thread reads it only under the store.
+}
+
+} // namespace velto
