@@ -221,6 +221,7 @@ inline constexpr int32_t kParamMidiLearn = 446;
 inline constexpr int32_t kTagMidiStatus = 447;
 inline constexpr int32_t kTagMidiParameterMenu = 448;
 inline constexpr int32_t kTagSequencerMenu = 450;
+inline constexpr IndexRange kDescriptionLines{451, 455}; // the texts of the program's description
 inline constexpr int32_t kTagBrowser = 463;
 inline constexpr int32_t kParamEnvelope4Sustain = 496;
 inline constexpr int32_t kParamVco2ToVco1Pwm = 506;

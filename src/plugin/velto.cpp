@@ -667,6 +667,8 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     CreationCommentaireLigne(&currentProgram(*ZoneChunk));
     ReprogrammationEnCours.store(0);
     ZoneChunk->leading = 1.0f;
+    // The state's options and the defaults reset under it are what the next loads read.
+    loadInputsChanged_.store(true, std::memory_order_release);
     return 0;
 }
 
@@ -689,7 +691,7 @@ void CVelto::timerWork()
     readIncompleteFilesAgain();
     if (Algo.hasRunAway())
         recoverEngine();
-    followAudioProgramChanges();
+    storeOwedPreset();
     if (libraries_->marksWaiting())
     {
         const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
@@ -714,6 +716,9 @@ void CVelto::mergeWaitingChanges()
 {
     optionsWriter_.Merge(RepertoireUtilisateur);
     defaultsWriter_.Merge(RepertoireUtilisateur);
+    // The folder is looked at first, without the store, which the audio thread tries at a program change.
+    if (!libraries_->marksInFolders())
+        return;
     const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
     libraries_->MergeWaitingMarks();
 }
@@ -727,12 +732,14 @@ void CVelto::readIncompleteFilesAgain()
         // flush, at the start of a tick.
         if (!optionsWriter_.Noted())
             optionsReadAgain_.store(!velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur));
+        loadInputsChanged_.store(true, std::memory_order_release);
     }
     if (defaultsReadAgain_.load())
     {
         bool complete = true;
         UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte, &complete);
         defaultsReadAgain_.store(!complete);
+        loadInputsChanged_.store(true, std::memory_order_release);
     }
     if (libraries_->marksUnread())
     {

@@ -418,10 +418,13 @@ private:
     /// from have changed, keeping the images of the presets whose files have not. [control] under the
     /// control lock
     void refreshProgramMemory();
-    /// What the timer (or the editor's idle, whichever comes first) does after the audio thread took a
-    /// program change or reprogrammed the engine: the program library's match that may store a new preset,
-    /// and the description lines. [control]
-    void followAudioProgramChanges();
+    /// After the audio thread took a program change whose program or pattern the library holds no preset of:
+    /// the library's match, which stores it as a new one (a file), as a pick does. The timer's. [control]
+    void storeOwedPreset();
+    /// After a reprogramming on the audio thread: the description lines compose the program in use, when the
+    /// editor idles or a text asks for them (never the timer: its ticks would take the store that the audio
+    /// thread tries at a program change). [control]
+    void describeOwedProgram();
     /// The description lines describe the program in use, and the editor shows them at its next idle.
     /// [control] under the store
     void describeProgram();
@@ -603,6 +606,10 @@ private:
     // library's match that may store a new preset, and the description lines.
     std::atomic<bool> libraryMatchOwed_{false};
     std::atomic<bool> descriptionOwed_{false};
+    // The options or the default program may have changed: the timer compares them with what the program
+    // memory was read with. Otherwise it looks at the library's revision alone, taking no lock, so that its
+    // ticks never hold the store that the audio thread tries at a program change.
+    std::atomic<bool> loadInputsChanged_{false};
     vst2::TimeInfo hostTime_{}; // [audio] the host's transport for the block, read before any lock
     bool hostTimeKnown_ = false;
     std::atomic<int32_t> BanqueMidiLSB{0};

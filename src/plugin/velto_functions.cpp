@@ -41,11 +41,13 @@ void CVelto::SetValeurDefaut(int32_t index, float value)
         return;
     defaultsWriter_.Change(ValeursDefaut, index, value, LayerCourant, IndexClavier);
     defaultsWriter_.Flush(RepertoireUtilisateur, ValeursDefaut);
+    loadInputsChanged_.store(true, std::memory_order_release);
 }
 
 void CVelto::MiseAJourTableValeurDefaut(int32_t write)
 {
     withPedalUp([this] { ValeursDefaut.MiseAJourTableValeurDefaut(*ZoneChunk); });
+    loadInputsChanged_.store(true, std::memory_order_release);
     if (write != 0)
         EcritureFichierDefaut();
 }
@@ -63,6 +65,7 @@ int32_t CVelto::LectureFichierDefaut()
     const int32_t read =
         UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut, Contexte, &complete);
     defaultsReadAgain_.store(!complete);
+    loadInputsChanged_.store(true, std::memory_order_release);
     return read;
 }
 
@@ -82,6 +85,7 @@ int32_t CVelto::LectureOptions()
         return 0;
     const bool complete = velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
     optionsReadAgain_.store(!complete);
+    loadInputsChanged_.store(true, std::memory_order_release);
     return complete ? 1 : 0;
 }
 
@@ -162,9 +166,8 @@ void CVelto::IdleFunction()
 {
     if (!isReady())
         return;
-    // What a program change that the audio thread took owes the editor (the description lines) is shown at
-    // the editor's next idle, not the timer's next tick.
-    followAudioProgramChanges();
+    // The description of a program the audio thread took is shown at the editor's next idle.
+    describeOwedProgram();
     if (Editeur && Editeur->MustUpdateComposants())
         ReprogrammationGUI();
     if (DemandeEditeurSale.exchange(0) != 0 && Editeur)

@@ -140,6 +140,9 @@ void CVelto::changeParameter(int32_t index, float value, bool fromEditor)
     ProgrammationMoteur.store(1, std::memory_order_release);
     CompteurSetParameter.fetch_add(1, std::memory_order_acq_rel);
     MemorisationParametre(index, value);
+    // An option may change what a preset's load writes (the editor's look following the preset).
+    if (index >= 0 && index <= kLastParameterIndex && parameterSlot(index).storage == ParamStorage::Zone)
+        loadInputsChanged_.store(true, std::memory_order_release);
     if (fromEditor)
         ActionParticuliereGUIParametre(index, value);
     if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)

@@ -1,7 +1,7 @@
 // CVelto — program changes in audio time: a MIDI program change taken where it falls due from the program
-// memory, the full reprogramming that follows every fade-out on the audio thread, and what the timer does
-// around them off the audio thread (the memory kept current, the description lines, the library's match that
-// may store a file). How the threads share this: doc/threads.md.
+// memory, the full reprogramming that follows every fade-out on the audio thread, and what is done around
+// them off the audio thread (the memory kept current and the library's match that may store a file, by the
+// timer; the description lines, by the editor). How the threads share this: doc/threads.md.
 #include "plugin/velto.h"
 
 #include "controls/parameter_indices.h"
@@ -19,8 +19,6 @@ namespace
 
 constexpr int32_t kBankStride = 128; // a program change's bank: MSB x 128 + LSB
 constexpr float kTwoThirds = 2.0f / 3.0f;
-constexpr std::size_t kFirstDescriptionLine = 451;
-constexpr std::size_t kLastDescriptionLine = 455;
 
 } // namespace
 
@@ -194,36 +192,41 @@ void CVelto::describeProgram()
     CreationCommentaireLigne(&currentProgram(*ZoneChunk));
     if (TableMajGUIParametre)
     {
-        for (std::size_t line = kFirstDescriptionLine; line <= kLastDescriptionLine; ++line)
-            (*TableMajGUIParametre)[line].store(1, std::memory_order_release);
+        for (int32_t line = kDescriptionLines.first; line <= kDescriptionLines.last; ++line)
+            (*TableMajGUIParametre)[static_cast<std::size_t>(line)].store(1, std::memory_order_release);
         MajGUIEnAttente.store(1, std::memory_order_release);
     }
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// On the timer
+// Off the audio thread
 
-void CVelto::followAudioProgramChanges()
+void CVelto::storeOwedPreset()
 {
-    const bool match = libraryMatchOwed_.exchange(false, std::memory_order_acq_rel);
-    const bool description = descriptionOwed_.exchange(false, std::memory_order_acq_rel);
-    if (!match && !description)
+    if (!libraryMatchOwed_.exchange(false, std::memory_order_acq_rel))
+        return;
+    // The program or its pattern is no preset of the library: it is stored as a new one, as a pick of it
+    // stores it.
+    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    libraries_->RechercheNumeroEnCours();
+    libraries_->MiseAJourIndexCourant();
+}
+
+void CVelto::describeOwedProgram()
+{
+    if (!descriptionOwed_.exchange(false, std::memory_order_acq_rel))
         return;
     const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    if (match)
-    {
-        // The program or its pattern is no preset of the library: it is stored as a new one, as a pick of it
-        // stores it.
-        libraries_->RechercheNumeroEnCours();
-        libraries_->MiseAJourIndexCourant();
-    }
-    if (description)
-        describeProgram();
+    describeProgram();
 }
 
 void CVelto::refreshProgramMemory()
 {
     CGestionPreset& library = libraries_->GestionPresetProgramme;
+    // Only this thread replaces the memory, so it reads its own pointer without the store.
+    if (programMemory_ && programMemory_->source().revision == library.revision() &&
+        !loadInputsChanged_.exchange(false, std::memory_order_acq_rel))
+        return;
     std::vector<int> numbers;
     ProgramMemory::Source source;
     {

@@ -2,6 +2,7 @@
 // plug-in.
 #include "plugin/velto.h"
 
+#include "controls/parameter_indices.h"
 #include "params/param_keys.h"
 #include "params/text_field.h"
 #include "plugin/param_catalogue.h"
@@ -42,6 +43,8 @@ const char* CVelto::ParamToValue(int32_t index)
 
 const char* CVelto::ConvertParamToValue(int32_t index, float value)
 {
+    if (kDescriptionLines.contains(index))
+        describeOwedProgram();
     const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the texts read stored values
     velto::ConvertParamToValue(index, value, *this, conversionState(), TexteParametre);
     return TexteParametre;

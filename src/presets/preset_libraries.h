@@ -111,6 +111,11 @@ public:
     void WriteWaitingMarks();
     /// Merges whatever marks wait in either library's folder, any instance's, when the lock is free.
     void MergeWaitingMarks();
+    /// Marks wait in either library's folder (CGestionPreset::marksInFolder). [control]
+    bool marksInFolders() const
+    {
+        return GestionPresetProgramme.marksInFolder() || GestionPresetSequencer.marksInFolder();
+    }
     int NumInstance = 0;
 
 private:

@@ -205,7 +205,7 @@ int CGestionPreset::EcritureInformationPreset(InfoPreset* record, int number, in
     if (out.file() == nullptr)
         return 1;
     writeInformationLines(out.file(), record, false, noDate);
-    ++revision_;
+    revision_.fetch_add(1, std::memory_order_acq_rel);
     if (!out.commit())
         return 1;
     IndiqueModificationDisque();
@@ -226,7 +226,7 @@ int CGestionPreset::EcritureInformationPresetDummy(InfoPreset* record)
 
 void CGestionPreset::InitImageDisquePresets()
 {
-    ++revision_;
+    revision_.fetch_add(1, std::memory_order_acq_rel);
     MapPresets.clear();
     scanned_ = true;
     marksUnread_ = false; // a library without presets has no marks to read
@@ -313,7 +313,7 @@ void CGestionPreset::InitImageDisquePresets()
 
 void CGestionPreset::InitVecteurPresetTries()
 {
-    ++revision_;
+    revision_.fetch_add(1, std::memory_order_acq_rel);
     InitFavoriPreset();
     UseFactory = (InfoZone != nullptr && InfoZone->FiltreUsine != 0) ? 0 : 1;
     VecteurPresets.clear();
@@ -345,7 +345,7 @@ int CGestionPreset::RechercheNumeroFactoryLibre()
 void CGestionPreset::ChangeNumFichierPreset(int oldNumber, int newNumber, const std::string& oldFolder,
                                             const std::string& newFolder)
 {
-    ++revision_;
+    revision_.fetch_add(1, std::memory_order_acq_rel);
     for (const char* extension : {".inf", ".prt"})
     {
         const std::string from = presetPath(oldFolder, oldNumber, extension);

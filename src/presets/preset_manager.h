@@ -10,6 +10,7 @@
 #include "platform/system/shared_file.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -49,8 +50,8 @@ public:
     void InitVecteurPresetTries();
     int RetourneNombrePresetTotal() const { return NbrPresetTotal; }
     /// Counts the changes of the store, of its list and of the files of its presets: what was read of the
-    /// library (the plug-in's program memory) is read again once it moves.
-    uint32_t revision() const { return revision_; }
+    /// library (the plug-in's program memory) is read again once it moves. [any]
+    uint32_t revision() const { return revision_.load(std::memory_order_acquire); }
     /// First user number from 1001 up whose information entry is missing or removed.
     int RechercheNumeroLibre();
     /// First factory number from 0 up whose information entry is missing or removed.
@@ -257,6 +258,9 @@ public:
     void WriteWaitingMarks();
     /// Merges whatever marks wait in the folder, any instance's, when the lock is free.
     void MergeWaitingMarks();
+    /// Marks wait in the folder, any instance's: MergeWaitingMarks has work. Reads no mark of the library,
+    /// only the folder. [control]
+    bool marksInFolder() const { return !PathUser.empty() && favouritesFile().waiting(); }
     bool marksWaiting() const { return marksWaiting_; }
     /// Reads the favourites file and the marks that wait beside it into the marks of the presets. A read
     /// that merges of other instances kept overtaking while another holder had the folder's lock may lack
@@ -331,7 +335,7 @@ private:
         int mark;
     };
 
-    uint32_t revision_ = 0;
+    std::atomic<uint32_t> revision_{0};
     bool scanned_ = false;     // the store has been read from disk at least once
     bool marksUnread_ = false; // the last read of the favourites file was incomplete
     // Presets whose mark this library changed and has not stored yet, by number.

@@ -155,7 +155,8 @@ TEST_F(RealtimeWaits, AudioBlocksCompleteWhileAControlThreadHoldsItsLocks)
 }
 
 // The render runs with the allocation and lock hooks armed while other threads reprogram the engine,
-// change the program, tick the timer and read the notes: no block allocates or waits on a lock.
+// change the program, tick the timer and read the notes, and program changes in the render are taken and
+// reprogrammed on the audio thread: no block allocates or waits on a lock.
 TEST_F(RealtimeWaits, RenderingWhileOthersReprogramNeitherAllocatesNorWaits)
 {
     if (!test::LockWaitCounter::available())
@@ -182,8 +183,8 @@ TEST_F(RealtimeWaits, RenderingWhileOthersReprogramNeitherAllocatesNorWaits)
     {
         test::AllocationCounter allocationGuard;
         test::LockWaitCounter waitGuard;
-        // Now and then a program change, whose load the timer makes on the control thread while the notes
-        // after it wait.
+        // Now and then a program change, which this thread takes from the programs in memory, fades out and
+        // reprograms the engine for, while the notes after it wait.
         if (blocks % 16 == 0)
             note(static_cast<unsigned char>(blocks / 16 % 2), 0, 0xC0);
         note(static_cast<unsigned char>(48 + blocks % 24), blocks % 2 ? 0 : 100);

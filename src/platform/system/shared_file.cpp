@@ -219,6 +219,11 @@ bool SharedFile::read(SharedContent& content) const
     return readInto(content, reading);
 }
 
+bool SharedFile::waiting() const
+{
+    return !folder_.empty() && !listWaiting(1).waiting.empty();
+}
+
 SharedResult SharedFile::merge(SharedContent& content, Rewrite rewrite) const
 {
     if (folder_.empty())

@@ -74,6 +74,9 @@ public:
     /// later. [control]
     [[nodiscard]] bool read(SharedContent& content) const;
 
+    /// Changes wait in their files beside the file, any instance's: a merge has work. [control]
+    bool waiting() const;
+
     /// The waiting changes one merge takes, and one reader holds open at a time.
     static constexpr std::size_t kWaitingPerMerge = 32;
 
