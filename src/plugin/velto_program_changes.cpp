@@ -246,6 +246,7 @@ void CVelto::refreshProgramMemory()
     const bool sameLoads = previous && previous->source().sameLoads(source.context, *source.defaults);
     std::vector<ProgramImage> images;
     images.reserve(numbers.size());
+    const auto scratch = std::make_unique<ProgramImage::Scratch>();
     for (const int numero : numbers)
     {
         const ProgramImage* kept = sameLoads ? previous->find(numero) : nullptr;
@@ -257,7 +258,7 @@ void CVelto::refreshProgramMemory()
             images.push_back(*kept);
             continue;
         }
-        ProgramImage image = libraries_->captureProgram(numero, *source.defaults, source.context);
+        ProgramImage image = libraries_->captureProgram(numero, *source.defaults, source.context, *scratch);
         if (image.valid())
             images.push_back(std::move(image));
     }

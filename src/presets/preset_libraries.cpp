@@ -140,7 +140,7 @@ int PresetLibraries::LecturePreset(int numero)
 }
 
 ProgramImage PresetLibraries::captureProgram(int numero, const DefaultPrograms& defaults,
-                                             const ParamContext& context)
+                                             const ParamContext& context, ProgramImage::Scratch& scratch)
 {
     CGestionPreset& library = GestionPresetProgramme;
     const std::string& folder = library.folderOf(numero);
@@ -160,30 +160,31 @@ ProgramImage PresetLibraries::captureProgram(int numero, const DefaultPrograms& 
         if (std::ferror(file.get()))
             return {};
     }
-    // LecturePresetAB's part in the zone, slot by slot: the information block of a new program, the default
-    // program, the preset's information and its body.
-    ProgramImage image =
-        ProgramImage::capture(numero,
-                              [&](ZoneChunk_2_0& zone, int slot)
-                              {
-                                  DefaultPrograms::InitDefautInfo(zone, slot, context);
-                                  defaults.PresetDefault(zone, context);
-                                  ParamProgramme_2_0& program = zone.programs[slot];
-                                  InfoPreset information = program.programInfo;
-                                  if (library.LectureInformationPreset(numero, &information, folder) != 0)
-                                      return false;
-                                  program.programInfo = information;
-                                  if (!body.empty())
-                                  {
-                                      const FilePtr text(fmemopen(body.data(), body.size(), "r"));
-                                      if (!text)
-                                          return false;
-                                      PresetBody::LectureParametreGen(text.get(), program, context);
-                                  }
-                                  program.modified = 0;
-                                  program.modifiedShown = 0;
-                                  return true;
-                              });
+    // LecturePresetAB's part in the zone: the information block of a new program and the default program,
+    // then the preset's information and its body, and the marks of a program just loaded.
+    const auto newProgram = [&](ZoneChunk_2_0& zone, int slot)
+    {
+        DefaultPrograms::InitDefautInfo(zone, slot, context);
+        defaults.PresetDefault(zone, context);
+    };
+    const auto readFiles = [&](ParamProgramme_2_0& program)
+    {
+        InfoPreset information = program.programInfo;
+        if (library.LectureInformationPreset(numero, &information, folder) != 0)
+            return false;
+        program.programInfo = information;
+        if (!body.empty())
+        {
+            const FilePtr text(fmemopen(body.data(), body.size(), "r"));
+            if (!text)
+                return false;
+            PresetBody::LectureParametreGen(text.get(), program, context);
+        }
+        program.modified = 0;
+        program.modifiedShown = 0;
+        return true;
+    };
+    ProgramImage image = ProgramImage::capture(numero, scratch, newProgram, readFiles);
     image.information = informationStamp;
     image.body = bodyStamp;
     return image;

@@ -71,7 +71,8 @@ public:
     /// What loading program preset numero (LecturePreset) over the default program defaults, with the
     /// options of context, writes into the state zone, read from its files now; invalid when they cannot be
     /// read. Nothing of the zone or of the libraries changes. [control]
-    ProgramImage captureProgram(int numero, const DefaultPrograms& defaults, const ParamContext& context);
+    ProgramImage captureProgram(int numero, const DefaultPrograms& defaults, const ParamContext& context,
+                                ProgramImage::Scratch& scratch);
     /// Takes a preset's image into both programs, as LecturePreset loads the preset, and the libraries follow
     /// the program in use (the names loaded, the numbers and the current entries), without reading or writing
     /// a file. Whether both libraries found the program's preset and pattern: where one did not, the match

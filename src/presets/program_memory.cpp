@@ -47,6 +47,17 @@ void ProgramImage::keepAgreeing(int slot, const ZoneChunk_2_0& written, const Zo
     bytes.shrink_to_fit();
 }
 
+void ProgramImage::takeFileWrites(ParamProgramme_2_0& second, const ParamProgramme_2_0& firstNew,
+                                  const ParamProgramme_2_0& firstLoaded)
+{
+    auto* to = reinterpret_cast<unsigned char*>(&second);
+    const auto* before = reinterpret_cast<const unsigned char*>(&firstNew);
+    const auto* after = reinterpret_cast<const unsigned char*>(&firstLoaded);
+    for (std::size_t i = 0; i < sizeof(ParamProgramme_2_0); ++i)
+        if (after[i] != before[i])
+            to[i] = after[i];
+}
+
 void ProgramImage::applyTo(ZoneChunk_2_0& zone, int slot) const noexcept
 {
     if (slot != kProgramA && slot != kProgramB)

@@ -39,10 +39,22 @@ struct FileStamp
 class ProgramImage
 {
 public:
-    /// What load(zone, slot) writes into a zone whose selector picks slot: the load runs over a zone of 0x00
-    /// bytes and over one of 0xff bytes for each slot, and the bytes where the two agree are its own. The
-    /// selector is never part of an image. Empty (valid() false) when a load fails. [control]
-    template <typename Load> static ProgramImage capture(int32_t numero, Load&& load);
+    /// The zones a capture works in, made once for many captures.
+    struct Scratch
+    {
+        ZoneChunk_2_0 first[2];  // the first slot loaded over 0x00 and over 0xff bytes
+        ZoneChunk_2_0 second[2]; // the second
+    };
+    /// What a load writes into a zone whose selector picks the slot loaded, for each slot: the load runs over
+    /// a zone of 0x00 bytes and over one of 0xff bytes, and the bytes where the two agree are its own. The
+    /// selector is never part of an image. A load is newProgram(zone, slot), the part that depends on the
+    /// slot (a new program's information block, the default program), then readFiles(program), which reads
+    /// the preset's files into that program's record alone: it writes the same whatever the slot, so it runs
+    /// for the first slot only, and the second takes its writes. Empty (valid() false) when readFiles fails.
+    /// [control]
+    template <typename NewProgram, typename ReadFiles>
+    static ProgramImage capture(int32_t numero, Scratch& scratch, NewProgram&& newProgram,
+                                ReadFiles&& readFiles);
 
     bool valid() const noexcept { return numero_ >= 0; }
     int32_t numero() const noexcept { return numero_; }
@@ -63,6 +75,10 @@ private:
     };
     /// Keeps the bytes of written in which it agrees with other, outside the selector. [control]
     void keepAgreeing(int slot, const ZoneChunk_2_0& written, const ZoneChunk_2_0& other);
+    /// The second slot's record after its load, from the first's: the bytes that reading the files changed in
+    /// the first take their value there, the rest keep what the new program of the second slot set. [control]
+    static void takeFileWrites(ParamProgramme_2_0& second, const ParamProgramme_2_0& firstNew,
+                               const ParamProgramme_2_0& firstLoaded);
 
     int32_t numero_ = -1;
     std::array<std::vector<Run>, 2> runs_;
@@ -103,22 +119,29 @@ private:
     std::vector<ProgramImage> images_; // by number
 };
 
-template <typename Load> ProgramImage ProgramImage::capture(int32_t numero, Load&& load)
+template <typename NewProgram, typename ReadFiles>
+ProgramImage ProgramImage::capture(int32_t numero, Scratch& scratch, NewProgram&& newProgram,
+                                   ReadFiles&& readFiles)
 {
     ProgramImage image;
-    const auto zeros = std::make_unique<ZoneChunk_2_0>();
-    const auto ones = std::make_unique<ZoneChunk_2_0>();
-    for (const int slot : {kProgramA, kProgramB})
+    const int fills[2] = {0x00, 0xff};
+    for (std::size_t k = 0; k < 2; ++k)
     {
-        for (const auto& [zone, fill] : {std::pair{zeros.get(), 0x00}, std::pair{ones.get(), 0xff}})
-        {
-            std::memset(static_cast<void*>(zone), fill, sizeof(ZoneChunk_2_0));
-            zone->selector = slot == kProgramA ? 0.0f : 1.0f;
-            if (!load(*zone, slot))
-                return {};
-        }
-        image.keepAgreeing(slot, *zeros, *ones);
+        ZoneChunk_2_0& first = scratch.first[k];
+        ZoneChunk_2_0& second = scratch.second[k];
+        for (ZoneChunk_2_0* zone : {&first, &second})
+            std::memset(static_cast<void*>(zone), fills[k], sizeof(ZoneChunk_2_0));
+        first.selector = 0.0f;
+        second.selector = 1.0f;
+        newProgram(first, kProgramA);
+        newProgram(second, kProgramB);
+        const ParamProgramme_2_0 firstNew = first.programs[kProgramA];
+        if (!readFiles(first.programs[kProgramA]))
+            return {};
+        takeFileWrites(second.programs[kProgramB], firstNew, first.programs[kProgramA]);
     }
+    image.keepAgreeing(kProgramA, scratch.first[0], scratch.first[1]);
+    image.keepAgreeing(kProgramB, scratch.second[0], scratch.second[1]);
     image.numero_ = numero;
     return image;
 }
