@@ -214,6 +214,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     ProgramEnCours.store(1);
     ReprogrammationSynchrone();
     Fondu.FonduEnCours.store(0);
+    fadesSeen_ = Fondu.generation();
 
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));

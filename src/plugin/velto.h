@@ -411,6 +411,10 @@ private:
     /// preset the memory does not hold changes nothing. False while a control thread holds the store: the
     /// next sub-block tries again. [audio]
     bool startProgramChange(const WaitingEvent& change) noexcept;
+    /// A program change of a control thread (a pick, A or B, the host's program number, a restored state)
+    /// started a fade since the last look: the notes after it wait for its program, as after a MIDI change.
+    /// [audio]
+    void noteRequestedChange() noexcept;
     /// The change under way is heard: its fade has faded out and the engine has taken the program since.
     /// [audio]
     void noteProgramChangeHeard() noexcept;
@@ -597,6 +601,7 @@ private:
     bool changeUnderWay_ = false;
     uint32_t changesUnderWay_ = 0;
     uint32_t reprogramsAtChange_ = 0; // [audio] reprogramsEnded_ when that change started
+    uint32_t fadesSeen_ = 0;          // [audio] the program-change fades started that this thread has seen
     int64_t processedSamples_ = 0;    // [audio] the time of the events
     WaitingEvents waitingEvents_;     // [audio]
     // Full reprogrammings ended, whoever ran them: the change under way is heard once one has ended after

@@ -84,7 +84,9 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     const int64_t blockStart = processedSamples_;
     const auto rate = static_cast<double>(FrequenceEchantillonnage.load());
     waitingEvents_.keepShortNotes(static_cast<int64_t>(kShortNoteSeconds * rate));
-    // The editor's notes sound before the block's MIDI events.
+    // The editor's notes sound before the block's MIDI events, after a program change a control thread made
+    // since the last block.
+    noteRequestedChange();
     for (EditorEvent event; editorEvents_.pop(event);)
         handOver({event.note, event.velocity, event.channel, event.pedal, blockStart});
     const auto play = [this](const WaitingEvent& e) { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); };
@@ -105,6 +107,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
             // as the start of a block takes it, before the notes that it frees.
             if (reprogramWhenDue())
                 TraitementTimeInfo(position, n);
+            noteRequestedChange();
             noteProgramChangeHeard();
             waitingEvents_.release(changeUnderWay_, now, play, start);
             LissageControlMIDI();

@@ -55,6 +55,7 @@ bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
         {
             NoteOnOff(-1, 0, 0, -1, 0);
             Fondu.start(FrequenceEchantillonnage.load(std::memory_order_relaxed));
+            fadesSeen_ = Fondu.generation();
         }
         else if (Fondu.fadedOut() && Fondu.FonduTermine.load(std::memory_order_acquire) == 0)
         {
@@ -78,10 +79,21 @@ bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
     return true;
 }
 
+void CVelto::noteRequestedChange() noexcept
+{
+    const uint32_t fades = Fondu.generation();
+    if (fades == fadesSeen_)
+        return;
+    fadesSeen_ = fades;
+    changeUnderWay_ = true;
+    reprogramsAtChange_ = reprogramsEnded_.load(std::memory_order_acquire);
+}
+
 void CVelto::noteProgramChangeHeard() noexcept
 {
     // Heard once the fade has faded out (or a restored state cut it short) and the engine has taken the
-    // program since, whoever reprogrammed it.
+    // program since, whoever reprogrammed it. Every fade is followed by a reprogramming, the one of the
+    // start-up's load excepted, which construction has done already (it is seen there).
     if (!changeUnderWay_ || !Fondu.fadedOut() || Fondu.FonduTermine.load(std::memory_order_acquire) != 0 ||
         reprogramsEnded_.load(std::memory_order_acquire) == reprogramsAtChange_)
         return;

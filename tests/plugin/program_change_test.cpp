@@ -871,5 +871,41 @@ TEST(ProgramChange, NoNoteHangsAfterPicksFromAHostThreadWhileChangesPlay)
     }
 }
 
+// A chord struck in the host's next call after a preset is picked in the editor, over silence or over a note
+// still sounding: it waits for the pick's fade-out and the reprogramming, as after a MIDI change, and sounds
+// with the program picked; played into the fade-out on the old program, the reprogramming would cut it.
+TEST(ProgramChange, NotesRightAfterAPickSoundWithTheProgramPicked)
+{
+    constexpr double kHeld = 1.0;
+    Player picked;
+    picked.pick(5, 0, 1);
+    ASSERT_EQ(picked.programName(), "Soft Felt Keys");
+    picked.send(chord());
+    picked.play(static_cast<int32_t>(kHeld * kRate));
+    for (const bool overSound : {false, true})
+    {
+        SCOPED_TRACE(overSound ? "over a note sounding" : "over silence");
+        Player p(false);
+        CVelto& plugin = p.plugin();
+        if (overSound)
+            p.send({noteOn(40)});
+        p.play(kBlock);
+        {
+            const std::lock_guard<platform::ControlLock> editor(plugin.controlLock());
+            plugin.ChangeGroupePreset(0, 5, 1);
+        }
+        p.left.clear();
+        p.right.clear();
+        p.send(chord() + std::vector<Midi>{noteOff(40)});
+        p.play(static_cast<int32_t>(kHeld * kRate));
+        EXPECT_EQ(p.programName(), "Soft Felt Keys");
+        EXPECT_EQ(plugin.waitingEvents(), 0);
+        for (const auto channel : {&Player::left, &Player::right})
+            EXPECT_NEAR(p.rmsDb(p.*channel, 0.2, kHeld),
+                        picked.rmsDb(picked.*channel, 0.2 - 0.0625, kHeld - 0.0625), 1.5)
+                << "the chord with the program picked, dBFS";
+    }
+}
+
 } // namespace
 } // namespace velto

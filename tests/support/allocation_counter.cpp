@@ -26,6 +26,18 @@ void* operator new[](std::size_t size)
 {
     return allocate(size);
 }
+// The nothrow forms too (std::stable_sort's buffer takes one): their memory goes back through the plain
+// deletes below, which must free what these allocate.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (tCounting)
+        ++tAllocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);

@@ -1,0 +1,560 @@
+#include "plugin/host_rig.h"
+
+#include "engine/voice.h"
+#include "modules/oscillator.h"
+#include "plugin/plugin_rig.h"
+#include "support/build_paths.h"
+#include "support/hang_guard.h"
+#include "support/temp_dir.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velto::test
+{
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kLongPause = std::chrono::milliseconds(1500);
+constexpr int64_t kRealTimePlay = 44100; // frames of the part that a host after real-time play plays live
+
+std::atomic<int32_t> gProcessLevel{0};
+
+intptr_t answeringHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    // The timer is left to the plug-in: the driving question gets 0, as everything but the process level.
+    return opcode == vst2::audioMasterGetCurrentProcessLevel ? gProcessLevel.load() : 0;
+}
+
+std::string factoryFolder()
+{
+    return std::string(velto::build::kSourceDir) + "/resources/factory";
+}
+
+/// A fresh plug-in from the process's first random values, ready to process at 44.1 kHz in blocks of block.
+std::unique_ptr<CVelto> freshPlugin(const PluginRig& rig, int32_t block)
+{
+    CSem::resetSharedRandom();
+    COscillateur::resetSharedRandom();
+    std::unique_ptr<CVelto> plugin = rig.make(&answeringHost);
+    dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kHostRate));
+    dispatch(*plugin, vst2::effSetBlockSize, 0, block);
+    dispatch(*plugin, vst2::effMainsChanged, 0, 1);
+    return plugin;
+}
+
+/// A thread that holds the plug-in's control lock, so that its timer cannot tick, for so many seconds or
+/// until it is let go. Meanwhile the host's requests go through it (the lock is recursive): they are made
+/// when the host makes them, not once the outage is over.
+class TimerKeptAway
+{
+public:
+    TimerKeptAway(CVelto& plugin, double seconds)
+        : plugin_(plugin),
+          until_(Clock::now() +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))),
+          thread_([this] { hold(); })
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return holding_; });
+    }
+    ~TimerKeptAway()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    /// Runs job under the control lock that the thread holds, on its thread; here when it holds it no more.
+    void request(const std::function<void()>& job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!holding_)
+        {
+            lock.unlock();
+            job();
+            return;
+        }
+        job_ = &job;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return job_ == nullptr; });
+    }
+
+private:
+    void hold()
+    {
+        std::unique_lock<platform::ControlLock> control(plugin_.controlLock());
+        std::unique_lock<std::mutex> lock(mutex_);
+        holding_ = true;
+        changed_.notify_all();
+        while (job_ || (!ended_ && Clock::now() < until_))
+        {
+            if (job_)
+            {
+                (*job_)();
+                job_ = nullptr;
+                changed_.notify_all();
+                continue;
+            }
+            changed_.wait_until(lock, until_);
+        }
+        holding_ = false;
+        lock.unlock();
+        control.unlock();
+    }
+
+    CVelto& plugin_;
+    const Clock::time_point until_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool ended_ = false;
+    const std::function<void()>* job_ = nullptr;
+    std::thread thread_;
+};
+
+void sendEvents(CVelto& plugin, const std::vector<vst2::MidiEvent>& midi)
+{
+    std::vector<vst2::Event*> list(2 + midi.size(), nullptr);
+    const auto count = static_cast<int32_t>(midi.size());
+    std::memcpy(list.data(), &count, sizeof count);
+    for (std::size_t i = 0; i < midi.size(); ++i)
+        list[2 + i] = reinterpret_cast<vst2::Event*>(const_cast<vst2::MidiEvent*>(&midi[i]));
+    dispatch(plugin, vst2::effProcessEvents, 0, 0, list.data());
+}
+
+/// The request the host makes in its next call after the change.
+void makeRequest(CVelto& plugin, const Session& s)
+{
+    switch (s.request)
+    {
+    case Request::None:
+    case Request::SecondChange:
+        break;
+    case Request::Restore:
+    {
+        std::vector<unsigned char> state = s.state;
+        dispatch(plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(state.size()), state.data());
+        break;
+    }
+    case Request::Pick:
+    {
+        const std::lock_guard<platform::ControlLock> editor(plugin.controlLock());
+        plugin.ChangeGroupePreset(s.pick[0], s.pick[1], s.pick[2]);
+        break;
+    }
+    case Request::SuspendResume:
+        dispatch(plugin, vst2::effMainsChanged, 0, 0);
+        dispatch(plugin, vst2::effMainsChanged, 0, 1);
+        break;
+    }
+}
+
+void writeResult(const std::string& path, const Rendered& r)
+{
+    std::ofstream file(path, std::ios::binary);
+    const int64_t frames = static_cast<int64_t>(r.left.size());
+    const int32_t ok = r.ok ? 1 : 0;
+    file.write(reinterpret_cast<const char*>(&ok), sizeof ok);
+    file.write(reinterpret_cast<const char*>(&r.waitingEvents), sizeof r.waitingEvents);
+    file.write(reinterpret_cast<const char*>(&r.changesReceived), sizeof r.changesReceived);
+    file.write(reinterpret_cast<const char*>(&r.changesTaken), sizeof r.changesTaken);
+    file.write(reinterpret_cast<const char*>(&frames), sizeof frames);
+    file.write(reinterpret_cast<const char*>(r.left.data()), static_cast<std::streamsize>(frames * 4));
+    file.write(reinterpret_cast<const char*>(r.right.data()), static_cast<std::streamsize>(frames * 4));
+}
+
+Rendered readResult(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Rendered r;
+    int32_t ok = 0;
+    int64_t frames = 0;
+    file.read(reinterpret_cast<char*>(&ok), sizeof ok);
+    file.read(reinterpret_cast<char*>(&r.waitingEvents), sizeof r.waitingEvents);
+    file.read(reinterpret_cast<char*>(&r.changesReceived), sizeof r.changesReceived);
+    file.read(reinterpret_cast<char*>(&r.changesTaken), sizeof r.changesTaken);
+    file.read(reinterpret_cast<char*>(&frames), sizeof frames);
+    if (!file || frames < 0 || frames > (int64_t{1} << 28))
+        return {};
+    r.left.resize(static_cast<std::size_t>(frames));
+    r.right.resize(static_cast<std::size_t>(frames));
+    file.read(reinterpret_cast<char*>(r.left.data()), static_cast<std::streamsize>(frames * 4));
+    file.read(reinterpret_cast<char*>(r.right.data()), static_cast<std::streamsize>(frames * 4));
+    r.ok = ok != 0 && static_cast<bool>(file);
+    return r;
+}
+
+template <typename T> void put(std::ofstream& file, const T& value)
+{
+    file.write(reinterpret_cast<const char*>(&value), sizeof value);
+}
+template <typename T> void get(std::ifstream& file, T& value)
+{
+    file.read(reinterpret_cast<char*>(&value), sizeof value);
+}
+
+/// A session for a fresh run of the test program: what it plays, how, and the request.
+void writeSession(const std::string& path, const Session& s)
+{
+    std::ofstream file(path, std::ios::binary);
+    put(file, s.part.size());
+    for (const PartEvent& e : s.part)
+        put(file, e);
+    put(file, s.frames);
+    put(file, s.block);
+    put(file, s.host.processLevel);
+    put(file, s.host.pace);
+    put(file, s.host.ownThread);
+    put(file, s.request);
+    put(file, s.changeFrame);
+    put(file, s.state.size());
+    file.write(reinterpret_cast<const char*>(s.state.data()), static_cast<std::streamsize>(s.state.size()));
+    put(file, s.pick);
+    put(file, s.timerAway);
+    put(file, s.seed);
+}
+
+Session readSession(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Session s;
+    std::size_t n = 0;
+    get(file, n);
+    s.part.resize(file ? std::min<std::size_t>(n, 1 << 20) : 0);
+    for (PartEvent& e : s.part)
+        get(file, e);
+    get(file, s.frames);
+    get(file, s.block);
+    get(file, s.host.processLevel);
+    get(file, s.host.pace);
+    get(file, s.host.ownThread);
+    get(file, s.request);
+    get(file, s.changeFrame);
+    get(file, n);
+    s.state.resize(file ? std::min<std::size_t>(n, 1 << 24) : 0);
+    file.read(reinterpret_cast<char*>(s.state.data()), static_cast<std::streamsize>(s.state.size()));
+    get(file, s.pick);
+    get(file, s.timerAway);
+    get(file, s.seed);
+    s.host.name = "";
+    if (!file)
+        s.frames = 0;
+    return s;
+}
+
+constexpr const char* kSessionVariable = "VELTO_HOST_RIG_SESSION";
+constexpr const char* kResultVariable = "VELTO_HOST_RIG_RESULT";
+
+/// A fresh run of this test program, given only the test that runs now, that renders the session at `in`
+/// into `out`; its output goes nowhere, its errors (a sanitizer's report) to ours. -1 when it cannot start.
+pid_t startFreshRun(const std::string& in, const std::string& out)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return -1;
+    std::string program = "/proc/self/exe";
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<std::string> variables = {std::string(kSessionVariable) + "=" + in,
+                                          std::string(kResultVariable) + "=" + out};
+    std::vector<char*> env;
+    for (std::string& v : variables)
+        env.push_back(v.data());
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "VELTO_HOST_RIG_", 15) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : child;
+}
+
+} // namespace
+
+bool renderIfAsked()
+{
+    const char* in = std::getenv(kSessionVariable);
+    const char* out = std::getenv(kResultVariable);
+    if (!in || !out)
+        return false;
+    const Session s = readSession(in);
+    writeResult(out, s.frames > 0 ? renderHere(s) : Rendered{});
+    return true;
+}
+
+Rendered renderHere(const Session& s)
+{
+    const PluginRig rig(factoryFolder());
+    gProcessLevel.store(s.host.processLevel);
+    std::unique_ptr<CVelto> plugin = freshPlugin(rig, s.block);
+
+    const Part events = inTimeOrder(s.part);
+    Rendered r;
+    r.left.assign(static_cast<std::size_t>(s.frames), 0.0f);
+    r.right.assign(static_cast<std::size_t>(s.frames), 0.0f);
+    const int32_t block = s.block;
+    const int64_t changeBlock = s.changeFrame >= 0 ? s.changeFrame / block : -1;
+
+    const auto body = [&]
+    {
+        vst2::Descriptor* d = plugin->getDescriptor();
+        std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
+        float* outputs[2] = {left.data(), right.data()};
+        std::minstd_rand random(s.seed);
+        std::uniform_int_distribution<int> runBlocks(2, 40);
+        std::uniform_int_distribution<int> pauseMs(20, 300);
+        int run = runBlocks(random);
+        std::unique_ptr<TimerKeptAway> away;
+        std::size_t next = 0;
+        const Clock::time_point begin = Clock::now();
+        const auto onTheClock = [&](int64_t frame, double pace)
+        {
+            std::this_thread::sleep_until(begin +
+                                          std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(frame / kHostRate / pace)));
+        };
+        int64_t b = 0;
+        for (int64_t start = 0; start < s.frames; start += block, ++b)
+        {
+            switch (s.host.pace)
+            {
+            case Pace::AtTheClock:
+                onTheClock(start, 1.0);
+                break;
+            case Pace::Slow:
+                onTheClock(start, 0.5);
+                break;
+            case Pace::AfterRealTimePlay:
+                if (start < kRealTimePlay)
+                    onTheClock(start, 1.0);
+                break;
+            case Pace::StoppedAtRandom:
+                if (--run <= 0)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
+                    run = runBlocks(random);
+                }
+                break;
+            case Pace::AsFastAsItGoes:
+            case Pace::LongPause:
+                break;
+            }
+            if (b == changeBlock + 1 && changeBlock >= 0)
+            {
+                if (away)
+                    away->request([&] { makeRequest(*plugin, s); });
+                else
+                    makeRequest(*plugin, s);
+            }
+            if (b == changeBlock && s.timerAway > 0.0)
+                away = std::make_unique<TimerKeptAway>(*plugin, s.timerAway);
+            std::vector<vst2::MidiEvent> midi;
+            for (; next < events.size() && events[next].frame < start + block; ++next)
+            {
+                vst2::MidiEvent event{};
+                event.type = vst2::kMidiEventType;
+                event.byteSize = sizeof(vst2::MidiEvent);
+                event.deltaFrames = static_cast<int32_t>(std::max<int64_t>(events[next].frame - start, 0));
+                std::memcpy(event.midiData, events[next].bytes.data(), 3);
+                midi.push_back(event);
+            }
+            if (!midi.empty())
+                sendEvents(*plugin, midi);
+            const auto n = static_cast<int32_t>(std::min<int64_t>(block, s.frames - start));
+            d->processReplacing(d, nullptr, outputs, n);
+            std::copy_n(left.begin(), n, r.left.begin() + start);
+            std::copy_n(right.begin(), n, r.right.begin() + start);
+            if (b == changeBlock && s.host.pace == Pace::LongPause)
+                std::this_thread::sleep_for(kLongPause);
+        }
+        away.reset(); // the outage ends with the render at the latest
+    };
+    if (s.host.ownThread)
+        std::thread(body).join();
+    else
+        body();
+    r.waitingEvents = plugin->waitingEvents();
+    r.changesReceived = plugin->programChangesReceived();
+    r.changesTaken = plugin->programChangesTaken();
+    dispatch(*plugin, vst2::effMainsChanged, 0, 0);
+    plugin.reset();
+    r.ok = true;
+    return r;
+}
+
+std::vector<Rendered> renderAll(const std::vector<Session>& sessions, int parallel)
+{
+    // Each process writes its render to a file of its own, read and removed as soon as the process has ended.
+    std::vector<Rendered> results(sessions.size());
+    const TempDir dir;
+    const auto pathOf = [&dir](std::size_t i) { return dir.file("render" + std::to_string(i)); };
+    const auto sessionPathOf = [&dir](std::size_t i) { return dir.file("session" + std::to_string(i)); };
+    const Clock::time_point giveUp = Clock::now() + kHangGuard;
+    std::map<pid_t, std::size_t> running;
+    std::size_t next = 0;
+    while (next < sessions.size() || !running.empty())
+    {
+        while (next < sessions.size() && static_cast<int>(running.size()) < std::max(parallel, 1))
+        {
+            pid_t child = -1;
+            if (kRendersInForkedCopies)
+            {
+                child = fork();
+                if (child == 0)
+                {
+                    writeResult(pathOf(next), renderHere(sessions[next]));
+                    _exit(0);
+                }
+            }
+            else
+            {
+                writeSession(sessionPathOf(next), sessions[next]);
+                child = startFreshRun(sessionPathOf(next), pathOf(next));
+            }
+            if (child > 0)
+                running.emplace(child, next);
+            ++next; // a process that could not start leaves its render not ok
+        }
+        if (running.empty())
+            continue;
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended == 0 && Clock::now() < giveUp)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        if (ended <= 0)
+        {
+            // A process that hangs: every one still running ends here, its render not ok.
+            for (const auto& [pid, index] : running)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            running.clear();
+            next = sessions.size();
+            continue;
+        }
+        const auto found = running.find(ended);
+        if (found == running.end())
+            continue;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            results[found->second] = readResult(pathOf(found->second));
+        std::remove(pathOf(found->second).c_str());
+        std::remove(sessionPathOf(found->second).c_str());
+        running.erase(found);
+    }
+    return results;
+}
+
+std::vector<unsigned char> stateWithProgram(int msb, int lsb, int number)
+{
+    const PluginRig rig(factoryFolder());
+    gProcessLevel.store(vst2::kProcessLevelOffline);
+    std::unique_ptr<CVelto> plugin = freshPlugin(rig, 512);
+    std::vector<vst2::MidiEvent> midi;
+    for (const PartEvent& e : bankAndProgramAt(0, msb, lsb, number))
+    {
+        vst2::MidiEvent event{};
+        event.type = vst2::kMidiEventType;
+        event.byteSize = sizeof(vst2::MidiEvent);
+        std::memcpy(event.midiData, e.bytes.data(), 3);
+        midi.push_back(event);
+    }
+    sendEvents(*plugin, midi);
+    // The change over silence is taken at once; a few blocks see its fade and reprogramming through.
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    vst2::Descriptor* d = plugin->getDescriptor();
+    for (int i = 0; i < 40; ++i)
+        d->processReplacing(d, nullptr, outputs, 512);
+    std::vector<unsigned char> state = chunkOf(*plugin);
+    dispatch(*plugin, vst2::effMainsChanged, 0, 0);
+    return state;
+}
+
+Part inTimeOrder(const Part& part)
+{
+    // Not std::stable_sort: its temporary buffer comes from the nothrow operator new, which the test
+    // support's allocation counter leaves to the sanitizer while it frees with its own operator delete.
+    std::vector<std::pair<int64_t, std::size_t>> order;
+    for (std::size_t i = 0; i < part.size(); ++i)
+        order.emplace_back(part[i].frame, i);
+    std::sort(order.begin(), order.end());
+    Part sorted;
+    for (const auto& [frame, i] : order)
+        sorted.push_back(part[i]);
+    return sorted;
+}
+
+Part bankAndProgramAt(int64_t frame, int msb, int lsb, int program)
+{
+    return {{frame, {0xB0, 0, static_cast<unsigned char>(msb)}},
+            {frame, {0xB0, 32, static_cast<unsigned char>(lsb)}},
+            {frame, {0xC0, static_cast<unsigned char>(program), 0}}};
+}
+
+Part keysAt(int64_t on, int64_t off, const std::vector<int>& keys)
+{
+    Part part;
+    for (int key : keys)
+        part.push_back({on, {0x90, static_cast<unsigned char>(key), 100}});
+    for (int key : keys)
+        part.push_back({off, {0x80, static_cast<unsigned char>(key), 0}});
+    return part;
+}
+
+Part pedalAt(int64_t frame, bool down)
+{
+    return {{frame, {0xB0, 64, static_cast<unsigned char>(down ? 127 : 0)}}};
+}
+
+Part operator+(Part a, const Part& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+double rmsDb(const std::vector<float>& x, int64_t from, int64_t to)
+{
+    const auto a = static_cast<std::size_t>(std::clamp<int64_t>(from, 0, static_cast<int64_t>(x.size())));
+    const auto b = static_cast<std::size_t>(std::clamp<int64_t>(to, 0, static_cast<int64_t>(x.size())));
+    double e = 0.0;
+    for (std::size_t i = a; i < b; ++i)
+        e += static_cast<double>(x[i]) * x[i];
+    return b > a && e > 0.0 ? 10.0 * std::log10(e / static_cast<double>(b - a)) : -400.0;
+}
+
+} // namespace velto::test

@@ -1,0 +1,128 @@
+// HostRig — plays a part through a fresh plug-in (PluginRig, the factory library) as one kind of host plays
+// it: offline on the thread that made the plug-in, or on an audio thread of its own at the clock, as fast as
+// it goes, slowly, stopped at random, after a second of real-time play, or with a long pause in it. The host
+// answers the process-level question as its kind says and 0 to everything else, so the plug-in's timer runs
+// on its own thread. In its next call after the part's change the host may make a request (a restored state,
+// a pick under the control lock, a suspend and resume), and a thread of the test may keep the timer away by
+// holding the control lock from the change on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace velto::test
+{
+
+inline constexpr double kHostRate = 44100.0;
+
+/// MIDI bytes at a frame of the part.
+struct PartEvent
+{
+    int64_t frame;
+    std::array<unsigned char, 3> bytes;
+};
+using Part = std::vector<PartEvent>;
+
+/// When the host's calls come.
+enum class Pace
+{
+    AsFastAsItGoes,
+    AtTheClock,        // a block every period, slept for
+    Slow,              // a block every two periods: half real time
+    StoppedAtRandom,   // runs of blocks as fast as they go, then pauses of 20 to 300 ms
+    AfterRealTimePlay, // the blocks of the part's first second at the clock, then as fast as it goes
+    LongPause,         // as fast as it goes, with 1.5 s without any call right after the change's block
+};
+
+struct HostKind
+{
+    const char* name;
+    int32_t processLevel; // the answer to audioMasterGetCurrentProcessLevel
+    Pace pace;
+    bool ownThread; // processes on an audio thread of its own, not on the one that made the plug-in
+};
+
+/// What the host asks in its next call after the change, between the change's processing call and the next.
+/// A second change is MIDI only (it is in the part); the others are requests.
+enum class Request
+{
+    None,
+    SecondChange,
+    Restore,       // effSetChunk of a saved state
+    Pick,          // CVelto::ChangeGroupePreset under the control lock, as the editor does
+    SuspendResume, // effMainsChanged 0, then 1
+};
+
+/// One render of a part.
+struct Session
+{
+    Part part;
+    int64_t frames = 0;
+    int32_t block = 512;
+    HostKind host{};
+    Request request = Request::None;
+    int64_t changeFrame = -1;         // the change that the request follows, and the timer's outage starts at
+    std::vector<unsigned char> state; // Restore: the state restored
+    std::array<int32_t, 3> pick{};    // Pick: the library's group7 (bank LSB), group8 (bank MSB), number
+    double timerAway = 0.0;           // seconds the control lock is held from the change on, at most
+    unsigned seed = 1;                // the runs and pauses of a host stopped at random
+};
+
+struct Rendered
+{
+    bool ok = false; // rendered to its end (a child that failed leaves it false)
+    std::vector<float> left, right;
+    // Read once the render has ended.
+    int32_t waitingEvents = -1;
+    uint32_t changesReceived = 0;
+    uint32_t changesTaken = 0;
+};
+
+#if defined(__SANITIZE_THREAD__)
+#define VELTO_HOST_RIG_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELTO_HOST_RIG_TSAN 1
+#endif
+#endif
+#ifdef VELTO_HOST_RIG_TSAN
+// ThreadSanitizer lets no forked copy of a process that ran threads start threads of its own: each render
+// runs in a fresh run of the test's own program instead.
+inline constexpr bool kRendersInForkedCopies = false;
+#else
+inline constexpr bool kRendersInForkedCopies = true;
+#endif
+
+/// Renders a session in this process, from the random values that voices and oscillators share across the
+/// process put back to where they start. Only the process's first render (or one in a forked copy of a
+/// process that made all its plug-ins before) starts from the same state as any other: the plug-in's other
+/// shared random sequences (its LFOs', its routing's, its delay lines' and more) cannot be put back.
+Rendered renderHere(const Session& session);
+
+/// Renders every session, each in a process of its own, up to `parallel` at a time: a forked copy of this
+/// process (which must run no other thread meanwhile), or under ThreadSanitizer a fresh run of the test
+/// program that is running, given only the test that calls this (which must call renderIfAsked first).
+std::vector<Rendered> renderAll(const std::vector<Session>& sessions, int parallel);
+
+/// In a fresh run started by renderAll: renders the session it was given, and true. Otherwise false.
+bool renderIfAsked();
+
+/// The state that a fresh plug-in saves once it has taken the program of a bank and number.
+std::vector<unsigned char> stateWithProgram(int msb, int lsb, int number);
+
+/// Bank select (MSB then LSB) and the program change at a frame.
+Part bankAndProgramAt(int64_t frame, int msb, int lsb, int program);
+/// Keys struck (velocity 100) at one frame and let go at another.
+Part keysAt(int64_t on, int64_t off, const std::vector<int>& keys);
+/// The sustain pedal at a frame.
+Part pedalAt(int64_t frame, bool down);
+Part operator+(Part a, const Part& b);
+/// The events in time order; those of one frame in the part's order (a bank select before its program
+/// change).
+Part inTimeOrder(const Part& part);
+
+/// RMS of one channel in dBFS between two frames.
+double rmsDb(const std::vector<float>& x, int64_t from, int64_t to);
+
+} // namespace velto::test
