@@ -11,11 +11,12 @@
 
     export_repeatability.py read CASE "CHANGE-TIMES" REFERENCE.wav RENDER.wav ...
         prints one line for the renders of a case: how many there are, how many distinct sample sets they
-        hold, how many equal the reference, and for those that differ the earliest and latest first
-        differing time and, for each change, how much later than in the reference the sound struck with it
-        started (the most over those renders, and in brackets how many had it later by over a millisecond),
-        then how many chords started earlier than in the reference (a render whose state an earlier late
-        change left otherwise can fade out sooner) and by how much at most.
+        hold and how many equal the reference (the command-line export of the same options), then "same"
+        when every render does, as the plug-in promises, or "DIFFERS" and, for the renders that differ, the
+        earliest and latest first differing time and, for each change, how much later than in the reference
+        the sound struck with it started (the most over those renders, and in brackets how many had it later
+        by over a millisecond), then how many chords started earlier than in the reference and by how much at
+        most.
 
 The sound struck with a change starts at its first sample above -80 dBFS (either channel) after silence (8
 samples below -120 dBFS, where the instrument's fade-out ends), at or after the change, where that sound goes
@@ -115,7 +116,13 @@ def read(case, changes, reference, renders):
         for k, (c, e) in enumerate(zip(changes, ends)):
             mine = onset(got, c, e)
             late[k].append(None if mine is None or chords[k] is None else 1000 * (mine - chords[k]) / rate)
-    text = "%-22s renders %2d  sets %2d  equal %2d" % (case, len(renders), len(digests), equal)
+    text = "%-22s renders %2d  sets %2d  equal %2d  %s" % (
+        case,
+        len(renders),
+        len(digests),
+        equal,
+        "same" if equal == len(renders) else "DIFFERS",
+    )
     if firsts:
         text += "  first diff %.3f-%.3f s  late ms (renders):" % (min(firsts), max(firsts))
         for ms in late:

@@ -4,8 +4,13 @@
 # command-line renderer (--export, which says that it renders offline) and as a DAW (--export --daw, which
 # says nothing of its process level) at several paces, with and without stops: a case marked "stops" has the
 # velto-host process stopped (SIGSTOP) for 20-300 ms after runs of 20-300 ms, as a machine whose load comes
-# and goes. Each case is read against the offline export of the same options (export_repeatability.py read):
-# the distinct sample sets, the renders equal to it, and how late each chord's onset came. Builds nothing.
+# and goes. The plug-in takes its program changes in audio time, so neither the host, nor its pace, nor the
+# stops reach the sound: every render of a case should hold one sample set, that of the command-line export
+# of the same options (--export with the same real-time play before it, which the plug-in runs on through,
+# rendered once, quietly). Each case's line (export_repeatability.py read) gives the distinct sample sets and
+# the renders equal to that export, and, for renders that differ, where they first differ and how late each
+# chord's onset came; the last line counts the cases that kept to it, and the script fails when one did not.
+# Builds nothing.
 #
 #   bench/plugin/export_repeatability.sh VELTO-HOST PLUGIN.so [RENDERS]
 #
@@ -74,7 +79,8 @@ render() {
     rm -rf "$config"
 }
 
-# The reference of a case: its options without a DAW's thread and pace, rendered once, quietly.
+# The reference of a case: its options without a DAW's thread and pace (the command-line export, after the same
+# real-time play), rendered once, quietly.
 reference() {
     local options name
     options=$(sed -e 's/ --daw//' -e 's/ --pace [0-9.]*//' <<<"$1")
@@ -84,6 +90,8 @@ reference() {
 }
 
 echo "block $BLOCK, $RENDERS renders a case, $JOBS at a time"
+cases=0
+kept=0
 for entry in "${ALL_CASES[@]}"; do
     IFS='|' read -r name options stop changes <<<"$entry"
     if [[ -n ${CASES:-} && " $CASES " != *" $name "* ]]; then
@@ -98,7 +106,11 @@ for entry in "${ALL_CASES[@]}"; do
         done
     done
     wait
-    python3 "$HERE/export_repeatability.py" read "$name" "$changes" "$ref" "$WORK/$name"/*.wav |
-        sed "s/\$/  load $(cut -d' ' -f1 /proc/loadavg)/"
+    line=$(python3 "$HERE/export_repeatability.py" read "$name" "$changes" "$ref" "$WORK/$name"/*.wav)
+    echo "$line  load $(cut -d' ' -f1 /proc/loadavg)"
+    cases=$((cases + 1))
+    [[ $line != *DIFFERS* ]] && kept=$((kept + 1))
     rm -rf "${WORK:?}/$name"
 done
+echo "$kept of $cases cases: every render holds the command-line export's samples"
+((kept == cases))

@@ -1,6 +1,8 @@
 // ChangingPart — the part that the hosts of this suite render offline: a MIDI program change (bank select,
 // then the program) in every block, going round three programs, and a chord every quarter second of audio,
-// the one before it let go first. Every change makes the plug-in wait for its timer's work.
+// the one before it let go first. The audio thread takes every change where it falls due, from the programs
+// kept in memory: it loads the program, fades out and reprograms the engine, the notes after the change
+// waiting meanwhile.
 #pragma once
 
 #include "host-behaviour/opened_instance.h"

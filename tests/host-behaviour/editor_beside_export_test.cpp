@@ -1,17 +1,18 @@
-// Host behaviour: an offline export (process level 4) with a program change in every block, rendered on an
-// audio thread of the host's own, while the user-interface thread opens the editor and drags a knob with real
-// X events and a control thread automates (setParameter, getParameter, the parameter's display). The plug-in
-// waits for its timer's work on every change; the timer's tick needs the control lock, which the editor and
-// the automation take over and over, and both of them need the store, which the export holds while it
-// renders. An export has no deadline: the control threads go first, the timer comes between them, and no
-// audio call waits anywhere near the plug-in's bound for a timer kept away (10 s). The editor's case opens a
-// real window and skips without an X display.
+// Host behaviour: an offline export with a program change in every block, rendered on an audio thread of the
+// host's own, while the user-interface thread opens the editor and drags a knob with real X events and a
+// control thread automates (setParameter, getParameter, the parameter's display). The audio thread takes
+// every change itself, where it falls due, and waits for no other thread: it only tries the store, which the
+// editor and the automation take over and over, and takes its turn at a later sub-block when it finds the
+// store held. So no audio call waits for a lock that another thread holds, none takes long, and the editor
+// and the automation, which the timer's ticks come between, go on beside the export. The editor's case opens
+// a real window and skips without an X display.
 #include "host-behaviour/changing_part.h"
 #include "host-behaviour/editor_window.h"
 #include "host-behaviour/hang_watch.h"
 #include "host-behaviour/opened_instance.h"
 #include "host-behaviour/thread_place.h"
 #include "support/build_paths.h"
+#include "support/lock_wait_counter.h"
 #include "support/temp_dir.h"
 
 #include "controls/parameter_indices.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -56,8 +58,8 @@ constexpr auto kIdlePause = std::chrono::milliseconds(1);
 constexpr int32_t kLastAutomated = kKeyboardChoices.last; // values that only program the store and the engine
 constexpr int32_t kShownTogether = 16; // parameters whose displays the host asks for one after the other
 
-// What a loaded machine under ThreadSanitizer gives, far from the plug-in's bound for a timer kept away
-// (10 s), which is what a call waited where the cycle through the editor held it.
+// What a loaded machine under ThreadSanitizer gives, far from anything a call that waits for the editor's
+// opening or gestures would take.
 constexpr auto kSlowAudioCall = std::chrono::seconds(1);
 constexpr auto kSlowOpen = std::chrono::seconds(8);
 constexpr auto kSlowGesture = std::chrono::seconds(2);  // one idle call of the editor, or one automation call
@@ -150,10 +152,11 @@ struct Render
     Calls calls;
     int32_t blocks = 0;
     int32_t nonFiniteBlocks = 0;
+    std::size_t lockWaits = 0; // locks the audio calls found held by another thread, and waited for
 };
 
 /// The export: blocks of the changing part as fast as they go, until the user-interface thread is done and
-/// kLeastSeconds are rendered.
+/// kLeastSeconds are rendered. Each call counts the locks it waited for.
 Render exportUntil(Instance& instance, OfflineHost& host, const std::atomic<bool>& uiDone)
 {
     std::vector<float> left(kBlock), right(kBlock);
@@ -168,14 +171,18 @@ Render exportUntil(Instance& instance, OfflineHost& host, const std::atomic<bool
         vst2::EventList* const events = part.block(b, position);
         {
             const At at("in effProcessEvents");
+            const test::LockWaitCounter waits;
             render.calls.time([&] { instance.dispatch(vst2::effProcessEvents, 0, 0, events); });
+            render.lockWaits += waits.count();
         }
         left.assign(kBlock, std::numeric_limits<float>::quiet_NaN());
         right.assign(kBlock, std::numeric_limits<float>::quiet_NaN());
         {
             const At at("in processReplacing");
+            const test::LockWaitCounter waits;
             render.calls.time(
                 [&] { instance.effect->processReplacing(instance.effect, nullptr, outputs, kBlock); });
+            render.lockWaits += waits.count();
         }
         ++render.blocks;
         const auto finite = [](float s) { return std::isfinite(s); };
@@ -261,9 +268,10 @@ protected:
 };
 
 // The editor opens and its drags go while the export renders and the automation calls in: no audio call
-// waits near a second, the editor opens within seconds, every gesture and automation call returns promptly,
-// and the drags move the knob.
-TEST_F(EditorBesideAnExport, TheEditorAndTheAutomationGoFirstAndNoAudioCallWaitsLong)
+// waits for a lock another thread holds (where this build can count them) or takes near a second, not even
+// across the editor's opening, the editor opens within seconds, every gesture and automation call returns
+// promptly, and the drags move the knob.
+TEST_F(EditorBesideAnExport, NoAudioCallWaitsWhileTheEditorAndTheAutomationGo)
 {
     OfflineHost host;
     Place ui;
@@ -329,12 +337,16 @@ TEST_F(EditorBesideAnExport, TheEditorAndTheAutomationGoFirstAndNoAudioCallWaits
         seconds(automated.longest(opening, true)), seconds(automated.longest(opening, false)),
         automated.count, seconds(gestures.longest(opening, false)), gestures.count);
     EXPECT_LT(openingTook, kSlowOpen) << "the editor's opening";
-    // The opening holds the control lock throughout, so the timer's work waits for it, and so does the
-    // export: no longer than the opening itself.
-    EXPECT_LT(render.calls.longest(opening, true), openingTook + kSlowAudioCall)
+    if (test::LockWaitCounter::available())
+    {
+        EXPECT_EQ(render.lockWaits, 0u) << "locks the audio calls waited for";
+    }
+    EXPECT_LT(render.calls.longest(opening, true), kSlowAudioCall)
         << "the longest audio call across the opening";
     EXPECT_LT(render.calls.longest(opening, false), kSlowAudioCall)
         << "the longest audio call beside the opening";
+    // The opening holds the control lock throughout, so automation calls wait for it: no longer than the
+    // opening itself.
     EXPECT_LT(automated.longest(opening, true), openingTook + kSlowGesture)
         << "the longest automation call across the opening";
     EXPECT_LT(automated.longest(opening, false), kSlowGesture)

@@ -8,9 +8,9 @@
 //   the editor.
 // - A host holds one lock around each processReplacing call and takes it to answer every call of the plug-in,
 //   on any thread. It renders on an audio thread of its own with a program change in every block, offline or
-//   saying nothing of its processing (the plug-in then waits for the timer's work), while its control thread
-//   restores states, picks programs and presets, automates, suspends and resumes, and edits in the editor: no
-//   block waits anywhere near the plug-in's bound for a timer kept away.
+//   saying nothing of its processing, while its control thread restores states, picks programs and presets,
+//   automates, suspends and resumes, and edits in the editor: the audio thread takes every change itself and
+//   no block waits for another thread.
 // The editor's cases open a real window and skip without an X display.
 #include "host-behaviour/changing_part.h"
 #include "host-behaviour/editor_window.h"
@@ -19,6 +19,7 @@
 #include "host-behaviour/thread_place.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
+#include "support/lock_wait_counter.h"
 #include "support/temp_dir.h"
 
 #include "controls/parameter_indices.h"
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -65,16 +67,13 @@ constexpr auto kPauseBetweenCalls = std::chrono::microseconds(200);
 constexpr int kStateRounds = 24;
 constexpr double kRenderSeconds = 3.0;
 #else
-constexpr int kStateRounds = 8;        // the sanitizer trees run far slower than real time
-constexpr double kRenderSeconds = 2.0; // a program change in every block: each block waits for a load
+constexpr int kStateRounds = 8; // the sanitizer trees run far slower than real time
+constexpr double kRenderSeconds = 2.0;
 #endif
 constexpr auto kRenderBlocks = static_cast<int32_t>(kRenderSeconds * kRate / kBlock);
-// Seconds of audio between two resumes of the rendering host: the plug-in knows the pace of a host that says
-// nothing of its processing (and then waits for the timer's work) half a second of audio after a resume.
-constexpr double kAudioBetweenResumes = 1.0;
 constexpr double kBehind = 2.0; // a host that falls behind the clock: times a block's audio that it takes
-// The plug-in waits at most 10 s for a timer kept away: a block that long waited for the host itself. A full
-// wait for the timer's work takes hundreds of milliseconds in a sanitizer tree on a loaded machine.
+// A block that took this long waited for something: no block waits for another thread, and the slowest tree
+// on a loaded machine renders one in a small share of it.
 constexpr auto kSlowBlock = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::milliseconds(20); // how often the test looks at a long block
 
@@ -548,8 +547,8 @@ void PrintTo(const RenderCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// A host that says nothing of its processing is waited for once its pace tells an export: one that falls
-// behind the clock is told so in every tree (one as fast as it goes would be only where blocks stay quick).
+// A host that says it renders offline and renders as fast as it goes, and one that says nothing of its
+// processing and falls behind the clock, as a heavy export does: the plug-in takes them alike.
 constexpr RenderCase kRenderCases[] = {
     {"offline", vst2::kProcessLevelOffline, false, false},
     {"level_unknown_falling_behind", vst2::kProcessLevelUnknown, true, false},
@@ -562,12 +561,13 @@ struct Render
     int32_t blocks = 0;
     int32_t nonFiniteBlocks = 0;
     Clock::duration longest{};
+    std::size_t lockWaits = 0; // locks the plug-in's audio calls found held by another thread, and waited for
 };
 
 /// The audio thread: kRenderBlocks blocks of the changing part as fast as they go, each under the host's
-/// lock. It stops at
-/// the first block that took kSlowBlock. Its last block waits until the control thread has made every kind
-/// of call (everyCallMade), so that a machine that starves the control thread cannot end the render first.
+/// lock, counting the locks that the plug-in waited for in them. It stops at the first block that took
+/// kSlowBlock. Its last block waits until the control thread has made every kind of call (everyCallMade), so
+/// that a machine that starves the control thread cannot end the render first.
 Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
             const std::atomic<bool>& everyCallMade)
 {
@@ -590,7 +590,9 @@ Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
         vst2::EventList* const events = part.block(b, position);
         {
             const At at("in effProcessEvents");
+            const test::LockWaitCounter waits;
             instance.dispatch(vst2::effProcessEvents, 0, 0, events);
+            render.lockWaits += waits.count();
         }
         left.assign(kBlock, std::numeric_limits<float>::quiet_NaN());
         right.assign(kBlock, std::numeric_limits<float>::quiet_NaN());
@@ -602,7 +604,12 @@ Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
             const Clock::time_point start = Clock::now();
             host.blockStart.store(start.time_since_epoch().count());
             host.rendering.store(true);
-            instance.effect->processReplacing(instance.effect, nullptr, outputs, kBlock);
+            {
+                // The host's lock, which the plug-in's time request takes again, is this thread's already.
+                const test::LockWaitCounter waits;
+                instance.effect->processReplacing(instance.effect, nullptr, outputs, kBlock);
+                render.lockWaits += waits.count();
+            }
             host.rendering.store(false);
             took = Clock::now() - start;
         }
@@ -622,8 +629,9 @@ Render play(Instance& instance, RenderLockHost& host, bool fallsBehind,
 
 using HostLockAroundRendering = HostCase<RenderCase>;
 
-// No block waits anywhere near the plug-in's bound for a timer kept away while the control thread calls in,
-// and each control call made the host hear what it tells, on the control thread, before it returned.
+// No block waits for a lock another thread holds (where this build can count them) or takes long while the
+// control thread calls in, and each control call made the host hear what it tells, on the control thread,
+// before it returned.
 TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCallsIn)
 {
     const RenderCase& c = GetParam();
@@ -663,7 +671,6 @@ TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCalls
                 }
                 ready.store(true);
                 std::mt19937 random(23);
-                int64_t nextResume = 0;
                 bool editHeard = false;
                 for (int step = 0; !rendered.load() && editorFailure.empty(); ++step)
                 {
@@ -679,12 +686,7 @@ TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCalls
                         calls.automate(random);
                         break;
                     case 3:
-                        if (host.samplePos.load() >= nextResume)
-                        {
-                            calls.suspendAndResume();
-                            nextResume =
-                                host.samplePos.load() + static_cast<int64_t>(kAudioBetweenResumes * kRate);
-                        }
+                        calls.suspendAndResume();
                         break;
                     case 4:
                         if (editor)
@@ -731,6 +733,10 @@ TEST_P(HostLockAroundRendering, NoBlockWaitsForTheHostWhileItsControlThreadCalls
     ASSERT_EQ(editorFailure, "");
     EXPECT_LT(render.longest, kSlowBlock)
         << "a block took " << std::chrono::duration<double>(render.longest).count() << " s; " << stall;
+    if (test::LockWaitCounter::available())
+    {
+        EXPECT_EQ(render.lockWaits, 0u) << "locks the audio calls waited for";
+    }
     EXPECT_EQ(render.blocks, kRenderBlocks);
     EXPECT_EQ(render.nonFiniteBlocks, 0);
     const int edits = checkHeard(calls);

@@ -7,7 +7,6 @@
 #include "host-behaviour/opened_instance.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
-#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 
 #include "controls/parameter_indices.h"
@@ -325,16 +324,13 @@ TEST_P(LockingHost, RenderEndsWhileAutomationCallsInUnderTheHostsLock)
     EXPECT_EQ(render.nonFiniteBlocks, 0);
     EXPECT_GT(calls, 0) << "the automation ran beside the render";
 
-    // The timer's thread may still be loading the last change when the render ends.
+    // The audio thread takes a change at the first sub-block that finds the store free: one more block, with
+    // the automation gone, takes the last change if the store was held at every sub-block until the end.
     ASSERT_NE(render.lastProgram, nullptr);
-    const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
-    std::string name = instance.programName();
-    while (name != render.lastProgram->name && std::chrono::steady_clock::now() < giveUp)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        name = instance.programName();
-    }
-    EXPECT_EQ(name, render.lastProgram->name);
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    instance.effect->processReplacing(instance.effect, nullptr, outputs, kBlock);
+    EXPECT_EQ(instance.programName(), render.lastProgram->name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, LockingHost, ::testing::ValuesIn(kLockingCases), test::kCaseName);

@@ -195,18 +195,6 @@ TEST(Render, TimerTicksBeforeTheFirstBlockAndEveryFifthOfASecond)
     }
 }
 
-// A tick the instrument asks for (the test instrument asks at a program change) runs at once, outside the
-// schedule.
-TEST(Render, ATickAskedForRunsAtOnce)
-{
-    const MidiFile withChange = parsed(midiFile(0, 480, {concat({event(0, {0xC0, 5}), endOfTrack()})}));
-    Instrument instrument;
-    RenderSettings settings;
-    settings.tailSeconds = 1.0;
-    instrument.render(withChange, settings);
-    EXPECT_EQ(instrument.record->timerTicks.load(), 7) << "the six of the schedule and the one asked for";
-}
-
 std::vector<char> fileBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

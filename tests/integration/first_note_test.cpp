@@ -1,8 +1,8 @@
 // The first note after a program is loaded sounds as a later identical note does: as loud from its attack on,
 // in tune through its first 100 ms, and no later to start. A program reaches the built plug-in the three ways
 // a host loads one: as the program a fresh instance starts with, by bank select and program change (through
-// velto-host's render, which plays the change into a quarter second of audio with the timer ticking after
-// every block), and as a saved state handed back before playing.
+// velto-host's render, which plays the change into a quarter second of audio before the notes: the plug-in
+// takes it, fades out and reprograms itself there), and as a saved state handed back before playing.
 #include "factory-bank/factory_check.h"
 #include "factory-bank/factory_phrases.h"
 #include "factory-bank/program_measures.h"

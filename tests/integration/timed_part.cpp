@@ -98,58 +98,7 @@ PlayedPart playPart(const TimedPart& part, const host::RenderSettings& settings,
     char name[256] = {};
     plugin->dispatch(vst2::effGetProgramName, 0, 0, name);
     plugin->close();
-    return {factory::Stereo::fromInterleaved(audio.interleaved, settings.sampleRate), name,
-            std::move(audio.blockClock)};
-}
-
-PaceReached paceReached(const PlayedPart& played, int32_t blockFrames, double rate, double until)
-{
-    const std::vector<double>& clock = played.blockClock;
-    const double block = blockFrames / rate;
-    const auto paceOf = [&](std::size_t from, std::size_t to)
-    {
-        const double wall = clock[to] - clock[from];
-        return wall > 0.0 ? static_cast<double>(to - from) * block / wall : HUGE_VAL;
-    };
-    PaceReached reached{0.0, HUGE_VAL};
-    if (clock.size() < 2)
-        return reached;
-    const auto blocksUntil = std::min(clock.size() - 1, static_cast<std::size_t>(until / block));
-    reached.before = paceOf(0, blocksUntil);
-    const auto second = static_cast<std::size_t>(std::ceil(1.0 / block));
-    for (std::size_t from = 0; from + second < clock.size(); ++from)
-    {
-        const double pace = paceOf(from, from + second);
-        if (std::fabs(std::log(pace)) < std::fabs(std::log(reached.nearestOne)))
-            reached.nearestOne = pace;
-    }
-    return reached;
-}
-
-bool ranAheadThrough(const PlayedPart& played, int32_t blockFrames, double rate, double from, double until)
-{
-    // The plug-in's own figures (a device's buffer, how fast it forgets the ground gained, the least gain
-    // that counts), each with a margin for the moment it reads the clock, a little after the host does.
-    constexpr double kBuffer = 0.25 + 0.05;
-    constexpr double kMemory = 2.0;
-    constexpr double kIdleMemory = 0.25;
-    constexpr double kGainShare = 0.05; // the plug-in's 0.01, five times over
-    const std::vector<double>& clock = played.blockClock;
-    const double block = blockFrames / rate;
-    double furthest = 0.0;
-    double ground = 0.0;
-    for (std::size_t i = 1; i < clock.size(); ++i)
-    {
-        const double drift = static_cast<double>(i) * block - (clock[i] - clock[0]);
-        const double gained = std::max(0.0, drift - furthest);
-        const bool gaining = gained > kGainShare * block;
-        furthest = std::max(furthest, drift);
-        ground = ground * std::exp(-block / (gaining ? kMemory : kIdleMemory)) + gained;
-        const double start = static_cast<double>(i) * block;
-        if (start + block > from && start <= until && !(gaining && ground > kBuffer))
-            return false;
-    }
-    return true;
+    return {factory::Stereo::fromInterleaved(audio.interleaved, settings.sampleRate), name};
 }
 
 namespace

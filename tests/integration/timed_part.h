@@ -1,6 +1,8 @@
 // TimedPart — a part for a test, as MIDI messages at times in seconds (120 BPM, a file without a tempo of its
 // own), played through a fresh copy of the built plug-in by velto-host's renderer: as a host that drives the
 // plug-in's timer, or as a host's export does (a command-line renderer's, or a DAW's on a thread of its own).
+// Each copy has process-wide random states of its own, all starting alike, so two plays of the same part
+// can render the same samples.
 #pragma once
 
 #include "factory-bank/program_measures.h"
@@ -36,23 +38,8 @@ host::MidiFile midiOf(TimedPart part);
 struct PlayedPart
 {
     factory::Stereo audio;
-    std::string programName;        // the program's name once played
-    std::vector<double> blockClock; // an export's: where on the clock each block started (RenderedAudio)
+    std::string programName; // the program's name once played
 };
-
-/// The pace an export's host reached, in seconds of audio per second of the clock, as its blocks' times show.
-struct PaceReached
-{
-    double before;     // from its start until `until` seconds of audio
-    double nearestOne; // of every stretch of blocks that holds a second of audio, the pace nearest 1
-};
-PaceReached paceReached(const PlayedPart& played, int32_t blockFrames, double rate, double until);
-/// Whether an export ran ahead of the clock, as the plug-in tells a host that says nothing, at every block
-/// that holds audio from `from` to `until` seconds, with a margin: each of them started further ahead of the
-/// clock than any block before it, and the ground the export had gained so, forgotten as the plug-in forgets
-/// it, exceeded a device's buffer. A block that the plug-in's own wait made late is taken for the export's by
-/// the plug-in, once; the blocks' times cannot tell that lateness from a busy machine's, so it fails here.
-bool ranAheadThrough(const PlayedPart& played, int32_t blockFrames, double rate, double from, double until);
 
 /// The part through a fresh copy of the module (settings.exportLike: as an export; settings.daw: as a DAW's).
 /// [control]

@@ -163,13 +163,6 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
         if (driven)
             plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestTick);
     };
-    // A tick the plug-in asked for (a program change to load, whose notes wait for it) runs at once, between
-    // the calls, as a timer thread that it wakes would run it.
-    const auto tickIfWanted = [&]
-    {
-        if (driven)
-            plugin.dispatch(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted);
-    };
     // A host that drives the timer plays in real time. A command-line export says that it renders offline,
     // from its events to its blocks, and that it plays in real time while it stands; a DAW's export says
     // nothing of its thread.
@@ -194,8 +187,8 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     if (settings.program >= 0 && driven)
     {
         // The program change plays into discarded audio with the transport stopped; the timer ticks
-        // after every block there, so that the load, the fade and the reprogramming are over when the
-        // render starts.
+        // after every block there, so that its work after a load (the editor's description of the program,
+        // the library's match) is done too when the render starts.
         BlockEvents change;
         for (const MidiMessage& message : programChange(settings))
             change.add(0, message);
@@ -216,9 +209,6 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
     { return from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
     out.frames = totalFrames;
     out.interleaved.assign(static_cast<std::size_t>(totalFrames) * 2, 0.0f);
-    out.blockClock.clear();
-    if (settings.exportLike)
-        out.blockClock.reserve(static_cast<std::size_t>(totalFrames / settings.blockSize + 1));
     const auto play = [&]
     {
         if (settings.realTimeBefore > 0.0)
@@ -266,18 +256,12 @@ bool render(LoadedPlugin& plugin, HostContext& context, const MidiFile& midi, co
                 events.add(static_cast<int32_t>(std::max<int64_t>(timeline[next].frame - start, 0)),
                            timeline[next].message);
             if (!events.empty())
-            {
                 plugin.dispatch(effProcessEvents, 0, 0, events.list());
-                tickIfWanted();
-            }
 
             std::fill(outputSamples.begin(), outputSamples.end(), 0.0f);
             context.setProcessLevel(processLevel);
-            if (settings.exportLike)
-                out.blockClock.push_back(std::chrono::duration<double>(Clock::now() - exportStart).count());
             plugin.processReplacing(inputs.data(), outputs.data(), frames);
             context.setProcessLevel(idleLevel);
-            tickIfWanted();
 
             const float* left = outputs[0];
             const float* right = numOutputs > 1 ? outputs[1] : outputs[0];

@@ -2,11 +2,12 @@
 // size, optional state chunk, resume, start; then events and processing block by block; stop, suspend) and
 // keeps the stereo result. A chosen program is sent as bank select and program change before the render.
 // Events land on their exact frame inside a block; the transport follows the file's tempo map; the plug-in's
-// timer is driven every 0.2 s of rendered audio, and at once when the plug-in asks for a tick, so the result
-// never depends on the wall clock. Or the render runs as a host's export does: the timer is left to the
-// plug-in's own thread, blocks follow each other as fast as they are rendered (or at a pace of their own,
-// after a stretch of real-time play if asked), and the host says that it renders offline, as a command-line
-// renderer may; or, as a DAW's export, it processes on an audio thread of its own and says nothing of it.
+// timer is driven every 0.2 s of rendered audio, so that nothing of the render depends on the wall clock. Or
+// the render runs as a host's export does: the timer is left to the plug-in's own thread, blocks follow each
+// other as fast as they are rendered (or at a pace of their own, after a stretch of real-time play if asked),
+// and the host says that it renders offline, as a command-line renderer may; or, as a DAW's export, it
+// processes on an audio thread of its own and says nothing of it. An instrument that keeps its sound to audio
+// time (as Velto does) renders the same samples for the same events and blocks whichever way it is played.
 #pragma once
 
 #include "velto-host/host_context.h"
@@ -42,7 +43,7 @@ struct RenderSettings
     // than before the render.
     bool exportLike = false;
     // An export as a DAW runs it: events and blocks on an audio thread of its own, the process level always
-    // answered 0 ("not supported"), so that the plug-in knows an export only by its pace.
+    // answered 0 ("not supported"): nothing tells the plug-in that it exports.
     bool daw = false;
     // An export's pace, in seconds of audio per second of the clock: each block waits until the clock reaches
     // its place at that pace (0: as fast as the blocks are rendered).
@@ -52,16 +53,15 @@ struct RenderSettings
     double realTimeBefore = 0.0;
 };
 
-/// Audio rendered, with the transport stopped, between a program change and the render itself: the
-/// plug-in loads the program at its next timer tick, then fades out, reprograms at a later tick and fades in.
+/// Audio rendered, with the transport stopped, between a program change and the render itself, so that the
+/// render starts on the new program settled: an instrument takes the change in its first block, fades out
+/// what sounds (Velto's fade lasts 1/16 s) and reprograms itself, with room to spare.
 inline constexpr double kProgramChangeSeconds = 0.25;
 
 struct RenderedAudio
 {
     int64_t frames = 0;
     std::vector<float> interleaved; // stereo: left, right, left, right, ...
-    // An export's pace: where on the clock each of its blocks started, in seconds from the export's start.
-    std::vector<double> blockClock;
 };
 
 /// Renders midi through plugin (freshly loaded, not yet opened); false with a reason on failure. [control]

@@ -1,15 +1,9 @@
 #include "platform/system/timer.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
-
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace velto::platform
 {
@@ -33,47 +27,6 @@ Clock::duration toDuration(double seconds)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
-
-// A one-shot wake-up for one sleeping thread, on a futex: release never waits and never allocates, so the
-// audio thread may call it, and the sleeper wakes within the scheduler's latency. (The standard semaphore
-// of this toolchain took 1 to 18 ms to wake a timed sleeper here.)
-class Nudge
-{
-public:
-    /// Wakes the sleeper, or the next sleep at once. [any]
-    void release() noexcept
-    {
-        word_.store(1, std::memory_order_release);
-        syscall(SYS_futex, &word_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-    }
-    /// Sleeps until released (true) or until due (false). [the sleeper]
-    bool try_acquire_until(Clock::time_point due) noexcept
-    {
-        for (;;)
-        {
-            if (word_.exchange(0, std::memory_order_acquire) != 0)
-                return true;
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            timespec timeout{};
-            timeout.tv_sec = static_cast<std::time_t>(left.count() / 1000000000);
-            timeout.tv_nsec = static_cast<long>(left.count() % 1000000000);
-            syscall(SYS_futex, &word_, FUTEX_WAIT_PRIVATE, 0, &timeout, nullptr, 0);
-        }
-    }
-    /// Sleeps until released. [the sleeper]
-    void acquire() noexcept
-    {
-        while (word_.exchange(0, std::memory_order_acquire) == 0)
-            syscall(SYS_futex, &word_, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
-    }
-
-private:
-    std::atomic<uint32_t> word_{0}; // 1: released and not taken yet
-};
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
-              std::atomic<uint32_t>::is_always_lock_free);
 
 // The ticks in progress on this thread, innermost first, so that stop() called from inside a
 // callback does not wait for the callback it is part of.
@@ -107,39 +60,6 @@ struct PeriodicTimer::State
     int firing = 0;            // ticks inside a callback or waiting for the lock
     bool threadFiring = false; // the own thread is one of them
     std::thread::id timerThread;
-    // Outside the mutex: a tick asked for (requestTick), and what wakes the own thread between two ticks. A
-    // release never waits, so any thread may wake it; stop and setDriven wake it too. It is released only
-    // for a sleep of the own thread (asleep, set while it sleeps or is about to): the one waker that clears
-    // asleep releases it, once, and the thread takes that release, so nothing is ever left over for it.
-    std::atomic<bool> wanted{false};
-    std::atomic<bool> asleep{false};
-    Nudge nudge;
-
-    // Wakes the own thread when it sleeps between two ticks; nothing otherwise. Never waits. [any]
-    void wakeThread() noexcept
-    {
-        if (asleep.exchange(false))
-            nudge.release();
-    }
-
-    // The own thread's sleep until due, or until a waker or a tick asked for. Called with mutex held (by
-    // held) and returns with it held.
-    void sleepUntil(std::unique_lock<std::mutex>& held, Clock::time_point due)
-    {
-        asleep.store(true); // before the look at wanted: a request either sees it or is seen
-        if (!wanted.load())
-        {
-            held.unlock();
-            const bool woken = nudge.try_acquire_until(due);
-            held.lock();
-            if (woken)
-                return;
-        }
-        // Not woken (yet): a waker that cleared asleep meanwhile releases at once, and that release is this
-        // sleep's to take.
-        if (!asleep.exchange(false))
-            nudge.acquire();
-    }
 
     // One tick. Called with mutex held (by held) and returns with it held. While it waits for the
     // control lock it gives up as soon as the run ends (or, on the own thread, the timer becomes
@@ -164,7 +84,6 @@ struct PeriodicTimer::State
             if (control == nullptr || control->try_lock())
             {
                 endClaim();
-                wanted.store(false, std::memory_order_release); // a request from now on asks again
                 const Callback cb = callback;
                 void* const data = user;
                 held.unlock();
@@ -210,15 +129,12 @@ struct PeriodicTimer::State
                 due = Clock::now() + interval; // leaving driven mode starts a fresh interval
                 continue;
             }
-            const bool early = wanted.load(std::memory_order_acquire);
-            if (!early && Clock::now() < due)
+            if (Clock::now() < due)
             {
-                sleepUntil(held, due);
+                wake.wait_until(held, due);
                 continue;
             }
             fire(held, ofRun, true);
-            if (early && Clock::now() < due)
-                continue; // an asked-for tick leaves the schedule as it was
             due += interval;
             const Clock::time_point now = Clock::now();
             if (due <= now)
@@ -286,7 +202,6 @@ void PeriodicTimer::stop()
         std::unique_lock held(s.mutex);
         s.running = false;
         s.wake.notify_all();
-        s.wakeThread();
         // Ticks waiting for the lock give up at once; a callback under way on another thread is
         // waited for, so that none runs after we return.
         const int own = firingOnThisThread(&s);
@@ -307,7 +222,6 @@ void PeriodicTimer::setDriven(bool driven)
     std::unique_lock held(s.mutex);
     s.driven = driven;
     s.wake.notify_all();
-    s.wakeThread();
     if (driven && std::this_thread::get_id() != s.timerThread)
         s.wake.wait(held, [&] { return !s.threadFiring; });
 }
@@ -324,18 +238,6 @@ void PeriodicTimer::tick()
     std::unique_lock held(s.mutex);
     if (s.running)
         s.fire(held, s.run, false);
-}
-
-void PeriodicTimer::requestTick() noexcept
-{
-    State& s = *state_;
-    if (!s.wanted.exchange(true))
-        s.wakeThread();
-}
-
-bool PeriodicTimer::tickRequested() const noexcept
-{
-    return state_->wanted.load(std::memory_order_acquire);
 }
 
 bool PeriodicTimer::isRunning() const

@@ -40,13 +40,6 @@ public:
     /// One tick now on the calling thread, under the lock; nothing when not running. [any]
     void tick();
 
-    /// Asks for a tick as soon as possible, without waiting for anything and without allocating (the
-    /// audio thread may ask): the own thread fires at once, out of its schedule; a driven timer keeps the
-    /// wish until its next tick, for its driver to see (tickRequested). [any]
-    void requestTick() noexcept;
-    /// A tick was asked for since the last one. [any]
-    bool tickRequested() const noexcept;
-
     bool isRunning() const; // [any]
 
 private:

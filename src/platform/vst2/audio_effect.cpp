@@ -89,24 +89,15 @@ void AudioEffect::attachTimer(platform::PeriodicTimer* timer)
     if (timer_ && audioMaster_ &&
         audioMaster_(nullptr, audioMasterVendorSpecific, kTimerRequestVendor, kTimerRequestDriven, nullptr,
                      0.0f) == 1)
-        driveTimer();
-}
-
-void AudioEffect::driveTimer()
-{
-    timer_->setDriven(true);
-    timerDriven_.store(true, std::memory_order_release);
+        timer_->setDriven(true);
 }
 
 intptr_t AudioEffect::answerTimerRequest(intptr_t request)
 {
-    if (!timer_ ||
-        (request != kTimerRequestTick && request != kTimerRequestDriven && request != kTimerRequestWanted))
+    if (!timer_ || (request != kTimerRequestTick && request != kTimerRequestDriven))
         return 0;
-    driveTimer();
-    if (request == kTimerRequestWanted && !timer_->tickRequested())
-        return 0;
-    if (request != kTimerRequestDriven)
+    timer_->setDriven(true);
+    if (request == kTimerRequestTick)
         timer_->tick();
     return 1;
 }

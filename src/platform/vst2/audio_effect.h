@@ -13,7 +13,6 @@
 #include "platform/vst2/editor.h"
 #include "platform/vst2/text_copy.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,8 +98,6 @@ public:
     /// Attaches the plug-in's periodic timer, before starting it, so that a host of our own can drive it
     /// (see platform/vst2/timer_request.h). [control]
     void attachTimer(platform::PeriodicTimer* timer);
-    /// The host drives the attached timer itself: it ticks it between its calls. [any]
-    bool timerDriven() const noexcept { return timerDriven_.load(std::memory_order_acquire); }
 
 protected:
     /// Calls the host at once with this plug-in's descriptor, for its answer; 0 when there is no host. Only
@@ -133,7 +130,6 @@ private:
     static void sendNotice(void* sender, int32_t opcode, int32_t index, intptr_t value, float opt);
     void processEmptyBlock(float** inputs, float** outputs) noexcept;
     intptr_t answerTimerRequest(intptr_t request);
-    void driveTimer();
     void sizeAccumulateBuffers();
     void accumulate(float** inputs, float** outputs, int32_t frames) noexcept;
 
@@ -142,7 +138,6 @@ private:
     std::unique_ptr<AEffEditor> editor_;
     platform::ControlLock lock_;
     platform::PeriodicTimer* timer_ = nullptr;
-    std::atomic<bool> timerDriven_{false};
     bool ownedByHost_ = false;
 
     // The legacy accumulating process renders into these, sized while suspended.

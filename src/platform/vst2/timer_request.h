@@ -6,9 +6,6 @@
 //       when the plug-in has no timer attached.
 //   effVendorSpecific, index 'Velt', value 'Driv': the same switch to driven mode without a tick. Answer 1 or
 //       0.
-//   effVendorSpecific, index 'Velt', value 'Want': the same switch, and one tick now only when the plug-in
-//       has asked for one since its last tick (it does when sound waits for the timer's work: a MIDI program
-//       change to load). Answer 1 when it ticked, else 0. A driving host asks after each call it makes.
 //   audioMasterVendorSpecific, index 'Velt', value 'Driv' (plug-in to host, with a null descriptor, when the
 //       plug-in attaches its timer): a host that answers 1 drives the timer itself, so the timer never fires
 //       on its own thread — not even once between the entry call and the host's first request.
@@ -24,6 +21,5 @@ namespace velto::vst2
 inline constexpr int32_t kTimerRequestVendor = fourCC("Velt");
 inline constexpr int32_t kTimerRequestTick = fourCC("Tick");
 inline constexpr int32_t kTimerRequestDriven = fourCC("Driv");
-inline constexpr int32_t kTimerRequestWanted = fourCC("Want");
 
 } // namespace velto::vst2

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <time.h>
 
 #include "support/case_names.h"
 #include "support/free_for_others.h"
@@ -297,52 +296,14 @@ TEST(PeriodicTimer, StartsAndStopsManyTimes)
     }
 }
 
-// A timer under a lock whose schedule brings no tick during a test: only the ticks asked for come.
-struct AskedTicksOnly
+// A thread that takes the control lock again as soon as it lets it go leaves it free only for an instant
+// now and then: a tick that falls due meanwhile still comes before that thread is done, and the thread goes
+// on after it.
+TEST(PeriodicTimer, ATickComesWhileAThreadTakesTheLockOverAndOver)
 {
-    AskedTicksOnly() { probe.lock = &lock; }
-    bool start()
-    {
-        constexpr double kFar = 1.0e5;
-        return timer.start(kFar, kFar, Probe::callback, &probe, &lock);
-    }
-
     ControlLock lock;
     Probe probe;
-    PeriodicTimer timer; // last: it stops before the rest goes
-};
-
-// A tick asked for comes at once on the own thread, whatever the schedule, and leaves the schedule alone; a
-// timer asleep until a far tick still stops at once.
-TEST(PeriodicTimer, ATickAskedForFiresAtOnceOnTheOwnThread)
-{
-    AskedTicksOnly asked;
-    Probe& probe = asked.probe;
-    PeriodicTimer& timer = asked.timer;
-    ASSERT_TRUE(asked.start());
-    for (int n = 1; n <= 3; ++n)
-    {
-        timer.requestTick();
-        ASSERT_TRUE(probe.waitFor(n));
-        EXPECT_NE(probe.lastThread, std::this_thread::get_id());
-    }
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(probe.count(), 3) << "one tick for each request, none of the schedule";
-    EXPECT_FALSE(timer.tickRequested());
-    EXPECT_EQ(probe.callsWithoutLock, 0);
-    mustReturn("stop of a timer asleep until a far tick", [&] { timer.stop(); });
-}
-
-// A thread that takes the control lock again as soon as it lets it go leaves it free only for an instant
-// now and then: a tick asked for meanwhile still comes before that thread is done, and the thread goes on
-// after it.
-TEST(PeriodicTimer, ATickAskedForComesWhileAThreadTakesTheLockOverAndOver)
-{
-    AskedTicksOnly asked;
-    ControlLock& lock = asked.lock;
-    Probe& probe = asked.probe;
-    PeriodicTimer& timer = asked.timer;
-    ASSERT_TRUE(asked.start());
+    probe.lock = &lock;
     // Holds of 10 ms, back to back, for three seconds at the most: far longer than a busy machine takes to
     // bring the timer's thread round, and far shorter than a timer that only looks now and then whether the
     // lock is free takes to find it so.
@@ -359,66 +320,14 @@ TEST(PeriodicTimer, ATickAskedForComesWhileAThreadTakesTheLockOverAndOver)
             }
         });
     ASSERT_TRUE(eventually([&] { return holds.load() >= 2; }));
-    timer.requestTick();
+    // Its first tick at once, and no other during the test.
+    constexpr double kFar = 1.0e5;
+    PeriodicTimer timer;
+    ASSERT_TRUE(timer.start(0.0, kFar, Probe::callback, &probe, &lock));
     overAndOver.join();
-    EXPECT_EQ(probe.count(), 1) << "the tick asked for came before the thread was done";
+    EXPECT_EQ(probe.count(), 1) << "the tick came before the thread was done";
     EXPECT_EQ(probe.callsWithoutLock, 0);
-    mustReturn("stop", [&] { timer.stop(); });
-}
-
-TEST(PeriodicTimer, ADrivenTimerKeepsTheRequestForItsDriver)
-{
-    Probe probe;
-    PeriodicTimer timer;
-    timer.setDriven(true);
-    ASSERT_TRUE(timer.start(0.0, kShortInterval, Probe::callback, &probe, nullptr));
-    EXPECT_FALSE(timer.tickRequested());
-    timer.requestTick();
-    timer.requestTick();
-    EXPECT_TRUE(timer.tickRequested());
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(probe.count(), 0) << "the own thread stays quiet";
-    timer.tick();
-    EXPECT_EQ(probe.count(), 1);
-    EXPECT_FALSE(timer.tickRequested()) << "the tick answered both requests";
-}
-
-/// The processor time of the whole process so far.
-std::chrono::nanoseconds processTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// A driving host switches to driven mode and asks for a tick after every call it makes, and the audio thread
-// asks for ticks between them. However many such requests came, the own thread, once the timer runs on its
-// own again, sleeps until its next tick: no wake-up of a request it never waited for is left for it to work
-// through.
-TEST(PeriodicTimer, RequestsWhileDrivenLeaveTheOwnThreadNothingToWakeFor)
-{
-    Probe probe;
-    PeriodicTimer timer;
-    constexpr double kFar = 1.0e5; // no scheduled tick comes during the test
-    ASSERT_TRUE(timer.start(kFar, kFar, Probe::callback, &probe, nullptr));
-    const auto requesting = std::chrono::steady_clock::now();
-    long requests = 0;
-    while (std::chrono::steady_clock::now() - requesting < 200ms)
-        for (int i = 0; i < 1000; ++i, ++requests)
-        {
-            timer.setDriven(true);
-            timer.requestTick();
-            timer.tick();
-        }
-    timer.setDriven(false);
-    const auto busyBefore = processTime();
-    const auto idleBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(200ms);
-    const auto busy = processTime() - busyBefore;
-    const auto idle = std::chrono::steady_clock::now() - idleBefore;
-    // Asleep, the process uses next to no processor time; working through the wake-ups, a good part of it.
-    EXPECT_LT(busy, idle / 5) << "the own thread kept waking after " << requests << " requests";
-    EXPECT_EQ(probe.count(), requests) << "only the driven ticks ran";
+    mustReturn("stop of a timer asleep until a far tick", [&] { timer.stop(); });
 }
 
 TEST(PeriodicTimer, RefusesUnusableSettings)

@@ -420,19 +420,6 @@ TEST_F(Routing, DrivenTimerTicksOnlyOnRequest)
     EXPECT_EQ(send(effVendorSpecific, kTimerRequestVendor, kTimerRequestDriven), 1);
     EXPECT_EQ(record_->timerTicks.load(), 2);
     EXPECT_EQ(send(effVendorSpecific, kTimerRequestVendor, fourCC("Nope")), 0);
-
-    // A tick the plug-in asked for (this one asks at a program change) runs when the host asks, once.
-    EXPECT_EQ(send(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted), 0);
-    EXPECT_EQ(record_->timerTicks.load(), 2);
-    MidiEvent change{kMidiEventType, sizeof(MidiEvent), 0, 0, 0, 0, {0xC0, 3, 0, 0}, 0, 0, 0, 0};
-    EventListStorage<1> list;
-    list.numEvents = 1;
-    list.events[0] = reinterpret_cast<Event*>(&change);
-    send(effProcessEvents, 0, 0, list.list());
-    EXPECT_EQ(send(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted), 1);
-    EXPECT_EQ(record_->timerTicks.load(), 3);
-    EXPECT_EQ(send(effVendorSpecific, kTimerRequestVendor, kTimerRequestWanted), 0);
-    EXPECT_EQ(record_->timerTicks.load(), 3);
 }
 
 // A host that knows nothing of our requests: answers the version and 0 to everything else.

@@ -1,7 +1,6 @@
 // TestInstrument — a test-only instrument on our effect base: it records every operation the base routes to
-// it, plays a sine for the last held MIDI note (events applied on their frame), asks for a timer tick at a
-// program change, and answers names and properties longer than the host's limits, so that the tests can see
-// the base bound them.
+// it, plays a sine for the last held MIDI note (events applied on their frame), and answers names and
+// properties longer than the host's limits, so that the tests can see the base bound them.
 #include "platform/vst2/test_instrument_record.h"
 #include "dsp/constants.h"
 
@@ -295,9 +294,6 @@ public:
             if (!event || event->type != kMidiEventType)
                 continue;
             const auto* midi = reinterpret_cast<const MidiEvent*>(event);
-            // A program change asks for a timer tick now, as an instrument that loads programs on its timer.
-            if ((midi->midiData[0] & 0xf0) == 0xC0)
-                timer_.requestTick();
             pending_[pendingCount_++] = *midi;
             record_.events.push_back({record_.processCalls,
                                       midi->deltaFrames,
