@@ -101,14 +101,15 @@ asan_stage() {
 }
 
 # The factory bank's promises (levels, pitch, balance, steps, gates), and every row of the tests that measure
-# what a host renders (the first note after a load, program changes as a host sends them, a restored pattern
-# program), are measured where the plug-in plays at speed: an optimised tree without sanitizers, built only as
-# far as its tests need. The sanitizer tree plays a few rows of each.
+# what a host renders (the first note after a load, program changes as a host sends them and as every kind of
+# host plays them, a restored pattern program), are measured where the plug-in plays at speed: an optimised
+# tree without sanitizers, built only as far as its tests need. The sanitizer tree plays a few rows of each.
 release_stage() {
     local tree=build/release
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=ON >/dev/null
-    cmake --build "$tree" -j "$JOBS" --target velto_integration_tests
-    ctest --test-dir "$tree" --output-on-failure -j "$JOBS" -R 'FactoryPrograms\.KeepsWhatItsRecipePromises|FirstNote\.|ProgramChange\.|RestoredSequence\.'
+    cmake --build "$tree" -j "$JOBS" --target velto_integration_tests velto_plugin_tests
+    ctest --test-dir "$tree" --output-on-failure -j "$JOBS" \
+        -R 'FactoryPrograms\.KeepsWhatItsRecipePromises|FirstNote\.|ProgramChange\.|RestoredSequence\.|ProgramChangeHosts\.'
 }
 
 # The generator check (label "drift": the checked-in residual tables are what their tool writes today): a fit
