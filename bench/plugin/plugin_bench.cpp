@@ -38,4 +38,13 @@ void sendMidi(CVelto& plugin, const std::vector<std::array<unsigned char, 3>>& m
     d->dispatcher(d, vst2::effProcessEvents, 0, 0, words.data(), 0.0f);
 }
 
+std::vector<std::array<unsigned char, 3>> chordMessages(const std::vector<unsigned char>& keys, bool on)
+{
+    std::vector<std::array<unsigned char, 3>> messages;
+    for (unsigned char key : keys)
+        messages.push_back(
+            {static_cast<unsigned char>(on ? 0x90 : 0x80), key, static_cast<unsigned char>(on ? 100 : 0)});
+    return messages;
+}
+
 } // namespace velto::bench

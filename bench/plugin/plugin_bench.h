@@ -20,4 +20,7 @@ std::unique_ptr<CVelto> makePlugin(const std::string& configName, vst2::HostCall
 /// block.
 void sendMidi(CVelto& plugin, const std::vector<std::array<unsigned char, 3>>& messages);
 
+/// A note-on at velocity 100 (on) or a note-off for each key, on channel 1.
+std::vector<std::array<unsigned char, 3>> chordMessages(const std::vector<unsigned char>& keys, bool on);
+
 } // namespace velto::bench

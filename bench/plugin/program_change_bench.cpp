@@ -53,7 +53,7 @@ constexpr int32_t kSettleFrames = 220500; // at most 5 s rendered between iterat
 constexpr float kSilentLevel = 1.0e-6f;   // -120 dBFS: what the instrument counts as silence
 constexpr int32_t kLongestFrames = 88200; // a chord that has not come within 2 s counts as never
 constexpr float kSoundingLevel = 1.0e-3f; // -60 dBFS
-const unsigned char kChord[] = {48, 55, 60, 64};
+const std::vector<unsigned char> kChord = {48, 55, 60, 64};
 // Two programs the change alternates between, both one voice a key and quick to speak: (MSB, LSB, program)
 // and name.
 struct Program
@@ -77,11 +77,7 @@ intptr_t offlineHost(vst2::Descriptor*, int32_t opcode, int32_t, intptr_t, void*
 
 Messages chordMessages(bool on)
 {
-    Messages messages;
-    for (unsigned char key : kChord)
-        messages.push_back(
-            {static_cast<unsigned char>(on ? 0x90 : 0x80), key, static_cast<unsigned char>(on ? 100 : 0)});
-    return messages;
+    return bench::chordMessages(kChord, on);
 }
 
 /// A long-lived thread that runs what it is handed, one task at a time, as an audio device's thread calls
@@ -351,7 +347,7 @@ void chordAfterChange(benchmark::State& state, bool change, bool overSound, Host
     state.counters["median_ms"] = 1000.0 * delays[delays.size() / 2];
     state.counters["longest_ms"] = 1000.0 * delays.back();
     state.counters["never"] = never;
-    state.counters["chord_keys"] = static_cast<double>(std::size(kChord));
+    state.counters["chord_keys"] = static_cast<double>(kChord.size());
     state.counters["voices_fewest"] = fewestVoices;
     state.counters["voices_most"] = mostVoices;
     state.counters["wrong_program"] = wrongProgram;

@@ -88,7 +88,7 @@ void CGestionFifo::AllocationFifo()
         decltype(ring_) fresh;
         fresh.resize(static_cast<size_t>(bufferLength_));
         ring_.swap(fresh);
-        written_ = 0;
+        fresh_ = 0;
     }
     catch (const std::bad_alloc&)
     {
@@ -109,31 +109,8 @@ void CGestionFifo::ChgtFreq(float sampleRate) noexcept
 
 void CGestionFifo::ReInitFifo() noexcept
 {
-    if (!ring_.empty())
-    {
-        // The last `span` writes went just below the lower write position (circularly) and N above it.
-        const int32_t span = written_ < capacity_ ? static_cast<int32_t>(written_) : capacity_;
-        const int32_t from = lower_ - span;
-        if (from >= 0)
-        {
-            clearLower(from, lower_);
-        }
-        else
-        {
-            clearLower(capacity_ + from, capacity_);
-            clearLower(0, lower_);
-        }
-        written_ = 0;
-    }
+    fresh_ = 0;
     seedBbdClocks();
-}
-
-void CGestionFifo::clearLower(int32_t from, int32_t to) noexcept
-{
-    const auto lower = ring_.begin() + from;
-    const auto upper = ring_.begin() + capacity_ + from;
-    std::fill(lower, lower + (to - from), 0.0);
-    std::fill(upper, upper + (to - from), 0.0);
 }
 
 void CGestionFifo::setRate(float sampleRate) noexcept
@@ -161,7 +138,10 @@ void CGestionFifo::EntreeFifo(double sample) noexcept
     ring_[static_cast<size_t>(upper_)] = sample;
     ring_[static_cast<size_t>(lower_)] = sample;
     newest_ = upper_;
-    ++written_;
+    if (fresh_ < capacity_)
+    {
+        ++fresh_;
+    }
     ++upper_;
     ++lower_;
     if (upper_ == bufferLength_)
@@ -198,13 +178,29 @@ void CGestionFifo::readSplineBlock(const SplineTap& t, int32_t count, double* ou
     {
         newest += capacity_;
     }
+    // The oldest sample a read of the block needs is back + count + 1 behind the newest now; a sample
+    // written before the last clear reads as 0 in every read that needs it.
+    const bool fresh = t.back + count + 1 < fresh_;
+    const auto kept = [this](int32_t age, double v) { return age < fresh_ ? v : 0.0; };
     for (int32_t k = 0; k < count;)
     {
         const int32_t run = std::min(count - k, bufferLength_ - newest);
         const double* r = ring_.data() + (newest - t.back);
-        for (int32_t i = 0; i < run; ++i)
+        if (fresh)
         {
-            out[k + i] = t.w0 * r[i] + t.w1 * r[i - 1] + t.w2 * r[i - 2];
+            for (int32_t i = 0; i < run; ++i)
+            {
+                out[k + i] = t.w0 * r[i] + t.w1 * r[i - 1] + t.w2 * r[i - 2];
+            }
+        }
+        else
+        {
+            for (int32_t i = 0; i < run; ++i)
+            {
+                const int32_t age = count - 1 - (k + i) + t.back; // of r[i], counted from the newest now
+                out[k + i] =
+                    t.w0 * kept(age, r[i]) + t.w1 * kept(age + 1, r[i - 1]) + t.w2 * kept(age + 2, r[i - 2]);
+            }
         }
         k += run;
         newest = capacity_;
@@ -220,7 +216,11 @@ double CGestionFifo::SortieFifoLineaire(float delayMs) const noexcept
     const Tap t =
         split(static_cast<double>(delayMs * samplesPerMs_), capacity_ - kTwoPointMargin, bufferLength_);
     const int32_t p0 = std::clamp(newest_ - t.i, 1, bufferLength_ - 1);
-    return at(p0) * (1.0 - t.f) + at(p0 - 1) * t.f;
+    if (freshFrom(p0, 2))
+    {
+        return at(p0) * (1.0 - t.f) + at(p0 - 1) * t.f;
+    }
+    return sample(p0) * (1.0 - t.f) + sample(p0 - 1) * t.f;
 }
 
 double CGestionFifo::SortieFifoPasseTout(float delayMs) noexcept
@@ -233,7 +233,10 @@ double CGestionFifo::SortieFifoPasseTout(float delayMs) noexcept
         split(static_cast<double>(delayMs * samplesPerMs_), capacity_ - kTwoPointMargin, bufferLength_);
     const int32_t p0 = std::clamp(newest_ - t.i, 1, bufferLength_ - 1);
     // Intended: the simplified coefficient 1 - f, not (1 - f) / (1 + f).
-    const double y = at(p0 - 1) + (1.0 - t.f) * (at(p0) - allPassState_);
+    const bool fresh = freshFrom(p0, 2);
+    const double older = fresh ? at(p0 - 1) : sample(p0 - 1);
+    const double newer = fresh ? at(p0) : sample(p0);
+    const double y = older + (1.0 - t.f) * (newer - allPassState_);
     allPassState_ = y;
     return y;
 }
@@ -256,7 +259,7 @@ double CGestionFifo::SortieFifoTronc(float delayMs) const noexcept
     }
     const Tap t =
         split(static_cast<double>(delayMs * samplesPerMs_), capacity_ - kTwoPointMargin, bufferLength_);
-    return at(std::clamp(newest_ - t.i, 0, bufferLength_ - 1));
+    return sample(std::clamp(newest_ - t.i, 0, bufferLength_ - 1));
 }
 
 double CGestionFifo::bbdRead(BbdRead& read, float delayMs) noexcept

@@ -11,7 +11,13 @@
 // Capacity: Init(rate, M) holds N = int(96 x M) samples whatever the rate (M ms at 96 kHz). Every read clamps
 // its position inside the ring; a line without a ring (never initialised, released, or whose allocation
 // failed) ignores writes and reads 0. A ring's pages stay untouched (no time, no resident memory) until
-// samples are written into them, and a clear zeroes only what was written since the last one.
+// samples are written into them.
+//
+// Clearing: a clear writes nothing. The line counts the samples written since (at most N), and a read of a
+// sample older than those returns 0, exactly as if the ring had been zeroed: the writes after the clear
+// overwrite the old samples one by one, and after N of them none is left. So a clear costs the same for a
+// ring of 10 s as for one of 1 ms, which matters because owners clear on the audio thread (a restart, an
+// effect switched off).
 //
 // Threads: one line is written and read by its owner only. The BBD clock seeds come from one logistic
 // sequence shared by every line of the process (a SharedRandomState: each Init, ChgtFreq and ReInitFifo takes
@@ -57,8 +63,8 @@ public:
     void LiberationFifo() noexcept;
     /// New rate: the ms-to-samples scale and the BBD clocks change; the content stays.
     void ChgtFreq(float sampleRate) noexcept;
-    /// Silences the whole ring and reseeds the BBD clocks; positions, type and BBD size stay. Only the
-    /// samples written since the ring was last clear are zeroed: the rest of it is zero already.
+    /// Silences the whole ring and reseeds the BBD clocks; positions, type and BBD size stay. Constant time:
+    /// the samples written before it read as 0 from now on (see Clearing above).
     void ReInitFifo() noexcept;
 
     void EntreeFifo(double sample) noexcept; ///< writes one sample
@@ -90,7 +96,11 @@ public:
     double readSpline(const SplineTap& t) const noexcept
     {
         const int32_t p0 = std::clamp(newest_ - t.back, kSplineLowestPosition, bufferLength_ - 1);
-        return t.w0 * at(p0) + t.w1 * at(p0 - 1) + t.w2 * at(p0 - 2);
+        if (freshFrom(p0, 3))
+        {
+            return t.w0 * at(p0) + t.w1 * at(p0 - 1) + t.w2 * at(p0 - 2);
+        }
+        return t.w0 * sample(p0) + t.w1 * sample(p0 - 1) + t.w2 * sample(p0 - 2);
     }
     /// readSpline as it read right after each of the last `count` samples went in, oldest first, into out.
     /// The writes after a sample must not have reached what its read needs: back + count + 2 < capacity().
@@ -155,16 +165,30 @@ private:
     }
     double bbdRead(BbdRead& read, float delayMs) noexcept;
     double at(int32_t position) const noexcept { return ring_[static_cast<std::size_t>(position)]; }
-
-    void clearLower(int32_t from, int32_t to) noexcept; // positions from .. to - 1 of both halves
+    /// No sample in the ring was written before the last clear: every position reads as stored.
+    bool everySampleFresh() const noexcept { return fresh_ == capacity_; }
+    /// Samples between the newest and the one at position (0 .. N-1); the mirror halves agree.
+    int32_t age(int32_t position) const noexcept
+    {
+        const int32_t a = newest_ - position;
+        return a < 0 ? a + capacity_ : (a >= capacity_ ? a - capacity_ : a);
+    }
+    /// The sample at position, or 0 when it was written before the last clear.
+    double sample(int32_t position) const noexcept { return age(position) < fresh_ ? at(position) : 0.0; }
+    /// The samples at position and the count - 1 positions below it were all written since the last clear,
+    /// so a read may take them as stored. (Each position below is one sample older, up to age N - 1.)
+    bool freshFrom(int32_t position, int32_t count) const noexcept
+    {
+        return everySampleFresh() || age(position) + count <= fresh_;
+    }
 
     std::vector<double, ZeroPageAllocator<double>> ring_; // 2N doubles, zero at allocation; empty when none
-    int64_t written_ = 0;                                 // samples written since the ring was last all zero
-    int32_t capacity_ = 0;                                // N
-    int32_t bufferLength_ = 0;                            // 2N
-    int32_t newest_ = 0;                                  // last written, N .. 2N-1
-    int32_t upper_ = 0;                                   // next write, N .. 2N-1
-    int32_t lower_ = 0;                                   // upper - N
+    int32_t fresh_ = 0;        // samples written since the last clear, at most N; older ones read as 0
+    int32_t capacity_ = 0;     // N
+    int32_t bufferLength_ = 0; // 2N
+    int32_t newest_ = 0;       // last written, N .. 2N-1
+    int32_t upper_ = 0;        // next write, N .. 2N-1
+    int32_t lower_ = 0;        // upper - N
     float sampleRate_ = 0.0f;
     float samplesPerMs_ = 0.0f;
     double allPassState_ = 0.0;

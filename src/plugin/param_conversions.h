@@ -24,6 +24,9 @@ struct ConversionState
 
 /// A text destination of a known size; an empty span writes nothing.
 using TextOut = std::span<char>;
+/// No text: what the engine programming passes, since it wants the values alone (and formatting them would
+/// cost the audio thread, which reprograms the engine, for nothing).
+inline constexpr TextOut kNoText{};
 
 // Breakpoint tables: point k of an n-point table stands at the normalised value k / (n - 1).
 inline constexpr float sTableTempsAttack[] = {0.2f, 1, 5, 10, 50, 100, 500, 1000, 3000, 5000, 10000};

@@ -637,10 +637,6 @@ private:
     int32_t DecompteClavierGUI = 0;                  // keyboard-display refreshes still to come
     std::atomic<int32_t> RafraichissementClavier{0}; // a read of 317 asks for the whole keyboard
     char TexteParametre[kTexteParametreSize] = {};
-    // The engine programming's own text. Its conversions write a text that nobody reads, on whatever thread
-    // programs the engine (the audio thread replays the tempo parameters), so they never touch the text that
-    // the text requests hand out.
-    char programmingText_[kTexteParametreSize] = {};
     ProgramDescription Commentaire; // the description lines the editor shows (LignesCommentaire)
 
     // Editor mouse state, cleared by initProcess: written by the editor's thread, read by the store and

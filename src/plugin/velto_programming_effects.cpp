@@ -34,12 +34,12 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     switch (index)
     {
     case 75:
-        Algo.SetGainOut(ParamVersNiv05(program.global[kGlobalVolumeGeneral], programmingText_), 0.0f, 0.0f);
+        Algo.SetGainOut(ParamVersNiv05(program.global[kGlobalVolumeGeneral], kNoText), 0.0f, 0.0f);
         return true;
     case 76:
         // The global tuning takes the low table of the tuning conversion; a snapped value is stored back.
-        Algo.SetGeneralTune(ParamVersTuneOsc(1, &program.global[kGlobalTune], programmingText_,
-                                             noRounding(fromEditor), 0, 1, state));
+        Algo.SetGeneralTune(
+            ParamVersTuneOsc(1, &program.global[kGlobalTune], kNoText, noRounding(fromEditor), 0, 1, state));
         return true;
     case 77:
         Algo.VariationReglage(passedOn(program.global[kGlobalDetune]));
@@ -75,13 +75,13 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
         if (program.global[kGlobalDelaySync] >= kSwitchOnFrom)
             // Synchronised times take the row of one minus the value, as a division of the beat.
             Algo.SetTempsDelai(ParamVersTempsGlide(left), ParamVersTempsGlide(right),
-                               -ParamToDecompositionTempoDelay(programmingText_, 1.0f - left),
-                               -ParamToDecompositionTempoDelay(programmingText_, 1.0f - right),
+                               -ParamToDecompositionTempoDelay(kNoText, 1.0f - left),
+                               -ParamToDecompositionTempoDelay(kNoText, 1.0f - right),
                                static_cast<float>(TempoHote.load()), 1);
         else
             Algo.SetTempsDelai(ParamVersTempsGlide(left), ParamVersTempsGlide(right),
-                               ParamToDecompositionTempoDelay(programmingText_, left),
-                               ParamToDecompositionTempoDelay(programmingText_, right),
+                               ParamToDecompositionTempoDelay(kNoText, left),
+                               ParamToDecompositionTempoDelay(kNoText, right),
                                static_cast<float>(TempoHote.load()), 0);
         Algo.SetLevelDelai(passedOn(ClipValue(program.global[kGlobalDelayFeedbackLeft])),
                            passedOn(ClipValue(program.global[kGlobalDelayFeedbackLeft + 1])),
@@ -100,7 +100,7 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     case 177:
     case 178:
         Algo.SetChorus(
-            ParamVersFreqLfo(&program.global[kGlobalChorusSpeed], rateNoRounding(), programmingText_, state),
+            ParamVersFreqLfo(&program.global[kGlobalChorusSpeed], rateNoRounding(), kNoText, state),
             kChorusCentre, passedOn(program.global[kGlobalChorusAmount]),
             passedOn(program.global[kGlobalChorusDryWet]), passedOn(program.global[kGlobalChorusStereo]),
             chorusTypeOf(program.global[kGlobalChorusType]), kChorusAlgorithm,
@@ -116,7 +116,7 @@ bool CVelto::programEffects(int32_t index, ParamProgramme_2_0& program, bool fro
     {
         const float sweep = ParamVersFreqPhaser(program.global[kGlobalPhaserSweep]);
         const float speed =
-            ParamVersFreqLfo(&program.global[kGlobalPhaserSpeed], rateNoRounding(), programmingText_, state);
+            ParamVersFreqLfo(&program.global[kGlobalPhaserSpeed], rateNoRounding(), kNoText, state);
         Algo.SetPhaser(
             switchOf(program.global[kGlobalPhaserOn]), passedOn(program.global[kGlobalPhaserDryWet]), sweep,
             passedOn(program.global[kGlobalPhaserAmount]), passedOn(program.global[kGlobalPhaserResonance]),

@@ -82,10 +82,10 @@ bool CVelto::programEnvelopes(int32_t index, ParamProgramme_2_0& program)
                                            {
                                                // The tempo factor of a delay comes from the row of one minus
                                                // the value, negated: a longer delay divides the beat further.
-                                               Algo.SetEnveloppeDelay(v, e, ParamVersTempsDelayLFO(env[0]),
-                                                                      -ParamToDecompositionTempoDelay(
-                                                                          programmingText_, 1.0f - env[0]),
-                                                                      tempo, switchOf(env[1]));
+                                               Algo.SetEnveloppeDelay(
+                                                   v, e, ParamVersTempsDelayLFO(env[0]),
+                                                   -ParamToDecompositionTempoDelay(kNoText, 1.0f - env[0]),
+                                                   tempo, switchOf(env[1]));
                                                Algo.SetEnveloppeAttaque(v, e, ParamVersTempsAttack(env[2]));
                                                // Intended: the decay time uses the attack conversion.
                                                Algo.SetEnveloppeDecay(v, e, ParamVersTempsAttack(env[3]));
@@ -125,9 +125,9 @@ bool CVelto::programEnvelopes(int32_t index, ParamProgramme_2_0& program)
                                            // reprogramming); the tempo factor reads the stored rate
                                            // afterwards, unnegated.
                                            const float rate = ParamVersFreqLfo(&lfo[kRate], rateNoRounding(),
-                                                                               programmingText_, state);
+                                                                               kNoText, state);
                                            const double factor =
-                                               ParamToDecompositionTempoDelay(programmingText_, lfo[kRate]);
+                                               ParamToDecompositionTempoDelay(kNoText, lfo[kRate]);
                                            Algo.SetLfoFreq(v, k, rate, factor, tempo, switchOf(lfo[kSync]));
                                        });
                         forLayerVoices(i,

@@ -131,8 +131,8 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     {
         // The rate may snap to a whole BPM first; the tempo factor reads the stored rate afterwards.
         const float rate =
-            ParamVersClkRate(&K.Entrees[kKeyboardArpRate], noRounding(fromEditor), programmingText_, state);
-        const double factor = ParamToDecompositionTempoClk(programmingText_, K.Entrees[kKeyboardArpRate]);
+            ParamVersClkRate(&K.Entrees[kKeyboardArpRate], noRounding(fromEditor), kNoText, state);
+        const double factor = ParamToDecompositionTempoClk(kNoText, K.Entrees[kKeyboardArpRate]);
         Algo.SetArpeggiatorRate(IndexClavier, rate, factor, tempo, switchOf(K.Entrees[kKeyboardArpSync]),
                                 passedOn(K.Entrees[kKeyboardArpSwing]),
                                 passedOn(K.Entrees[kKeyboardArpGate]));
@@ -176,8 +176,8 @@ bool CVelto::programKeyboard(int32_t index, float value, ParamProgramme_2_0& pro
     case kParamMaskSync:
     {
         float* rateField = floatAt(program, kMaskRate);
-        const float rate = ParamVersClkRate(rateField, noRounding(fromEditor), programmingText_, state);
-        const double factor = ParamToDecompositionTempoClk(programmingText_, *rateField);
+        const float rate = ParamVersClkRate(rateField, noRounding(fromEditor), kNoText, state);
+        const double factor = ParamToDecompositionTempoClk(kNoText, *rateField);
         Algo.SetMasqueRate(rate, factor, tempo, switchOf(at(program, kMaskSync)));
         return true;
     }

@@ -39,7 +39,7 @@ bool CVelto::programOscillators(int32_t index, ParamProgramme_2_0& program, bool
                                            {
                                                Algo.SetOscillateurCoarseTune(
                                                    v, osc,
-                                                   ParamVersTuneOsc(0, coarse, programmingText_,
+                                                   ParamVersTuneOsc(0, coarse, kNoText,
                                                                     noRounding(fromEditor), 0, 1, state));
                                            });
                         });

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -346,6 +348,86 @@ TEST(CGestionFifo, ReInitFifoSilencesEverySampleWhereverTheWritesWrapped)
             }
         }
         line.Fin();
+    }
+}
+
+// A clear writes nothing: every sample from before it must read as 0, in every read and at every delay
+// (beyond the reach, negative and not a number included), however the writes wrapped before it and however
+// many came after, exactly as in a ring zeroed in full. The reference is a copy of the cleared line whose
+// ring is replaced by a zeroed one: the same positions, BBD clocks and all-pass state, and only zeros stored.
+TEST(CGestionFifo, AClearReadsExactlyAsARingZeroedInFull)
+{
+    struct Case
+    {
+        int32_t before; // samples written before the clear
+        int32_t after;  // samples written after it, each followed by every read
+    };
+    const Case cases[] = {
+        {0, kSmallN + 1},
+        {1, 3},
+        {5, kSmallN + 1},
+        {kSmallN - 1, kSmallN},
+        {kSmallN, kSmallN + 1},
+        {kSmallN + 1, 4},
+        {3 * kSmallN + 7, 2 * kSmallN},
+        {2 * kSmallN, kSmallN - 3},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> delays = {-1e9f, -inf, inf, 1e9f, std::numeric_limits<float>::quiet_NaN()};
+    for (float ms = -3.0f; ms <= kSmallN + 2.0f; ms += 0.25f)
+    {
+        delays.push_back(ms);
+    }
+    const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(test::rowTrace(cases, c));
+        CGestionFifo line;
+        line.Init(kMsRate, kSmallLineMs);
+        line.SetTaileBBD(1); // a BBD tick at almost every read
+        writeRamp(line, c.before, 100.0);
+        // The all-pass state and the BBD clocks move on before the clear, as they do in use.
+        line.SortieFifoPasseTout(2.5f);
+        line.SortieFifoBBD1(3.0f);
+        line.ReInitFifo();
+        CGestionFifo zeroed = line;
+        zeroed.Fin();
+        zeroed.AllocationFifo();
+        for (int32_t step = 0; step <= c.after; ++step)
+        {
+            if (step > 0)
+            {
+                const double v = std::sin(0.7 * step) + 0.1;
+                line.EntreeFifo(v);
+                zeroed.EntreeFifo(v);
+            }
+            for (const ReadType& r : kAllReads)
+            {
+                for (float ms : delays)
+                {
+                    ASSERT_EQ(bits(r.read(line, ms)), bits(r.read(zeroed, ms)))
+                        << r.name << " at " << ms << " ms, " << step << " written since the clear";
+                }
+            }
+            for (float ms = 0.0f; ms < kSmallN - 5; ms += 0.5f)
+            {
+                const CGestionFifo::SplineTap tap = line.splineTap(ms);
+                ASSERT_EQ(bits(line.readSpline(tap)), bits(zeroed.readSpline(tap)))
+                    << ms << " ms, step " << step;
+                const int32_t count = kSmallN - 3 - tap.back;
+                std::vector<double> block(static_cast<size_t>(count));
+                std::vector<double> expected(static_cast<size_t>(count));
+                line.readSplineBlock(tap, count, block.data());
+                zeroed.readSplineBlock(tap, count, expected.data());
+                for (int32_t k = 0; k < count; ++k)
+                {
+                    ASSERT_EQ(bits(block[static_cast<size_t>(k)]), bits(expected[static_cast<size_t>(k)]))
+                        << "block read " << k << " at " << ms << " ms, step " << step;
+                }
+            }
+        }
+        line.Fin();
+        zeroed.Fin();
     }
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -432,44 +434,86 @@ TEST(CDelai, FeedbackModulationCannotMakeTheLoopGrow)
 }
 
 // Restart empties the lines, the port buffers and the damping but keeps the glides: a restarted delay plays
-// exactly what a delay that only ever heard silence plays, and writes every sample.
+// exactly what a delay that only ever heard silence plays (its lines hold zeros and nothing else), and writes
+// every sample. The lines are not zeroed by the restart: what they held before must never be read again,
+// whether the echo had come back yet or not, at the shortest times and at the longest (which reach 10 s
+// back), with the feedback on. (Writes that wrapped round a line before its clear are the line's own test:
+// here they would take a million samples.)
 TEST(CDelai, RestartLeavesNoEchoAndWritesEverySample)
 {
-    const auto configure = [](CDelai& d, ModSource& mod)
+    constexpr int32_t kBlock = 64;
+    struct Case
     {
-        d.Init(8000.0f, 8);
-        d.SetTemps(3.0f, 5.0f, 1.0f, 0, 0, 0, 120, 0, 0);
-        d.SetLevel(0.7f, 0.6f, 0.2f, 0.3f);
-        d.SetDamp(0.4f);
-        d.SetDryWet(0.6f);
-        d.ConnectionEntree(CDelai::kPortTempsGauche, &mod.record, 1, 0, 0);
-        d.AmountConnectionEntree(1, CDelai::kPortTempsGauche, 0, 0.1f);
+        const char* name;
+        float rate;
+        float leftMs, rightMs;
+        int32_t usedBlocks;  // blocks of noise before the restart
+        int32_t heardBlocks; // blocks compared after it
     };
-    ModSource mod(8, kCadenceTrame, 0.5f);
-    CDelai played;
-    CDelai fresh;
-    configure(played, mod);
-    configure(fresh, mod);
-    const std::vector<float> sound = test::noise(8 * 50, 11);
-    runStereo(played, 8, 50, sound, sound);
-    runStereo(fresh, 8, 50, {}, {});
-    played.Restart();
-
-    const std::vector<float> in = test::noise(8 * 30, 12);
-    for (int32_t b = 0; b < 30; ++b)
+    const Case cases[] = {
+        {"times still gliding from their start, short use", 8000.0f, 3.0f, 5.0f, 7, 4},
+        {"short times, long use", 8000.0f, 3.0f, 5.0f, 250, 4},
+        {"longest times, less use than the times", 1000.0f, CDelai::kMaxTimeMs, CDelai::kMaxTimeMs - 7.0f, 90,
+         170},
+        {"longest times, long use", 1000.0f, CDelai::kMaxTimeMs, CDelai::kMaxTimeMs - 7.0f, 400, 170},
+    };
+    const auto bits = [](const std::vector<float>& v)
     {
-        const float* x = in.data() + b * 8;
-        std::vector<float> pl = test::poisoned(8);
-        std::vector<float> pr = test::poisoned(8);
-        std::vector<float> fl(8);
-        std::vector<float> fr(8);
-        played.TraitementStereo(nullptr, nullptr, x, x, pl.data(), pr.data(), nullptr, nullptr, 8, 0);
-        fresh.TraitementStereo(nullptr, nullptr, x, x, fl.data(), fr.data(), nullptr, nullptr, 8, 0);
-        ASSERT_EQ(pl, fl) << b;
-        ASSERT_EQ(pr, fr) << b;
+        std::vector<uint32_t> b;
+        for (float x : v)
+            b.push_back(std::bit_cast<uint32_t>(x));
+        return b;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(test::rowTrace(cases, c));
+        const auto configure = [&c](CDelai& d, ModSource& mod)
+        {
+            d.Init(c.rate, kBlock);
+            d.SetTemps(c.leftMs, c.rightMs, 1.0f, 0, 0, 0, 120, 0, 0);
+            d.SetLevel(0.7f, 0.6f, 0.2f, 0.3f); // feedback and crossing on
+            d.SetDamp(0.4f);
+            d.SetDryWet(0.6f);
+            d.ConnectionEntree(CDelai::kPortTempsGauche, &mod.record, 1, 0, 0);
+            d.AmountConnectionEntree(1, CDelai::kPortTempsGauche, 0, 0.1f);
+        };
+        ModSource mod(kBlock, kCadenceTrame, 0.5f);
+        CDelai played;
+        CDelai fresh;
+        configure(played, mod);
+        configure(fresh, mod);
+        const std::vector<float> sound = test::noise(kBlock * 64, 11);
+        std::vector<float> pl(kBlock);
+        std::vector<float> pr(kBlock);
+        std::vector<float> fl(kBlock);
+        std::vector<float> fr(kBlock);
+        const std::vector<float> silence(kBlock, 0.0f);
+        for (int32_t b = 0; b < c.usedBlocks; ++b)
+        {
+            const float* x = sound.data() + (b % 64) * kBlock;
+            played.TraitementStereo(nullptr, nullptr, x, x, pl.data(), pr.data(), nullptr, nullptr, kBlock,
+                                    0);
+            fresh.TraitementStereo(nullptr, nullptr, silence.data(), silence.data(), fl.data(), fr.data(),
+                                   nullptr, nullptr, kBlock, 0);
+        }
+        played.Restart();
+        fresh.Restart();
+
+        const std::vector<float> in = test::noise(kBlock * 64, 12);
+        for (int32_t b = 0; b < c.heardBlocks; ++b)
+        {
+            const float* x = in.data() + (b % 64) * kBlock;
+            pl = test::poisoned(kBlock);
+            pr = test::poisoned(kBlock);
+            played.TraitementStereo(nullptr, nullptr, x, x, pl.data(), pr.data(), nullptr, nullptr, kBlock,
+                                    0);
+            fresh.TraitementStereo(nullptr, nullptr, x, x, fl.data(), fr.data(), nullptr, nullptr, kBlock, 0);
+            ASSERT_EQ(bits(pl), bits(fl)) << b;
+            ASSERT_EQ(bits(pr), bits(fr)) << b;
+        }
+        played.Fin();
+        fresh.Fin();
     }
-    played.Fin();
-    fresh.Fin();
 }
 
 TEST(CDelai, ProcessingAllocatesNothing)
