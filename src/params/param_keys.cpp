@@ -3,9 +3,11 @@
 #include "params/text_field.h"
 #include "params/value_ranges.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace velto
 {
@@ -398,29 +400,54 @@ const IndexMap& indexMap() noexcept
     return map;
 }
 
-// The entries sorted by key (ties in table order), built once: a program body looks up some two thousand
-// keys, and a search through the table for each took most of a load's time. Where two entries share a key,
-// the first in the table answers, as a search in table order finds it.
-struct KeyOrder
+// The entries by key in a fixed hash table (open addressing), built once: a program body looks up some two
+// thousand keys, every preset of the library is read at start-up, and a search through the table for each
+// took most of a load's time. Where two entries share a key, the first in the table answers, as a search in
+// table order finds it.
+class KeyIndex
 {
-    std::array<const ParamKey*, kKeyCount> sorted{};
-    KeyOrder() noexcept
+public:
+    KeyIndex() noexcept
     {
-        for (std::size_t i = 0; i < sorted.size(); ++i)
-            sorted[i] = &kKeys[i];
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const ParamKey* a, const ParamKey* b)
-                  {
-                      const int order = std::strcmp(a->key, b->key);
-                      return order != 0 ? order < 0 : a < b;
-                  });
+        for (const ParamKey& entry : std::span(kKeys, static_cast<std::size_t>(kKeyCount)))
+        {
+            std::size_t slot = slotOf(entry.key);
+            for (; slots_[slot] != nullptr; slot = (slot + 1) & kMask)
+                if (std::strcmp(slots_[slot]->key, entry.key) == 0)
+                    break;
+            if (slots_[slot] == nullptr)
+                slots_[slot] = &entry;
+        }
     }
+
+    const ParamKey* find(const char* key) const noexcept
+    {
+        for (std::size_t slot = slotOf(key); slots_[slot] != nullptr; slot = (slot + 1) & kMask)
+            if (std::strcmp(slots_[slot]->key, key) == 0)
+                return slots_[slot];
+        return nullptr;
+    }
+
+private:
+    // At most a quarter full, so that a key that is not there meets an empty slot soon.
+    static constexpr std::size_t kSlots = std::bit_ceil(static_cast<std::size_t>(kKeyCount) * 4);
+    static constexpr std::size_t kMask = kSlots - 1;
+
+    static std::size_t slotOf(const char* key) noexcept
+    {
+        uint32_t hash = 2166136261u; // FNV-1a
+        for (; *key != '\0'; ++key)
+            hash = (hash ^ static_cast<unsigned char>(*key)) * 16777619u;
+        return hash & kMask;
+    }
+
+    std::array<const ParamKey*, kSlots> slots_{};
 };
 
-const KeyOrder& keyOrder() noexcept
+const KeyIndex& keyIndex() noexcept
 {
-    static const KeyOrder order;
-    return order;
+    static const KeyIndex index;
+    return index;
 }
 
 bool gatedOff(const ParamKey& entry, const ParamContext& context) noexcept
@@ -453,11 +480,7 @@ const ParamKey* findParamKey(const char* key) noexcept
     // No key is empty: a file of zero bytes reads as empty tokens, each of which would search the table.
     if (key == nullptr || key[0] == '\0')
         return nullptr;
-    const auto& sorted = keyOrder().sorted;
-    const auto found =
-        std::lower_bound(sorted.begin(), sorted.end(), key,
-                         [](const ParamKey* entry, const char* k) { return std::strcmp(entry->key, k) < 0; });
-    return found != sorted.end() && std::strcmp((*found)->key, key) == 0 ? *found : nullptr;
+    return keyIndex().find(key);
 }
 
 const ParamKey* paramKeyOfIndex(int index) noexcept

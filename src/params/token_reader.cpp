@@ -53,7 +53,8 @@ int LectureValeur(std::FILE* file, char* buffer, std::size_t size)
 
 bool endOfInput(std::FILE* file)
 {
-    return std::feof(file) != 0 || std::ferror(file) != 0;
+    // Without the stream's lock, as the reads above: one thread reads a file at a time.
+    return feof_unlocked(file) != 0 || ferror_unlocked(file) != 0;
 }
 
 } // namespace velto
