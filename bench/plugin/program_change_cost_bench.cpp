@@ -7,16 +7,18 @@
 // The processing calls of a change, by kind:
 // - take: the call in which the change is taken (the image copied into both programs, every note ended, the
 //   fade started);
-// - reprogram: the call in which the fade-out has ended and the engine is reprogrammed (every stored value
-//   replayed), and in which the change is heard; the restart that follows lands at the next engine frame,
-//   in this call or the next;
+// - reprogram: the call in which the reprogramming's last step runs (the engine reprograms a step a
+//   sub-block once the fade-out has ended, every stored value replayed in all) and the change is heard; the
+//   restart that follows lands at the next engine frame, in this call or the next;
 // - next: the call after the reprogram call.
 // Counters take_*, reprog_* and next_*: the median (med) and the longest (max) over the changes, each held
 // against the same call (the same number of calls after the chord is struck) in the same sequence with no
 // change, on the same program (the `plain` counters). Times are the calling thread's CPU time, so that
-// another process taking the core does not count; worst_call_ms and worst_wall_ms are the longest call of the
-// changes in CPU time and on the clock. alloc counts the allocations of every call timed, with a change or
-// without (none is allowed). A block of 64 frames lasts 1.45 ms.
+// another process taking the core does not count. Of every call of a change, from the take to the call after
+// the reprogram call: longest_call_med_ms, the median over the changes of each one's longest call, and
+// worst_call_ms and worst_wall_ms, the longest call of all in CPU time and on the clock. alloc counts the
+// allocations of every call timed, with a change or without (none is allowed). A block of 64 frames lasts
+// 1.45 ms.
 //
 // ProgramMemoryPerInstance: the bytes an instance holds for its program memory, the resident memory an
 // instance adds, and whether two instances share their program memory.
@@ -222,7 +224,7 @@ void callsOfAChange(benchmark::State& state)
     Rig rig(block);
     std::array<std::vector<double>, kKinds> changed, plain;
     double worstWall = 0.0;
-    double worstCall = 0.0;
+    std::vector<double> longestCalls; // of each change
     std::size_t allocations = 0;
     int never = 0;
     int wrongProgram = 0;
@@ -250,11 +252,13 @@ void callsOfAChange(benchmark::State& state)
             changed[i].push_back(withChange.times[at[i]].cpu);
             plain[i].push_back(without.times[at[i]].cpu);
         }
+        double longestCall = 0.0;
         for (const CallTime& t : withChange.times)
         {
             worstWall = std::max(worstWall, t.wall);
-            worstCall = std::max(worstCall, t.cpu);
+            longestCall = std::max(longestCall, t.cpu);
         }
+        longestCalls.push_back(longestCall);
     }
     for (int k = 0; k < kKinds; ++k)
     {
@@ -265,7 +269,8 @@ void callsOfAChange(benchmark::State& state)
         state.counters[name + "_plain_med_ms"] = 1000.0 * median(plain[i]);
         state.counters[name + "_plain_max_ms"] = 1000.0 * longest(plain[i]);
     }
-    state.counters["worst_call_ms"] = 1000.0 * worstCall;
+    state.counters["longest_call_med_ms"] = 1000.0 * median(longestCalls);
+    state.counters["worst_call_ms"] = 1000.0 * longest(longestCalls);
     state.counters["worst_wall_ms"] = 1000.0 * worstWall;
     state.counters["alloc"] = static_cast<double>(allocations);
     state.counters["never"] = never;

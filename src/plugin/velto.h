@@ -343,6 +343,11 @@ public:
     uint32_t programChangesTaken() const { return changesTaken_; }
     /// The programs of the library as a MIDI program change takes them. [control]
     const ProgramMemory* programMemory() const { return programMemory_.get(); }
+    /// At the end of a fade-out the audio thread reprograms the engine a step a sub-block, while the fade
+    /// holds the output silent: a whole reprogramming (every stored value replayed into sixteen voices) can
+    /// take longer than a 64-frame block lasts. Two layers a step, the keyboards with the first, the globals
+    /// and the restart with the last.
+    static constexpr int32_t kReprogramSteps = 4;
     int32_t timerCount() const { return CompteurTimer; }
     bool redrawMarked(int32_t index) const;
     /// Clears every redraw mark, as the editor's idle does once it has redrawn the marked controls.
@@ -403,8 +408,13 @@ private:
     /// The engine takes the current program: every stored value replayed, the engine restarted, the fade's
     /// wait ended. [any] under the store (on the audio thread, only with its session and a successful try)
     void reprogramEngine() noexcept;
+    /// One step of reprogramEngine (0 to kReprogramSteps - 1, in order): the keyboards, the layers a few at a
+    /// time, then the globals and the restart. Each leaves the store's edit state as it found it, so that the
+    /// store may be let go between two steps. [any] under the store
+    void reprogramStep(int32_t step) noexcept;
     /// On the audio thread, at a sub-block: when a fade-out has ended (or a restored state asks for it) and
-    /// the store is free at once, the engine takes the program now; whether it did. [audio]
+    /// the store is free at once, the next step of the reprogramming runs; whether the engine has now taken
+    /// the program (its last step ran). [audio]
     bool reprogramWhenDue() noexcept;
     /// A MIDI program change that falls due, taken from the program memory: the preset that its bank and
     /// number select is loaded into both programs as a pick loads it, every note ends and the fade starts; a
@@ -602,8 +612,12 @@ private:
     uint32_t changesUnderWay_ = 0;
     uint32_t reprogramsAtChange_ = 0; // [audio] reprogramsEnded_ when that change started
     uint32_t fadesSeen_ = 0;          // [audio] the program-change fades started that this thread has seen
-    int64_t processedSamples_ = 0;    // [audio] the time of the events
-    WaitingEvents waitingEvents_;     // [audio]
+    // [audio] The reprogramming under way, a step a sub-block: the next step (0: none begun), and the fade
+    // that the steps done follow (a newer one, or a restored state, starts them again).
+    int32_t reprogramStep_ = 0;
+    uint32_t reprogramFade_ = 0;
+    int64_t processedSamples_ = 0; // [audio] the time of the events
+    WaitingEvents waitingEvents_;  // [audio]
     // Full reprogrammings ended, whoever ran them: the change under way is heard once one has ended after
     // its fade-out.
     std::atomic<uint32_t> reprogramsEnded_{0};

@@ -19,6 +19,8 @@ namespace
 
 constexpr int32_t kBankStride = 128; // a program change's bank: MSB x 128 + LSB
 constexpr float kTwoThirds = 2.0f / 3.0f;
+constexpr int32_t kLayersPerStep = kLayerCount / CVelto::kReprogramSteps;
+static_assert(kLayersPerStep * CVelto::kReprogramSteps == kLayerCount);
 
 } // namespace
 
@@ -46,6 +48,7 @@ bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
         if (!libraries_->takeProgram(*image))
             libraryMatchOwed_.store(true, std::memory_order_release);
         Locators.rebuildMirrors(currentProgram(*ZoneChunk));
+        reprogramStep_ = 0; // the steps done programmed the program this one replaces
         // A pedal held down keeps holding the notes played after the change, in both programs as a load
         // leaves them.
         if (pedalHeld)
@@ -103,11 +106,30 @@ void CVelto::noteProgramChangeHeard() noexcept
 
 bool CVelto::reprogramWhenDue() noexcept
 {
-    if (Fondu.FonduTermine.load(std::memory_order_acquire) <= 0 || Fondu.fadingOut() ||
-        !storeLock_.try_lock())
+    // A reprogramming that a control thread ran meanwhile (the wait ended), or a new fade still fading out,
+    // leaves nothing of the steps done to go on with.
+    if (Fondu.FonduTermine.load(std::memory_order_acquire) <= 0 || Fondu.fadingOut())
+    {
+        reprogramStep_ = 0;
         return false;
-    reprogramEngine();
+    }
+    if (!storeLock_.try_lock())
+        return false;
+    // A fade started since the first step (a restored state cuts its own short) wrote another program.
+    if (reprogramStep_ > 0 && Fondu.generation() != reprogramFade_)
+        reprogramStep_ = 0;
+    if (reprogramStep_ == 0)
+        reprogramFade_ = Fondu.generation();
+    // A restored state cuts its fade short: nothing holds the output silent, so the engine takes it whole,
+    // here, and the notes after it keep their place.
+    const bool whole = Fondu.FonduEnCours.load(std::memory_order_acquire) == 0;
+    do
+        reprogramStep(reprogramStep_);
+    while (++reprogramStep_ < kReprogramSteps && whole);
     storeLock_.unlock();
+    if (reprogramStep_ < kReprogramSteps)
+        return false;
+    reprogramStep_ = 0;
     // The editor's description of the program is composed off the audio thread.
     descriptionOwed_.store(true, std::memory_order_release);
     return true;
@@ -129,28 +151,40 @@ void CVelto::ReprogrammationSynchrone()
 
 void CVelto::reprogramEngine() noexcept
 {
-    // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
-    // selected one.
-    for (int32_t i : {kSelectAllParam, kSelectAllParam + 1, kSelectAllParam + 2})
-        changeParameter(i, 0.0f, false);
-    ReprogrammationEnCours.store(1);
-    std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
-    Locators.rebuildMirrors(currentProgram(*ZoneChunk));
+    for (int32_t step = 0; step < kReprogramSteps; ++step)
+        reprogramStep(step);
+}
 
+void CVelto::reprogramStep(int32_t step) noexcept
+{
     const auto replay = [this](IndexRange range)
     {
         for (int32_t i = range.first; i <= range.last; ++i)
             changeParameter(i, getParameter(i), false);
     };
-    IndexClavier = 0;
-    replay(kArpeggiatorKnobs);
-    replay(kArpeggiatorSwitches);
-    replay(kKeyboardChoices);
+    // The locator selection is cleared first, so that replaying an inactive locator cannot switch off a
+    // selected one.
+    if (step == 0)
+        for (int32_t i : {kSelectAllParam, kSelectAllParam + 1, kSelectAllParam + 2})
+            changeParameter(i, 0.0f, false);
+    ReprogrammationEnCours.store(1);
+    if (step == 0)
+    {
+        std::fill(std::begin(EtatVoie), std::end(EtatVoie), 0);
+        Locators.rebuildMirrors(currentProgram(*ZoneChunk));
+        IndexClavier = 0;
+        replay(kArpeggiatorKnobs);
+        replay(kArpeggiatorSwitches);
+        replay(kKeyboardChoices);
+    }
 
     // Each layer is replayed with its own values into its two voices: the store writes a layer value only
-    // into the layers whose edit flag is set.
+    // into the layers whose edit flag is set. The flags go back as they were before the step ends, and so
+    // does the layer shown, but after the last layer (which stays shown, as after a whole replay).
+    const int32_t firstLayer = step * kLayersPerStep;
+    const int32_t shown = LayerCourant;
     std::copy(std::begin(EditionLayer), std::end(EditionLayer), std::begin(EditionLayerSauvee));
-    for (int32_t layer = 0; layer < kLayerCount; ++layer)
+    for (int32_t layer = firstLayer; layer < std::min(firstLayer + kLayersPerStep, kLayerCount); ++layer)
     {
         std::fill(std::begin(EditionLayer), std::end(EditionLayer), 0);
         EditionLayer[layer] = 1;
@@ -163,6 +197,12 @@ void CVelto::reprogramEngine() noexcept
         replay(kEnvelope4);
     }
     std::copy(std::begin(EditionLayerSauvee), std::end(EditionLayerSauvee), std::begin(EditionLayer));
+    if (step < kReprogramSteps - 1)
+    {
+        LayerCourant = shown;
+        ReprogrammationEnCours.store(0);
+        return;
+    }
 
     replay(kGlobalKnobs);
     replay(kGlobalSwitches);

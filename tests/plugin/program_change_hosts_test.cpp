@@ -104,7 +104,7 @@ constexpr Request kRequests[] = {Request::None, Request::SecondChange, Request::
 
 #ifdef VELTO_PLAYS_AT_SPEED
 /// Every host kind with every request and timer outage over silence; four host kinds with every request over
-/// sound; two rows in blocks of 64.
+/// sound; four rows in blocks of 64, where the request comes between the steps of the change's reprogramming.
 std::vector<Row> table()
 {
     std::vector<Row> rows;
@@ -116,6 +116,8 @@ std::vector<Row> table()
         for (const std::size_t host : {0, 4, 7, 12})
             rows.push_back({kHostKinds[host], request, 1.0, true, 512});
     rows.push_back({kOffline, Request::Pick, 0.0, false, 64});
+    rows.push_back({kOffline, Request::SecondChange, 0.0, false, 64});
+    rows.push_back({kOffline, Request::Restore, 0.0, false, 64});
     rows.push_back({kHostKinds[10], Request::Pick, 1.0, false, 64});
     return rows;
 }
@@ -368,8 +370,10 @@ void expectAsPicked(const Rendered& played, const Rendered& without, const Rende
     const int64_t pickedOnset = departure(reference, silence, kReferenceAt - kEngineFrame);
     ASSERT_GE(pickedOnset, 0) << "the reference never sounds";
     ASSERT_GE(onset, 0) << "they never sound";
+    // Over sound, the fade-out; a block for a request that takes the change's place; a frame each for the
+    // fade's end over silence, the steps of the reprogramming and the restart.
     const int64_t late = (onset - keys) - (pickedOnset - kReferenceAt);
-    EXPECT_LE(late, (c.overSound ? kFade : 0) + r.block + kEngineFrame)
+    EXPECT_LE(late, (c.overSound ? kFade : 0) + r.block + (CVelto::kReprogramSteps + 2) * kEngineFrame)
         << "samples later than the picked notes after their keys";
     if (!c.level)
         return;

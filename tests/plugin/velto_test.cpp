@@ -427,7 +427,14 @@ TEST(CVelto, ProcessingFadesOutReprogramsThenFadesIn)
     rendersSilence(*plugin, 1);
     EXPECT_EQ(plugin->fade().GainFonduSortie, 0.0f);
     EXPECT_EQ(plugin->fade().FonduTermine, 1) << "the fade-out has ended: the reprogramming is owed";
-    // The next sub-block reprograms the engine, in audio time, and the fade-in starts there.
+    // The next sub-blocks reprogram the engine a step each, in audio time, the output held silent, and the
+    // fade-in starts at the last.
+    for (int32_t step = 1; step < CVelto::kReprogramSteps; ++step)
+    {
+        rendersSilence(*plugin, 1);
+        EXPECT_EQ(plugin->fade().FonduTermine, 1) << "after step " << step;
+        EXPECT_EQ(plugin->fade().GainFonduSortie, 0.0f);
+    }
     rendersSilence(*plugin, 1);
     EXPECT_EQ(plugin->fade().FonduTermine, 0);
     EXPECT_EQ(plugin->fade().FonduEnCours, 1);
