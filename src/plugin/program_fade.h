@@ -1,12 +1,13 @@
 // ProgramFade — the program-change fade: the output falls to silence, stays silent until the engine has been
 // reprogrammed from the new program, then rises back.
 //
-// Threads: start comes from a control thread (the host's program change, the timer's preset load, the
-// editor), apply from the audio thread, and the end of the wait (FonduTermine := 0) from the timer. start
-// never writes the running ramp: it publishes a new generation with its length and step, and the audio thread
-// takes it at the start of its next sub-block. So a start that arrives while the audio thread is inside a
-// ramp is never overwritten by that ramp's stale step, and the end of a fade-in never clears a fade started
-// meanwhile.
+// Threads: start comes from a control thread (the host's program number, a pick or a step in the editor, A or
+// B, a restored state) or from the audio thread (a MIDI program change), apply from the audio thread, and the
+// end of the wait (FonduTermine := 0) from whichever thread reprograms the engine, the audio thread at the
+// end of a fade-out. start never writes the running ramp: it publishes a new generation with its length and
+// step, and the audio thread takes it at the start of its next sub-block. So a start that arrives while the
+// audio thread is inside a ramp is never overwritten by that ramp's stale step, and the end of a fade-in
+// never clears a fade started meanwhile.
 #pragma once
 
 #include <atomic>
@@ -23,7 +24,7 @@ public:
     inline static constexpr int32_t kMaxFadeLength = 1 << 30;
 
     /// A new fade from full gain: length (int)(0.0625 x fs) (at most kMaxFadeLength; 0 below 16 Hz and for a
-    /// rate that is not a number), step 1 / length. FonduTermine is left alone. [control]
+    /// rate that is not a number), step 1 / length. FonduTermine is left alone. [any]
     void start(float sampleRate) noexcept;
 
     /// After the engine has written a sub-block: fade out, hold silence while the fade-out has ended and the

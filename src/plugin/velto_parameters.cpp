@@ -519,7 +519,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
     }
     if (index == kParamSelector || index == kParamSelectA || index == kParamSelectB)
     {
-        // The timer reprograms the engine from the newly selected program once the fade-out has ended.
+        // The audio thread reprograms the engine from the newly selected program once the fade-out has ended.
         curProgram = 1;
         ProgramEnCours.store(1, std::memory_order_release);
         Fondu.FonduTermine.store(1, std::memory_order_release);
