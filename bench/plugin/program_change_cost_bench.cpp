@@ -173,14 +173,14 @@ Strike strike(Rig& rig, int32_t playFrames, const factory::FactoryProgram* chang
 
     Strike s;
     s.times.reserve(static_cast<std::size_t>(std::max(rig.mostCalls(), calls)) + 1);
-    const uint32_t taken = plugin.programChangesTaken();
+    const uint32_t taken = plugin.programChangesHeard();
     const test::AllocationCounter counter;
     if (change)
     {
         for (int32_t i = 0; i < rig.mostCalls() && s.heardCall < 0; ++i)
         {
             s.times.push_back(rig.call());
-            if (plugin.programChangesTaken() != taken)
+            if (plugin.programChangesHeard() != taken)
                 s.heardCall = i;
         }
         if (s.heardCall >= 0)

@@ -66,7 +66,7 @@ public:
                                        {0xB0, 32, static_cast<unsigned char>(p.lsb)},
                                        {0xC0, static_cast<unsigned char>(p.program), 0}});
             for (int32_t i = 0;
-                 i < kMostBlocks && (plugin_->programChangesTaken() != plugin_->programChangesReceived() ||
+                 i < kMostBlocks && (plugin_->programChangesHeard() != plugin_->programChangesReceived() ||
                                      plugin_->fade().FonduEnCours != 0);
                  ++i)
                 block();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 
 namespace velto
 {
@@ -12,16 +11,19 @@ void MidiEventQueue::clear() noexcept
     count = 0;
     readIndex = 0;
     overflow_ = OverflowEnds{};
+    overflowDelta_ = 0;
     std::fill(std::begin(note), std::end(note), 0);
     std::fill(std::begin(velocity), std::end(velocity), 0);
     std::fill(std::begin(deltaFrames), std::end(deltaFrames), 0);
     std::fill(std::begin(channel), std::end(channel), 0);
     std::fill(std::begin(pedal), std::end(pedal), kNoPedal);
     std::fill(std::begin(bank), std::end(bank), 0);
+    std::fill(std::begin(changes), std::end(changes), 0);
 }
 
 void MidiEventQueue::put(int32_t slot, int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
-                         int32_t eventChannel, int32_t eventPedal, int32_t eventBank) noexcept
+                         int32_t eventChannel, int32_t eventPedal, int32_t eventBank,
+                         int32_t eventChanges) noexcept
 {
     note[slot] = eventNote;
     velocity[slot] = eventVelocity;
@@ -29,17 +31,21 @@ void MidiEventQueue::put(int32_t slot, int32_t eventNote, int32_t eventVelocity,
     channel[slot] = eventChannel;
     pedal[slot] = eventPedal;
     bank[slot] = eventBank;
+    changes[slot] = eventChanges;
 }
 
 bool MidiEventQueue::append(int32_t eventNote, int32_t eventVelocity, int32_t eventDelta,
                             int32_t eventChannel, int32_t eventPedal, int32_t eventBank) noexcept
 {
+    const bool change = eventNote == kProgramChangeNote;
     if (count >= kMidiQueueSlots)
     {
-        overflow_.absorb(eventNote, eventVelocity, eventChannel, eventPedal);
-        return eventNote != kProgramChangeNote;
+        overflow_.absorb(eventNote, eventVelocity, eventChannel, eventPedal, eventBank);
+        overflowDelta_ = std::max(overflowDelta_, eventDelta);
+        return change || eventVelocity == 0 || eventNote < 0;
     }
-    put(std::max(count, 0), eventNote, eventVelocity, eventDelta, eventChannel, eventPedal, eventBank);
+    put(std::max(count, 0), eventNote, eventVelocity, eventDelta, eventChannel, eventPedal, eventBank,
+        change ? 1 : 0);
     count = std::max(count, 0) + 1;
     return true;
 }
@@ -49,9 +55,10 @@ void MidiEventQueue::settleOverflow() noexcept
     if (overflow_.empty() || count < kMidiQueueSlots)
         return;
     overflow_.playOut(
-        [this](int32_t endNote, int32_t endVelocity, int32_t endChannel, int32_t endPedal)
+        [this](int32_t endNote, int32_t endVelocity, int32_t endChannel, int32_t endPedal, int32_t endBank,
+               int32_t endChanges)
         {
-            put(count, endNote, endVelocity, std::numeric_limits<int32_t>::max(), endChannel, endPedal, 0);
+            put(count, endNote, endVelocity, overflowDelta_, endChannel, endPedal, endBank, endChanges);
             ++count;
         });
 }

@@ -1,6 +1,6 @@
 // MidiEventQueue — the plug-in's queue of MIDI events waiting for the next processing call: 128 slots of
-// note, velocity, sample offset, channel, pedal and the bank of a program change, a count and a read index,
-// and what overflows them. Filled and emptied on the audio thread only.
+// note, velocity, sample offset, channel, pedal, and the bank of a program change with the changes it stands
+// for, a count and a read index, and what overflows them. Filled and emptied on the audio thread only.
 #pragma once
 
 #include "plugin/overflow_ends.h"
@@ -16,8 +16,9 @@ inline constexpr int32_t kNoPedal = -1; // the event carries no pedal informatio
 class MidiEventQueue
 {
 public:
-    // Beyond the queue's slots, room for what its overflow keeps: every note off and the pedal, per channel.
-    static constexpr int32_t kSettledSlots = 2 * OverflowEnds::kChannels;
+    // Beyond the queue's slots, room for what its overflow keeps: every note off and the pedal, per channel,
+    // and a program change.
+    static constexpr int32_t kSettledSlots = 2 * OverflowEnds::kChannels + 1;
 
     /// Count 0, no overflow; every note, velocity, offset and channel 0, every pedal -1. [audio]
     void clear() noexcept;
@@ -27,17 +28,19 @@ public:
         count = 0;
         readIndex = 0;
         overflow_ = OverflowEnds{};
+        overflowDelta_ = 0;
     }
 
     /// Writes an event at the count and counts it; false when it is dropped. Once the 128 slots are taken,
-    /// the block's further events go to the overflow: their note-ons and program changes are dropped, and
-    /// their endings come after the queued events (settleOverflow), so no note-off or pedal-up of a burst (a
-    /// host's panic) is lost. [audio]
+    /// the block's further events go to the overflow: their note-ons are dropped, and their endings and their
+    /// last program change (standing for all of them) come after the queued events (settleOverflow), so no
+    /// note-off or pedal-up of a burst (a host's panic) is lost, nor the change a part starts with. [audio]
     bool append(int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel, int32_t pedal,
                 int32_t bank = 0) noexcept;
 
-    /// Queues what the overflow kept behind the queued events, falling due at the end of the block: every
-    /// note off on each channel that ended notes, then each moved pedal as it was left. [audio]
+    /// Queues what the overflow kept behind the queued events, falling due with the last event it took: every
+    /// note off on each channel that ended notes, then each moved pedal as it was left, then the program
+    /// change. [audio]
     void settleOverflow() noexcept;
 
     int32_t count = 0;     // events queued
@@ -47,13 +50,15 @@ public:
     int32_t deltaFrames[kMidiQueueSlots + kSettledSlots] = {};
     int32_t channel[kMidiQueueSlots + kSettledSlots] = {};
     int32_t pedal[kMidiQueueSlots + kSettledSlots] = {};
-    int32_t bank[kMidiQueueSlots + kSettledSlots] = {}; // a program change's bank select
+    int32_t bank[kMidiQueueSlots + kSettledSlots] = {};    // a program change's bank select
+    int32_t changes[kMidiQueueSlots + kSettledSlots] = {}; // the program changes a program change stands for
 
 private:
     void put(int32_t slot, int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel,
-             int32_t pedal, int32_t bank) noexcept;
+             int32_t pedal, int32_t bank, int32_t changes) noexcept;
 
     OverflowEnds overflow_;
+    int32_t overflowDelta_ = 0; // the offset of the last event the overflow took
 };
 
 } // namespace velto

@@ -12,14 +12,16 @@ namespace velto
 
 /// Runs the sub-blocks of a block of n samples, frame samples at most each. Before each sub-block,
 /// handEvent(slot) receives the queued events whose offset, clamped into the block, is at most the
-/// sub-block's start; before the last one it receives every remaining event, and then the endings that the
-/// queue's overflow kept. renderSubBlock(position, length) then fills the sub-block. The queue is empty
-/// afterwards, even for n <= 0 (its events are dropped). [audio]
+/// sub-block's start, the endings and the program change that the queue's overflow kept following the queue's
+/// own events, with the last event it took; before the last one it receives every remaining event.
+/// renderSubBlock(position, length) then fills the sub-block. The queue is empty afterwards, even for n <= 0
+/// (its events are dropped). [audio]
 template <typename HandEvent, typename RenderSubBlock>
 void driveSubBlocks(MidiEventQueue& queue, int32_t n, int32_t frame, HandEvent&& handEvent,
                     RenderSubBlock&& renderSubBlock)
 {
     queue.readIndex = 0;
+    queue.settleOverflow();
     int32_t position = 0;
     int32_t rest = n;
     while (rest > 0)
@@ -30,7 +32,6 @@ void driveSubBlocks(MidiEventQueue& queue, int32_t n, int32_t frame, HandEvent&&
         int32_t length = frame;
         if (rest <= frame)
         {
-            queue.settleOverflow();
             while (queue.readIndex < queue.count)
                 handEvent(queue.readIndex++);
             length = rest;

@@ -123,6 +123,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         oome = 1; // never ready: every entry stays inert
         return;
     }
+    storeLock_.setReleaseHook(&CVelto::publishValues, this);
     libraries_->onProgramLoaded = [this]
     {
         NoteOnOff(-1, 0, 0, -1, 0);
@@ -228,6 +229,10 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         // under the control lock that the timer's merges take too.
         const std::lock_guard<platform::ControlLock> control(controlLock());
         mergeWaitingChanges();
+    }
+    {
+        // The end of this hold publishes the values that readers without the store see from now on.
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     }
     Pret.store(1, std::memory_order_release);
 }
@@ -429,7 +434,7 @@ void CVelto::getProgramName(char* name)
     if (!name)
         return;
     // The library's lists are read under the store lock (see ChangeGroupePreset).
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     libraries_->GestionPresetProgramme.RetourneNomPresetCourant(name, vst2::kMaxProgramNameChars + 1);
 }
 
@@ -497,6 +502,8 @@ void CVelto::suspend()
 {
     vst2::AudioEffectX::suspend();
     Algo.EndProcessing();
+    // Processing has stopped: a turn of the store that the audio thread claimed is not waited for.
+    storeLock_.dropClaim();
 }
 
 void CVelto::setSampleRate(float fs)
@@ -622,7 +629,7 @@ int32_t CVelto::getChunk(void** data, bool isPreset)
 int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
 {
     (void)isPreset;
-    std::unique_lock<std::recursive_mutex> lock(storeLock_);
+    std::unique_lock<platform::ClaimableMutex> lock(storeLock_);
     ValeursDefaut.InitTotalePresetDefault(*ZoneChunk, 0, Contexte);
     NoteOnOff(-1, 0, 0, -1, 0);
     const bool restored =
@@ -695,7 +702,7 @@ void CVelto::timerWork()
     storeOwedPreset();
     if (libraries_->marksWaiting())
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_); // the marks live beside the names
         libraries_->WriteWaitingMarks();
     }
     if (++CompteurTimer >= kTimerTicksPerPoll)
@@ -706,7 +713,7 @@ void CVelto::timerWork()
         {
             // The rescan rewrites the program's information texts and the field lists that host threads
             // read under the store lock (list positions, display texts).
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             libraries_->InitImageDisqueRecherchePreset();
         }
     }
@@ -720,7 +727,7 @@ void CVelto::mergeWaitingChanges()
     // The folder is looked at first, without the store, which the audio thread tries at a program change.
     if (!libraries_->marksInFolders())
         return;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the marks live beside the names
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_); // the marks live beside the names
     libraries_->MergeWaitingMarks();
 }
 
@@ -728,7 +735,7 @@ void CVelto::readIncompleteFilesAgain()
 {
     if (optionsReadAgain_.load())
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         // An option noted and not in a file yet would be read over with its older value: it waits for its
         // flush, at the start of a tick.
         if (!optionsWriter_.Noted())
@@ -745,7 +752,7 @@ void CVelto::readIncompleteFilesAgain()
     if (libraries_->marksUnread())
     {
         // The marks are read by a rescan, which keeps the lists and the current indices in step with them.
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         libraries_->InitImageDisqueRecherchePreset();
     }
 }
@@ -755,7 +762,7 @@ void CVelto::recoverEngine()
     Algo.Init(FrequenceEchantillonnage.load());
     {
         // A new engine has no route connected: the records of what each route is connected to start again.
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         const auto reset = [](auto& records, auto value)
         {
             for (auto& slot : records)
@@ -788,7 +795,7 @@ void CVelto::ChangeGroupePreset(int32_t group7, int32_t group8, int32_t number)
 {
     // The selection reads the library's lists, which a sort choice on a host's thread rebuilds under the
     // store lock.
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     const int numero = libraries_->GestionPresetProgramme.SelectionPreset(group7, group8, number);
     if (numero >= 0)
     {
@@ -809,7 +816,7 @@ int CVelto::EcritureParametres(FILE* file)
 
 int CVelto::LectureParametre(FILE* file)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     const int result = libraries_->LectureParametre(file);
     // A pattern is read on its own (chosen from the pattern menu, or the next one after a deletion): nothing
     // else reprograms the mask sequencer for it, so it plays and shows at once.

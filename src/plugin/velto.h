@@ -13,6 +13,7 @@
 #include "params/options_file.h"
 #include "params/param_context.h"
 #include "params/program_record.h"
+#include "platform/system/claimable_mutex.h"
 #include "platform/system/spsc_queue.h"
 #include "platform/system/timer.h"
 #include "platform/vst2/audio_effect_x.h"
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -155,9 +157,9 @@ public:
                            int32_t spare) noexcept override;
     /// One event to the engine: the sustain pedal, or a note (note -1 ends every note); 0. [audio]
     int32_t playEvent(int32_t note, int32_t velocity, int32_t channel, int32_t pedal, int32_t spare) noexcept;
-    /// One event of the audio thread that follows programChanges MIDI program changes and falls due at time:
-    /// played now, unless it is a program change, or a program change before it is still under way, or
-    /// earlier events wait (then it waits behind them). [audio]
+    /// One event of the audio thread that falls due now: played now, unless it is a program change (then
+    /// offerProgramChange), or a program change before it is still under way, or earlier events wait (then it
+    /// waits behind them). [audio]
     void handOver(const WaitingEvent& event) noexcept;
     /// One note event to the engine. [any]
     void NoteOnOff(int32_t note, int32_t on, int32_t velocity, int32_t channel, int32_t spare) noexcept;
@@ -337,10 +339,10 @@ public:
     /// Events that wait for a MIDI program change under way, the changes among them. [audio] (tests read it
     /// between calls)
     int32_t waitingEvents() const { return waitingEvents_.size(); }
-    /// MIDI program changes queued, and those that the engine plays (or that changed nothing, or found no
-    /// room to wait). [audio] (tests read them between calls)
+    /// MIDI program changes received, and those heard: the engine plays their program (a change that others
+    /// joined is heard with them), or they changed nothing. [audio] (tests read them between calls)
     uint32_t programChangesReceived() const { return changesReceived_; }
-    uint32_t programChangesTaken() const { return changesTaken_; }
+    uint32_t programChangesHeard() const { return changesHeard_; }
     /// The programs of the library as a MIDI program change takes them. [control]
     const ProgramMemory* programMemory() const { return programMemory_.get(); }
     /// At the end of a fade-out the audio thread reprograms the engine a step a sub-block, while the fade
@@ -378,7 +380,7 @@ public:
     }
     const LocatorState& locators() const { return Locators; }
     /// The store lock, for tests that hold it while MIDI arrives. [control]
-    std::recursive_mutex& storeLock() { return storeLock_; }
+    platform::ClaimableMutex& storeLock() { return storeLock_; }
     /// The option mirrors (editor size and knobs, rates as BPM, what follows a preset). [control]
     const ParamContext& context() const { return Contexte; }
     int32_t editionLayer(int32_t layer) const { return isValidLayer(layer) ? EditionLayer[layer] : 0; }
@@ -421,13 +423,18 @@ private:
     /// preset the memory does not hold changes nothing. False while a control thread holds the store: the
     /// next sub-block tries again. [audio]
     bool startProgramChange(const WaitingEvent& change) noexcept;
+    /// A MIDI program change that falls due: it joins a change that waits or is under way and takes changes
+    /// still, or else waits for its turn. [audio]
+    void offerProgramChange(const WaitingEvent& change) noexcept;
+    /// The change that joined the one under way while the store was taken, when the store is free. [audio]
+    void takeJoiningChange() noexcept;
     /// A program change of a control thread (a pick, A or B, the host's program number, a restored state)
     /// started a fade since the last look: the notes after it wait for its program, as after a MIDI change.
     /// [audio]
     void noteRequestedChange() noexcept;
-    /// The change under way is heard: its fade has faded out and the engine has taken the program since.
-    /// [audio]
-    void noteProgramChangeHeard() noexcept;
+    /// The change under way is heard at now: its fade has faded out and the engine has taken the program
+    /// since. [audio]
+    void noteProgramChangeHeard(int64_t now) noexcept;
     /// Builds the program memory again when the library, the options or the default program it was read
     /// from have changed, keeping the images of the presets whose files have not. [control] under the
     /// control lock
@@ -457,9 +464,6 @@ private:
     void deliverPresetReports();
     void setTimerIdle();
     void removeTimerIdle();
-    /// The timer's load of a pending MIDI program change, and the answer that lets the notes after it play
-    /// once the engine has taken the program. [control]
-    void loadMidiProgram();
     /// One tick's work: pending option and default writes, an engine that ran away started again, what
     /// follows the program changes that the audio thread took, the program memory, the marks, and every
     /// tenth tick the change file. [control]
@@ -478,7 +482,14 @@ private:
     void storeLevelLinks(ParamProgramme_2_0& program, int32_t index, float d);
     float modulationFactor(const ParamProgramme_2_0& program, int32_t index) const;
     float readLocked(int32_t index);
+    /// The position of the program's text in a field list (the list choices 330 and up). [any] under the
+    /// store
     float listPosition(int32_t index);
+    /// What getParameter gives for index, read under the store. [any] under the store
+    float valueForReaders(int32_t index);
+    /// The store's release hook: every value as getParameter gives it, for the threads that read without the
+    /// store. [any] at the end of a hold of the store
+    static void publishValues(void* plugin) noexcept;
     /// The editor-side action of an editor change. [control]
     void ActionParticuliereGUIParametre(int32_t index, float value);
     void rescaleLocators();
@@ -521,7 +532,7 @@ private:
     /// note until a pedal came up once it is loaded again. Under storeLock_. [control]
     template <typename Save> auto withPedalUp(Save&& save)
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         float* const hold = pedalHoldEntry();
         const float held = hold ? std::exchange(*hold, 0.0f) : 0.0f;
         struct GiveBack
@@ -604,12 +615,21 @@ private:
     // falls due, from the program memory, and keeps the events that follow it in waitingEvents_ until the
     // engine plays its program, at the end of its fade-out.
     std::unique_ptr<const ProgramMemory> programMemory_; // under storeLock_
-    uint32_t changesReceived_ = 0;                       // [audio] MIDI program changes queued so far
-    uint32_t changesTaken_ = 0; // [audio] of those, the ones the engine plays or that changed nothing
-    // [audio] A change started a fade that is not heard yet, and the changes it stands for (a change right
-    // behind it, with no event between, takes its place).
+    uint32_t changesReceived_ = 0;                       // [audio] MIDI program changes received so far
+    uint32_t changesHeard_ = 0; // [audio] of those, the ones heard or that changed nothing
+    // [audio] A change started a fade that is not heard yet, and the changes it stands for (those that joined
+    // it). Once its reprogramming has started over for a change that joined it, the changes that come wait
+    // for their own turn (joinsClosed_).
     bool changeUnderWay_ = false;
     uint32_t changesUnderWay_ = 0;
+    bool joinsClosed_ = false;
+    // [audio] A change that joined the one under way while the store was taken, taken before the
+    // reprogramming goes on.
+    WaitingEvent joiningChange_{};
+    bool joining_ = false;
+    // [audio] A change of its own is taken from then on: a fade's length after the change before it was
+    // heard with notes that waited for it, so that they sound before the next change ends them.
+    int64_t changesFrom_ = INT64_MIN;
     uint32_t reprogramsAtChange_ = 0; // [audio] reprogramsEnded_ when that change started
     uint32_t fadesSeen_ = 0;          // [audio] the program-change fades started that this thread has seen
     // [audio] The reprogramming under way, a step a sub-block: the next step (0: none begun), and the fade
@@ -669,7 +689,10 @@ private:
     // The parameter store and the locators.
     // See the header; the audio thread only tries it. Control threads that wait for it are counted: the audio
     // thread of a host that is waited for lets them have it first.
-    mutable std::recursive_mutex storeLock_;
+    mutable platform::ClaimableMutex storeLock_;
+    // What getParameter gives each index, as the last hold of the store left the values: threads that do not
+    // hold the store read these, and never take it to read.
+    std::array<std::atomic<float>, kLastParameterIndex + 1> publishedValues_{};
     std::array<std::atomic<float>, kPerformanceSlots> parkedPerformance_{};
     // Bit s: slot s waits in parkedPerformance_ for the store; bit 4 + s: parameter 78 + s waits for its
     // engine programming.

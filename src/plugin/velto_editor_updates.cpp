@@ -126,7 +126,7 @@ void CVelto::editorIdleWork()
         DecompteClavierGUI = changed > 1 ? changed - 1 : 0;
         float sustain = 1.0f;
         {
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             if (isValidKeyboardBlock(IndexClavier))
                 sustain = currentProgram(*ZoneChunk).keyboard[IndexClavier].Entrees[kKeyboardKeybHold];
         }
@@ -299,7 +299,7 @@ void CVelto::MajGUIParametre(int32_t index, float value)
         // program menus, the name and the factory look follow it too, at the next idle.
         showProgramLamps();
         {
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             libraries_->MajAPartirNom();
         }
         presetView_->MiseAJourAffichePreset(1);
@@ -334,7 +334,7 @@ void CVelto::MajGUIParametre(int32_t index, float value)
     int32_t modified = 0;
     bool modifiedChanged = false;
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
         if (program.modified != program.modifiedShown)
         {

@@ -72,7 +72,7 @@ int32_t CVelto::LectureFichierDefaut()
 int32_t CVelto::EcritureOptions()
 {
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         optionsWriter_.ChangeAll(*ZoneChunk);
     }
     return optionsWriter_.Flush(RepertoireUtilisateur);
@@ -80,7 +80,7 @@ int32_t CVelto::EcritureOptions()
 
 int32_t CVelto::LectureOptions()
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     if (RepertoireUtilisateur.empty())
         return 0;
     const bool complete = velto::LectureOptions(*ZoneChunk, Contexte, RepertoireUtilisateur);
@@ -158,7 +158,7 @@ int32_t CVelto::GetTypeComposantGraphique(int32_t index)
 {
     if (index != kParamFactoryLook)
         return 0;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     return currentProgram(*ZoneChunk).programInfo.Usine == 1 ? 1 : 0;
 }
 

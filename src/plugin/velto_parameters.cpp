@@ -206,14 +206,14 @@ void CVelto::clearRedrawMarks()
 
 void CVelto::setEditionLayer(int32_t layer, int32_t on)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     if (isValidLayer(layer))
         EditionLayer[layer] = on;
 }
 
 void CVelto::setLayerCourant(int32_t layer)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     if (isValidLayer(layer))
         LayerCourant = layer;
 }
@@ -224,7 +224,7 @@ int32_t CVelto::TestCurrentVoiceEdit(int32_t index)
                                    [index](const IndexRange& r) { return r.contains(index); });
     if (!voice)
         return 1;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     return EditionLayer[LayerCourant] != 0 ? 1 : 0;
 }
 
@@ -235,7 +235,7 @@ void CVelto::MemorisationParametre(int32_t index, float value)
 {
     if (!ZoneChunk)
         return;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     storeLocked(index, value);
     const int32_t slot = performanceSlot(index);
     if (slot >= 0) // a value parked by MIDI before this one must not overwrite it later
@@ -414,15 +414,34 @@ float CVelto::getParameter(int32_t index)
         RafraichissementClavier.store(1, std::memory_order_release);
         return 0.0f;
     }
+    // The store's holder reads what it is writing; every other thread reads the values as the last hold of
+    // the store left them, without taking it, so that a host reading parameters over and over never keeps the
+    // store from the audio thread.
+    if (storeLock_.heldByThisThread())
+        return valueForReaders(index);
+    if (index < 0 || index > kLastParameterIndex)
+        return 0.0f;
+    return publishedValues_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+}
+
+float CVelto::valueForReaders(int32_t index)
+{
     if (index >= kFirstLocatorSelectParam && index <= kLastLocatorSelectParam)
-    {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
         return Locators.selected(index - kFirstLocatorSelectParam) ? 1.0f : 0.0f;
-    }
     if (kProgramListChoices.contains(index) || kSequencerListChoices.contains(index))
         return listPosition(index);
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     return readLocked(index);
+}
+
+void CVelto::publishValues(void* plugin) noexcept
+{
+    auto& self = *static_cast<CVelto*>(plugin);
+    if (!self.ZoneChunk || !self.libraries_)
+        return;
+    for (int32_t i = 0; i <= kLastParameterIndex; ++i)
+        if (i != kParamKeyboardDisplay)
+            self.publishedValues_[static_cast<std::size_t>(i)].store(self.valueForReaders(i),
+                                                                     std::memory_order_relaxed);
 }
 
 float CVelto::readLocked(int32_t index)
@@ -469,7 +488,6 @@ float CVelto::listPosition(int32_t index)
 {
     const bool sequencer = index >= kSequencerListChoices.first;
     const int32_t choice = index - (sequencer ? kSequencerListChoices.first : kProgramListChoices.first);
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
     // Both groups read the program's own information record.
     const InfoPreset& info = currentProgram(*ZoneChunk).programInfo;
     const char* const texts[6] = {info.NomBanque, info.NomAuteur,  info.NomGenre,
@@ -492,7 +510,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
     if (index == kParamPlayMode)
     {
         {
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             currentProgram(*ZoneChunk).modified = 1;
         }
         DemandeEditeurSale.store(1, std::memory_order_release);
@@ -508,7 +526,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (value < kSwitchOn) // a locator switched off returns to the whole window and middle levels
         {
             const int32_t k = (index - kFirstLocatorParam) / kLocatorParamStride;
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
             program.global[kGlobalLocatorOn + k] = 0.0f;
             program.global[kGlobalLocatorOff + k] = 1.0f;
@@ -531,7 +549,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         if (!RepertoireUtilisateur.empty())
         {
             {
-                const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+                const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
                 optionsWriter_.Change(*ZoneChunk, index);
             }
             // Outside the store: a host thread never waits for the file. While another process holds the
@@ -546,7 +564,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         {
             if (VerrouCopieProgramme == 0)
             {
-                const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+                const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
                 const int32_t current = currentSlot(*ZoneChunk);
                 ZoneChunk->programs[1 - current] = ZoneChunk->programs[current];
             }
@@ -562,7 +580,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         {
             // On release: a new preset of the program in use under the current texts. Intended: the name
             // text given back is that of the preset current before the save.
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             CGestionPreset& library = libraries_->GestionPresetProgramme;
             char name[kInfoNameSize];
             library.RetourneNomPresetCourant(name);
@@ -582,7 +600,7 @@ void CVelto::ActionParticuliereGUIParametre(int32_t index, float value)
         // The engine follows the LFO rate that the store has just written.
         float source = 0.0f;
         {
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             source = currentProgram(*ZoneChunk).layers[0].Valeurs[lfoSourceField(index)];
         }
         const int32_t rate = lfoRateIndex(source);
@@ -594,7 +612,7 @@ void CVelto::rescaleLocators()
 {
     float measure = 0.0f;
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         measure = *floatAt(currentProgram(*ZoneChunk), kMeasureFloat);
     }
     // Old number of units over the new one; the measure choices count 1 to 4 units.
@@ -606,7 +624,7 @@ void CVelto::rescaleLocators()
     {
         float start = 0.0f;
         {
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
             if (program.global[kGlobalLocatorActif + i] == 0.0f)
                 continue;
@@ -619,7 +637,7 @@ void CVelto::rescaleLocators()
         changeParameter(kFirstLocatorParam + kLocatorParamStride * i, start, true);
         float end = 0.0f;
         {
-            const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
             ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
             end = clampToRange(static_cast<float>(program.global[kGlobalLocatorOff + i] * m),
                                globalEntryRange(kGlobalLocatorOff + i));
@@ -631,7 +649,8 @@ void CVelto::rescaleLocators()
 
 void CVelto::stepPreset(int32_t direction)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the library's lists and current indices
+    const std::lock_guard<platform::ClaimableMutex> lock(
+        storeLock_); // the library's lists and current indices
     CGestionPreset& library = libraries_->GestionPresetProgramme;
     int32_t n = library.RetournePresetCourant();
     const int32_t count = library.RetourneNombrePresetCourant();
@@ -648,7 +667,7 @@ void CVelto::ReProgramationParameter(int32_t index)
 {
     // Programmed from the stored values, which stay as they are: storing the shown layer's value again would
     // copy it over every other edited layer.
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     if (ProgrammationMoteur.load(std::memory_order_acquire) != 0)
         ProgLibrairieParametre(index, readLocked(index), false);
 }

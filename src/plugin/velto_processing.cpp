@@ -97,7 +97,8 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
         [&](int32_t slot)
         {
             handOver({queue.note[slot], queue.velocity[slot], queue.channel[slot], queue.pedal[slot],
-                      blockStart + std::clamp(queue.deltaFrames[slot], 0, n - 1), queue.bank[slot]});
+                      blockStart + std::clamp(queue.deltaFrames[slot], 0, n - 1), queue.bank[slot],
+                      queue.changes[slot]});
         },
         [&](int32_t position, int32_t length)
         {
@@ -105,11 +106,12 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
             // A fade-out that has ended (or a restored state) has the engine take the program here, in audio
             // time; what the reprogramming asked of the mask sequencer (a start or a stop) is taken at once,
             // as the start of a block takes it, before the notes that it frees.
+            takeJoiningChange();
             if (reprogramWhenDue())
                 TraitementTimeInfo(position, n);
             noteRequestedChange();
-            noteProgramChangeHeard();
-            waitingEvents_.release(changeUnderWay_, now, play, start);
+            noteProgramChangeHeard(now);
+            waitingEvents_.release({changeUnderWay_, joinsClosed_, changesFrom_}, now, play, start);
             LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
@@ -127,17 +129,47 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
 
 void CVelto::handOver(const WaitingEvent& event) noexcept
 {
-    // Changes that come closer together than a change takes (its fade-out and the reprogramming) take effect
-    // as one, the last: the notes between them sound with it. So no part falls behind by more than one
-    // change, however fast its changes come.
-    if (event.isProgramChange() && changeUnderWay_ && startProgramChange(event))
-        return;
-    if (!changeUnderWay_ && waitingEvents_.empty() && !event.isProgramChange())
+    if (event.isProgramChange())
+        offerProgramChange(event);
+    else if (!changeUnderWay_ && waitingEvents_.empty())
         waitingEvents_.deliver(event, false,
                                [this](const WaitingEvent& e)
                                { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); });
-    else if (!waitingEvents_.push(event) && event.isProgramChange())
-        ++changesTaken_; // no room to wait: dropped, as a full queue drops note-ons
+    else
+        waitingEvents_.push(event);
+}
+
+void CVelto::offerProgramChange(const WaitingEvent& change) noexcept
+{
+    // A change that falls due before the change before it is heard joins that one: the group plays the
+    // program of its last change, and the events between them wait for it. So the notes sent with a change
+    // sound whole with the program of the last change of a close group, and no part falls behind by more than
+    // one change, however fast its changes come.
+    if (waitingEvents_.joinWaitingChange(change))
+        return;
+    if (joining_)
+    {
+        joiningChange_.join(change);
+        return;
+    }
+    if (changeUnderWay_ && !joinsClosed_)
+    {
+        if (!startProgramChange(change))
+        {
+            // The store is taken: the change is taken before the reprogramming goes on.
+            joiningChange_ = change;
+            joining_ = true;
+        }
+        return;
+    }
+    // Its turn comes after the events that wait, and after the change under way has been heard.
+    waitingEvents_.push(change);
+}
+
+void CVelto::takeJoiningChange() noexcept
+{
+    if (joining_ && startProgramChange(joiningChange_))
+        joining_ = false;
 }
 
 int32_t CVelto::processEvents(vst2::EventList* events)
@@ -193,10 +225,10 @@ int32_t CVelto::processEvents(vst2::EventList* events)
             break;
         case kMidiProgramChange:
             // Taken where it falls due, in its order among the notes, with the bank selected before it.
-            if (FileEvenementsMidi.append(kProgramChangeNote, data1, delta, channel, kNoPedal,
-                                          BanqueMidiMSB.load(std::memory_order_relaxed) * kBankStride +
-                                              BanqueMidiLSB.load(std::memory_order_relaxed)))
-                ++changesReceived_;
+            FileEvenementsMidi.append(kProgramChangeNote, data1, delta, channel, kNoPedal,
+                                      BanqueMidiMSB.load(std::memory_order_relaxed) * kBankStride +
+                                          BanqueMidiLSB.load(std::memory_order_relaxed));
+            ++changesReceived_;
             break;
         case kMidiPolyPressure:
         case kMidiChannelPressure:

@@ -30,7 +30,8 @@ static_assert(kLayersPerStep * CVelto::kReprogramSteps == kLayerCount);
 
 bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
 {
-    if (!storeLock_.try_lock())
+    // The store is claimed when it is taken: the control threads then let this thread have it next.
+    if (!storeLock_.tryClaiming())
         return false;
     // As a pick from the library: the level-7 group is the bank's LSB, the level-8 group its MSB.
     const int32_t msb = change.bank / kBankStride;
@@ -41,6 +42,8 @@ bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
     const ProgramImage* image = numero >= 0 && programMemory_ ? programMemory_->find(numero) : nullptr;
     // A preset the library does not hold changes nothing; any other is loaded, the one in use again too.
     const bool changes = image != nullptr;
+    // A change under way that is not heard yet takes this one's program: the two act as one.
+    const bool joins = changeUnderWay_;
     const bool pedalHeld = pedalDown_.load(std::memory_order_relaxed) && isValidKeyboardBlock(IndexClavier);
     if (changes)
     {
@@ -49,34 +52,43 @@ bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
         if (!libraries_->takeProgram(*image))
             libraryMatchOwed_.store(true, std::memory_order_release);
         Locators.rebuildMirrors(currentProgram(*ZoneChunk));
-        reprogramStep_ = 0; // the steps done programmed the program this one replaces
         // A pedal held down keeps holding the notes played after the change, in both programs as a load
         // leaves them.
         if (pedalHeld)
             for (ParamProgramme_2_0& program : ZoneChunk->programs)
                 program.keyboard[IndexClavier].Entrees[kKeyboardKeybHold] = 1.0f;
-        if (!changeUnderWay_)
+        if (!joins)
         {
             NoteOnOff(-1, 0, 0, -1, 0);
             Fondu.start(FrequenceEchantillonnage.load(std::memory_order_relaxed));
             fadesSeen_ = Fondu.generation();
+            joinsClosed_ = false;
         }
-        else if (Fondu.fadedOut() && Fondu.FonduTermine.load(std::memory_order_acquire) == 0)
+        else
         {
-            // The change it follows has been reprogrammed already, though not heard yet: the engine takes
-            // this program at the next sub-block.
-            Fondu.FonduTermine.store(1, std::memory_order_release);
+            const bool reprogrammed =
+                Fondu.fadedOut() && Fondu.FonduTermine.load(std::memory_order_acquire) == 0;
+            if (reprogramStep_ > 0 || reprogrammed)
+            {
+                // The reprogramming had begun, or ended, with the program this one replaces: it starts over,
+                // once. The changes after this one wait for their own turn, so that the reprogramming ends
+                // however fast changes come.
+                joinsClosed_ = true;
+                if (reprogrammed)
+                    Fondu.FonduTermine.store(1, std::memory_order_release);
+            }
         }
+        reprogramStep_ = 0; // the steps done programmed the program this one replaces
         reprogramsAtChange_ = reprogramsEnded_.load(std::memory_order_acquire);
     }
-    if (changes || changeUnderWay_)
+    if (changes || joins)
     {
         // What follows waits for this program; the change under way stands for this one too.
         changeUnderWay_ = true;
-        ++changesUnderWay_;
+        changesUnderWay_ += static_cast<uint32_t>(change.changes);
     }
     else
-        ++changesTaken_;
+        changesHeard_ += static_cast<uint32_t>(change.changes);
     storeLock_.unlock();
     if (changes)
         showLoadedProgram(pedalHeld);
@@ -93,7 +105,7 @@ void CVelto::noteRequestedChange() noexcept
     reprogramsAtChange_ = reprogramsEnded_.load(std::memory_order_acquire);
 }
 
-void CVelto::noteProgramChangeHeard() noexcept
+void CVelto::noteProgramChangeHeard(int64_t now) noexcept
 {
     // Heard once the fade has faded out (or a restored state cut it short) and the engine has taken the
     // program since, whoever reprogrammed it. Every fade is followed by a reprogramming, the one of the
@@ -102,7 +114,11 @@ void CVelto::noteProgramChangeHeard() noexcept
         reprogramsEnded_.load(std::memory_order_acquire) == reprogramsAtChange_)
         return;
     changeUnderWay_ = false;
-    changesTaken_ += std::exchange(changesUnderWay_, 0);
+    joinsClosed_ = false;
+    changesHeard_ += std::exchange(changesUnderWay_, 0);
+    // The notes that waited for it sound a fade's length at least before a change of its own ends them.
+    if (waitingEvents_.noteBeforeNextChange())
+        changesFrom_ = now + Fondu.LongueurFondu.load(std::memory_order_relaxed);
 }
 
 bool CVelto::reprogramWhenDue() noexcept
@@ -114,7 +130,8 @@ bool CVelto::reprogramWhenDue() noexcept
         reprogramStep_ = 0;
         return false;
     }
-    if (!storeLock_.try_lock())
+    // A change that joined the one under way while the store was taken comes first.
+    if (joining_ || !storeLock_.tryClaiming())
         return false;
     // A fade started since the first step (a restored state cuts its own short) wrote another program.
     if (reprogramStep_ > 0 && Fondu.generation() != reprogramFade_)
@@ -145,7 +162,7 @@ void CVelto::ReprogrammationSynchrone()
         return;
     // The store lock is held throughout, so that no other thread's store sees the temporary edit flags of
     // the layer pass; the audio thread's stores only try it and park their values meanwhile.
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     reprogramEngine();
     describeProgram();
 }
@@ -259,17 +276,23 @@ void CVelto::storeOwedPreset()
     if (!libraryMatchOwed_.exchange(false, std::memory_order_acq_rel))
         return;
     // The program or its pattern is no preset of the library: it is stored as a new one, as a pick of it
-    // stores it.
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
-    libraries_->RechercheNumeroEnCours();
-    libraries_->MiseAJourIndexCourant();
+    // stores it, and both programs find it, the program in use first, as a pick loads them.
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
+    const bool programA = currentSlot(*ZoneChunk) == kProgramA;
+    for (const float selector : {programA ? 0.0f : 1.0f, programA ? 1.0f : 0.0f})
+    {
+        libraries_->SetPtrZoneChunk(selector);
+        libraries_->RechercheNumeroEnCours();
+        libraries_->MiseAJourIndexCourant();
+    }
+    libraries_->SetPtrZoneChunk(programA ? 0.0f : 1.0f);
 }
 
 void CVelto::describeOwedProgram()
 {
     if (!descriptionOwed_.exchange(false, std::memory_order_acq_rel))
         return;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     describeProgram();
 }
 

@@ -22,7 +22,7 @@ void CVelto::refreshProgramMemory()
     ProgramMemory::Source source;
     {
         // The list is rebuilt under the store by a sort choice on any host thread.
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         if (programMemory_ && programMemory_->source().sameAs(library.revision(), Contexte, ValeursDefaut))
             return;
         for (const InfoPreset& preset : library.sortedPresets())
@@ -55,7 +55,7 @@ void CVelto::refreshProgramMemory()
     }
     auto memory = std::make_unique<const ProgramMemory>(std::move(source), std::move(images));
     {
-        const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
         // A list rebuilt meanwhile is read again at the next tick.
         if (library.revision() != memory->source().revision)
             return;

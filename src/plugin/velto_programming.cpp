@@ -49,7 +49,7 @@ void CVelto::ProgLibrairieParametre(int32_t index, float value, bool fromEditor)
 {
     if (index < 0 || index > kLastProgrammedIndex || programsNothing(index) || !ZoneChunk)
         return;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     ParamProgramme_2_0& program = currentProgram(*ZoneChunk);
     // Every other index belongs to exactly one group. The groups read the stored values, which the store
     // has just written; only the tap-tempo button reads the value passed.

@@ -245,7 +245,7 @@ void CVelto::replayPattern()
 {
     // As in a full reprogramming: the store lock is held throughout, and a window that is off is kept as the
     // pattern saved it while one that is on passes the locator rules.
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     const int32_t replaying = ReprogrammationEnCours.exchange(1);
     Locators.rebuildMirrors(currentProgram(*ZoneChunk));
     for (int32_t i = kFirstLocatorParam; i <= kLastLocatorParam; ++i)

@@ -260,7 +260,7 @@ void CVelto::ProgLibModulation(int32_t voice, int32_t layer, int32_t slot, float
     const float step = n == 1 ? 0.0f : 2.0f * e / static_cast<float>(n - 1);
     const int32_t f = voice % n;
     const float a = amount - offset + step * static_cast<float>(f);
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     Algo.SetModulationAmount(voice, slot - 1, SourceModulation[slot - 1][layer],
                              DestinationModulation[slot - 1][layer], bipolarOf(a));
 }
@@ -269,7 +269,7 @@ void CVelto::GestionConnectionVoie(float voiceNumber, float* current, int32_t mo
 {
     if (!current)
         return;
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_);
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
     if (voiceNumber == 0.0f)
     {
         const int32_t previous = boundedEntry(*current, kVoiceCount + 1);

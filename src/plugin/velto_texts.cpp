@@ -23,7 +23,7 @@ ConversionState CVelto::conversionState() const
 
 const char* CVelto::ParamName(int32_t index, int32_t second)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the texts read stored values
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_); // the texts read stored values
     (void)second;
     velto::ParamName(index, *this, TexteParametre);
     return TexteParametre;
@@ -31,7 +31,7 @@ const char* CVelto::ParamName(int32_t index, int32_t second)
 
 const char* CVelto::ParamToUnit(int32_t index)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the texts read stored values
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_); // the texts read stored values
     velto::ParamToUnit(index, *this, Contexte.FreqAsBpm, TexteParametre);
     return TexteParametre;
 }
@@ -45,7 +45,7 @@ const char* CVelto::ConvertParamToValue(int32_t index, float value)
 {
     if (kDescriptionLines.contains(index))
         describeOwedProgram();
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the texts read stored values
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_); // the texts read stored values
     velto::ConvertParamToValue(index, value, *this, conversionState(), TexteParametre);
     return TexteParametre;
 }
@@ -59,7 +59,7 @@ void CVelto::getParameterName(int32_t index, char* text)
 
 void CVelto::CreationCommentaireLigne(const ParamProgramme_2_0* program)
 {
-    const std::lock_guard<std::recursive_mutex> lock(storeLock_); // the texts read stored values
+    const std::lock_guard<platform::ClaimableMutex> lock(storeLock_); // the texts read stored values
     Commentaire.CreationCommentaireLigne(program, LayerCourant, IndexClavier, *this, conversionState(),
                                          TexteParametre);
 }

@@ -10,9 +10,7 @@ bool WaitingEvents::push(const WaitingEvent& event) noexcept
     const bool noteOn = event.note >= 0 && event.velocity > 0;
     if (count_ == kSlots || !overflow_.empty())
     {
-        if (event.isProgramChange())
-            return false;
-        overflow_.absorb(event.note, event.velocity, event.channel, event.pedal);
+        overflow_.absorb(event.note, event.velocity, event.channel, event.pedal, event.bank, event.changes);
         return !noteOn;
     }
     if (noteOn && count_ >= kSlots - kEndReserve)
@@ -31,12 +29,37 @@ void WaitingEvents::startSpacedRun(int64_t now) noexcept
         ++waited_;
 }
 
-bool WaitingEvents::freshEventDue(bool underWay, int64_t now) const noexcept
+bool WaitingEvents::noteBeforeNextChange() const noexcept
+{
+    for (int32_t i = 0; i < count_ && !at(i).isProgramChange(); ++i)
+        if (at(i).note >= 0 && at(i).velocity > 0)
+            return true;
+    return false;
+}
+
+bool WaitingEvents::joinWaitingChange(const WaitingEvent& change) noexcept
+{
+    if (overflow_.holdsChange())
+    {
+        overflow_.absorb(change.note, change.velocity, change.channel, change.pedal, change.bank,
+                         change.changes);
+        return true;
+    }
+    for (int32_t i = count_ - 1; i >= 0; --i)
+        if (at(i).isProgramChange())
+        {
+            at(i).join(change);
+            return true;
+        }
+    return false;
+}
+
+bool WaitingEvents::freshEventDue(const Gate& gate, int64_t now) const noexcept
 {
     if (waited_ >= count_)
         return false;
     const WaitingEvent& fresh = at(waited_);
-    return fresh.time <= now && mayGo(fresh, underWay);
+    return fresh.time <= now && mayGo(fresh, gate, now);
 }
 
 bool WaitingEvents::runConcerns(const WaitingEvent& event) const noexcept

@@ -19,11 +19,20 @@ struct WaitingEvent
     int32_t note = 0;     // -1 for the pedal or every note off; kProgramChangeNote for a program change
     int32_t velocity = 0; // 0 for a note-off; the program number of a program change
     int32_t channel = 0;
-    int32_t pedal = -1; // -1 none, else the pedal as sent (0 up, 1 down)
-    int64_t time = 0;   // when it falls due, in samples of the plug-in's processing
-    int32_t bank = 0;   // a program change's bank select
+    int32_t pedal = -1;  // -1 none, else the pedal as sent (0 up, 1 down)
+    int64_t time = 0;    // when it falls due, in samples of the plug-in's processing
+    int32_t bank = 0;    // a program change's bank select
+    int32_t changes = 0; // the MIDI program changes a program change stands for (those that joined it)
 
     bool isProgramChange() const noexcept { return note == kProgramChangeNote; }
+    /// This change takes the program of a later one that joined it, and stands for both. [audio]
+    void join(const WaitingEvent& later) noexcept
+    {
+        velocity = later.velocity;
+        channel = later.channel;
+        bank = later.bank;
+        changes += later.changes;
+    }
 };
 
 class WaitingEvents
@@ -39,81 +48,56 @@ public:
     int32_t size() const noexcept { return count_; }
 
     /// Queues an event behind the others; false when it is dropped. A note-on is dropped once only
-    /// kEndReserve slots are free. From the event that finds the ring full until the ring has played out,
-    /// every event goes to the overflow, which drops note-ons and program changes and keeps endings
+    /// kEndReserve slots are free. From the event that finds the ring full until it has played out, every
+    /// event goes to the overflow, which drops note-ons and keeps endings and the last program change
     /// (OverflowEnds); they play after the ring. [audio]
     bool push(const WaitingEvent& event) noexcept;
 
+    /// A note starts once the events before the first program change in the ring go. [audio]
+    bool noteBeforeNextChange() const noexcept;
+
+    /// A program change that waits (the one the overflow keeps, or else the last in the ring) takes the
+    /// program of change and stands for it too; false when none waits. [audio]
+    bool joinWaitingChange(const WaitingEvent& change) noexcept;
+
+    /// Whether the events may go: no program change is under way, or one is but a change that comes may
+    /// still join it (joinsClosed false). The start of a change may move both. A change of its own goes no
+    /// sooner than changesFrom, so that the notes sent with the change before it sound a while before it ends
+    /// them.
+    struct Gate
+    {
+        const bool& underWay;
+        const bool& joinsClosed;
+        int64_t changesFrom;
+    };
+
     /// Hands over, in order, the events that may go at now, the time of the coming sub-block: every event
-    /// while no program change is under way (underWay, which start may raise), and a program change even then
-    /// (first in the ring, nothing stands between it and the one under way: it takes that one's place). A
-    /// program change goes to start, which answers false when it cannot be taken yet (it stays first, and is
-    /// tried again at the next call); every other event goes to play. The events that waited go from now on,
-    /// keeping their spacing. An event that did not wait goes at its own time, ahead of the waited ones still
-    /// to come unless one of them concerns it (the same key on the same channel, the pedal, every note off or
-    /// a program change): those go first, with it. What the overflow kept goes once the ring is empty.
-    /// [audio]
+    /// while no program change is under way, and a program change even then while the change under way takes
+    /// changes that join it. A program change goes to start, which answers false when it cannot be taken yet
+    /// (it stays first, and is tried again at the next call); every other event goes to play. The events that
+    /// waited go from now on, keeping their spacing. An event that did not wait goes at its own time, ahead
+    /// of the waited ones still to come unless one of them concerns it (the same key on the same channel, the
+    /// pedal, every note off or a program change): those go first, with it. What the overflow kept goes once
+    /// the ring is empty, its program change last, through the ring. [audio]
     template <typename Play, typename Start>
-    void release(const bool& underWay, int64_t now, Play&& play, Start&& start)
+    void release(const Gate& gate, int64_t now, Play&& play, Start&& start)
     {
         playLateEnds([now](const WaitingEvent& end) { return end.time <= now; }, play);
-        while (count_ > 0)
+        for (;;)
         {
-            const WaitingEvent event = at(0);
-            if (!mayGo(event, underWay))
-            {
-                // Held: those that go later take the delay of the time they go at.
-                held_ = true;
-                waited_ = 0;
+            releaseRing(gate, now, play, start);
+            if (count_ > 0 || overflow_.empty())
                 return;
-            }
-            if (held_)
-                startSpacedRun(now);
-            bool late = false;
-            if (waited_ > 0)
-            {
-                if (event.time + delay_ > now)
-                {
-                    if (!freshEventDue(underWay, now))
-                        return;
-                    if (!runConcerns(at(waited_)))
-                    {
-                        const WaitingEvent fresh = at(waited_);
-                        dropAfterRun();
-                        deliver(fresh, false, play);
-                        continue;
-                    }
-                }
-                late = delay_ > 0;
-            }
-            else if (event.time > now)
-                return;
-            if (event.isProgramChange())
-            {
-                // The change ends every note: the note-offs that the late notes still owe go first.
-                playLateEnds([](const WaitingEvent&) { return true; }, play);
-                lateNotes_.fill(LateNote{});
-                if (!start(event))
-                {
-                    held_ = true;
-                    waited_ = 0;
-                    return;
-                }
-            }
-            if (waited_ > 0)
-                --waited_;
-            pop();
-            if (!event.isProgramChange())
-                deliver(event, late, play);
-        }
-        held_ = false;
-        waited_ = 0;
-        if (!overflow_.empty())
-        {
             playLateEnds([](const WaitingEvent&) { return true; }, play);
             overflow_.playOut(
-                [&](int32_t note, int32_t velocity, int32_t channel, int32_t pedal) {
-                    play(WaitingEvent{note, velocity, channel, pedal, now});
+                [&](int32_t note, int32_t velocity, int32_t channel, int32_t pedal, int32_t bank,
+                    int32_t changes)
+                {
+                    const WaitingEvent event{note, velocity, channel, pedal, now, bank, changes};
+                    if (event.isProgramChange())
+                        push(event);
+                    else
+                        play(event);
                 });
         }
     }
@@ -166,6 +150,63 @@ private:
         int64_t by = 0;     // how much later it started; 0 for a note that is not late
     };
 
+    /// The ring's part of release. [audio]
+    template <typename Play, typename Start>
+    void releaseRing(const Gate& gate, int64_t now, Play&& play, Start&& start)
+    {
+        while (count_ > 0)
+        {
+            const WaitingEvent event = at(0);
+            if (!mayGo(event, gate, now))
+            {
+                // Held: those that go later take the delay of the time they go at.
+                held_ = true;
+                waited_ = 0;
+                return;
+            }
+            if (held_)
+                startSpacedRun(now);
+            bool late = false;
+            if (waited_ > 0)
+            {
+                if (event.time + delay_ > now)
+                {
+                    if (!freshEventDue(gate, now))
+                        return;
+                    if (!runConcerns(at(waited_)))
+                    {
+                        const WaitingEvent fresh = at(waited_);
+                        dropAfterRun();
+                        deliver(fresh, false, play);
+                        continue;
+                    }
+                }
+                late = delay_ > 0;
+            }
+            else if (event.time > now)
+                return;
+            if (event.isProgramChange())
+            {
+                // The change ends every note: the note-offs that the late notes still owe go first.
+                playLateEnds([](const WaitingEvent&) { return true; }, play);
+                lateNotes_.fill(LateNote{});
+                if (!start(event))
+                {
+                    held_ = true;
+                    waited_ = 0;
+                    return;
+                }
+            }
+            if (waited_ > 0)
+                --waited_;
+            pop();
+            if (!event.isProgramChange())
+                deliver(event, late, play);
+        }
+        held_ = false;
+        waited_ = 0;
+    }
+
     static std::size_t keyIndex(const WaitingEvent& event) noexcept
     {
         return static_cast<std::size_t>((event.channel & (kChannels - 1)) * kKeys +
@@ -188,10 +229,14 @@ private:
     /// Every note of the channel has ended: none of them is late any more. [audio]
     void forgetLateNotes(int32_t channel) noexcept;
 
-    /// A program change goes whenever its turn comes; any other event while no change is under way.
-    static bool mayGo(const WaitingEvent& event, bool underWay) noexcept
+    /// A program change goes when its turn comes, to join the change under way while that takes more changes,
+    /// or as a change of its own once none is under way and its time has come; any other event while no
+    /// change is under way.
+    static bool mayGo(const WaitingEvent& event, const Gate& gate, int64_t now) noexcept
     {
-        return event.isProgramChange() || !underWay;
+        if (!event.isProgramChange())
+            return !gate.underWay;
+        return gate.underWay ? !gate.joinsClosed : now >= gate.changesFrom;
     }
     const WaitingEvent& at(int32_t i) const noexcept
     {
@@ -206,7 +251,7 @@ private:
     /// The events at the head that fell due while held keep their spacing from now on. [audio]
     void startSpacedRun(int64_t now) noexcept;
     /// The first event after the spaced run did not wait, may go and falls due by now. [audio]
-    bool freshEventDue(bool underWay, int64_t now) const noexcept;
+    bool freshEventDue(const Gate& gate, int64_t now) const noexcept;
     /// An event of the spaced run concerns this one, so it must go first. [audio]
     bool runConcerns(const WaitingEvent& event) const noexcept;
     /// Takes the first event after the spaced run out of the ring; the run keeps its order. [audio]

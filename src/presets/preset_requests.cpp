@@ -4,7 +4,7 @@ namespace velto
 {
 namespace
 {
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<platform::ClaimableMutex>;
 
 /// The fields a new preset records about its sound: stereo, no sample data, the reference pitch.
 void markNewPreset(InfoPreset& info)
@@ -16,8 +16,8 @@ void markNewPreset(InfoPreset& info)
 }
 } // namespace
 
-PresetRequests::PresetRequests(PresetLibraries& libraries, ZoneChunk_2_0& zone, std::recursive_mutex& store,
-                               PresetView* view)
+PresetRequests::PresetRequests(PresetLibraries& libraries, ZoneChunk_2_0& zone,
+                               platform::ClaimableMutex& store, PresetView* view)
     : libraries_(libraries), zone_(zone), store_(store), view_(view)
 {
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "params/program_record.h"
+#include "platform/system/claimable_mutex.h"
 #include "presets/preset_libraries.h"
 #include "presets/preset_manager.h"
 
@@ -35,7 +36,7 @@ public:
     static constexpr float kPitchPreset = 261.62f; // pitch recorded in new presets (middle C, Hz)
 
     /// store guards the state zone (see the plug-in's header); every request holds it while it runs.
-    PresetRequests(PresetLibraries& libraries, ZoneChunk_2_0& zone, std::recursive_mutex& store,
+    PresetRequests(PresetLibraries& libraries, ZoneChunk_2_0& zone, platform::ClaimableMutex& store,
                    PresetView* view = nullptr);
     void setView(PresetView* view) { view_ = view; }
 
@@ -114,7 +115,7 @@ private:
 
     PresetLibraries& libraries_;
     ZoneChunk_2_0& zone_;
-    std::recursive_mutex& store_;
+    platform::ClaimableMutex& store_;
     PresetView* view_;
 };
 

@@ -184,7 +184,7 @@ void writeResult(const std::string& path, const Rendered& r)
     file.write(reinterpret_cast<const char*>(&ok), sizeof ok);
     file.write(reinterpret_cast<const char*>(&r.waitingEvents), sizeof r.waitingEvents);
     file.write(reinterpret_cast<const char*>(&r.changesReceived), sizeof r.changesReceived);
-    file.write(reinterpret_cast<const char*>(&r.changesTaken), sizeof r.changesTaken);
+    file.write(reinterpret_cast<const char*>(&r.changesHeard), sizeof r.changesHeard);
     file.write(reinterpret_cast<const char*>(&frames), sizeof frames);
     file.write(reinterpret_cast<const char*>(r.left.data()), static_cast<std::streamsize>(frames * 4));
     file.write(reinterpret_cast<const char*>(r.right.data()), static_cast<std::streamsize>(frames * 4));
@@ -199,7 +199,7 @@ Rendered readResult(const std::string& path)
     file.read(reinterpret_cast<char*>(&ok), sizeof ok);
     file.read(reinterpret_cast<char*>(&r.waitingEvents), sizeof r.waitingEvents);
     file.read(reinterpret_cast<char*>(&r.changesReceived), sizeof r.changesReceived);
-    file.read(reinterpret_cast<char*>(&r.changesTaken), sizeof r.changesTaken);
+    file.read(reinterpret_cast<char*>(&r.changesHeard), sizeof r.changesHeard);
     file.read(reinterpret_cast<char*>(&frames), sizeof frames);
     if (!file || frames < 0 || frames > (int64_t{1} << 28))
         return {};
@@ -406,7 +406,7 @@ Rendered renderHere(const Session& s)
         body();
     r.waitingEvents = plugin->waitingEvents();
     r.changesReceived = plugin->programChangesReceived();
-    r.changesTaken = plugin->programChangesTaken();
+    r.changesHeard = plugin->programChangesHeard();
     dispatch(*plugin, vst2::effMainsChanged, 0, 0);
     plugin.reset();
     r.ok = true;

@@ -76,7 +76,7 @@ struct Rendered
     // Read once the render has ended.
     int32_t waitingEvents = -1;
     uint32_t changesReceived = 0;
-    uint32_t changesTaken = 0;
+    uint32_t changesHeard = 0;
 };
 
 #if defined(__SANITIZE_THREAD__)

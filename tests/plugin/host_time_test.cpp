@@ -325,7 +325,7 @@ TEST_F(HostTimePlugin, TheTempoReplayThatFindsTheStoreBusyFinishesInALaterBlock)
     std::thread holder(
         [&]
         {
-            const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
+            const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
             phase = 1;
             while (phase != 2)
                 std::this_thread::yield();

@@ -204,7 +204,7 @@ TEST_F(MidiInput, EngineProgrammingThatFindsTheStoreBusyFollowsWithTheNextCall)
     std::thread holder(
         [&]
         {
-            const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
+            const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
             phase = 1;
             while (phase != 2)
                 std::this_thread::yield();
@@ -247,9 +247,9 @@ TEST_F(MidiInput, ProgramChangesMeetSortChoicesOnAHostThreadSafely)
     done = true;
     host.join();
     // The changes that the host's thread kept from the store wait in their order, keeping their spacing.
-    for (int b = 0; b < 400 && plugin->programChangesTaken() != plugin->programChangesReceived(); ++b)
+    for (int b = 0; b < 400 && plugin->programChangesHeard() != plugin->programChangesReceived(); ++b)
         block(128);
-    EXPECT_EQ(plugin->programChangesTaken(), plugin->programChangesReceived());
+    EXPECT_EQ(plugin->programChangesHeard(), plugin->programChangesReceived());
 
     // What the lists say is what a program change picks.
     plugin->setParameter(kParamGroupSort, 0.0f);

@@ -598,7 +598,7 @@ TEST_F(Store, AHostChangeInsideTheEditorsWindowRunsNoEditorAction)
 
     // setParameterAutomated's window.
     {
-        std::unique_lock<std::recursive_mutex> store(plugin->storeLock());
+        std::unique_lock<platform::ClaimableMutex> store(plugin->storeLock());
         std::thread editor([&] { plugin->setParameterAutomated(6, 0.4f); });
         while (plugin->setParameterDepth() == 0)
             std::this_thread::yield();
@@ -669,7 +669,11 @@ TEST_F(Store, PresetInformationChoicesReadTheirPositionInTheLibrarysLists)
             expected = static_cast<float>(i);
     ASSERT_GE(expected, 0.0f) << info.NomBanque;
     EXPECT_EQ(plugin->getParameter(383), expected);
-    std::strcpy(program().programInfo.NomAuteur, "nobody has this name");
+    {
+        // Written as the plug-in writes the zone: under the store, whose release publishes what readers see.
+        const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
+        std::strcpy(program().programInfo.NomAuteur, "nobody has this name");
+    }
     EXPECT_EQ(plugin->getParameter(384), -1.0f);
 }
 
@@ -760,7 +764,7 @@ TEST_F(Store, AMidiValueThatFindsTheStoreBusyArrivesWithTheNextBlock)
         std::thread holder(
             [&]
             {
-                const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
+                const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
                 phase = 1;
                 while (phase != 2)
                     std::this_thread::yield();

@@ -131,6 +131,9 @@ TEST(MidiEventQueue, AFullQueueKeepsItsEventsAndEveryEndingOfTheRest)
         queue.append(-1, 0, 202, channel, 0);
     }
     queue.append(50, 100, 203, 6, kNoPedal);
+    // Program changes find no room either: the last stands for both, after the endings.
+    queue.append(kProgramChangeNote, 5, 203, 0, kNoPedal, 130);
+    queue.append(kProgramChangeNote, 6, 203, 0, kNoPedal, 131);
     EXPECT_EQ(queue.count, kMidiQueueSlots);
     std::vector<std::string> handed;
     driveSubBlocks(
@@ -141,14 +144,19 @@ TEST(MidiEventQueue, AFullQueueKeepsItsEventsAndEveryEndingOfTheRest)
             entry += "/";
             entry += std::to_string(queue.channel[slot]);
             entry += "/";
-            handed.push_back(entry += std::to_string(queue.pedal[slot]));
+            entry += std::to_string(queue.pedal[slot]);
+            if (queue.note[slot] == kProgramChangeNote)
+                entry += " program " + std::to_string(queue.velocity[slot]) + " bank " +
+                         std::to_string(queue.bank[slot]) + " x" + std::to_string(queue.changes[slot]);
+            handed.push_back(entry);
         },
         [](int32_t, int32_t) {});
-    ASSERT_EQ(handed.size(), static_cast<std::size_t>(kMidiQueueSlots) + 4);
+    ASSERT_EQ(handed.size(), static_cast<std::size_t>(kMidiQueueSlots) + 5);
     EXPECT_EQ(handed[kMidiQueueSlots - 1], "127/2/-1") << "the queue's own events first, all of them";
-    const std::vector<std::string> endings(handed.end() - 4, handed.end());
-    EXPECT_EQ(endings, (std::vector<std::string>{"-1/4/-1", "-1/11/-1", "-1/4/0", "-1/11/0"}))
-        << "every note off on the channels that ended notes, then their pedals as left";
+    const std::vector<std::string> endings(handed.end() - 5, handed.end());
+    EXPECT_EQ(endings, (std::vector<std::string>{"-1/4/-1", "-1/11/-1", "-1/4/0", "-1/11/0",
+                                                 "-3/0/-1 program 6 bank 131 x2"}))
+        << "every note off on the channels that ended notes, then their pedals as left, then the last change";
     EXPECT_EQ(queue.count, 0);
 
     queue.append(60, 100, 0, 0, kNoPedal);
@@ -156,7 +164,7 @@ TEST(MidiEventQueue, AFullQueueKeepsItsEventsAndEveryEndingOfTheRest)
         queue, 44, 44, [&](int32_t slot) { handed.push_back(std::to_string(queue.note[slot])); },
         [](int32_t, int32_t) {});
     EXPECT_EQ(handed.back(), "60") << "the next block starts empty, with no overflow left";
-    EXPECT_EQ(handed.size(), static_cast<std::size_t>(kMidiQueueSlots) + 5);
+    EXPECT_EQ(handed.size(), static_cast<std::size_t>(kMidiQueueSlots) + 6);
 }
 
 } // namespace

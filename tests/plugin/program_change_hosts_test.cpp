@@ -223,6 +223,7 @@ struct Check
     unsigned chords;
     bool overSound;
     bool level;
+    int64_t waited = 0; // frames a change of its own waits for the notes before it to sound
 };
 
 std::vector<Check> checksOf(const Row& r)
@@ -252,9 +253,11 @@ std::vector<Check> checksOf(const Row& r)
         else
         {
             // The first change is heard at once, over silence; its chord sounds until the request ends it,
-            // and the request's chord follows.
+            // and the request's chord follows. A second change waits a fade's length after the first was
+            // heard with its chord, then fades the chord out.
             checks.push_back({"the chord with the change", kFirst, kFirstChord, false, false});
-            checks.push_back({"the chord with the request", program, kRequestsChord, true, true});
+            checks.push_back({"the chord with the request", program, kRequestsChord, true, true,
+                              r.request == Request::SecondChange ? kFade : 0});
         }
         break;
     }
@@ -373,7 +376,8 @@ void expectAsPicked(const Rendered& played, const Rendered& without, const Rende
     // Over sound, the fade-out; a block for a request that takes the change's place; a frame each for the
     // fade's end over silence, the steps of the reprogramming and the restart.
     const int64_t late = (onset - keys) - (pickedOnset - kReferenceAt);
-    EXPECT_LE(late, (c.overSound ? kFade : 0) + r.block + (CVelto::kReprogramSteps + 2) * kEngineFrame)
+    EXPECT_LE(late,
+              c.waited + (c.overSound ? kFade : 0) + r.block + (CVelto::kReprogramSteps + 2) * kEngineFrame)
         << "samples later than the picked notes after their keys";
     if (!c.level)
         return;
@@ -462,7 +466,7 @@ TEST(ProgramChangeHosts, EveryHostHearsEveryChangeWithItsProgramAsTheOfflineExpo
             EXPECT_LT(test::rmsDb(played.*channel, kReleasesOver, kEnd), -80.0)
                 << "dBFS once the releases are over, " << (channel == &Rendered::left ? "left" : "right");
         EXPECT_EQ(played.waitingEvents, 0);
-        EXPECT_EQ(played.changesTaken, played.changesReceived);
+        EXPECT_EQ(played.changesHeard, played.changesReceived);
         // (c) The samples of the offline export of the same part.
         const Rendered& exported = renderOf(offline, exportOf(r, state));
         ASSERT_TRUE(exported.ok) << "the offline export did not end";

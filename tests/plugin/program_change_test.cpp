@@ -13,6 +13,7 @@
 #include "support/build_paths.h"
 #include "support/case_names.h"
 #include "support/hang_guard.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -170,7 +173,7 @@ public:
     /// A program change received is not heard yet.
     bool changeUnderWay() const
     {
-        return plugin_->programChangesTaken() != plugin_->programChangesReceived();
+        return plugin_->programChangesHeard() != plugin_->programChangesReceived();
     }
 
     std::vector<float> left, right;
@@ -281,7 +284,7 @@ TEST(ProgramChange, WaitingNotesKeepTheirOrderAndSpacing)
     for (int i = 0; i < 100 && plugin.waitingEvents() == 4; ++i)
         p.play(64, 64);
     EXPECT_EQ(plugin.fade().FonduTermine, 0) << "the engine takes the program at the fade-out's end";
-    EXPECT_EQ(plugin.programChangesTaken(), 1u);
+    EXPECT_EQ(plugin.programChangesHeard(), 1u);
     // Checked a block's length (and an engine frame) clear of each event's time after the first.
     p.play(64, 64);
     EXPECT_TRUE(plugin.engine().IsNoteActive(60)) << "the first, at once";
@@ -339,7 +342,7 @@ public:
         : thread_(
               [this, &plugin]
               {
-                  const std::lock_guard<std::recursive_mutex> lock(plugin.storeLock());
+                  const std::lock_guard<platform::ClaimableMutex> lock(plugin.storeLock());
                   held_ = true;
                   while (!release_)
                       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -384,7 +387,7 @@ TEST(ProgramChange, AFullRoomKeepsEveryEnding)
         p.send({noteOn(100)});
         p.play(kRate);
         EXPECT_FALSE(plugin.engine().IsNoteActive(24)) << "still waiting for the store";
-        EXPECT_EQ(plugin.programChangesTaken(), 0u);
+        EXPECT_EQ(plugin.programChangesHeard(), 0u);
     }
     for (int i = 0; i < 100 && plugin.waitingEvents() > 0; ++i)
         p.play(kBlock);
@@ -432,7 +435,7 @@ TEST(ProgramChange, AChordSentWithAChangeWaitsForABusyStoreAndSounds)
                 busy.emplace(plugin);
             p.play(static_cast<int32_t>(c.busyFor * kRate));
             EXPECT_EQ(plugin.waitingEvents(), c.busyAtTheChange ? 5 : 4) << "the chord waits";
-            EXPECT_EQ(plugin.programChangesTaken(), 0u);
+            EXPECT_EQ(plugin.programChangesHeard(), 0u);
         }
         const double free = static_cast<double>(p.left.size()) / kRate;
         p.play(static_cast<int32_t>(kHeard * kRate));
@@ -528,7 +531,7 @@ TEST(ProgramChange, NotesAfterThoseThatWaitedPlayAtTheirOwnTime)
         if (busy && at >= change + kBusyFor)
             busy.reset();
         p.play(kSmall, kSmall);
-        if (heardAt < 0 && plugin.programChangesTaken() == 1)
+        if (heardAt < 0 && plugin.programChangesHeard() == 1)
             heardAt = at;
         const int note = static_cast<int>(at / kStep);
         const bool onNow = at % kStep < kStep / 2;
@@ -904,6 +907,102 @@ TEST(ProgramChange, NotesRightAfterAPickSoundWithTheProgramPicked)
             EXPECT_NEAR(p.rmsDb(p.*channel, 0.2, kHeld),
                         picked.rmsDb(picked.*channel, 0.2 - 0.0625, kHeld - 0.0625), 1.5)
                 << "the chord with the program picked, dBFS";
+    }
+}
+
+// A program whose pattern the library no longer holds: a MIDI change to it stores the pattern as a new one at
+// the next timer tick, and both programs then name it, as a pick of the program leaves them.
+TEST(ProgramChange, APatternTheLibraryLacksIsStoredForBothProgramsAsAPickStoresIt)
+{
+    namespace fs = std::filesystem;
+    test::TempDir fixture;
+    const std::string factory = fixture.file("factory");
+    fs::copy(std::string(velto::build::kSourceDir) + "/resources/factory", factory,
+             fs::copy_options::recursive);
+    // Trance Gate Sequence's pattern, Trance Gate.
+    constexpr int kProgram = 45;
+    fs::remove(factory + "/Sequencer/preset0006.inf");
+    fs::remove(factory + "/Sequencer/preset0006.prt");
+
+    struct Numbers
+    {
+        int program[2];
+        int pattern[2];
+    };
+    const auto numbersOf = [](CVelto& plugin)
+    {
+        Numbers n{};
+        for (int slot : {kProgramA, kProgramB})
+        {
+            n.program[slot] = plugin.zone().programs[slot].programInfo.NumeroPreset;
+            n.pattern[slot] = plugin.zone().programs[slot].sequencerInfo.NumeroPreset;
+        }
+        return n;
+    };
+    const auto positionOf = [](CVelto& plugin, int numero)
+    {
+        CGestionPreset& library = plugin.libraries().GestionPresetProgramme;
+        for (int msb = 0; msb < 128; ++msb)
+            for (int lsb = 0; lsb < 128; ++lsb)
+                for (int number = 0; number < 128; ++number)
+                    if (library.SelectionPreset(lsb, msb, number) == numero)
+                        return std::array<int, 3>{msb, lsb, number};
+        return std::array<int, 3>{-1, -1, -1};
+    };
+
+    Numbers picked{};
+    {
+        PluginRig rig(factory);
+        auto plugin = rig.make();
+        const std::array<int, 3> at = positionOf(*plugin, kProgram);
+        ASSERT_GE(at[0], 0);
+        {
+            const std::lock_guard<platform::ControlLock> editor(plugin->controlLock());
+            plugin->ChangeGroupePreset(at[1], at[0], at[2]);
+        }
+        picked = numbersOf(*plugin);
+    }
+    ASSERT_EQ(picked.program[kProgramA], kProgram);
+    ASSERT_GE(picked.pattern[kProgramA], kFirstUserNumber) << "a pick stores the pattern as a user pattern";
+    ASSERT_EQ(picked.pattern[kProgramB], picked.pattern[kProgramA]);
+
+    PluginRig rig(factory);
+    auto plugin = rig.make();
+    const std::array<int, 3> at = positionOf(*plugin, kProgram);
+    float* outputs[2] = {nullptr, nullptr};
+    std::vector<float> left(kBlock), right(kBlock);
+    outputs[0] = left.data();
+    outputs[1] = right.data();
+    dispatch(*plugin, vst2::effMainsChanged, 0, 1);
+    std::vector<vst2::MidiEvent> midi;
+    for (const Midi& m : programChange(at[0], at[1], at[2]))
+        midi.push_back({vst2::kMidiEventType,
+                        sizeof(vst2::MidiEvent),
+                        m.delta,
+                        0,
+                        0,
+                        0,
+                        {m.bytes[0], m.bytes[1], m.bytes[2], 0},
+                        0,
+                        0,
+                        0,
+                        0});
+    std::vector<vst2::Event*> pointers(2 + midi.size(), nullptr);
+    const auto count = static_cast<int32_t>(midi.size());
+    std::memcpy(pointers.data(), &count, sizeof count);
+    for (std::size_t i = 0; i < midi.size(); ++i)
+        pointers[2 + i] = reinterpret_cast<vst2::Event*>(&midi[i]);
+    dispatch(*plugin, vst2::effProcessEvents, 0, 0, pointers.data());
+    vst2::Descriptor* d = plugin->getDescriptor();
+    for (int b = 0; b < 40; ++b)
+        d->processReplacing(d, nullptr, outputs, kBlock);
+    ASSERT_EQ(plugin->programChangesHeard(), 1u);
+    tick(*plugin); // the match owed: the pattern is stored
+    const Numbers changed = numbersOf(*plugin);
+    for (int slot : {kProgramA, kProgramB})
+    {
+        EXPECT_EQ(changed.program[slot], picked.program[slot]) << slot;
+        EXPECT_EQ(changed.pattern[slot], picked.pattern[slot]) << slot;
     }
 }
 

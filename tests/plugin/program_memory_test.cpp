@@ -88,12 +88,12 @@ TEST(ProgramMemory, TakingAPresetFromMemoryLeavesWhatLoadingItFromItsFilesLeaves
     keep(); // start-up
     for (std::size_t i = 1; i < presets.size(); i += 9)
     {
-        const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
+        const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
         libraries.LecturePreset(presets[i].NumeroPreset);
         keep();
     }
     {
-        const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
+        const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
         libraries.SetPtrZoneChunk(1.0f); // B in use
         keep();
         ParamProgramme_2_0& b = plugin->zone().programs[kProgramB];
@@ -112,7 +112,7 @@ TEST(ProgramMemory, TakingAPresetFromMemoryLeavesWhatLoadingItFromItsFilesLeaves
                          " " + preset.NomPreset);
             const ProgramImage* image = memory->find(preset.NumeroPreset);
             ASSERT_NE(image, nullptr);
-            const std::lock_guard<std::recursive_mutex> lock(plugin->storeLock());
+            const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
             const auto prior = [&]
             {
                 std::memcpy(static_cast<void*>(&plugin->zone()), priors[p].get(), sizeof(ZoneChunk_2_0));

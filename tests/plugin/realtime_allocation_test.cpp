@@ -165,7 +165,7 @@ TEST_P(RealtimeAllocation, AProgramChangeAndTheChordWithItAllocateNothing)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(written);
-    EXPECT_EQ(plugin->programChangesTaken(), 1u) << "the engine plays the new program";
+    EXPECT_EQ(plugin->programChangesHeard(), 1u) << "the engine plays the new program";
     EXPECT_NE(plugin->zone().programs[kProgramA].programInfo.NumeroPreset, before);
     EXPECT_EQ(heldNotes(), 3) << "and the chord with it";
 }

@@ -113,7 +113,7 @@ TEST_F(RealtimeWaits, AudioBlocksCompleteWhileAControlThreadHoldsItsLocks)
             [&]
             {
                 const std::lock_guard<platform::ControlLock> control(plugin->controlLock());
-                const std::lock_guard<std::recursive_mutex> store(plugin->storeLock());
+                const std::lock_guard<platform::ClaimableMutex> store(plugin->storeLock());
                 const std::lock_guard<std::mutex> queue(plugin->engine().queueLock());
                 std::unique_lock<std::recursive_mutex> engine(plugin->engine().engineLock(), std::defer_lock);
                 if (c.engine)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ WaitingEvent pedal(bool down, int64_t time, int32_t channel = 0)
 }
 WaitingEvent programChange(int32_t program, int64_t time)
 {
-    return {kProgramChangeNote, program, 0, -1, time, 0};
+    return {kProgramChangeNote, program, 0, -1, time, 0, 1};
 }
 
 /// What went, in order: "key@when" for a note (a negative key for a note-off), "off/ch" for every note off,
@@ -51,13 +52,15 @@ struct Log
     };
     std::function<Start(const WaitingEvent&)> starting = [](const WaitingEvent&) { return Start::UnderWay; };
     bool underWay = false;
+    bool joinsClosed = false; // the change under way takes no more changes
+    int64_t changesFrom = 0;  // a change of its own goes from then on
 
     /// The change under way is heard: what follows it may go.
-    void heard() { underWay = false; }
+    void heard() { underWay = joinsClosed = false; }
     void release(WaitingEvents& events, int64_t now)
     {
         events.release(
-            underWay, now,
+            {underWay, joinsClosed, changesFrom}, now,
             [&](const WaitingEvent& e)
             {
                 if (e.pedal >= 0)
@@ -73,7 +76,8 @@ struct Log
                 const Start start = starting(change);
                 if (start == Start::NotYet)
                     return false;
-                entries.push_back("change=" + std::to_string(change.velocity) + "@" + std::to_string(now));
+                entries.push_back("change=" + std::to_string(change.velocity) + "@" + std::to_string(now) +
+                                  (change.changes > 1 ? "x" + std::to_string(change.changes) : ""));
                 underWay = underWay || start == Start::UnderWay;
                 return true;
             });
@@ -228,6 +232,84 @@ TEST(WaitingEvents, AChangeGoesInItsOrderAndHoldsWhatFollowsUntilItIsHeard)
     }
 }
 
+// A change that comes while another waits joins it: the waiting one, where it stands, takes the last's
+// program and stands for both, whether it waits in the ring or in its overflow. With none waiting, nothing
+// joins.
+TEST(WaitingEvents, AChangeJoinsTheChangeThatWaits)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<WaitingEvent> before; // pushed first
+        bool joins;
+        std::vector<std::string> expected; // released once nothing is under way
+    };
+    const int32_t full = WaitingEvents::kSlots - WaitingEvents::kEndReserve;
+    const Case cases[] = {
+        {"no change waits", {note(60, 0), noteOff(60, 10)}, false, {"60@100", "-60@100"}},
+        {"the last change in the ring, the notes after it still behind it",
+         {programChange(5, 0), note(60, 0), programChange(6, 5), note(62, 5)},
+         true,
+         {"change=5@100", "60@100", "change=9@100x2", "62@100"}},
+        {"a change waiting behind notes",
+         {note(60, 0), programChange(5, 5), note(62, 6)},
+         true,
+         {"60@100", "change=9@100x2", "62@100"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        WaitingEvents events;
+        for (const WaitingEvent& e : c.before)
+            events.push(e);
+        EXPECT_EQ(events.joinWaitingChange(programChange(9, 50)), c.joins);
+        Log log;
+        log.starting = [](const WaitingEvent&) { return Log::Start::Taken; };
+        log.release(events, 100);
+        EXPECT_EQ(log.entries, c.expected);
+    }
+
+    // A full ring: the overflow's change is the one that waits last.
+    WaitingEvents events;
+    for (int32_t i = 0; i < full; ++i)
+        events.push(note(i % 128, i));
+    events.push(programChange(5, full));
+    for (int32_t i = 0; events.size() < WaitingEvents::kSlots; ++i)
+        events.push(noteOff(i % 128, full + 1 + i));
+    events.push(programChange(6, 5000)); // to the overflow
+    EXPECT_TRUE(events.joinWaitingChange(programChange(7, 5001)));
+    Log log;
+    log.starting = [](const WaitingEvent&) { return Log::Start::Taken; };
+    log.release(events, 6000);
+    EXPECT_EQ(std::count(log.entries.begin(), log.entries.end(), "change=5@6000"), 1);
+    EXPECT_EQ(log.entries.back(), "change=7@6000x2") << "the overflow's change took the later one's program";
+}
+
+// While the change under way takes no more changes, a change at the head of the ring waits for it to be heard
+// with everything after it; while it takes them, a change at the head goes at once and joins it.
+TEST(WaitingEvents, AChangeAtTheHeadWaitsWhileTheChangeUnderWayTakesNoMore)
+{
+    for (const bool closed : {false, true})
+    {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        WaitingEvents events;
+        Log log;
+        log.underWay = true;
+        log.joinsClosed = closed;
+        events.push(programChange(6, 10));
+        events.push(note(62, 10));
+        log.release(events, 20);
+        EXPECT_EQ(log.entries, closed ? std::vector<std::string>{} : std::vector<std::string>{"change=6@20"});
+        log.heard();
+        log.release(events, 3000);
+        if (closed)
+            EXPECT_EQ(log.entries, (std::vector<std::string>{"change=6@3000"}))
+                << "its turn comes once the change before it is heard; the note waits for it";
+        else
+            EXPECT_EQ(log.entries, (std::vector<std::string>{"change=6@20", "62@3000"}));
+    }
+}
+
 // A change that comes while notes of an earlier change still keep their spacing takes them with it: it never
 // goes ahead of them, and no later note goes ahead of it.
 TEST(WaitingEvents, ALaterChangeNeverOvertakesTheNotesBeforeIt)
@@ -269,13 +351,17 @@ TEST(WaitingEvents, AFullRingDropsNoteOnsButKeepsEveryEndingForAfterIt)
     events.push(note(70, time++, 7));    // a note-on alone is dropped
     EXPECT_EQ(events.size(), WaitingEvents::kSlots);
 
-    EXPECT_FALSE(events.push(programChange(3, time++))) << "no room: dropped, it ends nothing";
+    // Program changes find no room either: the last stands for all of them, after the endings.
+    EXPECT_TRUE(events.push(programChange(3, time++)));
+    EXPECT_TRUE(events.push(programChange(4, time++)));
     Log log;
+    log.starting = [](const WaitingEvent&) { return Log::Start::Taken; };
     log.release(events, time);
-    ASSERT_EQ(log.entries.size(), static_cast<std::size_t>(WaitingEvents::kSlots) + 7);
-    const std::vector<std::string> tail(log.entries.end() - 7, log.entries.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"off/3", "off/9", "off/15", "pedal=0/3", "pedal=1/5",
-                                              "pedal=0/9", "pedal=0/15"}));
+    ASSERT_EQ(log.entries.size(), static_cast<std::size_t>(WaitingEvents::kSlots) + 8);
+    const std::vector<std::string> tail(log.entries.end() - 8, log.entries.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"off/3", "off/9", "off/15", "pedal=0/3", "pedal=1/5", "pedal=0/9",
+                                        "pedal=0/15", "change=4@" + std::to_string(time) + "x2"}));
     EXPECT_TRUE(events.empty());
 
     // Once played out, the ring takes events again.

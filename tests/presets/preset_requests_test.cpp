@@ -60,7 +60,7 @@ protected:
     std::string user = root.file("User/");
     platform::UserFolders folders;
     std::unique_ptr<PluginStandIn> plugin = std::make_unique<PluginStandIn>();
-    std::recursive_mutex store;
+    platform::ClaimableMutex store;
     RecordingView view;
     PresetRequests requests{plugin->libraries, plugin->zone, store, &view};
 };

@@ -1,0 +1,160 @@
+#include "platform/system/claimable_mutex.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "support/hang_guard.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using velto::platform::ClaimableMutex;
+using namespace std::chrono_literals;
+
+/// A thread that takes the mutex over and over, holding it a moment each time, until told to stop.
+class Hammer
+{
+public:
+    explicit Hammer(ClaimableMutex& mutex)
+        : thread_(
+              [this, &mutex]
+              {
+                  while (!stop_)
+                  {
+                      const std::lock_guard<ClaimableMutex> lock(mutex);
+                      ++takes_;
+                      std::this_thread::sleep_for(50us);
+                  }
+              })
+    {
+    }
+    ~Hammer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int takes() const { return takes_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> takes_{0};
+    std::thread thread_;
+};
+
+// A thread that only tries the mutex gets it at its next try once it has claimed it, however often another
+// thread takes it: the taker waits for the claimant's turn.
+TEST(ClaimableMutex, AClaimantGetsTheNextTurnFromAThreadThatTakesItOverAndOver)
+{
+    ClaimableMutex mutex;
+    Hammer hammer(mutex);
+    while (hammer.takes() < 10)
+        std::this_thread::yield();
+    int plainFailures = 0;
+    for (int i = 0; i < 200; ++i)
+        if (!mutex.try_lock())
+            ++plainFailures;
+        else
+            mutex.unlock();
+    for (int round = 0; round < 200; ++round)
+    {
+        if (mutex.tryClaiming())
+        {
+            mutex.unlock();
+            continue;
+        }
+        // Claimed: the hold under way ends, and the hammer's next take waits for this thread's turn.
+        const int takesAtClaim = hammer.takes();
+        const auto giveUp = std::chrono::steady_clock::now() + velto::test::kHangGuard;
+        while (!mutex.tryClaiming() && std::chrono::steady_clock::now() < giveUp)
+            continue;
+        EXPECT_LE(hammer.takes() - takesAtClaim, 1) << "the hammer took it again before the claimant";
+        mutex.unlock();
+        EXPECT_FALSE(mutex.claimed()) << "the claim ends with the claimant's turn";
+    }
+    EXPECT_GT(plainFailures, 0) << "the hammer does hold it most of the time";
+}
+
+TEST(ClaimableMutex, AClaimWaitsForNoneOfTheHolderTheClaimantOrAClaimThatLapsed)
+{
+    ClaimableMutex mutex;
+    std::promise<void> claimed;
+    std::promise<void> done;
+    std::thread claimant;
+    {
+        const std::lock_guard<ClaimableMutex> held(mutex);
+        claimant = std::thread(
+            [&]
+            {
+                EXPECT_FALSE(mutex.tryClaiming());
+                claimed.set_value();
+                // The claimant itself takes it without waiting for its own claim (a host calling in on the
+                // audio thread).
+                done.get_future().wait();
+            });
+        claimed.get_future().wait();
+        EXPECT_TRUE(mutex.claimed());
+        // The holder takes it again without waiting.
+        const std::lock_guard<ClaimableMutex> again(mutex);
+    }
+    // Another thread would wait for the claimant, which does not come back: the claim lapses.
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([&] { const std::lock_guard<ClaimableMutex> lock(mutex); }).join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, ClaimableMutex::kClaimPatience - 50ms);
+    EXPECT_FALSE(mutex.claimed());
+    done.set_value();
+    claimant.join();
+}
+
+TEST(ClaimableMutex, ADroppedClaimIsNotWaitedFor)
+{
+    ClaimableMutex mutex;
+    {
+        const std::lock_guard<ClaimableMutex> held(mutex);
+        std::thread([&] { EXPECT_FALSE(mutex.tryClaiming()); }).join();
+    }
+    EXPECT_TRUE(mutex.claimed());
+    mutex.dropClaim();
+    EXPECT_FALSE(mutex.claimed());
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard<ClaimableMutex> lock(mutex);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ClaimableMutex::kClaimPatience);
+}
+
+TEST(ClaimableMutex, TheReleaseHookRunsAtTheEndOfEveryOutermostHoldStillHolding)
+{
+    ClaimableMutex mutex;
+    struct Seen
+    {
+        ClaimableMutex* mutex;
+        int calls = 0;
+        bool held = true;
+    } seen{&mutex};
+    mutex.setReleaseHook(
+        [](void* context)
+        {
+            auto& s = *static_cast<Seen*>(context);
+            ++s.calls;
+            s.held = s.held && s.mutex->heldByThisThread();
+        },
+        &seen);
+    {
+        const std::lock_guard<ClaimableMutex> outer(mutex);
+        const std::lock_guard<ClaimableMutex> inner(mutex);
+    }
+    EXPECT_EQ(seen.calls, 1);
+    ASSERT_TRUE(mutex.try_lock());
+    mutex.unlock();
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_TRUE(seen.held);
+    EXPECT_FALSE(mutex.heldByThisThread());
+}
+
+} // namespace
