@@ -33,7 +33,6 @@
 
 #include <array>
 #include <atomic>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -432,9 +431,9 @@ private:
     /// started a fade since the last look: the notes after it wait for its program, as after a MIDI change.
     /// [audio]
     void noteRequestedChange() noexcept;
-    /// The change under way is heard at now: its fade has faded out and the engine has taken the program
-    /// since. [audio]
-    void noteProgramChangeHeard(int64_t now) noexcept;
+    /// The change under way is heard: its fade has faded out and the engine has taken the program since.
+    /// [audio]
+    void noteProgramChangeHeard() noexcept;
     /// Builds the program memory again when the library, the options or the default program it was read
     /// from have changed, keeping the images of the presets whose files have not. [control] under the
     /// control lock
@@ -627,9 +626,6 @@ private:
     // reprogramming goes on.
     WaitingEvent joiningChange_{};
     bool joining_ = false;
-    // [audio] A change of its own is taken from then on: a fade's length after the change before it was
-    // heard with notes that waited for it, so that they sound before the next change ends them.
-    int64_t changesFrom_ = INT64_MIN;
     uint32_t reprogramsAtChange_ = 0; // [audio] reprogramsEnded_ when that change started
     uint32_t fadesSeen_ = 0;          // [audio] the program-change fades started that this thread has seen
     // [audio] The reprogramming under way, a step a sub-block: the next step (0: none begun), and the fade

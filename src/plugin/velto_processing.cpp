@@ -110,8 +110,8 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
             if (reprogramWhenDue())
                 TraitementTimeInfo(position, n);
             noteRequestedChange();
-            noteProgramChangeHeard(now);
-            waitingEvents_.release({changeUnderWay_, joinsClosed_, changesFrom_}, now, play, start);
+            noteProgramChangeHeard();
+            waitingEvents_.release({changeUnderWay_, joinsClosed_}, now, play, start);
             LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;

@@ -105,7 +105,7 @@ void CVelto::noteRequestedChange() noexcept
     reprogramsAtChange_ = reprogramsEnded_.load(std::memory_order_acquire);
 }
 
-void CVelto::noteProgramChangeHeard(int64_t now) noexcept
+void CVelto::noteProgramChangeHeard() noexcept
 {
     // Heard once the fade has faded out (or a restored state cut it short) and the engine has taken the
     // program since, whoever reprogrammed it. Every fade is followed by a reprogramming, the one of the
@@ -116,9 +116,6 @@ void CVelto::noteProgramChangeHeard(int64_t now) noexcept
     changeUnderWay_ = false;
     joinsClosed_ = false;
     changesHeard_ += std::exchange(changesUnderWay_, 0);
-    // The notes that waited for it sound a fade's length at least before a change of its own ends them.
-    if (waitingEvents_.noteBeforeNextChange())
-        changesFrom_ = now + Fondu.LongueurFondu.load(std::memory_order_relaxed);
 }
 
 bool CVelto::reprogramWhenDue() noexcept

@@ -29,11 +29,21 @@ void WaitingEvents::startSpacedRun(int64_t now) noexcept
         ++waited_;
 }
 
-bool WaitingEvents::noteBeforeNextChange() const noexcept
+int64_t WaitingEvents::changeDue(const WaitingEvent& change) const noexcept
 {
-    for (int32_t i = 0; i < count_ && !at(i).isProgramChange(); ++i)
-        if (at(i).note >= 0 && at(i).velocity > 0)
-            return true;
+    int64_t due = change.time;
+    for (const LateNote& note : lateNotes_)
+        if (note.by > 0)
+            due = std::max(due, note.struck + note.by +
+                                    std::clamp<int64_t>(change.time - note.struck, 0, shortNote_));
+    return std::min(due, change.time + shortNote_);
+}
+
+bool WaitingEvents::changeOverdue(int64_t now) const noexcept
+{
+    for (int32_t i = 0; i < waited_; ++i)
+        if (at(i).isProgramChange())
+            return at(i).time + shortNote_ <= now;
     return false;
 }
 
@@ -58,6 +68,10 @@ bool WaitingEvents::freshEventDue(const Gate& gate, int64_t now) const noexcept
 {
     if (waited_ >= count_)
         return false;
+    // Nothing overtakes a program change that waits: what comes after it goes after it.
+    for (int32_t i = 0; i < waited_; ++i)
+        if (at(i).isProgramChange())
+            return false;
     const WaitingEvent& fresh = at(waited_);
     return fresh.time <= now && mayGo(fresh, gate, now);
 }

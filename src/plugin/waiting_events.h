@@ -53,22 +53,16 @@ public:
     /// (OverflowEnds); they play after the ring. [audio]
     bool push(const WaitingEvent& event) noexcept;
 
-    /// A note starts once the events before the first program change in the ring go. [audio]
-    bool noteBeforeNextChange() const noexcept;
-
     /// A program change that waits (the one the overflow keeps, or else the last in the ring) takes the
     /// program of change and stands for it too; false when none waits. [audio]
     bool joinWaitingChange(const WaitingEvent& change) noexcept;
 
     /// Whether the events may go: no program change is under way, or one is but a change that comes may
-    /// still join it (joinsClosed false). The start of a change may move both. A change of its own goes no
-    /// sooner than changesFrom, so that the notes sent with the change before it sound a while before it ends
-    /// them.
+    /// still join it (joinsClosed false). The start of a change may move both.
     struct Gate
     {
         const bool& underWay;
         const bool& joinsClosed;
-        int64_t changesFrom;
     };
 
     /// Hands over, in order, the events that may go at now, the time of the coming sub-block: every event
@@ -169,7 +163,7 @@ private:
             bool late = false;
             if (waited_ > 0)
             {
-                if (event.time + delay_ > now)
+                if (event.time + delay_ > now && !changeOverdue(now))
                 {
                     if (!freshEventDue(gate, now))
                         return;
@@ -230,14 +224,23 @@ private:
     void forgetLateNotes(int32_t channel) noexcept;
 
     /// A program change goes when its turn comes, to join the change under way while that takes more changes,
-    /// or as a change of its own once none is under way and its time has come; any other event while no
-    /// change is under way.
-    static bool mayGo(const WaitingEvent& event, const Gate& gate, int64_t now) noexcept
+    /// or as a change of its own once none is under way and the notes that started late have sounded as long
+    /// as they were held before it (changeDue); any other event while no change is under way.
+    bool mayGo(const WaitingEvent& event, const Gate& gate, int64_t now) const noexcept
     {
         if (!event.isProgramChange())
             return !gate.underWay;
-        return gate.underWay ? !gate.joinsClosed : now >= gate.changesFrom;
+        return gate.underWay ? !gate.joinsClosed : now >= changeDue(event);
     }
+    /// A program change ends every note: a note that started late (waiting for the change before) is ended
+    /// no sooner than it has sounded as long as it was held before this change, up to a short note's length,
+    /// as its own note-off would; but the change itself is never later than a short note's length after it
+    /// falls due, so that a part whose changes come faster than a change takes never falls further behind.
+    /// [audio]
+    int64_t changeDue(const WaitingEvent& change) const noexcept;
+    /// A program change of the spaced run is later than a short note's length: it goes now, and the events
+    /// before it with it. [audio]
+    bool changeOverdue(int64_t now) const noexcept;
     const WaitingEvent& at(int32_t i) const noexcept
     {
         return ring_[static_cast<std::size_t>((head_ + i) % kSlots)];
@@ -250,7 +253,8 @@ private:
     }
     /// The events at the head that fell due while held keep their spacing from now on. [audio]
     void startSpacedRun(int64_t now) noexcept;
-    /// The first event after the spaced run did not wait, may go and falls due by now. [audio]
+    /// The first event after the spaced run did not wait, may go, falls due by now, and no program change of
+    /// the run stands before it. [audio]
     bool freshEventDue(const Gate& gate, int64_t now) const noexcept;
     /// An event of the spaced run concerns this one, so it must go first. [audio]
     bool runConcerns(const WaitingEvent& event) const noexcept;

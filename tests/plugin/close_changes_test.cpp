@@ -217,11 +217,11 @@ TEST(CloseChanges, TheChordWithAChangeSoundsHoweverCloseTheNextChangeComes)
         EXPECT_GT(levelDb(played, onset, onset + frameAt(0.1)), -60.0) << "dBFS as the chord starts";
 
         // The two changes act as one (the chord goes on with the last program to its end), or the second
-        // ends the chord with its fade-out, taken no sooner than a fade's length after the chord started.
-        const int64_t secondStart = std::max(kChange + r.apart, onset + kFade);
+        // ends the chord with its fade-out, keeping its spacing from the chord that waited.
+        const int64_t secondStart = std::max(kChange, onset) + r.apart;
         const int64_t secondHeard =
             secondStart + kFade + r.block + (CVelto::kReprogramSteps + 3) * kEngineFrame;
-        const bool asOne = levelDb(played, std::max(secondHeard, kChange + frameAt(0.5)), kKeysUp) > -60.0;
+        const bool asOne = levelDb(played, std::max(secondHeard, kChange + frameAt(0.5)), kKeysUp) > -40.0;
         const bool mustJoin = r.apart <= kEngineFrame || (r.overSound && r.apart <= kFade - 3 * kEngineFrame);
         const bool mustNot = !r.overSound && r.apart >= kFade;
         if (mustJoin)

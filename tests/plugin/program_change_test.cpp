@@ -1006,5 +1006,62 @@ TEST(ProgramChange, APatternTheLibraryLacksIsStoredForBothProgramsAsAPickStoresI
     }
 }
 
+// A change in every block of 64 frames, with a note struck and let go in every other, for two seconds:
+// changes are heard all along (each group within its fade-out, the steps of its reprogramming twice and the
+// wait for the notes before the next), the notes sound between them, nothing piles up, and once the stream
+// stops the last change is heard within the fade-outs and steps of the group under way and its own.
+TEST(ProgramChange, AChangeInEveryBlockIsHeardAllAlongAndTheLastOneAfterTheStream)
+{
+    constexpr int32_t kSmall = 64;
+    constexpr int32_t kBlocks = 2 * kRate / kSmall;
+    constexpr int32_t kFade = kRate / 16;
+    constexpr int32_t kShortNote = kRate / 4; // the longest a change waits behind notes that waited
+    constexpr int32_t kCycle = kShortNote + kFade + 2 * CVelto::kReprogramSteps * 44 + 2 * kSmall; // at most
+    const std::array<std::array<int, 3>, 3> programs = {{{5, 1, 1}, {6, 0, 0}, {5, 2, 0}}};
+    Player p(false);
+    CVelto& plugin = p.plugin();
+    uint32_t heardBefore = plugin.programChangesHeard();
+    int32_t sinceHeard = 0;
+    int32_t longestWithoutHearing = 0;
+    int32_t mostWaiting = 0;
+    for (int32_t b = 0; b < kBlocks; ++b)
+    {
+        const std::array<int, 3>& to = programs[static_cast<std::size_t>(b) % programs.size()];
+        std::vector<Midi> events = programChange(to[0], to[1], to[2], 10);
+        if (b % 2 == 0)
+            events.push_back(noteOn(60 + b % 12, 20));
+        else
+            events.push_back(noteOff(60 + (b - 1) % 12, 20));
+        p.send(events);
+        p.play(kSmall, kSmall);
+        sinceHeard = plugin.programChangesHeard() != heardBefore ? 0 : sinceHeard + kSmall;
+        heardBefore = plugin.programChangesHeard();
+        longestWithoutHearing = std::max(longestWithoutHearing, sinceHeard);
+        mostWaiting = std::max(mostWaiting, plugin.waitingEvents());
+    }
+    EXPECT_LE(longestWithoutHearing, kCycle) << "frames without a change heard while they stream";
+    EXPECT_GT(plugin.programChangesHeard(), static_cast<uint32_t>(kBlocks * kSmall / kCycle / 2));
+    EXPECT_LT(mostWaiting, WaitingEvents::kSlots - WaitingEvents::kEndReserve) << "no note dropped";
+    EXPECT_GT(p.rmsDb(p.left, 0.1, 2.0), -50.0) << "the notes sound between the changes";
+
+    const std::size_t streamEnd = p.left.size();
+    int32_t after = 0;
+    while (p.changeUnderWay() && after < 10 * kCycle)
+    {
+        p.play(kSmall, kSmall);
+        after += kSmall;
+    }
+    EXPECT_FALSE(p.changeUnderWay());
+    EXPECT_LE(after, 2 * kCycle) << "frames after the stream until its last change is heard";
+    for (int i = 0; i < 100 && plugin.waitingEvents() > 0; ++i)
+        p.play(kSmall, kSmall); // the notes sent with it, keeping their spacing
+    const std::array<int, 3>& last = programs[static_cast<std::size_t>(kBlocks - 1) % programs.size()];
+    Player picked;
+    picked.pick(last[0], last[1], last[2]);
+    EXPECT_EQ(p.programName(), picked.programName()) << "the last change's program";
+    EXPECT_EQ(plugin.waitingEvents(), 0);
+    EXPECT_GT(streamEnd, 0u);
+}
+
 } // namespace
 } // namespace velto

@@ -53,14 +53,13 @@ struct Log
     std::function<Start(const WaitingEvent&)> starting = [](const WaitingEvent&) { return Start::UnderWay; };
     bool underWay = false;
     bool joinsClosed = false; // the change under way takes no more changes
-    int64_t changesFrom = 0;  // a change of its own goes from then on
 
     /// The change under way is heard: what follows it may go.
     void heard() { underWay = joinsClosed = false; }
     void release(WaitingEvents& events, int64_t now)
     {
         events.release(
-            {underWay, joinsClosed, changesFrom}, now,
+            {underWay, joinsClosed}, now,
             [&](const WaitingEvent& e)
             {
                 if (e.pedal >= 0)
@@ -216,6 +215,7 @@ TEST(WaitingEvents, AChangeGoesInItsOrderAndHoldsWhatFollowsUntilItIsHeard)
     {
         SCOPED_TRACE(velto::test::rowTrace(cases, c));
         WaitingEvents events;
+        events.keepShortNotes(kShortNote);
         Log log;
         std::size_t answer = 0;
         log.starting = [&](const WaitingEvent&)
