@@ -225,9 +225,13 @@ TEST(CloseChanges, TheChordWithAChangeSoundsHoweverCloseTheNextChangeComes)
         const bool mustJoin = r.apart <= kEngineFrame || (r.overSound && r.apart <= kFade - 3 * kEngineFrame);
         const bool mustNot = !r.overSound && r.apart >= kFade;
         if (mustJoin)
+        {
             EXPECT_TRUE(asOne) << "a change before the one before it is heard joins it";
+        }
         if (mustNot)
+        {
             EXPECT_FALSE(asOne) << "a change after the one before it is heard is a change of its own";
+        }
         if (asOne)
             expectLevels(played, onset, last, lastOnset, kKeysUp, lastOf(r).name);
         else

@@ -302,11 +302,11 @@ TEST(WaitingEvents, AChangeAtTheHeadWaitsWhileTheChangeUnderWayTakesNoMore)
         EXPECT_EQ(log.entries, closed ? std::vector<std::string>{} : std::vector<std::string>{"change=6@20"});
         log.heard();
         log.release(events, 3000);
-        if (closed)
-            EXPECT_EQ(log.entries, (std::vector<std::string>{"change=6@3000"}))
-                << "its turn comes once the change before it is heard; the note waits for it";
-        else
-            EXPECT_EQ(log.entries, (std::vector<std::string>{"change=6@20", "62@3000"}));
+        const std::vector<std::string> expected = closed ? std::vector<std::string>{"change=6@3000"}
+                                                         : std::vector<std::string>{"change=6@20", "62@3000"};
+        EXPECT_EQ(log.entries, expected)
+            << "closed: its turn comes once the change before it is heard, and the "
+               "note waits for it; open: it joins at once";
     }
 }
 
