@@ -2,6 +2,7 @@
 
 #include "engine/voice.h"
 #include "modules/oscillator.h"
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "support/build_paths.h"
 #include "support/hang_guard.h"
@@ -19,10 +20,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,42 @@ void sendEvents(CVelto& plugin, const std::vector<vst2::MidiEvent>& midi)
     dispatch(plugin, vst2::effProcessEvents, 0, 0, list.data());
 }
 
+/// Host threads that read parameters, or read and set them back, over and over, until they go.
+class StoreBusy
+{
+public:
+    StoreBusy(CVelto& plugin, const StoreThreads& threads)
+    {
+        for (int r = 0; r < threads.readers; ++r)
+            threads_.emplace_back(
+                [this, &plugin]
+                {
+                    float sum = 0.0f;
+                    for (int32_t i = 0; !stop_; i = (i + 1) % (kLastParameterIndex + 1))
+                        sum += plugin.getParameter(i);
+                    sink_ = sum;
+                });
+        for (int w = 0; w < threads.writers; ++w)
+            threads_.emplace_back(
+                [this, &plugin, w]
+                {
+                    for (int32_t i = kLayerKnobs.first + w; !stop_; i = i >= kLayerKnobs.last ? 0 : i + 1)
+                        plugin.setParameter(i, plugin.getParameter(i));
+                });
+    }
+    ~StoreBusy()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<float> sink_{0.0f};
+    std::vector<std::thread> threads_;
+};
+
 /// The request the host makes in its next call after the change.
 void makeRequest(CVelto& plugin, const Session& s)
 {
@@ -239,6 +278,7 @@ void writeSession(const std::string& path, const Session& s)
     put(file, s.pick);
     put(file, s.timerAway);
     put(file, s.seed);
+    put(file, s.storeThreads);
 }
 
 Session readSession(const std::string& path)
@@ -263,6 +303,7 @@ Session readSession(const std::string& path)
     get(file, s.pick);
     get(file, s.timerAway);
     get(file, s.seed);
+    get(file, s.storeThreads);
     s.host.name = "";
     if (!file)
         s.frames = 0;
@@ -400,10 +441,12 @@ Rendered renderHere(const Session& s)
         }
         away.reset(); // the outage ends with the render at the latest
     };
+    std::optional<StoreBusy> busy(std::in_place, *plugin, s.storeThreads);
     if (s.host.ownThread)
         std::thread(body).join();
     else
         body();
+    busy.reset();
     r.waitingEvents = plugin->waitingEvents();
     r.changesReceived = plugin->programChangesReceived();
     r.changesHeard = plugin->programChangesHeard();

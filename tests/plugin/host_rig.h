@@ -54,6 +54,13 @@ enum class Request
     SuspendResume, // effMainsChanged 0, then 1
 };
 
+/// Host threads that keep the parameter store busy all through a render.
+struct StoreThreads
+{
+    int readers = 0; // each reads every parameter, over and over
+    int writers = 0; // each reads a voice parameter and sets it back, over and over
+};
+
 /// One render of a part.
 struct Session
 {
@@ -67,6 +74,7 @@ struct Session
     std::array<int32_t, 3> pick{};    // Pick: the library's group7 (bank LSB), group8 (bank MSB), number
     double timerAway = 0.0;           // seconds the control lock is held from the change on, at most
     unsigned seed = 1;                // the runs and pauses of a host stopped at random
+    StoreThreads storeThreads{};
 };
 
 struct Rendered

@@ -1,0 +1,136 @@
+// Program changes while host threads keep the parameter store busy. A part of chords, each with a program
+// change, rendered as an export (as fast as the blocks go) beside host threads that read parameters, or read
+// and set them back, over and over: the audio thread only tries the store, but when it finds it taken at a
+// change it claims its next turn, and readers never take it. So every chord starts within a few sub-blocks of
+// where it starts in the plain export, and beside a reader the export's samples are the plain export's. A
+// live host at the clock hears no change more than a block or two late.
+#include "plugin/host_rig.h"
+
+#include "plugin/velto.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velto
+{
+namespace
+{
+
+using test::HostKind;
+using test::Pace;
+using test::Part;
+using test::Rendered;
+using test::Session;
+using test::StoreThreads;
+
+constexpr int64_t kRate = 44100;
+constexpr int64_t kChordFrames = kRate / 4; // a chord with a change every quarter of a second
+constexpr int64_t kHeldFrames = kRate / 5;
+
+struct Program
+{
+    int msb, lsb, number;
+};
+constexpr std::array<Program, 3> kPrograms = {{{5, 1, 1}, {6, 0, 0}, {5, 2, 0}}};
+
+constexpr HostKind kExport{"export", vst2::kProcessLevelOffline, Pace::AsFastAsItGoes, false};
+constexpr HostKind kLive{"live at the clock", vst2::kProcessLevelRealtime, Pace::AtTheClock, true};
+
+#ifdef VELTO_PLAYS_AT_SPEED
+constexpr int kChords = 24;
+#else
+constexpr int kChords = 6;
+#endif
+
+Session partOf(int chords, const HostKind& host, StoreThreads threads)
+{
+    Session s;
+    s.host = host;
+    s.frames = (chords + 1) * kChordFrames;
+    s.storeThreads = threads;
+    for (int c = 0; c < chords; ++c)
+    {
+        const int64_t at = (c + 1) * kChordFrames;
+        const Program& p = kPrograms[static_cast<std::size_t>(c) % kPrograms.size()];
+        s.part = s.part + test::bankAndProgramAt(at, p.msb, p.lsb, p.number) +
+                 test::keysAt(at, at + kHeldFrames, {48, 55, 60, 64});
+    }
+    return s;
+}
+
+/// Where each chord first sounds (above -60 dBFS), from its keys on; -1 for a chord that never sounds.
+std::vector<int64_t> onsetsOf(const Rendered& r, int chords)
+{
+    std::vector<int64_t> onsets;
+    for (int c = 0; c < chords; ++c)
+    {
+        const int64_t from = (c + 1) * kChordFrames;
+        int64_t onset = -1;
+        for (int64_t i = from; i < from + kChordFrames && onset < 0; ++i)
+            if (std::fabs(r.left[static_cast<std::size_t>(i)]) > 1e-3f)
+                onset = i - from;
+        onsets.push_back(onset);
+    }
+    return onsets;
+}
+
+void expectOnsetsWithin(const Rendered& busy, const Rendered& plain, int chords, int64_t frames)
+{
+    ASSERT_TRUE(busy.ok && plain.ok) << "a render did not end";
+    EXPECT_EQ(busy.changesHeard, busy.changesReceived);
+    const std::vector<int64_t> plainOnsets = onsetsOf(plain, chords);
+    const std::vector<int64_t> onsets = onsetsOf(busy, chords);
+    for (int c = 0; c < chords; ++c)
+    {
+        SCOPED_TRACE("chord " + std::to_string(c));
+        const auto i = static_cast<std::size_t>(c);
+        ASSERT_GE(plainOnsets[i], 0) << "it never starts in the plain render";
+        ASSERT_GE(onsets[i], 0) << "it never starts";
+        EXPECT_LE(onsets[i] - plainOnsets[i], frames) << "frames later than in the plain render";
+    }
+}
+
+TEST(BusyStore, EveryChordStartsBesideHostThreadsThatKeepTheStoreBusy)
+{
+    if (test::renderIfAsked())
+        return; // a process of the renders below
+    struct Case
+    {
+        const char* name;
+        StoreThreads threads;
+    };
+    const Case cases[] = {{"a reader", {1, 0}}, {"a writer", {0, 1}}, {"two writers", {0, 2}}};
+    std::vector<Session> sessions = {partOf(kChords, kExport, {})};
+    for (const Case& c : cases)
+        sessions.push_back(partOf(kChords, kExport, c.threads));
+#ifdef VELTO_PLAYS_AT_SPEED
+    constexpr int kLiveChords = 8;
+    sessions.push_back(partOf(kLiveChords, kExport, {}));
+    sessions.push_back(partOf(kLiveChords, kLive, {0, 1}));
+#endif
+    const std::vector<Rendered> rendered = test::renderAll(sessions, 2);
+    const Rendered& plain = rendered[0];
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(std::string("an export beside ") + cases[i].name);
+        const Rendered& busy = rendered[1 + i];
+        // Within 20 ms: a try that fails waits for the next sub-block, and the claim makes it the last.
+        expectOnsetsWithin(busy, plain, kChords, kRate / 50);
+        if (cases[i].threads.writers == 0)
+            EXPECT_TRUE(busy.left == plain.left && busy.right == plain.right)
+                << "a reader leaves the export's samples as they are";
+    }
+#ifdef VELTO_PLAYS_AT_SPEED
+    SCOPED_TRACE("a live host at the clock beside a writer");
+    expectOnsetsWithin(rendered[1 + std::size(cases) + 1], rendered[1 + std::size(cases)], kLiveChords,
+                       2 * 512);
+#endif
+}
+
+} // namespace
+} // namespace velto
