@@ -122,8 +122,10 @@ TEST(BusyStore, EveryChordStartsBesideHostThreadsThatKeepTheStoreBusy)
         // Within 20 ms: a try that fails waits for the next sub-block, and the claim makes it the last.
         expectOnsetsWithin(busy, plain, kChords, kRate / 50);
         if (cases[i].threads.writers == 0)
+        {
             EXPECT_TRUE(busy.left == plain.left && busy.right == plain.right)
                 << "a reader leaves the export's samples as they are";
+        }
     }
 #ifdef VELTO_PLAYS_AT_SPEED
     SCOPED_TRACE("a live host at the clock beside a writer");
