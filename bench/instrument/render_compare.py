@@ -2,9 +2,11 @@
 """Renders a held chord through the init program and every factory program with two builds of the plug-in and
 compares them sample by sample: an optimisation must leave every render identical or within -120 dB of full
 scale (--limit sets another level). Prints the largest difference of each program and exits 1 when one is over
-the limit.
+the limit. With --windows SECONDS it also prints, for renders that differ, the largest difference of their
+levels window by window (RMS of both channels, windows where either is above -80 dBFS).
 
-    bench/instrument/render_compare.py BEFORE/Velto.so AFTER/Velto.so [--host velto-host] [--limit DB] [NUMBER ...]
+    bench/instrument/render_compare.py BEFORE/Velto.so AFTER/Velto.so [--host velto-host] [--limit DB]
+                                       [--windows SECONDS] [NUMBER ...]
 
 Each bundle folder must hold its Factory library; the user folder is a fresh temporary one for every render.
 """
@@ -58,6 +60,24 @@ def read_float_wav(path):
     raise ValueError("no data chunk in " + path)
 
 
+def window_levels(samples, rate, seconds):
+    """RMS in dBFS of each window of an interleaved stereo render."""
+    size = max(1, int(seconds * rate)) * 2
+    levels = []
+    for start in range(0, len(samples) - size + 1, size):
+        energy = sum(x * x for x in samples[start : start + size]) / size
+        levels.append(10 * math.log10(energy) if energy > 0 else -math.inf)
+    return levels
+
+
+def largest_window_difference(a, b, rate, seconds):
+    worst = 0.0
+    for x, y in zip(window_levels(a, rate, seconds), window_levels(b, rate, seconds)):
+        if max(x, y) > -80.0:
+            worst = max(worst, abs(x - y) if math.isfinite(x) and math.isfinite(y) else math.inf)
+    return worst
+
+
 def render(host, plugin, midi, position, out, folder):
     args = [host, "render", plugin, "--midi", midi, "--out", out, "--format", "float", "--tail", str(TAIL_SECONDS)]
     if position is not None:
@@ -80,6 +100,11 @@ def main():
         i = args.index("--limit")
         limit = float(args[i + 1])
         del args[i : i + 2]
+    windows = None
+    if "--windows" in args:
+        i = args.index("--windows")
+        windows = float(args[i + 1])
+        del args[i : i + 2]
     before, after = args[0], args[1]
     host = host or os.path.join(os.path.dirname(after), "..", "tools", "velto-host", "velto-host")
     programs = factory_bank.build(tempfile.mkdtemp())
@@ -100,8 +125,12 @@ def main():
             diff = max((abs(x - y) for x, y in zip(a, b)), default=0.0)
             level = 20 * math.log10(diff) if diff > 0 else -math.inf
             worst = max(worst, level)
-            print("%-4d %-24s %s" % (number, names.get(number, "Init program")[:24],
-                                     "identical" if diff == 0 else "%.1f dBFS" % level))
+            windowed = ""
+            if windows is not None and diff > 0:
+                windowed = ", levels within %.2f dB per %g-s window" % (
+                    largest_window_difference(a, b, 44100, windows), windows)
+            print("%-4d %-24s %s%s" % (number, names.get(number, "Init program")[:24],
+                                       "identical" if diff == 0 else "%.1f dBFS" % level, windowed))
     print("largest difference: %s (limit %.0f dB)" % ("none" if worst == -math.inf else "%.1f dB" % worst, limit))
     return 0 if worst <= limit else 1
 
