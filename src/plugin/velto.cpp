@@ -600,7 +600,7 @@ bool CVelto::pedalCountsAsDown(int32_t pedal) noexcept
     {
         inverted = ZoneChunk->sustainPedal > kSwitchOn;
         pedalInverted_.store(inverted, std::memory_order_relaxed);
-        storeLock_.unlock();
+        storeLock_.unlockUnchanged();
     }
     // Pressed, or released with the inverted pedal option.
     return inverted ? pedal != 1 : pedal != 0;

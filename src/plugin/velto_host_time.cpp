@@ -48,7 +48,7 @@ void CVelto::TraitementTimeInfo(int32_t offset, int32_t n) noexcept
     {
         quantisation = readLocked(kParamQuantisation);
         quantisation_.store(quantisation, std::memory_order_relaxed);
-        storeLock_.unlock();
+        storeLock_.unlockUnchanged();
     }
     ManualDue due;
 
@@ -148,7 +148,7 @@ void CVelto::replayTempoParameters() noexcept
     for (std::size_t i = 0; i < std::size(kTempoParameters); ++i)
         if ((pending & (1u << i)) != 0)
             ReProgramationParameter(kTempoParameters[i]);
-    storeLock_.unlock();
+    storeLock_.unlockUnchanged();
 }
 
 } // namespace velto

@@ -73,9 +73,9 @@ void ClaimableMutex::took() noexcept
     endClaim(); // the claimant has had its turn
 }
 
-void ClaimableMutex::unlock() noexcept
+void ClaimableMutex::release(bool changed) noexcept
 {
-    if (depth_ == 1 && hook_)
+    if (depth_ == 1 && hook_ && changed)
         hook_(hookContext_);
     if (--depth_ == 0)
         owner_.store(std::thread::id{}, std::memory_order_relaxed);

@@ -1,8 +1,8 @@
-// ClaimableMutex — a recursive mutex that one thread only ever tries (the audio thread, which must never wait)
-// and other threads take. When the trying thread finds it taken where it must have it soon, it claims the
-// next turn: until it has had the mutex, a thread that comes to take it waits before it queues, so threads
-// that take it over and over never keep it from the thread that cannot wait. A claim that its thread does not
-// come back for (a host that stopped processing) lapses after kClaimPatience.
+// ClaimableMutex — a recursive mutex that one thread only ever tries (the audio thread, which must never
+// wait) and other threads take. When the trying thread finds it taken where it must have it soon, it claims
+// the next turn: until it has had the mutex, a thread that comes to take it waits before it queues, so
+// threads that take it over and over never keep it from the thread that cannot wait. A claim that its thread
+// does not come back for (a host that stopped processing) lapses after kClaimPatience.
 //
 // A release hook runs each time the outermost hold ends, before the mutex is let go, so that what the holder
 // changed can be published for readers that never take the mutex.
@@ -33,7 +33,9 @@ public:
     void lock();
     /// Never waits and claims nothing. [any]
     bool try_lock() noexcept;
-    void unlock() noexcept;
+    void unlock() noexcept { release(true); }
+    /// Ends a hold that changed nothing: the release hook does not run. [any]
+    void unlockUnchanged() noexcept { release(false); }
 
     /// A try that, when it fails, claims the next turn for this thread (or renews its claim); the claim ends
     /// when this thread next holds the mutex. [audio]
@@ -62,6 +64,7 @@ public:
 private:
     static int64_t nowNanoseconds() noexcept;
     void took() noexcept;
+    void release(bool changed) noexcept;
     bool claimStandsFor(std::thread::id waiter) const noexcept;
 
     std::recursive_mutex mutex_;

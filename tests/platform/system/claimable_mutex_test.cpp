@@ -153,6 +153,9 @@ TEST(ClaimableMutex, TheReleaseHookRunsAtTheEndOfEveryOutermostHoldStillHolding)
     ASSERT_TRUE(mutex.try_lock());
     mutex.unlock();
     EXPECT_EQ(seen.calls, 2);
+    ASSERT_TRUE(mutex.try_lock());
+    mutex.unlockUnchanged(); // a hold that changed nothing publishes nothing
+    EXPECT_EQ(seen.calls, 2);
     EXPECT_TRUE(seen.held);
     EXPECT_FALSE(mutex.heldByThisThread());
 }
