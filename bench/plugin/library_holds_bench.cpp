@@ -7,15 +7,16 @@
 //
 // Cases:
 // - AnotherInstancesNotice: another instance adds or removes a preset and leaves its notice in the change
-// file;
-//   the iteration ends once this instance's library holds the change (the poll every tenth tick, the rescan);
+//   file; the iteration ends once this instance's library holds the change (the poll every tenth tick, the
+//   rescan);
 // - WaitingMarksOfAnotherInstance: a waiting favourites file of another process with 5000 marks, merged at
 //   the next tenth tick (mergeWaitingChanges);
 // - OwnMarksThatWaited: a mark stored while another process held the folder's lock, merged by the next tick
 //   once it is free (WriteWaitingMarks);
 // - SortChoice: a host's thread changes the grouping of the program menu (parameter 331).
 // Counters: store_hold_ms and control_hold_ms, the longest wait of the probes over the iterations; work_ms,
-// the longest time from the start of an iteration to its end (a sort choice: the call).
+// the longest time from the start of an iteration to its end (a sort choice: the call); failed, the
+// iterations whose work never ended (within a minute).
 #include "plugin_bench.h"
 
 #include "support/build_paths.h"
@@ -49,7 +50,7 @@ constexpr int kPresets = 5000;
 constexpr int kFirstUser = 1001;
 constexpr int kBanks = 50;
 constexpr int kFirstIdentifier = 700000000;
-constexpr int kOtherInstance = 262143; // no instance of this process draws it twice in a run
+constexpr int kOtherInstance = 262144; // instances draw their numbers from 0 to 262143
 constexpr int32_t kBankSort = 331;
 
 std::string readWhole(const fs::path& path)
