@@ -117,6 +117,7 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
         presetView_ = std::make_unique<EditorPresetView>(DemandeEditeurSale, presetReports_, tableReports_);
         presetRequests_ =
             std::make_unique<PresetRequests>(*libraries_, *ZoneChunk, storeLock_, presetView_.get());
+        libraryRescan_ = std::make_unique<LibraryRescan>(*libraries_, storeLock_);
     }
     catch (const std::bad_alloc&)
     {
@@ -240,6 +241,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
 CVelto::~CVelto()
 {
     removeTimerIdle();
+    // A rescan's read under way reads through this object's callbacks: it stops at its next file.
+    libraryRescan_.reset();
     // Nothing here waits for another process: every option, default and mark stored is in its file or in a
     // waiting file of its own, which whoever holds the folder's lock next merges. When the lock is free,
     // this instance's are merged now (the libraries' marks as they go).
@@ -710,13 +713,12 @@ void CVelto::timerWork()
         CompteurTimer = 0;
         mergeWaitingChanges(); // what instances that closed or ended left waiting
         if (libraries_->GetFichierModif() != 0)
-        {
-            // The rescan rewrites the program's information texts and the field lists that host threads
-            // read under the store lock (list positions, display texts).
-            const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
-            libraries_->InitImageDisqueRecherchePreset();
-        }
+            libraryRescan_->request();
     }
+    // The files are read on the background thread with no lock held; what was read replaces the lists and
+    // the program's information texts, which host threads read under the store (list positions, display
+    // texts), under a short hold of it. A host that drives the timer takes it at this tick.
+    libraryRescan_->tick(TimerIdle && TimerIdle->isDriven());
     refreshProgramMemory();
 }
 
@@ -749,12 +751,10 @@ void CVelto::readIncompleteFilesAgain()
         defaultsReadAgain_.store(!complete);
         loadInputsChanged_.store(true, std::memory_order_release);
     }
-    if (libraries_->marksUnread())
-    {
-        // The marks are read by a rescan, which keeps the lists and the current indices in step with them.
-        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
-        libraries_->InitImageDisqueRecherchePreset();
-    }
+    // The marks are read by a rescan, which keeps the lists and the current indices in step with them. A read
+    // under way tells once it is taken whether it read them whole.
+    if (libraries_->marksUnread() && !libraryRescan_->underWay())
+        libraryRescan_->request();
 }
 
 void CVelto::recoverEngine()

@@ -25,6 +25,7 @@
 #include "plugin/program_fade.h"
 #include "plugin/state_chunk.h"
 #include "plugin/waiting_events.h"
+#include "presets/library_rescan.h"
 #include "presets/preset_callback.h"
 #include "presets/preset_libraries.h"
 #include "presets/preset_requests.h"
@@ -308,7 +309,8 @@ public:
     void IdleFunctionNonGUI();
     static void TimerProc(void* userData);
 
-    // Preset-library callbacks. [control]
+    // Preset-library callbacks. [control]; the information and identifier ones [any]: a rescan reads on the
+    // background thread through them, and they touch nothing of the plug-in.
     int EcritureParametres(FILE* file) override;
     int LectureParametre(FILE* file) override;
     int CreateIdent() override;
@@ -331,6 +333,8 @@ public:
     PresetLibraries& libraries() { return *libraries_; }
     /// The editor's preset requests; the editor's bridge forwards them here.
     PresetRequests& presetRequests() { return *presetRequests_; }
+    /// The rescans the timer makes when another instance changed the library. [control]
+    LibraryRescan& libraryRescan() { return *libraryRescan_; }
     const ProgramFade& fade() const { return Fondu; }
     const CAlgoVarn& engine() const { return Algo; }
     int32_t bankLsb() const { return BanqueMidiLSB; }
@@ -454,8 +458,9 @@ private:
     /// Merges the options, defaults and marks that any instance left waiting for the user folder's lock,
     /// when it is free at once. [control]
     void mergeWaitingChanges();
-    /// Reads the options, the defaults and the marks again where their last read was incomplete (merges of
-    /// other instances kept overtaking it while another holder had the user folder's lock). [control]
+    /// Reads the options and the defaults again where their last read was incomplete (merges of other
+    /// instances kept overtaking it while another holder had the user folder's lock), and asks for a rescan
+    /// that reads the marks again. [control]
     void readIncompleteFilesAgain();
     /// The editor idle's keyboard lights, performance pushes, redraw of marked controls and tempo grid.
     void editorIdleWork();
@@ -464,8 +469,9 @@ private:
     void setTimerIdle();
     void removeTimerIdle();
     /// One tick's work: pending option and default writes, an engine that ran away started again, what
-    /// follows the program changes that the audio thread took, the program memory, the marks, and every
-    /// tenth tick the change file. [control]
+    /// follows the program changes that the audio thread took, the program memory, the marks, every tenth
+    /// tick the change file, and the rescans it asks for (read off the locks, taken at a later tick, or at
+    /// this one when the host drives the timer). [control]
     void timerWork();
     intptr_t privateRequest(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     void writeSilence(float** outputs, int32_t n) noexcept;
@@ -575,6 +581,7 @@ private:
     std::unique_ptr<PresetLibraries> libraries_; // the program and the sequencer-pattern libraries
     std::unique_ptr<PresetView> presetView_;     // what the preset requests redraw
     std::unique_ptr<PresetRequests> presetRequests_;
+    std::unique_ptr<LibraryRescan> libraryRescan_; // the timer's rescans, read off the locks
 
     std::atomic<int32_t> ProgramEnCours{1};
     std::atomic<std::thread::id> editorMarkThread_{}; // the thread that last set ProgramEnCours to 0

@@ -10,7 +10,11 @@ namespace velto
 {
 
 /// The library knows files and folders; the implementer of this interface knows parameters.
-/// Every operation is called on the thread that uses the library. [control]
+/// Every operation is called on the thread that uses the library. [control] A rescan's reading copy
+/// (CGestionPreset::readingCopy) also calls the information and identifier operations (CreateIdent,
+/// InitLectureInfo, LectureParametresInformation, FinLectureInfo, EcritureParametresInformationSpecial) on
+/// the background thread while the library is in use elsewhere: they must touch nothing the library's own
+/// thread changes. [any]
 class CClassePresetCallback
 {
 public:

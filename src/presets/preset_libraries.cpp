@@ -248,6 +248,16 @@ void PresetLibraries::InitImageDisqueRecherchePreset()
     GestionPresetSequencer.InitImageDisqueRecherchePreset();
 }
 
+bool PresetLibraries::takeRescan(CGestionPreset& programs, CGestionPreset& patterns)
+{
+    TypeGestionCourant = kTypeProgramme;
+    const CGestionPreset::RescanTaken first = GestionPresetProgramme.takeRescan(programs);
+    TypeGestionCourant = kTypeSequencer;
+    const CGestionPreset::RescanTaken second = GestionPresetSequencer.takeRescan(patterns);
+    return first == CGestionPreset::RescanTaken::ReadAgain ||
+           second == CGestionPreset::RescanTaken::ReadAgain;
+}
+
 int PresetLibraries::EcritureParametres(FILE* file)
 {
     if (TypeGestionCourant == kTypeProgramme)

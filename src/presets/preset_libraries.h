@@ -84,6 +84,10 @@ public:
     void MiseAJourIndexCourant();
     void MajAPartirNom();
     void InitImageDisqueRecherchePreset();
+    /// Takes what reading copies of both libraries read (CGestionPreset::takeRescan), each library with its
+    /// type's callbacks, as InitImageDisqueRecherchePreset rescans them; whether either library changed since
+    /// its copy was made, so that its files must be read again. [control] under the store
+    bool takeRescan(CGestionPreset& programs, CGestionPreset& patterns);
 
     /// Body callbacks: the program or pattern body of the program in use, by TypeGestionCourant.
     int EcritureParametres(FILE* file);

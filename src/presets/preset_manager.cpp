@@ -1,6 +1,5 @@
 #include "presets/preset_manager.h"
 #include "params/text_field.h"
-#include "presets/preset_folder_listing.h"
 
 #include "platform/system/number_text.h"
 
@@ -12,9 +11,6 @@ namespace velto
 {
 namespace
 {
-// The scan walks numbers upward and stops after this many missing numbers in a row. It must bridge an
-// empty factory range (0 to 1000) to reach the first user number 1001.
-constexpr int kScanMaxGap = 1100;
 constexpr int kFirstNewUserNumber = 1001;
 constexpr int kTokenCheckSize = 128; // first token of an information file
 constexpr int kNameCheckSize = 64;
@@ -61,8 +57,8 @@ CGestionPreset::~CGestionPreset()
 {
     // Marks this library changed and could not store yet are stored, and its waiting marks merged when the
     // lock is free; nothing waits for another process. Anything else would put this instance's old view of
-    // the marks over what other instances wrote since.
-    if (!scanned_)
+    // the marks over what other instances wrote since. A reading copy's marks are its library's.
+    if (!scanned_ || readingCopy_)
         return;
     if (!changedMarks_.empty())
         EcriturePresetFavori();
@@ -205,7 +201,7 @@ int CGestionPreset::EcritureInformationPreset(InfoPreset* record, int number, in
     if (out.file() == nullptr)
         return 1;
     writeInformationLines(out.file(), record, false, noDate);
-    revision_.fetch_add(1, std::memory_order_acq_rel);
+    noteChange();
     if (!out.commit())
         return 1;
     IndiqueModificationDisque();
@@ -224,98 +220,11 @@ int CGestionPreset::EcritureInformationPresetDummy(InfoPreset* record)
 // ---------------------------------------------------------------------------------------------------------
 // Store and scan
 
-void CGestionPreset::InitImageDisquePresets()
-{
-    revision_.fetch_add(1, std::memory_order_acq_rel);
-    MapPresets.clear();
-    scanned_ = true;
-    marksUnread_ = false; // a library without presets has no marks to read
-    // The folders are listed once: a number with no name in its folder is missing without a try.
-    const PresetFolderListing factoryNames(PathFactory);
-    const PresetFolderListing userNames(PathUser);
-    int gap = 0;
-    for (int n = 0; gap <= kScanMaxGap; ++n)
-    {
-        if (!(n < kFirstUserNumber ? factoryNames : userNames).mayHold(n))
-        {
-            ++gap;
-            continue;
-        }
-        const std::string& folder = folderOf(n);
-        int state = ExisteInformationPreset(1, n, folder);
-        if (state == 1)
-        {
-            state = ExisteInformationPreset(0, n, folder);
-            if (state == 0)
-                RenameInformationPreset(n, folder);
-        }
-        if (state == 0)
-        {
-            InfoPreset record{};
-            const int read = LectureInformationPreset(n, &record, folder);
-            if (read == 1 && !isRegularFile(presetPath(folder, n, ".inf")))
-            {
-                ++gap; // gone between the check and the read (another instance deleted it)
-                continue;
-            }
-            gap = 0;
-            if (read == 2)
-                continue;
-            record.NumeroPreset = n;
-            if (record.Identificateur < 1)
-            {
-                record.Identificateur = CreateIdent();
-                EcritureInformationPreset(&record, -1, 0);
-            }
-            MapPresets[n] = record;
-        }
-        else if (state == 2)
-        {
-            gap = 0;
-        }
-        else
-        {
-            ++gap;
-        }
-    }
-    NbrPresetTotal = static_cast<int>(MapPresets.size());
-    if (NbrPresetTotal == 0)
-    {
-        SousGroupeCourant = GroupeCourant = PresetCourant = -1;
-        VecteurPresets.clear();
-        VecteurSelection.clear();
-        // The group tree must not outlive the list it indexes.
-        MapGroupes.clear();
-        NbrGroupe = -1;
-        return;
-    }
-    if (IdentVerifie == 0)
-    {
-        IdentVerifie = 1;
-        std::vector<int> earlier;
-        earlier.reserve(MapPresets.size());
-        for (auto& [number, record] : MapPresets)
-        {
-            bool duplicate = false;
-            for (int identifier : earlier)
-                duplicate = duplicate || identifier == record.Identificateur;
-            // Intended: preset 0 keeps its identifier even when another preset shares it.
-            if (duplicate && number != 0)
-            {
-                record.Identificateur = CreateIdent();
-                EcritureInformationPreset(&record, -1, 0);
-            }
-            earlier.push_back(record.Identificateur);
-        }
-    }
-    InitVecteurPresetTries();
-}
-
 void CGestionPreset::InitVecteurPresetTries()
 {
-    revision_.fetch_add(1, std::memory_order_acq_rel);
+    noteChange();
     InitFavoriPreset();
-    UseFactory = (InfoZone != nullptr && InfoZone->FiltreUsine != 0) ? 0 : 1;
+    UseFactory = factoryShown();
     VecteurPresets.clear();
     VecteurSelection.clear();
     if (NbrPresetTotal < 1)
@@ -345,7 +254,7 @@ int CGestionPreset::RechercheNumeroFactoryLibre()
 void CGestionPreset::ChangeNumFichierPreset(int oldNumber, int newNumber, const std::string& oldFolder,
                                             const std::string& newFolder)
 {
-    revision_.fetch_add(1, std::memory_order_acq_rel);
+    noteChange();
     for (const char* extension : {".inf", ".prt"})
     {
         const std::string from = presetPath(oldFolder, oldNumber, extension);

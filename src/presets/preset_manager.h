@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,9 @@ inline constexpr int kSortNone = 3;      // sort key that leaves a level out
 inline constexpr int kLevelGroup = 8;    // level 1 of the tree
 inline constexpr int kLevelSubGroup = 7; // level 2 of the tree
 
-/// Not thread-safe: the plug-in calls one library from one thread at a time. [control]
+/// Not thread-safe: the plug-in calls one library from one thread at a time. [control] A rescan may read the
+/// files on another thread into a reading copy (readingCopy, readRescan), which shares nothing with the
+/// library but its callback, and the library takes what it read (takeRescan).
 class CGestionPreset
 {
 public:
@@ -44,7 +47,8 @@ public:
     void SetNumInstance(int number) { NumInstance = number; }
     /// The information record of the plug-in's current program slot (not owned; may be null).
     void SetPtrZoneChunk(InfoPreset* record) { InfoZone = record; }
-    /// Rebuilds the store from the numbered files of both folders, repairing what it can.
+    /// Rebuilds the store from the numbered files of both folders, repairing what it can: a reading copy
+    /// reads them, and the library takes what it read.
     void InitImageDisquePresets();
     /// Rebuilds the filtered, sorted and grouped list from the store.
     void InitVecteurPresetTries();
@@ -52,6 +56,30 @@ public:
     /// Counts the changes of the store, of its list and of the files of its presets: what was read of the
     /// library (the plug-in's program memory) is read again once it moves. [any]
     uint32_t revision() const { return revision_.load(std::memory_order_acquire); }
+
+    // A rescan read on another thread: the copy is made under the store, read with no lock held (the
+    // reading thread calls the callback's information and identifier operations), and taken under the store.
+    /// A library of its own that reads this one's folders again as this one would: its folders, callback,
+    /// type, instance number, grouping, identifier check, marks not stored yet and the factory filter of the
+    /// current program, and nothing else.
+    std::unique_ptr<CGestionPreset> readingCopy() const;
+    /// On a reading copy: reads the store and builds the lists, as InitImageDisquePresets reads them, with
+    /// its repairs (files written); false when stopAsked said yes before the end (what was read is then no
+    /// use). Touches nothing of the library it was copied from. [any]
+    bool readRescan(const std::function<bool()>& stopAsked);
+    /// What became of a read.
+    enum class RescanTaken
+    {
+        Taken,     // the library holds what was read, and has matched its current program again
+        Newer,     // the library was scanned since the copy: it holds a newer view, and the read goes
+        ReadAgain, // the library changed since the copy (a file, a mark, the lists, the grouping or the
+                   // factory filter): what was read would put an older view over it, so the read goes
+    };
+    /// Takes what read, a reading copy of this library, read: the store, the lists, the groups, the field
+    /// lists and the marks, then matches the current program and finds its position, as
+    /// InitImageDisqueRecherchePreset does, unless the library changed since the copy. read keeps what the
+    /// library held, to be freed after the store is let go.
+    RescanTaken takeRescan(CGestionPreset& read);
     /// First user number from 1001 up whose information entry is missing or removed.
     int RechercheNumeroLibre();
     /// First factory number from 0 up whose information entry is missing or removed.
@@ -294,6 +322,17 @@ public:
     }
 
 private:
+    /// Takes the store, the lists and the marks that a reading copy read, as InitImageDisquePresets leaves
+    /// them.
+    void takeStore(CGestionPreset& read);
+    /// The library's view changes: its store, its lists or the files of its presets.
+    void noteChange()
+    {
+        revision_.fetch_add(1, std::memory_order_acq_rel);
+        ++changes_;
+    }
+    /// The factory filter of the current program: 1 when the lists show factory presets.
+    int factoryShown() const { return (InfoZone != nullptr && InfoZone->FiltreUsine != 0) ? 0 : 1; }
     /// Today's local date as the information files give their dates (" dd/mm/yyyy").
     static std::string todayStamp();
     int checkInformationFile(const std::string& path, FilePtr* keepOpen);
@@ -328,6 +367,7 @@ private:
     void noteMarkChange(const InfoPreset& preset)
     {
         changedMarks_[preset.NumeroPreset] = ChangedMark{preset.Identificateur, preset.Favori};
+        ++changes_;
     }
     struct ChangedMark
     {
@@ -336,8 +376,16 @@ private:
     };
 
     std::atomic<uint32_t> revision_{0};
-    bool scanned_ = false;     // the store has been read from disk at least once
-    bool marksUnread_ = false; // the last read of the favourites file was incomplete
+    // Changes of the library's view (noteChange, marks changed or taken from the file) and scans taken: a
+    // reading copy remembers both, so that what it read never goes over a newer view.
+    uint32_t changes_ = 0;
+    uint32_t scans_ = 0;
+    uint32_t copiedAtChange_ = 0; // a reading copy: the counts of its library when it was made
+    uint32_t copiedAtScan_ = 0;
+    bool readingCopy_ = false;              // stores nothing when it goes
+    std::unique_ptr<InfoPreset> ownRecord_; // a reading copy's copy of its library's current record
+    bool scanned_ = false;                  // the store has been read from disk at least once
+    bool marksUnread_ = false;              // the last read of the favourites file was incomplete
     // Presets whose mark this library changed and has not stored yet, by number.
     std::map<int, ChangedMark> changedMarks_;
     bool marksWaiting_ = false; // marks of this library wait in their files for the folder's lock

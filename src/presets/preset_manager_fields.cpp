@@ -236,6 +236,7 @@ bool CGestionPreset::markRemoved(int numero)
     // A preset whose marker could not be written keeps its body: it stays whole rather than half gone.
     if (!replaceFileWith(presetPath(PathUser, numero, ".inf"), "!removed#"))
         return false;
+    noteChange();
     std::remove(presetPath(PathUser, numero, ".prt").c_str());
     return true;
 }

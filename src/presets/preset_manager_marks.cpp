@@ -176,6 +176,7 @@ platform::SharedResult CGestionPreset::mergeMarks(const Change& change, platform
     {
         // The library takes the marks as the file now holds them: another instance may have changed some.
         const MarkMap& marks = content.marks;
+        ++changes_;
         for (auto& [number, info] : MapPresets)
         {
             const auto mark = marks.find({number, info.Identificateur});
