@@ -177,7 +177,7 @@ public:
     /// Under the store: what the library holds now.
     int presetCount()
     {
-        const std::lock_guard<std::recursive_mutex> lock(plugin_->storeLock());
+        const std::lock_guard<platform::ClaimableMutex> lock(plugin_->storeLock());
         return plugin_->libraries().GestionPresetProgramme.RetourneNombrePresetTotal();
     }
     /// Waits, up to a minute, until done says yes; false when it never did.
@@ -209,7 +209,7 @@ void measureHolds(benchmark::State& state, Rig& rig, const std::function<void()>
     for (auto _ : state)
     {
         prepare();
-        HoldProbe<std::recursive_mutex> storeProbe(rig.plugin().storeLock());
+        HoldProbe<platform::ClaimableMutex> storeProbe(rig.plugin().storeLock());
         HoldProbe<platform::ControlLock> controlProbe(rig.plugin().controlLock());
         const auto start = Clock::now();
         failed += work() ? 0 : 1;
@@ -301,7 +301,7 @@ void OwnMarksThatWaited(benchmark::State& state)
             test::OutsideLockHolder other(r.user());
             mark = 1 - mark;
             const std::lock_guard<platform::ControlLock> control(plugin.controlLock());
-            const std::lock_guard<std::recursive_mutex> store(plugin.storeLock());
+            const std::lock_guard<platform::ClaimableMutex> store(plugin.storeLock());
             plugin.libraries().GestionPresetProgramme.ChangeNomChamp(
                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mark, kFirstUser);
         },

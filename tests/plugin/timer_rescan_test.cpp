@@ -111,7 +111,7 @@ TEST(TimerRescan, ReadsAnotherInstancesChangeWithNeitherTheStoreNorTheControlLoc
     EXPECT_TRUE(waitFor(
         [&]
         {
-            const std::lock_guard<std::recursive_mutex> store(plugin->storeLock());
+            const std::lock_guard<platform::ClaimableMutex> store(plugin->storeLock());
             return plugin->libraries().GestionPresetProgramme.presets().count(1005) == 1;
         }))
         << "a later tick takes what was read";

@@ -59,7 +59,7 @@ struct Instance
     std::string user = root.file("User/");
     platform::UserFolders folders;
     CountingStandIn plugin;
-    std::recursive_mutex store;
+    platform::ClaimableMutex store;
     LibraryRescan rescan{plugin.libraries, store};
 };
 
@@ -340,7 +340,7 @@ TEST(LibraryRescan, AChangeOfThisInstanceOvertakingAReadIsNeverUndone)
         instance.rescan.tick(false);
         ASSERT_TRUE(gate.waitForFirstRead());
         {
-            const std::lock_guard<std::recursive_mutex> lock(instance.store);
+            const std::lock_guard<platform::ClaimableMutex> lock(instance.store);
             change.make(instance);
         }
         ASSERT_TRUE(change.holds(instance));
