@@ -5,8 +5,10 @@
 #include "engine/engine_parts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
+#include <thread>
 
 namespace velto
 {
@@ -49,6 +51,8 @@ CAlgoVarn::AudioSession::AudioSession(CAlgoVarn& engine) noexcept : engine_(engi
         return;
     held_ = true;
     engine.processing_.store(true, std::memory_order_release);
+    engine.lastSession_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                              std::memory_order_release);
     engine.enterHold();
 }
 
@@ -96,6 +100,23 @@ void CAlgoVarn::publishReads() noexcept
     if (changed)
         clavierGUIChange.store(1, std::memory_order_release);
     tempsCourant_.store(pret ? parts_->masque.GetTempsCourant() : 0.0f, std::memory_order_release);
+}
+
+bool CAlgoVarn::processingCallsCome() const noexcept
+{
+    const auto since =
+        std::chrono::steady_clock::duration(std::chrono::steady_clock::now().time_since_epoch().count() -
+                                            lastSession_.load(std::memory_order_acquire));
+    return processing_.load(std::memory_order_acquire) && since < kDrainPatience;
+}
+
+void CAlgoVarn::awaitRoom(uint32_t calls) const
+{
+    if (heldHere())
+        return;
+    const uint32_t most = kEngineCommandSlots - std::min(calls, kEngineCommandSlots);
+    while (commands_.size() > most && processingCallsCome())
+        std::this_thread::sleep_for(kDrainPoll);
 }
 
 void CAlgoVarn::EndProcessing()

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -32,6 +33,11 @@ namespace velto
 // The note ring holds every event a host can hand over before the next frame renders: at most one frame of
 // one-sample blocks, each bringing a full MIDI queue, plus the on-screen keyboard's notes.
 inline constexpr int32_t kMidiEventsPerBlock = 128; // the plug-in's MIDI queue
+// A control thread that finds the call queue full looks for room this often, and applies the queue itself
+// once it has not drained for this long: longer than a host leaves between two processing calls while it
+// plays.
+inline constexpr std::chrono::microseconds kDrainPoll{100};
+inline constexpr std::chrono::milliseconds kDrainPatience{200};
 inline constexpr int32_t kMidiNoteCount = 128;
 inline constexpr int32_t kNoteRingSize = 8192;
 // Slots kept for events that end notes: note-ons are refused once only these are free.
@@ -78,6 +84,13 @@ public:
     }
     /// Control calls waiting in the queue. [any]
     uint32_t queuedCalls() const noexcept { return commands_.size(); }
+    /// While processing calls come, waits until the queue has room for calls more calls (the processing
+    /// thread drains it at its next sub-block), so that a caller about to take a lock that the processing
+    /// thread tries (the plug-in's store) and post does not wait for room while it holds that lock. Returns
+    /// at once on a thread that holds the engine. [control]
+    void awaitRoom(uint32_t calls) const;
+    /// Processing runs and a processing call has come within kDrainPatience: the next drains the queue. [any]
+    bool processingCallsCome() const noexcept;
     // The engine lock and the queue's producer lock, for tests that hold them. [control]
     std::recursive_mutex& engineLock() noexcept { return engineLock_; }
     std::mutex& queueLock() noexcept { return postLock_; }
@@ -426,6 +439,7 @@ private:
 
     mutable std::recursive_mutex engineLock_;
     std::mutex postLock_; // serialises the producers of the queue; never taken by the audio thread
+    std::atomic<int64_t> lastSession_{0}; // steady-clock nanoseconds when the latest processing call began
     EngineCommandQueue<CAlgoVarn> commands_;
     std::atomic<bool> processing_{false};
     int32_t holdDepth_ = 0; // nested holds of the thread that holds the engine
@@ -591,9 +605,16 @@ bool CAlgoVarn::deferCall(Setter setter, std::type_identity_t<P>... args)
     if (!processing_.load(std::memory_order_acquire) || heldHere())
         return false;
     const std::lock_guard<std::mutex> producer(postLock_);
+    // The queue is full: the processing thread applies it at its next sub-block, so the caller waits for room
+    // rather than take the engine, which would keep the processing call from the engine (and from a store
+    // that the caller may hold) until its end. A queue that no processing call comes to drain (the host
+    // stopped processing without a suspend) is applied here.
     while (!commands_.template post<P...>(setter, args...))
     {
-        const EngineHold drain(*this); // the queue is full: apply it here
+        if (processingCallsCome())
+            std::this_thread::sleep_for(kDrainPoll);
+        else
+            const EngineHold drain(*this);
     }
     return true;
 }

@@ -21,6 +21,9 @@ constexpr int32_t kMeasureFloat = globalFloat(kGlobalMeasureChoice);
 
 constexpr int32_t kLfoRateField[3] = {115, 128, 141}; // LFO 1, 2, 3
 constexpr float kOneThird = 1.0f / 3.0f;
+// Room in the engine's queue for the programming of one change, with a wide margin (a voice parameter reaches
+// every voice of the layers edited).
+constexpr uint32_t kRoomForAChange = kEngineCommandSlots / 4;
 constexpr float kTwoThirds = 2.0f / 3.0f;
 constexpr float kSwitchOn = 0.5f;
 constexpr float kSemitoneRangeSmall = 12.0f;
@@ -139,6 +142,11 @@ void CVelto::changeParameter(int32_t index, float value, bool fromEditor)
         return;
     ProgrammationMoteur.store(1, std::memory_order_release);
     CompteurSetParameter.fetch_add(1, std::memory_order_acq_rel);
+    // A host that sets parameters faster than the audio thread applies their programming waits here for room
+    // in the engine's queue, holding nothing, not below with the store held, which would keep the store from
+    // the audio thread for as long.
+    if (!storeLock_.heldByThisThread())
+        Algo.awaitRoom(kRoomForAChange);
     MemorisationParametre(index, value);
     // An option may change what a preset's load writes (the editor's look following the preset).
     if (index >= 0 && index <= kLastParameterIndex && parameterSlot(index).storage == ParamStorage::Zone)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
 #include <cmath>
 #include <limits>
@@ -364,8 +365,8 @@ TEST(CAlgoVarn, ControlCallsWhileProcessingReachTheEngineAtItsNextHold)
     EXPECT_EQ(engine.outputSwitches()[5], 0);
 }
 
-// A burst beyond the queue's capacity between two blocks is applied by the posting thread itself, in
-// order, and nothing is lost.
+// A burst beyond the queue's capacity that no processing call comes to drain is applied by the posting thread
+// itself, once it has waited a while, in order, and nothing is lost.
 TEST(CAlgoVarn, AFullQueueIsAppliedByThePostingThread)
 {
     CAlgoVarn engine;
@@ -381,6 +382,42 @@ TEST(CAlgoVarn, AFullQueueIsAppliedByThePostingThread)
     const CAlgoVarn::AudioSession session(engine);
     EXPECT_EQ(engine.queuedCalls(), 0u);
     EXPECT_EQ(engine.outputSwitches()[5], static_cast<int32_t>((kEngineCommandSlots + kBeyond - 1) % 2));
+}
+
+// While processing calls keep coming, a poster that finds the queue full waits for them to drain it: no
+// session ever finds the engine held by it, and nothing is lost.
+TEST(CAlgoVarn, AFullQueueWaitsForTheProcessingCallsToDrainIt)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    {
+        const CAlgoVarn::AudioSession session(engine);
+    }
+    std::atomic<bool> posted{false};
+    std::atomic<int> failedSessions{0};
+    std::thread processing(
+        [&]
+        {
+            std::vector<float> left(64), right(64);
+            while (!posted)
+            {
+                const CAlgoVarn::AudioSession session(engine);
+                if (!session)
+                    ++failedSessions;
+                else
+                    engine.Replace(nullptr, nullptr, left.data(), right.data(), 64, 0, 2);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+    constexpr uint32_t kCalls = 3 * kEngineCommandSlots + 1;
+    for (uint32_t i = 0; i < kCalls; ++i)
+        engine.SetByPass(static_cast<int32_t>(i % 2));
+    posted = true;
+    processing.join();
+    EXPECT_EQ(failedSessions.load(), 0) << "a session found the engine held by the poster";
+    const CAlgoVarn::AudioSession session(engine);
+    EXPECT_EQ(engine.queuedCalls(), 0u);
+    EXPECT_EQ(engine.outputSwitches()[5], static_cast<int32_t>((kCalls - 1) % 2));
 }
 
 // A queued text travels as a copy: the caller's buffer may change before the call is applied.
