@@ -143,6 +143,7 @@ CMouseEventResult CBoutonRotatifDouble::onMouseDown(CPoint& where, const CButton
     }
     range_ = baseRange_;
     startValue_ = value_;
+    pressValue_ = value_;
     setTag(current_);
     recalled_ = 0;
 
@@ -229,6 +230,21 @@ CMouseEventResult CBoutonRotatifDouble::onMouseUp(CPoint&, const CButtonState&)
     if (isDirty())
         invalid();
     endEdit();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CBoutonRotatifDouble::onMouseCancel()
+{
+    if (!pressed_)
+        return CControl::onMouseCancel();
+    pressed_ = false;
+    proxy_->IndiqueBoutons(0, CControl::getTag());
+    // The press's edit is open: the value goes back inside it, straight to the plug-in as every edit here.
+    setCurrentValue(pressValue_);
+    send(current_, pressValue_);
+    setDirty(true);
+    invalid();
+    endOpenEdit();
     return kMouseEventHandled;
 }
 

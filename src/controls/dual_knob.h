@@ -31,6 +31,9 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    /// A press cut short (its window closed, hidden or robbed of the pointer): the part it pressed goes back
+    /// to where the press found it, before any recalled default, and the press's edit ends.
+    CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                  const CButtonState& buttons) override;
     /// The parameter under the pointer's last hover position (window coordinates), else -1.
@@ -98,6 +101,7 @@ private:
     float range_ = kKnobRange;
     float coefficient_ = 1.0f / kKnobRange;
     float startValue_ = 0.0f;
+    float pressValue_ = 0.0f; // the value the press found
     CPoint pressPoint_;
     CPoint lastPoint_{-1, -1};
     CPoint hoverPoint_{-1, -1};

@@ -85,6 +85,7 @@ bool CBoutonLineaire::defaultGestureFor(const CButtonState& buttons) const
 CMouseEventResult CBoutonLineaire::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
     pressed_ = true;
+    pressValue_ = value_;
     dragging_ = false;
     shortcutType_ = proxy_->GetTypeRaccourcis();
     fine_ = fineFor(buttons);
@@ -185,6 +186,17 @@ CMouseEventResult CBoutonLineaire::onMouseUp(CPoint&, const CButtonState&)
     if (isDirty())
         invalid();
     endEdit();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CBoutonLineaire::onMouseCancel()
+{
+    if (!pressed_)
+        return CVerticalSlider::onMouseCancel();
+    pressed_ = false;
+    dragging_ = false;
+    proxy_->IndiqueBoutons(0, getTag());
+    putBackPressValue(pressValue_);
     return kMouseEventHandled;
 }
 

@@ -29,6 +29,9 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    /// A press cut short (its window closed, hidden or robbed of the pointer): the value goes back to where
+    /// the press found it, before any jump of the press, and the press's edit ends.
+    CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                  const CButtonState& buttons) override;
 
@@ -98,6 +101,7 @@ private:
     bool defaultGesture_ = false;
     CRect pressHandle_;
     float startValue_ = 0.0f;
+    float pressValue_ = 0.0f; // the value the press found
     int32_t pressOffset_ = 0;
     int32_t pressX_ = 0;
 

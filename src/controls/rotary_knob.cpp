@@ -111,6 +111,7 @@ CMouseEventResult CBoutonRotatif::onMouseDown(CPoint& where, const CButtonState&
     if (!hit(where))
         return kMouseEventNotHandled;
     pressed_ = 1;
+    pressValue_ = value_;
     dragging_ = false;
     shortcutType_ = proxy_->GetTypeRaccourcis();
     fine_ = fineFor(buttons);
@@ -202,6 +203,17 @@ CMouseEventResult CBoutonRotatif::onMouseUp(CPoint&, const CButtonState& buttons
     if (isDirty())
         invalid();
     endEdit();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CBoutonRotatif::onMouseCancel()
+{
+    if (!pressed_)
+        return CAnimKnob::onMouseCancel();
+    pressed_ = 0;
+    dragging_ = false;
+    proxy_->IndiqueBoutons(0, getTag());
+    putBackPressValue(pressValue_);
     return kMouseEventHandled;
 }
 

@@ -30,6 +30,9 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    /// A press cut short (its window closed, hidden or robbed of the pointer): the value goes back to where
+    /// the press found it, and the press's edit ends.
+    CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                  const CButtonState& buttons) override;
     int32_t onKeyDown(VstKeyCode& key) override;
@@ -91,6 +94,7 @@ private:
     float pixelRange_ = kPixelRange;
     float coefficient_ = 1.0f / kPixelRange;
     float startValue_ = 0.0f;
+    float pressValue_ = 0.0f; // the value the press found
     CButtonState dragButtons_;
     int64_t dragDistance_ = 0;
     int32_t zoneHitMode_ = 0;

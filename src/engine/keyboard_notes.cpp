@@ -118,6 +118,9 @@ void CClavier::TraitementNote(stNote note) noexcept
                 clearKey(k);
                 GestionNoteOffReelle(stNote{k, 0, 0, note.canal});
             }
+            // The arpeggio lets go of the keys at its next frame, whatever its list mode: a pattern that
+            // waits for the end of its cycle would play on after the all-notes-off.
+            finDeCycle = 1;
         }
         else if (note.on == 0)
         {
@@ -618,13 +621,20 @@ void CClavier::GestionNoteOff(int32_t note, int32_t velocity) noexcept
     }
     if (nbTouchesEnfoncees < nbNotesJouees || arpEnCours)
     {
-        nbNotesJouees = std::max(0, nbNotesJouees - 1);
+        bool released = false;
         for (int32_t p = 0; p < nbVoix; ++p)
         {
             const int32_t v = ordreVoix[static_cast<size_t>(p)];
             if (noteVoix[static_cast<size_t>(v)] == note)
+            {
                 release(v);
+                released = true;
+            }
         }
+        // Under the arpeggiator a note counts down only with the voice it still had: one that a later note
+        // took over (no voice was free) leaves the count to that note, which no note-off would end else.
+        if (released || arpEnCours == 0)
+            nbNotesJouees = std::max(0, nbNotesJouees - 1);
     }
     else
     {

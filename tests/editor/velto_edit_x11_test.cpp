@@ -1,6 +1,7 @@
 // Velto's editor in a real X11 window (under the X server the test command starts): opened through the
 // host's request inside a parent window, clicked and dragged with XTest, idled through the host's request.
 #include "controls/dual_knob.h"
+#include "controls/linear_fader.h"
 #include "controls/modulation_pad.h"
 #include "controls/on_screen_keyboard.h"
 #include "controls/parameter_indices.h"
@@ -938,6 +939,202 @@ TEST_F(EditorCloseX11, AKeyHeldWhenTheWindowIsHiddenOrLosesThePointerStopsThere)
         idleFor(100);
         EXPECT_FALSE(sounding(kLaterNote));
         request(vst2::effEditClose);
+    }
+    XDestroyWindow(display_, inner);
+}
+
+/// The first view of that kind in container or the containers inside it that takes a press at its centre
+/// for parameter; any of that kind for -1; null when none does.
+template <class Kind> Kind* controlFor(CViewContainer* container, int32_t parameter)
+{
+    for (int32_t i = 0; container && i < container->getNbViews(); ++i)
+    {
+        CView* view = container->getView(i);
+        if (auto* found = dynamic_cast<Kind*>(view))
+        {
+            CPoint centre = found->getViewSize().getCenter();
+            container->localToFrame(centre);
+            if (parameter < 0 || found->GetIndexVST(static_cast<int32_t>(centre.x),
+                                                    static_cast<int32_t>(centre.y)) == parameter)
+                return found;
+        }
+        if (auto* found = controlFor<Kind>(dynamic_cast<CViewContainer*>(view), parameter))
+            return found;
+    }
+    return nullptr;
+}
+
+// A knob, the dual knob's inner knob or a fader dragged when the host hides the window that holds the
+// editor's: the server ends the press's hold on the pointer, so the drag ends there as a close ends it, the
+// control goes back to where the press found it and the host hears the begin and the end of its edit
+// once, however the host hides the window (its top-level unmapped, withdrawn or moved into another window,
+// or the window it gave the editor unmapped), whether it shows it again before the editor's next idle, and
+// whether the button is let go while the window is hidden, over the window shown again or after a drag
+// that went on there.
+TEST_F(EditorCloseX11, AControlDraggedWhenTheHostHidesTheWindowGoesBackToWhereThePressFoundIt)
+{
+    enum class Control
+    {
+        Knob,
+        DualKnob,
+        Fader
+    };
+    enum class Hide
+    {
+        TopLevel,                 // unmapped, idled hidden, shown again, then let go
+        TopLevelShownAtOnce,      // unmapped and shown again before the next idle; the drag goes on
+        TopLevelLetGoWhileHidden, // let go while hidden, shown again, and only then idled
+        TopLevelWhileOutside,     // the drag went outside the window first
+        TopLevelWithdrawn,        // withdrawn, as a host takes a window off the screen for good
+        TopLevelMoved,            // reparented into another window, under the pointer again at once
+        HostWindow,               // the window the host gave the editor unmapped and shown again
+    };
+    struct Case
+    {
+        const char* name;
+        Control control;
+        Hide hide;
+    };
+    const Case cases[] = {
+        {"knob, the top-level hidden", Control::Knob, Hide::TopLevel},
+        {"knob, the top-level hidden and shown before the next idle", Control::Knob,
+         Hide::TopLevelShownAtOnce},
+        {"knob, let go while the top-level is hidden", Control::Knob, Hide::TopLevelLetGoWhileHidden},
+        {"knob, the top-level hidden while the drag is outside", Control::Knob, Hide::TopLevelWhileOutside},
+        {"knob, the top-level withdrawn", Control::Knob, Hide::TopLevelWithdrawn},
+        {"knob, the top-level moved into another window", Control::Knob, Hide::TopLevelMoved},
+        {"knob, the host's window hidden", Control::Knob, Hide::HostWindow},
+        {"dual knob, the top-level hidden", Control::DualKnob, Hide::TopLevel},
+        {"dual knob, the top-level hidden and shown before the next idle", Control::DualKnob,
+         Hide::TopLevelShownAtOnce},
+        {"fader, the top-level hidden", Control::Fader, Hide::TopLevel},
+        {"fader, the top-level hidden and shown before the next idle", Control::Fader,
+         Hide::TopLevelShownAtOnce},
+    };
+    constexpr int32_t kCutoff = 8; // the dual knob's inner knob
+    constexpr int kDrag = 15;      // pixels up and right, twice
+    // The host opens the editor in a window of its own inside its top-level window.
+    XWindowAttributes host;
+    ASSERT_TRUE(XGetWindowAttributes(display_, parent_, &host));
+    const Window inner = XCreateSimpleWindow(display_, parent_, 0, 0, static_cast<unsigned>(host.width),
+                                             static_cast<unsigned>(host.height), 0, 0, 0);
+    XMapWindow(display_, inner);
+    XSync(display_, False);
+    const auto show = [this](Window window, bool shown)
+    {
+        if (shown)
+            XMapWindow(display_, window);
+        else
+            XUnmapWindow(display_, window);
+        XSync(display_, False);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            const std::lock_guard<std::mutex> lock(gHeardMutex);
+            gHeard.clear();
+        }
+        ASSERT_EQ(request(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(inner))),
+                  1);
+        idleFor(100);
+        CFrame* frame = editor_->getFrame();
+        CControl* control = nullptr;
+        int32_t tag = -1;
+        switch (c.control)
+        {
+        case Control::Knob:
+            tag = kDrift;
+            control = controlFor<CBoutonRotatif>(frame, tag);
+            break;
+        case Control::DualKnob:
+            tag = kCutoff;
+            control = controlFor<CBoutonRotatifDouble>(frame, tag);
+            break;
+        case Control::Fader:
+            control = controlFor<CBoutonLineaire>(frame, -1);
+            tag = control ? control->getTag() : -1;
+            break;
+        }
+        ASSERT_NE(control, nullptr);
+        plugin_->setParameter(tag, 0.3f);
+        const float start = plugin_->getParameter(tag);
+        idleFor(450); // the control shows the start, and no press pairs with the last case's
+        CPoint at = control->getViewSize().getCenter();
+        if (auto* fader = dynamic_cast<CBoutonLineaire*>(control))
+            at = fader->handleRect(fader->getValue()).getCenter(); // on the handle: the press drags
+        control->getParentView()->localToFrame(at);
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        pointerTo(x, y);
+        idleFor(50);
+        hold(true);
+        idleFor(50);
+        for (int step = 1; step <= 2; ++step)
+        {
+            pointerTo(x + step * kDrag, y - step * kDrag);
+            idleFor(50);
+        }
+        ASSERT_NE(plugin_->getParameter(tag), start) << "the drag moved the parameter";
+        ASSERT_EQ(heard(vst2::audioMasterBeginEdit, tag).size(), 1u);
+        if (c.hide == Hide::TopLevelWhileOutside)
+        {
+            pointerTo(host.width + 20, y);
+            idleFor(50);
+        }
+
+        const bool moved = c.hide == Hide::TopLevelMoved;
+        Window dock = 0;
+        if (moved)
+        {
+            dock = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
+                                       static_cast<unsigned>(host.width), static_cast<unsigned>(host.height),
+                                       0, 0, 0);
+            XReparentWindow(display_, parent_, dock, 0, 0);
+            XMapWindow(display_, dock);
+            XSync(display_, False);
+        }
+        else if (c.hide == Hide::TopLevelWithdrawn)
+        {
+            XWithdrawWindow(display_, parent_, DefaultScreen(display_));
+            XSync(display_, False);
+        }
+        else
+            show(c.hide == Hide::HostWindow ? inner : parent_, false);
+        const Window hidden = c.hide == Hide::HostWindow ? inner : parent_;
+        switch (c.hide)
+        {
+        case Hide::TopLevelShownAtOnce:
+            show(hidden, true);
+            break;
+        case Hide::TopLevelLetGoWhileHidden:
+            hold(false);
+            show(hidden, true);
+            break;
+        default:
+            break;
+        }
+        idleFor(100);
+        if (!moved)
+            show(hidden, true);
+        // The drag goes on over the window shown again, then the button is let go there.
+        pointerTo(x + 3 * kDrag, y - 3 * kDrag);
+        idleFor(50);
+        if (held_)
+            hold(false);
+        idleFor(100);
+        EXPECT_EQ(plugin_->getParameter(tag), start) << "the parameter is back where the press found it";
+        EXPECT_EQ(control->getValue(), start) << "and the control shows it there";
+        EXPECT_EQ(heard(vst2::audioMasterBeginEdit, tag).size(), 1u);
+        EXPECT_EQ(heard(vst2::audioMasterEndEdit, tag).size(), 1u) << "one end for the one begin";
+
+        request(vst2::effEditClose);
+        if (moved)
+        {
+            XReparentWindow(display_, parent_, DefaultRootWindow(display_), 0, 0);
+            XDestroyWindow(display_, dock);
+            XSync(display_, False);
+        }
     }
     XDestroyWindow(display_, inner);
 }

@@ -24,7 +24,7 @@ constexpr int32_t kModeUp = 0, kModeDown = 1, kModeUpDown = 2;
 
 struct ArpRig : KeyboardRig
 {
-    ArpRig() : KeyboardRig(kVoiceCount, kLowRate, kShortFrame)
+    explicit ArpRig(int32_t voices = kVoiceCount) : KeyboardRig(voices, kLowRate, kShortFrame)
     {
         m.SetArpeggiatorRate(0, 0, 50.0, 0.0, 0.0, 0.0f, 0.5f); // 20 ms steps
     }
@@ -440,6 +440,66 @@ TEST(CClavierArp, ListUpdateModeDecidesWhenNewKeysJoin)
         for (int32_t n : rig.monoSteps(static_cast<int32_t>(c.expected.size()) - 1))
             notes.push_back(n);
         EXPECT_EQ(notes, c.expected);
+    }
+}
+
+// Notes the arpeggiator plays end with the keys, however they got their voice. A key struck again while the
+// pedal holds its release sounds a note of its own beside the pattern; on the arpeggiator's only voice it
+// takes the voice over from the pattern's note, and the next steps take it over in turn. The end of the note
+// it took the voice from must not count the voice as free: no note-off, not even an all-notes-off, would end
+// the pattern's notes after that.
+TEST(CClavierArp, NotesThatTakeOverTheOnlyVoiceEndWithTheKeys)
+{
+    struct Case
+    {
+        const char* name;
+        bool allNotesOff; // else the keys go up one by one
+    };
+    const Case cases[] = {{"the keys go up", false}, {"an all-notes-off", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ArpRig rig(1);
+        rig.on(60);
+        rig.arp(kModeUp, 1);
+        ASSERT_EQ(rig.monoSteps(1), (Notes{60}));
+        rig.m.SetFootSwitch(1, -1, 0);
+        rig.on(64);
+        rig.off(64); // kept by the pedal
+        rig.on(64);  // struck again
+        ASSERT_EQ(rig.soundingNotes(), (Notes{64})) << "the note took the only voice over";
+        rig.monoSteps(3);
+        rig.m.SetFootSwitch(0, -1, 0);
+        if (c.allNotesOff)
+            rig.off(-1);
+        else
+        {
+            rig.off(60);
+            rig.off(64);
+        }
+        for (int32_t f = 0; f < 20; ++f)
+            rig.frame();
+        EXPECT_TRUE(rig.sounding().empty()) << "note " << rig.soundingNotes().front();
+        EXPECT_TRUE(rig.steps(1, 100).empty()) << "the pattern has stopped";
+    }
+}
+
+// An all-notes-off ends the arpeggio at once, whatever its play mode: keys that go up while the pattern plays
+// to the end of its cycle keep it going until then, a panic does not.
+TEST(CClavierArp, AnAllNotesOffEndsThePatternAtOnceInEveryListMode)
+{
+    for (const int32_t update : {4, 5, 6})
+    {
+        SCOPED_TRACE(update);
+        ArpRig rig;
+        for (int32_t key : {60, 64, 67})
+            rig.on(key);
+        rig.arp(kModeUp, 1, 0, update);
+        rig.monoSteps(1);
+        rig.off(-1);
+        rig.frame();
+        EXPECT_TRUE(rig.sounding().empty());
+        EXPECT_TRUE(rig.steps(1, 100).empty()) << "no step after the all-notes-off";
     }
 }
 

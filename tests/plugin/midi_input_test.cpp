@@ -184,6 +184,57 @@ TEST_F(MidiInput, TheSustainPedalHoldsReleasedKeysAndTheOptionInvertsIt)
     }
 }
 
+// An arpeggio on one voice (a host that automates every parameter may turn the voice count down to one) ends
+// with its keys. A key struck again while the pedal holds its release sounds beside the pattern and takes the
+// only voice over from the pattern's note, and the pattern's later notes take it over in turn; the end of the
+// note a voice was taken from must not count that voice free, else nothing ends the last of them: neither the
+// keys, nor the pedal, nor all notes off or all sound off.
+TEST_F(MidiInput, AnArpeggioOnOneVoiceEndsWithItsKeysAfterAKeyStruckAgainUnderThePedal)
+{
+    struct Case
+    {
+        const char* ending;
+        std::vector<Bytes> messages;
+    };
+    const Case cases[] = {
+        {"the pedal and the keys go up", {{0xB0, 64, 0}, {0x80, 60, 0}, {0x80, 64, 0}}},
+        {"all notes off", {{0xB0, 64, 0}, {0xB0, 123, 0}}},
+        {"all sound off", {{0xB0, 64, 0}, {0xB0, 120, 0}}},
+    };
+    const auto gated = [this]
+    {
+        int32_t voices = 0;
+        for (int32_t v = 0; v < kVoiceCount; ++v)
+            voices += plugin->engine().IsSEMTrigg(v);
+        return voices;
+    };
+    const auto play = [this](double seconds)
+    {
+        for (int32_t n = 0; n < static_cast<int32_t>(seconds * 44100.0); n += 441)
+            block(441);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ending);
+        plugin = rig.make();
+        plugin->setParameter(kParamVoiceCount, 0.0f); // one voice
+        plugin->setParameter(kParamArpeggiatorOn, 1.0f);
+        plugin->setParameter(kParamArpeggiatorRate, 1.0f); // its fastest steps
+        send({{0x90, 60, 100}});
+        play(0.1);
+        send({{0xB0, 64, 127},
+              {0x90, 64, 100},
+              {0x80, 64, 0},
+              {0x90, 64, 100}}); // struck again under the pedal
+        play(0.5);
+        for (const Bytes& message : c.messages)
+            send({message});
+        play(0.5);
+        EXPECT_EQ(gated(), 0) << "a voice still plays";
+        EXPECT_FALSE(held(60) || held(64));
+    }
+}
+
 TEST_F(MidiInput, AnEmptyBlockDropsTheQueuedEvents)
 {
     send({{0x90, 60, 100}});

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -787,6 +788,22 @@ TEST(ProgramChange, ThePedalIsThePlayersAcrossASavedState)
     EXPECT_LT(restored.after, -80.0);
 }
 
+/// What a host sends to end a part: every note off, all sound off, all notes off and the pedal up, on every
+/// channel.
+std::vector<Midi> everyNoteEnds()
+{
+    std::vector<Midi> ending;
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        for (int key = 0; key < 128; ++key)
+            ending.push_back(noteOff(key, 0, channel));
+        ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 120, 0}});
+        ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 123, 0}});
+        ending.push_back(pedal(false, 0, channel));
+    }
+    return ending;
+}
+
 // A host renders a part with a change, its bank select and notes in every block, the pedal going down and up,
 // while another of its threads steps the presets (the previous and next preset parameters), selects program A
 // or B and copies the program, through setParameter. At the end it sends every note-off, all sound off and
@@ -837,16 +854,7 @@ TEST(ProgramChange, NoNoteHangsAfterPicksFromAHostThreadWhileChangesPlay)
         done = true;
         host.join();
 
-        std::vector<Midi> ending;
-        for (int channel = 0; channel < 16; ++channel)
-        {
-            for (int key = 0; key < 128; ++key)
-                ending.push_back(noteOff(key, 0, channel));
-            ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 120, 0}});
-            ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 123, 0}});
-            ending.push_back(pedal(false, 0, channel));
-        }
-        p.send(ending);
+        p.send(everyNoteEnds());
         p.left.clear();
         p.right.clear();
         p.play(3 * kRate);
@@ -871,6 +879,75 @@ TEST(ProgramChange, NoNoteHangsAfterPicksFromAHostThreadWhileChangesPlay)
             for (const auto channel : {&Player::left, &Player::right})
                 EXPECT_LT(p.rmsDb(p.*channel, 2.5, 3.0), -80.0) << "a note let go after the part ends";
         }
+    }
+}
+
+// Two host threads automate every parameter but the A/B selection at random, while a part plays changes,
+// notes and the pedal. Once the part has ended every note, no voice of the keyboard is left playing and no
+// key down: whatever the automation left (an arpeggio on few voices, the keyboard hold, another grouping of
+// the presets under which the changes select nothing), nothing holds a note that its end does not end. Echoes
+// and long releases may still sound: what is checked is the keyboard's gates. A bypassed instrument (General
+// On/Off off) plays nothing and takes its notes once switched on again.
+TEST(ProgramChange, NoNoteHangsAfterRandomAutomationFromTwoHostThreadsWhileChangesPlay)
+{
+    constexpr int kRuns = 8;
+    constexpr int kBlocks = 160; // 1.9 s of 512-frame blocks
+    for (int run = 0; run < kRuns; ++run)
+    {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        Player p(run % 2 == 0);
+        CVelto& plugin = p.plugin();
+        std::atomic<bool> done{false};
+        const auto automate = [&](unsigned seed)
+        {
+            vst2::Descriptor* d = plugin.getDescriptor();
+            std::minstd_rand random(seed);
+            while (!done.load())
+            {
+                const auto index = static_cast<int32_t>(random() % (kLastParameterIndex + 1));
+                if (index == kParamSelector || index == kParamSelectA || index == kParamSelectB)
+                    continue;
+                d->setParameter(d, index, static_cast<float>(random() % 1001) / 1000.0f);
+                std::this_thread::sleep_for(std::chrono::microseconds(30 + random() % 30));
+            }
+        };
+        std::thread first(automate, 2u * static_cast<unsigned>(run) + 1u);
+        std::thread second(automate, 2u * static_cast<unsigned>(run) + 2u);
+        struct Pick
+        {
+            int msb, lsb, number;
+        };
+        const Pick picks[] = {{0, 1, 2}, {5, 1, 1}, {2, 2, 0}, {5, 2, 0}};
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            const Pick& pick = picks[(b / 8 + run) % 4];
+            std::vector<Midi> events;
+            if (b % 8 == 0)
+                events = programChange(pick.msb, pick.lsb, pick.number, 10);
+            events.push_back(noteOn(40 + (b * 7 + run) % 40, 20));
+            events.push_back(noteOff(40 + ((b + 3) * 7 + run) % 40, 300));
+            if (b % 5 == 1)
+                events.push_back(pedal(true, 100));
+            if (b % 5 == 3)
+                events.push_back(pedal(false, 400));
+            p.send(events);
+            p.play(kBlock);
+        }
+        done = true;
+        first.join();
+        second.join();
+
+        p.send(everyNoteEnds());
+        p.play(kRate);
+        if (plugin.getParameter(kParamGeneralOn) < 0.5f)
+        {
+            plugin.setParameter(kParamGeneralOn, 1.0f);
+            p.play(kRate);
+        }
+        for (int32_t voice = 0; voice < kVoiceCount; ++voice)
+            EXPECT_EQ(plugin.engine().IsSEMTrigg(voice), 0) << "voice " << voice << " still plays";
+        for (int32_t key = 0; key < 128; ++key)
+            EXPECT_EQ(plugin.engine().IsNoteActive(key), 0) << "key " << key << " still down";
     }
 }
 

@@ -132,4 +132,16 @@ void CControl::closeEditAt(float value)
     endEdit();
 }
 
+void CControl::putBackPressValue(float found)
+{
+    if (!isEditing())
+    {
+        if (value_ == found)
+            return;
+        beginEdit();
+    }
+    closeEditAt(found);
+    endOpenEdit();
+}
+
 } // namespace velto

@@ -78,6 +78,10 @@ protected:
     void reportChange();
     /// The end of a press: sets value, reports it, redraws and closes the edit.
     void closeEditAt(float value);
+    /// A press cut short puts back found, the value it found: reported inside the press's edit, which then
+    /// ends however deeply it nests, or inside an edit of its own when the press changed the value without
+    /// leaving one open (a click that acts at the press).
+    void putBackPressValue(float found);
 
     float value_ = 0.0f;
     float drawnValue_ = 0.0f;

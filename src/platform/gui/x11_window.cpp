@@ -141,6 +141,7 @@ public:
         : frame_(frame), display_(display), parent_(parent), window_(window),
           owner_(std::this_thread::get_id())
     {
+        watchHolders();
         XWindowAttributes attributes;
         XGetWindowAttributes(display_, window_, &attributes);
         surface_ = cairo_xlib_surface_create(display_, window_, attributes.visual, attributes.width,
@@ -298,15 +299,21 @@ private:
             if (lost)
                 pressCutShort();
             // A drag that leaves the window goes on: the window keeps the pointer until the release.
-            if (lost || !heldButtonBits(event.xcrossing.state))
+            if (buttonsDown_ == 0 || !heldButtonBits(event.xcrossing.state))
                 frame_->platformMouseExited();
             break;
         }
         case UnmapNotify:
-            // The server ends the press's hold on the pointer with the window; its release comes to no window
-            // of ours, even when the host shows the window again before this idle.
-            if (event.xunmap.window == window_ && buttonsDown_ != 0)
+            // The window, or one that holds it, is hidden (a host that reparents a window hides it on the
+            // way): the server ends the press's hold on the pointer with it, so its release goes to another
+            // window, or comes without that hold over the window shown again, even when the host shows it
+            // again before this idle.
+            if (buttonsDown_ != 0 && (event.xunmap.window == window_ || holds(event.xunmap.window)))
                 pressCutShort();
+            break;
+        case ReparentNotify:
+            if (event.xreparent.window == window_ || holds(event.xreparent.window))
+                watchHolders();
             break;
         case KeyPress:
             if (!takeKeyDown(event.xkey))
@@ -348,6 +355,39 @@ private:
     {
         buttonsDown_ = 0;
         frame_->platformGestureLost();
+    }
+
+    /// The window hears when a window that holds it is hidden (UnmapNotify; it is told nothing of its own
+    /// then, but stops being viewable) or moved into another (ReparentNotify, and the windows that hold it
+    /// are found afresh). They are watched from the open on, so that what befalls them reaches the idle in
+    /// its order among the presses, whenever the host idles the editor.
+    void watchHolders()
+    {
+        for (const Window window : holders_)
+            XSelectInput(display_, window, NoEventMask);
+        holders_.clear();
+        for (Window window = window_;;)
+        {
+            Window root = 0;
+            Window up = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, window, &root, &up, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            if (up == 0 || up == root)
+                break;
+            // Each program has its own selection on a window: the host's stays as it is.
+            XSelectInput(display_, up, StructureNotifyMask);
+            holders_.push_back(up);
+            window = up;
+        }
+    }
+
+    bool holds(Window window) const
+    {
+        return std::find(holders_.begin(), holders_.end(), window) != holders_.end();
     }
 
     static vst2::VstKeyCode keyCodeOf(XKeyEvent& press)
@@ -395,8 +435,9 @@ private:
     std::thread::id owner_;
     cairo_surface_t* surface_ = nullptr;
     DoubleClickDetector doubleClick_;
-    int32_t buttonsDown_ = 0;    // the buttons of the press under way whose release has not come (buttonBit)
-    std::bitset<256> keysTaken_; // by X key code: the presses a view or the editor used
+    int32_t buttonsDown_ = 0;     // the buttons of the press under way whose release has not come (buttonBit)
+    std::vector<Window> holders_; // the windows that hold this one up to the root's child, watched
+    std::bitset<256> keysTaken_;  // by X key code: the presses a view or the editor used
 };
 
 } // namespace

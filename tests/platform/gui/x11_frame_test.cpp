@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velto::test
@@ -213,6 +214,33 @@ public:
             XUnmapWindow(display_, window);
         XSync(display_, False);
     }
+    /// Moves the parent window into a window of another (a host docking its window), in the same place on
+    /// the screen, or back onto the screen's root.
+    void dockParent(bool docked)
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, parent_, &attributes);
+        if (docked)
+        {
+            int x = 0;
+            int y = 0;
+            Window child;
+            XTranslateCoordinates(display_, parent_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+            dock_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y,
+                                        static_cast<unsigned>(attributes.width),
+                                        static_cast<unsigned>(attributes.height), 0, 0, 0);
+            XReparentWindow(display_, parent_, dock_, 0, 0);
+            XMapWindow(display_, dock_);
+        }
+        else if (dock_ != 0)
+        {
+            XWindowAttributes place;
+            XGetWindowAttributes(display_, dock_, &place);
+            XReparentWindow(display_, parent_, DefaultRootWindow(display_), place.x, place.y);
+            XDestroyWindow(display_, std::exchange(dock_, 0));
+        }
+        XSync(display_, False);
+    }
     int screenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
     // Pixel (x, y) of the parent window as 0xRRGGBB.
     unsigned long pixel(int x, int y) { return pixelOf(parent_, x, y); }
@@ -229,6 +257,7 @@ public:
 private:
     Display* display_ = nullptr;
     Window parent_ = 0;
+    Window dock_ = 0;
 };
 
 void idleFor(CFrame* frame, int milliseconds)
@@ -295,19 +324,26 @@ TEST_F(X11Frame, AChildFrameIsClickedAndDraggedAndShowsTheResult)
 using test::PointerTaker;
 
 // A knob dragged with the window's pointer: a drag that goes outside the window goes on, but one cut short
-// (the host hides the window or a window of its own above it, another program takes the pointer) gets no
-// release, so the frame ends it there as a close does: the knob goes back to where the press found it, the
-// host hears the end of its edit once, and the release that comes later, over the window shown again,
-// changes nothing. A drag after that works as ever.
+// (the host hides the window or a window of its own above it, even to show it again before the frame's next
+// idle or before the frame took the press, or moves its window into another; another program takes the
+// pointer) gets no release of its own, so
+// the frame ends it there as a close does: the knob goes back to where the press found it, the host hears
+// the end of its edit once, and the release that comes later, over the window shown again, changes nothing.
+// A drag after that works as ever.
 TEST_F(X11Frame, ADragThatLosesThePointerEndsThereAndOneThatGoesOutsideGoesOn)
 {
     enum class Cut
     {
-        Outside,           // the pointer goes outside the window, the button held
-        HideFrame,         // the host unmaps the frame's window
-        HideHost,          // the host unmaps its own window, the pointer over the frame's
-        HideHostOutside,   // the same with the pointer dragged outside first
-        TakenFromSentPress // the press came from the host, which holds no grab; another program grabs
+        Outside,             // the pointer goes outside the window, the button held
+        HideFrame,           // the host unmaps the frame's window
+        HideHost,            // the host unmaps its own window, the pointer over the frame's
+        HideHostOutside,     // the same with the pointer dragged outside first
+        HideHostShownAtOnce, // the host unmaps its own window and maps it again before the frame's next idle
+        HideHostLetGoHidden, // the button let go while the host's window is unmapped, shown again, then idled
+        HideHostAtThePress,  // the host unmaps its own window and maps it again before the frame took the
+                             // press
+        DockHost,            // the host moves its own window into another, where it shows at once
+        TakenFromSentPress   // the press came from the host, which holds no grab; another program grabs
     };
     struct Case
     {
@@ -319,6 +355,11 @@ TEST_F(X11Frame, ADragThatLosesThePointerEndsThereAndOneThatGoesOutsideGoesOn)
         {"the host hides the frame's window", Cut::HideFrame},
         {"the host hides its own window", Cut::HideHost},
         {"the host hides its own window while the drag is outside", Cut::HideHostOutside},
+        {"the host hides its own window and shows it again before the next idle", Cut::HideHostShownAtOnce},
+        {"the button is let go while the host's window is hidden", Cut::HideHostLetGoHidden},
+        {"the host hides its own window and shows it again before the frame took the press",
+         Cut::HideHostAtThePress},
+        {"the host moves its own window into another", Cut::DockHost},
         {"another program takes the pointer from a press the host sent", Cut::TakenFromSentPress},
     };
     resources.writeStrip(500, 40, 40, 65);
@@ -347,9 +388,15 @@ TEST_F(X11Frame, ADragThatLosesThePointerEndsThereAndOneThatGoesOutsideGoesOn)
             host.sendPress(40, 50);
         else
             host.button(1, true);
+        const bool atThePress = c.cut == Cut::HideHostAtThePress;
+        if (atThePress)
+        {
+            host.show(host.parent(), false);
+            host.show(host.parent(), true);
+        }
         idleFor(frame.get(), 50);
         ASSERT_EQ(count("host begin 1"), 1);
-        if (!sent)
+        if (!sent && !atThePress)
         {
             host.moveTo(40, 0);
             idleFor(frame.get(), 100);
@@ -364,13 +411,31 @@ TEST_F(X11Frame, ADragThatLosesThePointerEndsThereAndOneThatGoesOutsideGoesOn)
 
         std::unique_ptr<PointerTaker> taker;
         const Window hidden = c.cut == Cut::HideFrame ? host.child() : host.parent();
-        if (c.cut == Cut::TakenFromSentPress)
+        bool held = !sent;
+        switch (c.cut)
         {
+        case Cut::Outside:
+        case Cut::HideHostAtThePress:
+            break;
+        case Cut::TakenFromSentPress:
             taker = std::make_unique<PointerTaker>();
             ASSERT_TRUE(taker->took());
-        }
-        else if (c.cut != Cut::Outside)
+            break;
+        case Cut::DockHost:
+            host.dockParent(true);
+            break;
+        default:
             host.show(hidden, false);
+            break;
+        }
+        if (c.cut == Cut::HideHostShownAtOnce)
+            host.show(hidden, true);
+        if (c.cut == Cut::HideHostLetGoHidden)
+        {
+            host.button(1, false);
+            held = false;
+            host.show(hidden, true);
+        }
         idleFor(frame.get(), 100);
         if (c.cut == Cut::Outside)
         {
@@ -383,16 +448,22 @@ TEST_F(X11Frame, ADragThatLosesThePointerEndsThereAndOneThatGoesOutsideGoesOn)
         {
             EXPECT_EQ(count("host end 1"), 1) << "the edit ends with the pointer lost";
             taker.reset();
-            if (c.cut != Cut::TakenFromSentPress)
+            if (c.cut != Cut::TakenFromSentPress && c.cut != Cut::DockHost)
                 host.show(hidden, true);
             host.moveTo(40, 20);
             idleFor(frame.get(), 100);
             EXPECT_EQ(knob->getValue(), pressedAt) << "the cut drag is undone, and no later move reaches it";
         }
-        if (!sent)
+        if (held)
             host.button(1, false);
         idleFor(frame.get(), 100);
         EXPECT_EQ(count("host end 1"), 1) << "one end for the one begin";
+        if (c.cut != Cut::Outside)
+        {
+            EXPECT_EQ(knob->getValue(), pressedAt) << "nor does the release";
+        }
+        host.dockParent(false);
+        idleFor(frame.get(), 50);
 
         // A later drag works as ever.
         const float settled = knob->getValue();
