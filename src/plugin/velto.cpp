@@ -219,10 +219,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     updateDisplay();
-    {
-        const std::lock_guard<platform::ControlLock> control(controlLock());
-        refreshProgramMemory();
-    }
+    // Read with no lock held: the first instance of the process reads the library's files here.
+    attachProgramMemory();
     {
         // The reads above took the changes that earlier instances left waiting; the files take them now,
         // under the control lock that the timer's merges take too.
