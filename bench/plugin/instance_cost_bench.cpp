@@ -2,7 +2,7 @@
 // loaded, the entry function called, the timer on its own thread), on a library of the factory's 65 programs
 // alone or with 1000 or 5000 user presets besides (copies of the factory's, each with a number, name and
 // identifier of its own). Each run is a fresh process (a fork), after one run that warms the files' pages;
-// three runs, medians over them.
+// five runs, medians over them.
 //
 // Counters: create_first_ms, the first instance's creation; create_median_ms, the median of the six;
 // create_later_ms, the median of the five after the first; resident_first_MB, what the first instance adds to
@@ -10,12 +10,14 @@
 // resident_per_instance_MB, the six's together (taken a second after the last, when what they started has
 // settled) over six.
 //
-// The module is the bundle built beside this benchmark, or the Velto.so that VELTO_BENCH_PLUGIN names (an
-// older build, measured the same way).
+// The module is the bundle built beside this benchmark. VELTO_BENCH_BEFORE may name another build's Velto.so,
+// measured the same way, run for run in turn with this one (so that both see the same load): its counters
+// start with before_.
 //
 // CaptureOfALibrary: what reading the same libraries into a program memory costs (ProgramCapture, on this
-// thread): read_ms, a whole read, and read_us_per_preset; look_ms, a look at the files' stamps that finds
-// nothing changed (what the poll costs the background thread); memory_MB, what the memory holds.
+// thread, medians of five): read_ms, a whole read, and read_us_per_preset; look_ms, a look at the files'
+// stamps that finds nothing changed (what the poll costs the background thread); memory_MB, what the memory
+// holds.
 //
 // OptionChange: an option that a load follows (the editor follows presets) switched in an instance of this
 // build on such a library, the timer on its own thread as in a host: set_ms, the request that switches it;
@@ -58,7 +60,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInstances = 6;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kFirstUserNumber = 1001;
 constexpr int kFirstIdentifier = 50000000;
 constexpr std::chrono::seconds kSettle{1};
@@ -70,10 +72,9 @@ struct Figures
     double settledMB = 0.0;
 };
 
-std::string pluginPath()
+std::string builtPlugin()
 {
-    const char* given = std::getenv("VELTO_BENCH_PLUGIN");
-    return given != nullptr && given[0] != '\0' ? given : std::string(velto::build::kBundleDir) + "/Velto.so";
+    return std::string(velto::build::kBundleDir) + "/Velto.so";
 }
 
 /// The text of a factory information file made a user preset's: its number, a name and an identifier of its
@@ -182,12 +183,44 @@ Figures inFreshProcess(const std::string& plugin)
     return figures;
 }
 
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
+
+/// The medians of a module's runs, as counters named with prefix.
+class RunFigures
+{
+public:
+    void add(const Figures& f)
+    {
+        first_.push_back(f.createMs[0]);
+        medianOfSix_.push_back(median({f.createMs.begin(), f.createMs.end()}));
+        later_.push_back(median({f.createMs.begin() + 1, f.createMs.end()}));
+        residentFirst_.push_back(f.residentMB[1] - f.residentMB[0]);
+        residentLater_.push_back((f.residentMB[kInstances] - f.residentMB[1]) / (kInstances - 1));
+        perInstance_.push_back((f.settledMB - f.residentMB[0]) / kInstances);
+    }
+    void report(benchmark::State& state, const std::string& prefix) const
+    {
+        state.counters[prefix + "create_first_ms"] = median(first_);
+        state.counters[prefix + "create_median_ms"] = median(medianOfSix_);
+        state.counters[prefix + "create_later_ms"] = median(later_);
+        state.counters[prefix + "resident_first_MB"] = median(residentFirst_);
+        state.counters[prefix + "resident_later_MB"] = median(residentLater_);
+        state.counters[prefix + "resident_per_instance_MB"] = median(perInstance_);
+    }
+
+private:
+    std::vector<double> first_, medianOfSix_, later_, residentFirst_, residentLater_, perInstance_;
+};
 
 void InstancesOfALibrary(benchmark::State& state)
 {
@@ -196,27 +229,21 @@ void InstancesOfALibrary(benchmark::State& state)
     const std::string config = dir.file("config");
     fillUserLibrary(config, userPresets);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    const std::string plugin = pluginPath();
+    const char* before = std::getenv("VELTO_BENCH_BEFORE");
+    const bool compared = before != nullptr && before[0] != '\0';
     for (auto _ : state)
     {
-        inFreshProcess(plugin); // the files' pages warmed
-        std::vector<double> first, medianOfSix, later, residentFirst, residentLater, perInstance;
+        inFreshProcess(builtPlugin()); // the files' pages warmed
+        RunFigures now, then;
         for (int run = 0; run < kRuns; ++run)
         {
-            const Figures f = inFreshProcess(plugin);
-            first.push_back(f.createMs[0]);
-            medianOfSix.push_back(median({f.createMs.begin(), f.createMs.end()}));
-            later.push_back(median({f.createMs.begin() + 1, f.createMs.end()}));
-            residentFirst.push_back(f.residentMB[1] - f.residentMB[0]);
-            residentLater.push_back((f.residentMB[kInstances] - f.residentMB[1]) / (kInstances - 1));
-            perInstance.push_back((f.settledMB - f.residentMB[0]) / kInstances);
+            if (compared)
+                then.add(inFreshProcess(before));
+            now.add(inFreshProcess(builtPlugin()));
         }
-        state.counters["create_first_ms"] = median(first);
-        state.counters["create_median_ms"] = median(medianOfSix);
-        state.counters["create_later_ms"] = median(later);
-        state.counters["resident_first_MB"] = median(residentFirst);
-        state.counters["resident_later_MB"] = median(residentLater);
-        state.counters["resident_per_instance_MB"] = median(perInstance);
+        now.report(state, "");
+        if (compared)
+            then.report(state, "before_");
     }
 }
 
@@ -232,16 +259,20 @@ void CaptureOfALibrary(benchmark::State& state)
     source.defaults.InitValeurDefaut();
     velto::ProgramCapture(source).read(nullptr, {}); // the files' pages warmed
     std::shared_ptr<const velto::ProgramMemory> memory;
-    double readMs = 0.0;
+    std::vector<double> reads, looks;
+    bool unchanged = true;
     for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        memory = velto::ProgramCapture(source).read(nullptr, {});
-        readMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    }
-    const Clock::time_point start = Clock::now();
-    const bool unchanged = velto::ProgramCapture(source).read(memory.get(), {}) == nullptr;
-    const double lookMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        for (int run = 0; run < kRuns; ++run)
+        {
+            Clock::time_point start = Clock::now();
+            memory = velto::ProgramCapture(source).read(nullptr, {});
+            reads.push_back(millisecondsSince(start));
+            start = Clock::now();
+            unchanged = unchanged && velto::ProgramCapture(source).read(memory.get(), {}) == nullptr;
+            looks.push_back(millisecondsSince(start));
+        }
+    const double readMs = median(reads);
+    const double lookMs = median(looks);
     const auto presets = static_cast<double>(memory->images().size());
     state.counters["presets"] = presets;
     state.counters["read_ms"] = readMs;
@@ -253,11 +284,6 @@ void CaptureOfALibrary(benchmark::State& state)
 intptr_t hostOnTheClock(velto::vst2::Descriptor*, int32_t, int32_t, intptr_t, void*, float)
 {
     return 0;
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void OptionChange(benchmark::State& state)

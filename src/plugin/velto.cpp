@@ -163,6 +163,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     const int userDefaults = UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut,
                                                                    Contexte, &defaultsComplete);
     defaultsReadAgain_.store(!defaultsComplete);
+    // What the program memory reads is known: the first instance of the process has it read meanwhile.
+    startProgramMemory();
 
     // The editor's skin and knob set are those of the options file at creation.
     auto editor = std::make_unique<VeltoEdit>(this, this, Contexte.ChoixTailleGui, Contexte.ChoixKnobGui);

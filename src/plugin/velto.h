@@ -430,8 +430,12 @@ private:
     /// The change under way is heard: its fade has faded out and the engine has taken the program since.
     /// [audio]
     void noteProgramChangeHeard() noexcept;
-    /// The shared program memory of the library and the load inputs as they stand, read now when no
-    /// instance of the process has read it yet, and taken. At start-up, holding no lock. [control]
+    /// At start-up, once the folders, the options and the default program are known: the background thread
+    /// begins to read the shared program memory when no instance of the process has read it. [control]
+    void startProgramMemory();
+    /// The shared program memory of the library and the load inputs as they stand, read now (or the reading
+    /// begun waited for) when no instance of the process has read it yet, and taken. At the end of start-up,
+    /// holding no lock. [control]
     void attachProgramMemory();
     /// Keeps the program memory as current as the files and the load inputs: moves to the shared memory of
     /// new load inputs, asks for a look at the files when the library has moved and once a poll period

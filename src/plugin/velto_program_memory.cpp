@@ -21,16 +21,25 @@ ProgramMemory::Source CVelto::programSource() const
     return source;
 }
 
-void CVelto::attachProgramMemory()
+void CVelto::startProgramMemory()
 {
     programShare_ = SharedProgramMemory::of(programSource());
-    // The first instance reads the memory before it is ready, so that a MIDI change right after the load
-    // finds its preset; a later one takes the memory read already, and asks for a look at the files, which
-    // its list may be newer than.
-    if (programShare_->current())
+    if (!programShare_->current())
+        programShare_->buildSoon();
+}
+
+void CVelto::attachProgramMemory()
+{
+    // The first instance of the process has the memory read before it is ready, so that a MIDI change right
+    // after the load finds its preset: read on the background thread while the start-up went on, or here.
+    // A later one takes the memory read already. Either asks for a look at the files, which its list (and
+    // what the scan repaired) may be newer than: on the clock, unless another instance's look has just begun.
+    programShare_ = SharedProgramMemory::of(programSource());
+    programShare_->build();
+    if (TimerIdle && TimerIdle->isDriven())
         programShare_->poll();
     else
-        programShare_->build();
+        programShare_->pollWhenDue(std::chrono::steady_clock::now());
     memoryRevision_ = libraries_->GestionPresetProgramme.revision();
     takeSharedMemory();
 }

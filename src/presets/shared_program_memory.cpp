@@ -55,6 +55,14 @@ void SharedProgramMemory::build()
     refresh(self_, true, {});
 }
 
+void SharedProgramMemory::buildSoon()
+{
+    const std::weak_ptr<SharedProgramMemory> share = self_;
+    platform::BackgroundWork::post(
+        [share](std::stop_token stop)
+        { refresh(share, true, [&] { return stop.stop_requested() || share.expired(); }); });
+}
+
 void SharedProgramMemory::poll()
 {
     {

@@ -40,6 +40,10 @@ public:
     /// Reads the memory on the calling thread, unless it has been read already; a read under way elsewhere
     /// is waited for instead. [control]
     void build();
+    /// Asks the background thread to read the memory unless it has been read: a start-up that has other work
+    /// to do meanwhile, then calls build(), which takes that read (or reads itself when it has not begun).
+    /// [control]
+    void buildSoon();
     /// Asks the background thread to look at the files' stamps and read what has changed since the last
     /// read (all of it when there is no memory yet); a look asked for already and not begun serves. A host
     /// that drives the timer waits for it with platform::BackgroundWork::finishPosted. [control]
