@@ -19,6 +19,7 @@ namespace
 {
 
 constexpr std::string_view kInformationExtension = ".inf";
+constexpr std::string_view kBodyExtension = ".prt";
 constexpr int kFills[2] = {0x00, 0xff};
 // Bytes that the same value holds in both zones, between two that a preset's files set, are kept in one run
 // when the gap is no longer than a run's own record.
@@ -36,20 +37,29 @@ const unsigned char* bytesOf(const void* record)
     return static_cast<const unsigned char*>(record);
 }
 
-/// The numbers of the information files in folder that its library takes (user numbers or factory ones).
-void listFolder(const std::string& folder, bool user, std::vector<int32_t>& numbers)
+/// The presets of folder that its library takes (user numbers or factory ones), with their files' stamps.
+void listFolder(const std::string& folder, bool user, std::vector<ProgramCapture::Listed>& presets)
 {
     if (folder.empty())
         return;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir)
         return;
+    std::vector<std::pair<int32_t, std::string>> names; // number, information file
     while (const dirent* entry = readdir(dir.get()))
     {
         const std::string_view name = entry->d_name;
         const int number = PresetFolderListing::numberOfName(name);
         if (number >= 0 && name.ends_with(kInformationExtension) && (number >= kFirstUserNumber) == user)
-            numbers.push_back(number);
+            names.emplace_back(number, name);
+    }
+    // Stamped through the folder open: no path to build and walk for each file.
+    const int at = dirfd(dir.get());
+    for (auto& [number, name] : names)
+    {
+        const FileStamp information = FileStamp::at(at, name.c_str());
+        name.replace(name.size() - kInformationExtension.size(), std::string::npos, kBodyExtension);
+        presets.push_back({number, information, FileStamp::at(at, name.c_str())});
     }
 }
 
@@ -87,18 +97,11 @@ ProgramCapture::~ProgramCapture() = default;
 
 std::vector<ProgramCapture::Listed> ProgramCapture::list() const
 {
-    std::vector<int32_t> numbers;
-    listFolder(source_.factoryFolder, false, numbers);
-    listFolder(source_.userFolder, true, numbers);
-    std::sort(numbers.begin(), numbers.end());
     std::vector<Listed> presets;
-    presets.reserve(numbers.size());
-    for (const int32_t numero : numbers)
-    {
-        const std::string& folder = library_.folderOf(numero);
-        presets.push_back({numero, FileStamp::of(CGestionPreset::presetPath(folder, numero, ".inf").c_str()),
-                           FileStamp::of(CGestionPreset::presetPath(folder, numero, ".prt").c_str())});
-    }
+    listFolder(source_.factoryFolder, false, presets);
+    listFolder(source_.userFolder, true, presets);
+    std::sort(presets.begin(), presets.end(),
+              [](const Listed& a, const Listed& b) { return a.numero < b.numero; });
     return presets;
 }
 

@@ -1,5 +1,6 @@
 #include "presets/program_memory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,16 @@
 namespace velto
 {
 
+namespace
+{
+FileStamp stampOf(const struct stat& status)
+{
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+            static_cast<int64_t>(status.st_size),
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+} // namespace
+
 FileStamp FileStamp::of(const char* path)
 {
     struct stat status
@@ -17,9 +28,17 @@ FileStamp FileStamp::of(const char* path)
     };
     if (path == nullptr || ::stat(path, &status) != 0)
         return {};
-    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-            static_cast<int64_t>(status.st_size),
-            static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return stampOf(status);
+}
+
+FileStamp FileStamp::at(int folder, const char* name)
+{
+    struct stat status
+    {
+    };
+    if (name == nullptr || ::fstatat(folder, name, &status, 0) != 0)
+        return {};
+    return stampOf(status);
 }
 
 void ByteRuns::add(std::size_t offset, const unsigned char* bytes, std::size_t length)

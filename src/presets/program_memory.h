@@ -29,6 +29,8 @@ struct FileStamp
 
     /// The stamp of the file at path as it stands now. [control]
     static FileStamp of(const char* path);
+    /// The same for the file called name in the folder open as folder (a descriptor). [control]
+    static FileStamp at(int folder, const char* name);
     bool operator==(const FileStamp&) const = default;
 };
 
