@@ -3,7 +3,6 @@
 #include "platform/system/background_work.h"
 #include "presets/program_capture.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
