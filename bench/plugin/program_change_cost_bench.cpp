@@ -20,8 +20,8 @@
 // allocations of every call timed, with a change or without (none is allowed). A block of 64 frames lasts
 // 1.45 ms.
 //
-// ProgramMemoryPerInstance: the bytes an instance holds for its program memory, the resident memory an
-// instance adds, and whether two instances share their program memory.
+// ProgramMemoryPerInstance: the bytes the program memory holds, whether two instances share it (they do: one
+// memory for the process), and the resident memory each further instance adds.
 #include "plugin_bench.h"
 
 #include "factory-bank/factory_check.h"

@@ -2,7 +2,6 @@
 
 #include "params/param_keys.h"
 #include "params/text_field.h"
-#include "platform/system/number_text.h"
 
 #include <cassert>
 #include <cstring>
@@ -330,11 +329,36 @@ void DefaultPrograms::PresetDefault(ZoneChunk_2_0& zone, const ParamContext& con
 {
     const int slot = currentSlot(zone);
     ParamProgramme_2_0& program = zone.programs[slot];
-    platform::formatC(program.name, sizeof(program.name), slot == kProgramA ? "%s%.6dA" : "%s%.6dB",
-                      kProductName, context.NumInstance);
+    nameNewProgram(program, slot, context.NumInstance);
     zone.choixGroupe1 = ChoixGroupeDefaut1;
     zone.choixGroupe2 = ChoixGroupeDefaut2;
     PresetDefaultZone(zone, &program, context);
+}
+
+void DefaultPrograms::nameNewProgram(ParamProgramme_2_0& program, int slot, int instance) noexcept
+{
+    constexpr int kLeastDigits = 6;
+    char digits[16];
+    int count = 0;
+    // The magnitude as unsigned, so that the lowest int has one too.
+    unsigned magnitude =
+        instance < 0 ? 0u - static_cast<unsigned>(instance) : static_cast<unsigned>(instance);
+    do
+    {
+        digits[count++] = static_cast<char>('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0u);
+    while (count < kLeastDigits)
+        digits[count++] = '0';
+    char* out = program.name;
+    for (const char* c = kProductName; *c != '\0'; ++c)
+        *out++ = *c;
+    if (instance < 0)
+        *out++ = '-';
+    while (count > 0)
+        *out++ = digits[--count];
+    *out++ = slot == kProgramA ? 'A' : 'B';
+    *out = '\0';
 }
 
 void DefaultPrograms::PresetDefaultZone(ZoneChunk_2_0& zone, ParamProgramme_2_0* program,

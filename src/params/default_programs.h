@@ -31,6 +31,11 @@ public:
     /// Makes the current program of the zone (A or B by the selector) the init program and names it
     /// "Velto" + six-digit instance number + "A" or "B". [control]
     void PresetDefault(ZoneChunk_2_0& zone, const ParamContext& context) const noexcept;
+    /// Names a program as the init program of slot (kProgramA or kProgramB) is named: "Velto", the instance
+    /// number in six digits at least, "A" or "B", and the terminator; the rest of the field keeps its bytes.
+    /// Written by hand, without the C-locale formatting: the audio thread names the programs that it
+    /// takes from the program memory. [any]
+    static void nameNewProgram(ParamProgramme_2_0& program, int slot, int instance) noexcept;
     /// Copies the table into program, then the step arrays into the zone's current program. [control]
     void PresetDefaultZone(ZoneChunk_2_0& zone, ParamProgramme_2_0* program,
                            const ParamContext& context) const noexcept;

@@ -500,32 +500,37 @@ int AffecteParametre(ParamProgramme_2_0* program, const char* key, float value, 
                      const ParamContext& context) noexcept
 {
     const ParamKey* entry = findParamKey(key);
-    if (program == nullptr || entry == nullptr || gatedOff(*entry, context))
+    return entry == nullptr ? 0 : AffecteParametre(program, *entry, value, layer, context);
+}
+
+int AffecteParametre(ParamProgramme_2_0* program, const ParamKey& entry, float value, int layer,
+                     const ParamContext& context) noexcept
+{
+    if (program == nullptr || gatedOff(entry, context))
         return 0;
 
-    switch (entry->storage)
+    switch (entry.storage)
     {
     case S::Layer:
         if (!isValidLayer(layer))
             return 0;
-        if (entry->readBack == R::OlderFilter)
+        if (entry.readBack == R::OlderFilter)
         {
             // Only a switched-on older filter key chooses the type; the last one in the file wins.
             if (value > 0.5f)
-                program->layers[layer].Valeurs[entry->position] = entry->filterType;
+                program->layers[layer].Valeurs[entry.position] = entry.filterType;
             return 1;
         }
-        program->layers[layer].Valeurs[entry->position] =
-            clampToRange(value, layerFieldRange(entry->position));
+        program->layers[layer].Valeurs[entry.position] = clampToRange(value, layerFieldRange(entry.position));
         return 1;
     case S::Keyboard:
         if (!isValidKeyboardBlock(layer))
             return 0;
-        program->keyboard[layer].Entrees[entry->position] =
-            clampToRange(value, keyboardEntryRange(entry->position));
+        program->keyboard[layer].Entrees[entry.position] =
+            clampToRange(value, keyboardEntryRange(entry.position));
         return 1;
     case S::Global:
-        program->global[entry->position] = clampToRange(value, globalEntryRange(entry->position));
+        program->global[entry.position] = clampToRange(value, globalEntryRange(entry.position));
         return 1;
     case S::Header:
         program->generalOn = clampToRange(value, kUnitRange);

@@ -66,6 +66,9 @@ const char* keyOfIndex(int index) noexcept;
 /// options gate off, or a layer/block number outside the record (then nothing is stored). [any]
 int AffecteParametre(ParamProgramme_2_0* program, const char* key, float value, int layer,
                      const ParamContext& context) noexcept;
+/// The same for a key already found in the table (findParamKey). [any]
+int AffecteParametre(ParamProgramme_2_0* program, const ParamKey& entry, float value, int layer,
+                     const ParamContext& context) noexcept;
 
 /// For an index with a key: copies the key into key (keySize bytes with the terminator) and either
 /// the stored float into value (returns 1) or, for the two text keys, the text into chaineParametre

@@ -14,25 +14,28 @@ bool isSeparator(int c)
 /// them ends an empty token.
 int readToken(std::FILE* file, char* buffer, std::size_t size, bool skipLeading)
 {
+    // Byte by byte without taking the stream's lock each time: one thread reads a file at a time.
+    int c = getc_unlocked(file);
+    if (skipLeading)
+        while (c == '!' || isSeparator(c))
+            c = getc_unlocked(file);
     std::size_t read = 0;   // bytes of the token taken from the file
     std::size_t stored = 0; // bytes of it kept in the buffer
     int result = 0;
-    while (read < kTokenLimit)
+    for (;;)
     {
-        // Byte by byte without taking the stream's lock each time: one thread reads a file at a time.
-        const int c = getc_unlocked(file);
         if (c == EOF || c == 0) // end of the file, a failed read or a zero byte
         {
             result = 1;
             break;
         }
-        if (skipLeading && read == 0 && (c == '!' || isSeparator(c)))
-            continue;
         if (isSeparator(c))
             break;
-        if (size > 0 && stored + 1 < size)
+        if (stored + 1 < size)
             buffer[stored++] = static_cast<char>(c);
-        ++read;
+        if (++read == kTokenLimit)
+            break;
+        c = getc_unlocked(file);
     }
     if (size > 0)
         buffer[stored] = '\0';

@@ -165,6 +165,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     const int userDefaults = UserDefaultFile::LectureFichierDefaut(RepertoireUtilisateur, ValeursDefaut,
                                                                    Contexte, &defaultsComplete);
     defaultsReadAgain_.store(!defaultsComplete);
+    // What the program memory reads is known: the first instance of the process has it read meanwhile.
+    startProgramMemory();
 
     // The editor's skin and knob set are those of the options file at creation.
     auto editor = std::make_unique<VeltoEdit>(this, this, Contexte.ChoixTailleGui, Contexte.ChoixKnobGui);
@@ -221,10 +223,8 @@ CVelto::CVelto(vst2::HostCallback audioMaster) : vst2::AudioEffectX(audioMaster,
     BanqueMidiLSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelLow));
     BanqueMidiMSB.store(libraries_->GestionPresetProgramme.RetourneGroupeCourant(kGroupLevelHigh));
     updateDisplay();
-    {
-        const std::lock_guard<platform::ControlLock> control(controlLock());
-        refreshProgramMemory();
-    }
+    // Read with no lock held: the first instance of the process reads the library's files here.
+    attachProgramMemory();
     {
         // The reads above took the changes that earlier instances left waiting; the files take them now,
         // under the control lock that the timer's merges take too.

@@ -13,6 +13,7 @@
 #include "params/options_file.h"
 #include "params/param_context.h"
 #include "params/program_record.h"
+#include "platform/system/background_work.h"
 #include "platform/system/claimable_mutex.h"
 #include "platform/system/spsc_queue.h"
 #include "platform/system/timer.h"
@@ -30,6 +31,7 @@
 #include "presets/preset_libraries.h"
 #include "presets/preset_requests.h"
 #include "presets/program_memory.h"
+#include "presets/shared_program_memory.h"
 #include "presets/user_default_file.h"
 
 #include <array>
@@ -438,10 +440,24 @@ private:
     /// The change under way is heard: its fade has faded out and the engine has taken the program since.
     /// [audio]
     void noteProgramChangeHeard() noexcept;
-    /// Builds the program memory again when the library, the options or the default program it was read
-    /// from have changed, keeping the images of the presets whose files have not. [control] under the
-    /// control lock
+    /// At start-up, once the folders, the options and the default program are known: the background thread
+    /// begins to read the shared program memory when no instance of the process has read it. [control]
+    void startProgramMemory();
+    /// The shared program memory of the library and the load inputs as they stand, read now (or the reading
+    /// begun waited for) when no instance of the process has read it yet, and taken. At the end of start-up,
+    /// holding no lock. [control]
+    void attachProgramMemory();
+    /// Keeps the program memory as current as the files and the load inputs: moves to the shared memory of
+    /// new load inputs, asks for a look at the files when the library has moved and once a poll period
+    /// (SharedProgramMemory::kPollPeriod on the clock; every change-file poll when the host drives the
+    /// timer, which then waits for what it asked), and takes the latest memory. The files are read on the
+    /// background thread. [control] under the control lock
     void refreshProgramMemory();
+    /// The program memory that the audio thread reads becomes the shared one's latest, under a short hold of
+    /// the store; the one replaced goes after it. [control]
+    void takeSharedMemory();
+    /// What a load reads besides the preset's files, as they stand. [control] under the store, or at start-up
+    ProgramMemory::Source programSource() const;
     /// After the audio thread took a program change whose program or pattern the library holds no preset of:
     /// the library's match, which stores it as a new one (a file), as a pick does. The timer's. [control]
     void storeOwedPreset();
@@ -620,9 +636,12 @@ private:
     // MIDI program changes and the events after them (doc/threads.md): the audio thread takes each where it
     // falls due, from the program memory, and keeps the events that follow it in waitingEvents_ until the
     // engine plays its program, at the end of its fade-out.
-    std::unique_ptr<const ProgramMemory> programMemory_; // under storeLock_
-    uint32_t changesReceived_ = 0;                       // [audio] MIDI program changes received so far
-    uint32_t changesHeard_ = 0; // [audio] of those, the ones heard or that changed nothing
+    platform::BackgroundWork::User backgroundUser_;      // while it exists, the memory's reads can run
+    std::shared_ptr<SharedProgramMemory> programShare_;  // [control] the memory of this library and inputs
+    std::shared_ptr<const ProgramMemory> programMemory_; // under storeLock_; written [control]
+    uint32_t memoryRevision_ = 0;  // [control] the library's revision when the memory was last asked to look
+    uint32_t changesReceived_ = 0; // [audio] MIDI program changes received so far
+    uint32_t changesHeard_ = 0;    // [audio] of those, the ones heard or that changed nothing
     // [audio] A change started a fade that is not heard yet, and the changes it stands for (those that joined
     // it). Once its reprogramming has started over for a change that joined it, the changes that come wait
     // for their own turn (joinsClosed_).

@@ -1,65 +1,96 @@
-// CVelto — the program memory kept current: built from the library's files off the audio thread, and put in
-// place under the store, for the audio thread to take MIDI program changes from (doc/threads.md).
+// CVelto — the program memory kept current: the memory shared by the instances of the process that read the
+// same library with the same load inputs, read from the files with no lock held, and taken under a short
+// hold of the store for the audio thread to take MIDI program changes from (doc/threads.md).
 #include "plugin/velto.h"
 
-#include <memory>
+#include <chrono>
 #include <mutex>
-#include <string>
 #include <utility>
-#include <vector>
 
 namespace velto
 {
 
+ProgramMemory::Source CVelto::programSource() const
+{
+    ProgramMemory::Source source;
+    source.factoryFolder = libraries_->GestionPresetProgramme.factoryFolder();
+    source.userFolder = libraries_->GestionPresetProgramme.userFolder();
+    source.context = Contexte;
+    source.context.NumInstance = 0; // a load writes it only into the program's name, which the taker writes
+    source.defaults = ValeursDefaut;
+    return source;
+}
+
+void CVelto::startProgramMemory()
+{
+    programShare_ = SharedProgramMemory::of(programSource());
+    if (!programShare_->current())
+        programShare_->buildSoon();
+}
+
+void CVelto::attachProgramMemory()
+{
+    // The first instance of the process has the memory read before it is ready, so that a MIDI change right
+    // after the load finds its preset: read on the background thread while the start-up went on, or here.
+    // A later one takes the memory read already. Either asks for a look at the files, which its list (and
+    // what the scan repaired) may be newer than: on the clock, unless another instance's look has just begun.
+    programShare_ = SharedProgramMemory::of(programSource());
+    programShare_->build();
+    if (TimerIdle && TimerIdle->isDriven())
+        programShare_->poll();
+    else
+        programShare_->pollWhenDue(std::chrono::steady_clock::now());
+    memoryRevision_ = libraries_->GestionPresetProgramme.revision();
+    takeSharedMemory();
+}
+
 void CVelto::refreshProgramMemory()
 {
-    CGestionPreset& library = libraries_->GestionPresetProgramme;
-    // Only this thread replaces the memory, so it reads its own pointer without the store.
-    if (programMemory_ && programMemory_->source().revision == library.revision() &&
-        !loadInputsChanged_.exchange(false, std::memory_order_acq_rel))
-        return;
-    std::vector<int> numbers;
-    ProgramMemory::Source source;
+    if (loadInputsChanged_.exchange(false, std::memory_order_acq_rel))
     {
-        // The list is rebuilt under the store by a sort choice on any host thread.
-        const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
-        if (programMemory_ && programMemory_->source().sameAs(library.revision(), Contexte, ValeursDefaut))
-            return;
-        for (const InfoPreset& preset : library.sortedPresets())
-            numbers.push_back(preset.NumeroPreset);
-        source.revision = library.revision();
-        source.context = Contexte;
-        source.defaults = std::make_unique<DefaultPrograms>(ValeursDefaut);
-    }
-    // Only this thread, under the control lock, replaces the memory: the one in use stays while the new one
-    // is read.
-    const ProgramMemory* previous = programMemory_.get();
-    const bool sameLoads = previous && previous->source().sameLoads(source.context, *source.defaults);
-    std::vector<ProgramImage> images;
-    images.reserve(numbers.size());
-    const auto scratch = std::make_unique<ProgramImage::Scratch>();
-    for (const int numero : numbers)
-    {
-        const ProgramImage* kept = sameLoads ? previous->find(numero) : nullptr;
-        const std::string& folder = library.folderOf(numero);
-        if (kept &&
-            kept->information == FileStamp::of(CGestionPreset::presetPath(folder, numero, ".inf").c_str()) &&
-            kept->body == FileStamp::of(CGestionPreset::presetPath(folder, numero, ".prt").c_str()))
+        ProgramMemory::Source source;
         {
-            images.push_back(*kept);
-            continue;
+            const std::lock_guard<platform::ClaimableMutex> lock(
+                storeLock_); // the options are stored under it
+            source = programSource();
         }
-        ProgramImage image = libraries_->captureProgram(numero, *source.defaults, source.context, *scratch);
-        if (image.valid())
-            images.push_back(std::move(image));
+        if (!programShare_->source().sameAs(source))
+        {
+            // The memory of the new inputs: another instance's, or read now on the background thread while
+            // the one in use serves.
+            programShare_ = SharedProgramMemory::of(source);
+            programShare_->poll();
+        }
     }
-    auto memory = std::make_unique<const ProgramMemory>(std::move(source), std::move(images));
+    const bool driven = TimerIdle && TimerIdle->isDriven();
+    // A preset stored, a rescan or a list rebuilt: the files are looked at now, so that the memory never
+    // lacks a preset of the list for longer than a look takes.
+    const uint32_t revision = libraries_->GestionPresetProgramme.revision();
+    if (revision != memoryRevision_)
+    {
+        memoryRevision_ = revision;
+        programShare_->poll();
+    }
+    else if (!driven)
+        programShare_->pollWhenDue(std::chrono::steady_clock::now());
+    else if (CompteurTimer == 0)
+        programShare_->poll(); // the tick of the change file's poll
+    // A host that drives the timer takes what its tick asked for at that tick, whatever the clock.
+    if (driven)
+        platform::BackgroundWork::finishPosted();
+    takeSharedMemory();
+}
+
+void CVelto::takeSharedMemory()
+{
+    std::shared_ptr<const ProgramMemory> latest = programShare_->current();
+    // Only the control threads replace the memory, one at a time, so this one reads the pointer without the
+    // store.
+    if (!latest || latest == programMemory_)
+        return;
     {
         const std::lock_guard<platform::ClaimableMutex> lock(storeLock_);
-        // A list rebuilt meanwhile is read again at the next tick.
-        if (library.revision() != memory->source().revision)
-            return;
-        std::swap(programMemory_, memory);
+        std::swap(programMemory_, latest);
     }
     // The memory replaced goes here, outside the store: the audio thread reads it only under the store.
 }

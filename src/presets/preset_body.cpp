@@ -54,11 +54,24 @@ template <std::size_t N> std::string bounded(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-/// Copies a value into a text field of the information block only when it fits there whole.
-template <std::size_t N> void takeWhenFits(char (&field)[N], const char* value)
+constexpr int kSequencerNameCount = 7; // the block's lines of names, then the two dates
+constexpr int kSequencerTextCount = 9;
+
+/// A text field of the sequencer information block, by the block's line. A line's text is taken only when it
+/// fits there whole.
+struct SequencerText
 {
-    if (std::strlen(value) < N)
-        copyTextField(field, value);
+    char* text;
+    std::size_t size;
+};
+
+SequencerText sequencerText(int line, InfoPreset& info)
+{
+    char* const names[] = {info.NomPreset,  info.NomBanque, info.NomAuteur, info.NomGenre,
+                           info.NomFeeling, info.NomType,   info.NomProjet};
+    if (line < kSequencerNameCount)
+        return {names[line], kInfoNameSize};
+    return {line == kSequencerNameCount ? info.DateCreation : info.DateModification, kInfoDateSize};
 }
 } // namespace
 
@@ -114,10 +127,10 @@ void PresetBody::EcritureParametresSequencer(FILE* file, const ParamProgramme_2_
             writeEntry(file, program, kFirstLocatorIndex + value + 5 * step, step, 0, step);
 }
 
-void PresetBody::GestionLectureFileParametre(int version, const char* key, ParamProgramme_2_0& program,
-                                             FILE* file, const ParamContext& context)
+void PresetBody::GestionLectureFileParametre(int version, const char* key, Entries& entries, FILE* file)
 {
     (void)version; // passed on, but no entry is read differently by version
+    using Kind = Entries::Kind;
     char text[kValueBufferSize];
     if (std::strcmp(key, "ARP_CHORD_SEQUENCE") == 0)
     {
@@ -126,7 +139,7 @@ void PresetBody::GestionLectureFileParametre(int version, const char* key, Param
         BodyTokenizer::LectureChaine(file, text, sizeof text);
         // Only block 0 exists and its chord text holds 31 characters: anything else is ignored.
         if (isValidKeyboardBlock(block) && std::strlen(text) < kChordSequenceSize)
-            copyTextField(program.keyboard[block].chordSequence(), kChordSequenceSize, text);
+            entries.addText(Kind::ChordText, block, 0, text);
     }
     else if (std::strcmp(key, "NUM_PRESET_SEQUENCER") == 0)
     {
@@ -134,13 +147,11 @@ void PresetBody::GestionLectureFileParametre(int version, const char* key, Param
         BodyTokenizer::LectureFloat(file, &value);
         if (std::isfinite(value) &&
             std::fabs(value) < static_cast<float>(std::numeric_limits<int32_t>::max()))
-            program.NUM_PRESET_SEQUENCER = static_cast<int32_t>(value);
+            entries.entries_.push_back(
+                {Kind::PatternNumber, 0, static_cast<int32_t>(value), 0.0f, nullptr, 0});
     }
     else if (std::strcmp(key, "INFORMATION_SEQUENCER") == 0)
     {
-        InfoPreset& info = program.sequencerInfo;
-        char* const names[] = {info.NomPreset,  info.NomBanque, info.NomAuteur, info.NomGenre,
-                               info.NomFeeling, info.NomType,   info.NomProjet};
         // One entry a line; the key of each is not looked at. A value is read as it stands, empty included:
         // an empty text (a pattern without a project, a new default program) must not hand its place to the
         // next entry's key, nor shift every value after it.
@@ -148,39 +159,47 @@ void PresetBody::GestionLectureFileParametre(int version, const char* key, Param
         {
             BodyTokenizer::LectureChaine(file, text, sizeof text);
             BodyTokenizer::LectureValeur(file, text, sizeof text);
-            if (pair < 7)
+            if (pair < kSequencerTextCount)
             {
-                if (std::strlen(text) < kInfoNameSize)
-                    copyTextField(names[pair], kInfoNameSize, text);
+                if (std::strlen(text) < (pair < kSequencerNameCount ? kInfoNameSize : kInfoDateSize))
+                    entries.addText(Kind::PatternText, 0, static_cast<uint8_t>(pair), text);
             }
-            else if (pair == 7)
-                takeWhenFits(info.DateCreation, text);
-            else if (pair == 8)
-                takeWhenFits(info.DateModification, text);
             else if (std::strlen(text) < kInfoNameSize)
-                info.Identificateur = platform::parseIntC(text);
+                entries.entries_.push_back(
+                    {Kind::PatternIdentity, 0, platform::parseIntC(text), 0.0f, nullptr, 0});
         }
     }
     else
     {
-        int layer = 0;
-        float value = 0.0f;
-        BodyTokenizer::LectureEntier(file, &layer);
-        BodyTokenizer::LectureFloat(file, &value);
-        // A NaN or infinite value is refused: the field keeps what it held.
-        if (std::isfinite(value))
-            AffecteParametre(&program, key, value, layer, context);
+        entries.readValue(findParamKey(key), file);
     }
 }
 
-void PresetBody::LectureParametreGen(FILE* file, ParamProgramme_2_0& program, const ParamContext& context)
+void PresetBody::Entries::readValue(const ParamKey* key, FILE* file)
 {
+    int layer = 0;
+    float value = 0.0f;
+    BodyTokenizer::LectureEntier(file, &layer);
+    BodyTokenizer::LectureFloat(file, &value);
+    lastKey_ = key;
+    // A NaN or infinite value is refused: the field keeps what it held.
+    if (key != nullptr && std::isfinite(value))
+        entries_.push_back({Kind::Value, 0, layer, value, key, 0});
+}
+
+PresetBody::Entries PresetBody::Entries::read(FILE* file)
+{
+    Entries entries;
     float version = kVersion;
     char key[kKeyBufferSize];
     while (!endOfInput(file))
     {
         BodyTokenizer::LectureChaine(file, key, sizeof key);
-        if (std::strcmp(key, "VERSION_PRESET") == 0)
+        // Keys come in runs, one entry a layer, so the key of the entry before is tried first: a key of
+        // the table that was read as a value, never one of the entries read otherwise.
+        if (entries.lastKey_ != nullptr && std::strcmp(key, entries.lastKey_->key) == 0)
+            entries.readValue(entries.lastKey_, file);
+        else if (std::strcmp(key, "VERSION_PRESET") == 0)
         {
             BodyTokenizer::LectureFloat(file, &version);
             if (!std::isfinite(version) || std::fabs(version) > 1.0e6f)
@@ -188,9 +207,51 @@ void PresetBody::LectureParametreGen(FILE* file, ParamProgramme_2_0& program, co
         }
         else
         {
-            GestionLectureFileParametre(static_cast<int>(version), key, program, file, context);
+            GestionLectureFileParametre(static_cast<int>(version), key, entries, file);
         }
     }
+    return entries;
+}
+
+void PresetBody::Entries::addText(Kind kind, int32_t place, uint8_t field, const char* text)
+{
+    entries_.push_back({kind, field, place, 0.0f, nullptr, static_cast<uint32_t>(texts_.size())});
+    texts_.append(text);
+    texts_.push_back('\0');
+}
+
+void PresetBody::Entries::applyTo(ParamProgramme_2_0& program, const ParamContext& context) const
+{
+    for (const Entry& e : entries_)
+    {
+        const char* const text = texts_.data() + e.text;
+        switch (e.kind)
+        {
+        case Kind::Value:
+            AffecteParametre(&program, *e.key, e.value, e.place, context);
+            break;
+        case Kind::ChordText:
+            copyTextField(program.keyboard[e.place].chordSequence(), kChordSequenceSize, text);
+            break;
+        case Kind::PatternNumber:
+            program.NUM_PRESET_SEQUENCER = e.place;
+            break;
+        case Kind::PatternText:
+        {
+            const SequencerText field = sequencerText(e.field, program.sequencerInfo);
+            copyTextField(field.text, field.size, text);
+            break;
+        }
+        case Kind::PatternIdentity:
+            program.sequencerInfo.Identificateur = e.place;
+            break;
+        }
+    }
+}
+
+void PresetBody::LectureParametreGen(FILE* file, ParamProgramme_2_0& program, const ParamContext& context)
+{
+    Entries::read(file).applyTo(program, context);
 }
 
 void PresetBody::LectureParametreSequencer(FILE* file, ParamProgramme_2_0& program,

@@ -26,19 +26,21 @@ public:
     virtual int LectureParametre(FILE* file) = 0;
     /// A new positive preset identifier.
     virtual int CreateIdent() = 0;
-    virtual int InitLectureInfo() = 0;
-    /// Result of an information read: 1 while a bank is being imported, else 0.
-    virtual int FinLectureInfo(InfoPreset* info) = 0;
     /// Reads one key of an information file and its value into the record; -1 at the end of the file.
     virtual int LectureParametresInformation(FILE* file, InfoPreset* info) = 0;
+
+    // The hooks around reads, writes, exports and imports, which need nothing in this plug-in by default:
+    // a reader of information files alone (the program memory's) implements the four above only.
+    virtual int InitLectureInfo() { return 0; }
+    /// Result of an information read: 1 while a bank is being imported, else 0.
+    virtual int FinLectureInfo(InfoPreset*) { return 0; }
     /// Extra lines of an information file; writes nothing in this plug-in.
-    virtual int EcritureParametresInformationSpecial(FILE* file, InfoPreset* info) = 0;
-    virtual int AnalyseBufferExport(int kind, char* buffer, int size) = 0;
-    virtual int DebutExport(int kind) = 0;
-    virtual int FinExport(int kind) = 0;
-    virtual int ExportOtherTypeGestion(int kind, FILE* file, char* text) = 0;
-    virtual int ImportOtherTypeGestion(int kind, int number, char* text1, char* text2, char* text3,
-                                       FILE* file) = 0;
+    virtual int EcritureParametresInformationSpecial(FILE*, InfoPreset*) { return 0; }
+    virtual int AnalyseBufferExport(int, char*, int) { return 0; }
+    virtual int DebutExport(int) { return 0; }
+    virtual int FinExport(int) { return 0; }
+    virtual int ExportOtherTypeGestion(int, FILE*, char*) { return 0; }
+    virtual int ImportOtherTypeGestion(int, int, char*, char*, char*, FILE*) { return 0; }
 };
 
 } // namespace velto

@@ -139,57 +139,6 @@ int PresetLibraries::LecturePreset(int numero)
     return result;
 }
 
-ProgramImage PresetLibraries::captureProgram(int numero, const DefaultPrograms& defaults,
-                                             const ParamContext& context, ProgramImage::Scratch& scratch)
-{
-    CGestionPreset& library = GestionPresetProgramme;
-    const std::string& folder = library.folderOf(numero);
-    const std::string informationPath = CGestionPreset::presetPath(folder, numero, ".inf");
-    const std::string bodyPath = CGestionPreset::presetPath(folder, numero, ".prt");
-    const FileStamp informationStamp = FileStamp::of(informationPath.c_str());
-    const FileStamp bodyStamp = FileStamp::of(bodyPath.c_str());
-    // The body is read once, so that every load of the capture parses the same text.
-    std::string body;
-    {
-        const FilePtr file = openForReading(bodyPath, kBodyFileLimit);
-        if (!file)
-            return {};
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-            body.append(buffer, got);
-        if (std::ferror(file.get()))
-            return {};
-    }
-    // LecturePresetAB's part in the zone: the information block of a new program and the default program,
-    // then the preset's information and its body, and the marks of a program just loaded.
-    const auto newProgram = [&](ZoneChunk_2_0& zone, int slot)
-    {
-        DefaultPrograms::InitDefautInfo(zone, slot, context);
-        defaults.PresetDefault(zone, context);
-    };
-    const auto readFiles = [&](ParamProgramme_2_0& program)
-    {
-        InfoPreset information = program.programInfo;
-        if (library.LectureInformationPreset(numero, &information, folder) != 0)
-            return false;
-        program.programInfo = information;
-        if (!body.empty())
-        {
-            const FilePtr text(fmemopen(body.data(), body.size(), "r"));
-            if (!text)
-                return false;
-            PresetBody::LectureParametreGen(text.get(), program, context);
-        }
-        program.modified = 0;
-        program.modifiedShown = 0;
-        return true;
-    };
-    ProgramImage image = ProgramImage::capture(numero, scratch, newProgram, readFiles);
-    image.information = informationStamp;
-    image.body = bodyStamp;
-    return image;
-}
-
 bool PresetLibraries::takeProgram(const ProgramImage& image) noexcept
 {
     const bool programA = currentSlot(zone_) == kProgramA;
@@ -200,6 +149,7 @@ bool PresetLibraries::takeProgram(const ProgramImage& image) noexcept
     {
         SetPtrZoneChunk(slot == kProgramA ? 0.0f : 1.0f);
         image.applyTo(zone_, slot);
+        DefaultPrograms::nameNewProgram(zone_.programs[slot], slot, context_.NumInstance);
         MajNomChunk();
         TypeGestionCourant = kTypeProgramme;
         matched = GestionPresetProgramme.RechercheNumeroEnCours(0) != 0 && matched;

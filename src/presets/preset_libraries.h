@@ -68,15 +68,11 @@ public:
     /// Loads program preset numero into the program in use, over its init program; 0 or 1.
     int LecturePresetAB(int numero);
     void MajNomChunk();
-    /// What loading program preset numero (LecturePreset) over the default program defaults, with the
-    /// options of context, writes into the state zone, read from its files now; invalid when they cannot be
-    /// read. Nothing of the zone or of the libraries changes. [control]
-    ProgramImage captureProgram(int numero, const DefaultPrograms& defaults, const ParamContext& context,
-                                ProgramImage::Scratch& scratch);
-    /// Takes a preset's image into both programs, as LecturePreset loads the preset, and the libraries follow
-    /// the program in use (the names loaded, the numbers and the current entries), without reading or writing
-    /// a file. Whether both libraries found the program's preset and pattern: where one did not, the match
-    /// that may store the program or its pattern as a new preset (RechercheNumeroEnCours) is still owed.
+    /// Takes a preset's image into both programs, as LecturePreset loads the preset (each program named from
+    /// the instance's number, as a load names it), and the libraries follow the program in use (the names
+    /// loaded, the numbers and the current entries), without reading or writing a file. Whether both
+    /// libraries found the program's preset and pattern: where one did not, the match that may store the
+    /// program or its pattern as a new preset (RechercheNumeroEnCours) is still owed.
     /// [audio] under the store
     bool takeProgram(const ProgramImage& image) noexcept;
     /// Both libraries match the program in use; returns 1 when the pattern library matched.

@@ -1,12 +1,24 @@
 #include "presets/program_memory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstddef>
+#include <cstring>
+#include <utility>
 
 namespace velto
 {
+
+namespace
+{
+FileStamp stampOf(const struct stat& status)
+{
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+            static_cast<int64_t>(status.st_size),
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+} // namespace
 
 FileStamp FileStamp::of(const char* path)
 {
@@ -15,68 +27,74 @@ FileStamp FileStamp::of(const char* path)
     };
     if (path == nullptr || ::stat(path, &status) != 0)
         return {};
-    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-            static_cast<int64_t>(status.st_size),
-            static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return stampOf(status);
 }
 
-void ProgramImage::keepAgreeing(int slot, const ZoneChunk_2_0& written, const ZoneChunk_2_0& other)
+FileStamp FileStamp::at(int folder, const char* name)
 {
-    const auto* a = reinterpret_cast<const unsigned char*>(&written);
-    const auto* b = reinterpret_cast<const unsigned char*>(&other);
-    constexpr std::size_t kSelectorFirst = offsetof(ZoneChunk_2_0, selector);
-    constexpr std::size_t kSelectorEnd = kSelectorFirst + sizeof(ZoneChunk_2_0::selector);
-    std::vector<Run>& runs = runs_[static_cast<std::size_t>(slot)];
-    std::vector<unsigned char>& bytes = bytes_[static_cast<std::size_t>(slot)];
-    runs.clear();
-    bytes.clear();
-    for (std::size_t i = 0; i < sizeof(ZoneChunk_2_0);)
+    struct stat status
     {
-        if (a[i] != b[i] || (i >= kSelectorFirst && i < kSelectorEnd))
-        {
-            ++i;
-            continue;
-        }
-        const std::size_t first = i;
-        while (i < sizeof(ZoneChunk_2_0) && a[i] == b[i] && !(i >= kSelectorFirst && i < kSelectorEnd))
-            ++i;
-        runs.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(i - first)});
-        bytes.insert(bytes.end(), a + first, a + i);
-    }
-    runs.shrink_to_fit();
-    bytes.shrink_to_fit();
+    };
+    if (name == nullptr || ::fstatat(folder, name, &status, 0) != 0)
+        return {};
+    return stampOf(status);
 }
 
-void ProgramImage::takeFileWrites(ParamProgramme_2_0& second, const ParamProgramme_2_0& firstNew,
-                                  const ParamProgramme_2_0& firstLoaded)
+void ByteRuns::add(std::size_t offset, const unsigned char* bytes, std::size_t length)
 {
-    auto* to = reinterpret_cast<unsigned char*>(&second);
-    const auto* before = reinterpret_cast<const unsigned char*>(&firstNew);
-    const auto* after = reinterpret_cast<const unsigned char*>(&firstLoaded);
-    for (std::size_t i = 0; i < sizeof(ParamProgramme_2_0); ++i)
-        if (after[i] != before[i])
-            to[i] = after[i];
-}
-
-void ProgramImage::applyTo(ZoneChunk_2_0& zone, int slot) const noexcept
-{
-    if (slot != kProgramA && slot != kProgramB)
+    if (length == 0)
         return;
-    auto* target = reinterpret_cast<unsigned char*>(&zone);
-    const unsigned char* source = bytes_[static_cast<std::size_t>(slot)].data();
-    for (const Run& run : runs_[static_cast<std::size_t>(slot)])
+    // A run that starts where the last one ends lengthens it.
+    if (!runs_.empty() && runs_.back().offset + runs_.back().length == offset)
+        runs_.back().length += static_cast<uint32_t>(length);
+    else
+        runs_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
+    bytes_.insert(bytes_.end(), bytes, bytes + length);
+}
+
+void ByteRuns::applyTo(void* record) const noexcept
+{
+    auto* target = static_cast<unsigned char*>(record);
+    const unsigned char* source = bytes_.data();
+    for (const Run& run : runs_)
     {
         std::memcpy(target + run.offset, source, run.length);
         source += run.length;
     }
 }
 
-std::size_t ProgramImage::heldBytes() const noexcept
+std::size_t ByteRuns::heldBytes() const noexcept
 {
-    std::size_t held = sizeof(ProgramImage);
-    for (std::size_t slot = 0; slot < 2; ++slot)
-        held += runs_[slot].capacity() * sizeof(Run) + bytes_[slot].capacity();
-    return held;
+    return sizeof(ByteRuns) + runs_.capacity() * sizeof(Run) + bytes_.capacity();
+}
+
+void ByteRuns::shrink()
+{
+    runs_.shrink_to_fit();
+    bytes_.shrink_to_fit();
+}
+
+bool ByteRuns::operator==(const ByteRuns& other) const noexcept
+{
+    return bytes_ == other.bytes_ && runs_.size() == other.runs_.size() &&
+           std::equal(runs_.begin(), runs_.end(), other.runs_.begin(),
+                      [](const Run& a, const Run& b)
+                      { return a.offset == b.offset && a.length == b.length; });
+}
+
+void ProgramImage::applyTo(ZoneChunk_2_0& zone, int slot) const noexcept
+{
+    if ((slot != kProgramA && slot != kProgramB) || common_ == nullptr)
+        return;
+    const auto s = static_cast<std::size_t>(slot);
+    (*common_)[s].applyTo(&zone);
+    if (own_[s])
+        own_[s]->applyTo(&zone.programs[slot]);
+}
+
+const ByteRuns* ProgramImage::own(int slot) const noexcept
+{
+    return slot == kProgramA || slot == kProgramB ? own_[static_cast<std::size_t>(slot)].get() : nullptr;
 }
 
 bool ProgramMemory::Source::sameLoads(const ParamContext& otherContext,
@@ -84,31 +102,36 @@ bool ProgramMemory::Source::sameLoads(const ParamContext& otherContext,
 {
     const ParamContext& c = context;
     const ParamContext& o = otherContext;
-    const bool sameContext = c.NumInstance == o.NumInstance && c.PitchPreset == o.PitchPreset &&
-                             c.GuiFollowPreset == o.GuiFollowPreset &&
+    const bool sameContext = c.PitchPreset == o.PitchPreset && c.GuiFollowPreset == o.GuiFollowPreset &&
                              c.OutputLevelFollowPreset == o.OutputLevelFollowPreset &&
                              c.FreqAsBpm == o.FreqAsBpm && c.ChoixTailleGui == o.ChoixTailleGui &&
                              c.ChoixKnobGui == o.ChoixKnobGui;
     // Compared as bytes: a default of NaN is the same default as before.
-    return sameContext && defaults &&
-           std::memcmp(&defaults->ProgrammeDefaut, &otherDefaults.ProgrammeDefaut,
+    return sameContext &&
+           std::memcmp(&defaults.ProgrammeDefaut, &otherDefaults.ProgrammeDefaut,
                        sizeof(ParamProgramme_2_0)) == 0 &&
-           std::memcmp(&defaults->ChoixGroupeDefaut1, &otherDefaults.ChoixGroupeDefaut1, sizeof(float)) ==
-               0 &&
-           std::memcmp(&defaults->ChoixGroupeDefaut2, &otherDefaults.ChoixGroupeDefaut2, sizeof(float)) == 0;
+           std::memcmp(&defaults.ChoixGroupeDefaut1, &otherDefaults.ChoixGroupeDefaut1, sizeof(float)) == 0 &&
+           std::memcmp(&defaults.ChoixGroupeDefaut2, &otherDefaults.ChoixGroupeDefaut2, sizeof(float)) == 0;
 }
 
-bool ProgramMemory::Source::sameAs(uint32_t otherRevision, const ParamContext& otherContext,
-                                   const DefaultPrograms& otherDefaults) const noexcept
+bool ProgramMemory::Source::sameAs(const Source& other) const noexcept
 {
-    return revision == otherRevision && sameLoads(otherContext, otherDefaults);
+    return factoryFolder == other.factoryFolder && userFolder == other.userFolder &&
+           sameLoads(other.context, other.defaults);
 }
 
-ProgramMemory::ProgramMemory(Source source, std::vector<ProgramImage> images)
-    : source_(std::move(source)), images_(std::move(images))
+ProgramMemory::ProgramMemory(Source source, std::array<ByteRuns, 2> common, std::vector<ProgramImage> images,
+                             std::vector<Unread> unread)
+    : source_(std::move(source)), common_(std::move(common)), images_(std::move(images)),
+      unread_(std::move(unread))
 {
     std::sort(images_.begin(), images_.end(),
               [](const ProgramImage& a, const ProgramImage& b) { return a.numero() < b.numero(); });
+    std::sort(unread_.begin(), unread_.end(),
+              [](const Unread& a, const Unread& b) { return a.numero < b.numero; });
+    // Images kept from the memory before point at its common part: they take this one's, which is the same.
+    for (ProgramImage& image : images_)
+        image.common_ = &common_;
 }
 
 const ProgramImage* ProgramMemory::find(int32_t numero) const noexcept
@@ -120,9 +143,15 @@ const ProgramImage* ProgramMemory::find(int32_t numero) const noexcept
 
 std::size_t ProgramMemory::heldBytes() const noexcept
 {
-    std::size_t held = sizeof(ProgramMemory) + sizeof(DefaultPrograms);
+    std::size_t held = sizeof(ProgramMemory) + common_[0].heldBytes() + common_[1].heldBytes() +
+                       images_.capacity() * sizeof(ProgramImage) + unread_.capacity() * sizeof(Unread);
     for (const ProgramImage& image : images_)
-        held += image.heldBytes();
+    {
+        const ByteRuns* a = image.own(kProgramA);
+        const ByteRuns* b = image.own(kProgramB);
+        held += a ? a->heldBytes() : 0;
+        held += b && b != a ? b->heldBytes() : 0;
+    }
     return held;
 }
 

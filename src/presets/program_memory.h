@@ -1,8 +1,8 @@
-// ProgramMemory — the program presets of the library as loading each of them writes the state zone, kept in
+// ProgramMemory — the program presets of a library as loading each of them writes the state zone, kept in
 // memory so that the audio thread can take a MIDI program change where it falls due: it copies what a load
-// would write, and reads no file and allocates nothing. Built off the audio thread from the library's files
-// (PresetLibraries::captureProgram) and replaced whole when the library, the user's default program or the
-// options that a load reads change (CVelto::refreshProgramMemory).
+// would write, and reads no file and allocates nothing. Read off the audio thread from the library's folders
+// (ProgramCapture), shared by the instances of a process that read the same library with the same load
+// inputs, and replaced whole when the files or those inputs change (SharedProgramMemory).
 #pragma once
 
 #include "params/default_programs.h"
@@ -12,9 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <utility>
+#include <string>
 #include <vector>
 
 namespace velto
@@ -30,120 +29,115 @@ struct FileStamp
 
     /// The stamp of the file at path as it stands now. [control]
     static FileStamp of(const char* path);
+    /// The same for the file called name in the folder open as folder (a descriptor). [control]
+    static FileStamp at(int folder, const char* name);
     bool operator==(const FileStamp&) const = default;
+};
+
+/// Bytes set at places of a record: runs of (offset, length), and their bytes end to end.
+class ByteRuns
+{
+public:
+    /// Adds the run of length bytes at offset, after every run added before it. [control]
+    void add(std::size_t offset, const unsigned char* bytes, std::size_t length);
+    /// Writes the bytes at their places in record; nothing else changes. [audio]
+    void applyTo(void* record) const noexcept;
+    /// The memory the runs hold, in bytes. [control]
+    std::size_t heldBytes() const noexcept;
+    /// Gives back the room that adding left over. [control]
+    void shrink();
+    bool operator==(const ByteRuns& other) const noexcept;
+
+private:
+    struct Run
+    {
+        uint32_t offset;
+        uint32_t length;
+    };
+    std::vector<Run> runs_;
+    std::vector<unsigned char> bytes_;
 };
 
 /// What loading one program preset writes into the state zone, for each of the two program slots: the bytes
 /// that the load sets whatever the zone held before. Every other byte keeps its value, as the load keeps it
-/// (a program's own tuning, the entries that a preset does not name, the ends of text fields).
+/// (a program's own tuning, the entries that a preset does not name, the ends of text fields). What every
+/// load writes, whatever the preset (the information block of a new program and the default program), is held
+/// once by the memory, and an image holds only what the preset's files write over it, for each slot: slot B's
+/// part is slot A's when the two are the same.
 class ProgramImage
 {
 public:
-    /// The zones a capture works in, made once for many captures.
-    struct Scratch
-    {
-        ZoneChunk_2_0 first[2];  // the first slot loaded over 0x00 and over 0xff bytes
-        ZoneChunk_2_0 second[2]; // the second
-    };
-    /// What a load writes into a zone whose selector picks the slot loaded, for each slot: the load runs over
-    /// a zone of 0x00 bytes and over one of 0xff bytes, and the bytes where the two agree are its own. The
-    /// selector is never part of an image. A load is newProgram(zone, slot), the part that depends on the
-    /// slot (a new program's information block, the default program), then readFiles(program), which reads
-    /// the preset's files into that program's record alone: it writes the same whatever the slot, so it runs
-    /// for the first slot only, and the second takes its writes. Empty (valid() false) when readFiles fails.
-    /// [control]
-    template <typename NewProgram, typename ReadFiles>
-    static ProgramImage capture(int32_t numero, Scratch& scratch, NewProgram&& newProgram,
-                                ReadFiles&& readFiles);
-
     bool valid() const noexcept { return numero_ >= 0; }
     int32_t numero() const noexcept { return numero_; }
-    /// Writes the image of slot (kProgramA or kProgramB) into zone; nothing else changes. [audio]
+    /// Writes the image of slot (kProgramA or kProgramB) into zone: what every load writes, then what the
+    /// preset's files write over it. The selector and the program's name are never part of an image: the
+    /// load names the program from the instance's number (DefaultPrograms::nameNewProgram). [audio]
     void applyTo(ZoneChunk_2_0& zone, int slot) const noexcept;
-    /// The memory the image holds, in bytes. [control]
-    std::size_t heldBytes() const noexcept;
+    /// The preset's own part of a slot (tests compare the slots' parts). [control]
+    const ByteRuns* own(int slot) const noexcept;
 
     /// The preset's information and body files as they stood when the image was captured. [control]
     FileStamp information;
     FileStamp body;
 
 private:
-    struct Run
-    {
-        uint32_t offset; // from the start of the zone
-        uint32_t length;
-    };
-    /// Keeps the bytes of written in which it agrees with other, outside the selector. [control]
-    void keepAgreeing(int slot, const ZoneChunk_2_0& written, const ZoneChunk_2_0& other);
-    /// The second slot's record after its load, from the first's: the bytes that reading the files changed in
-    /// the first take their value there, the rest keep what the new program of the second slot set. [control]
-    static void takeFileWrites(ParamProgramme_2_0& second, const ParamProgramme_2_0& firstNew,
-                               const ParamProgramme_2_0& firstLoaded);
+    friend class ProgramMemory;
+    friend class ProgramCapture;
 
     int32_t numero_ = -1;
-    std::array<std::vector<Run>, 2> runs_;
-    std::array<std::vector<unsigned char>, 2> bytes_;
+    const std::array<ByteRuns, 2>* common_ = nullptr;    // the memory's: what every load writes
+    std::array<std::shared_ptr<const ByteRuns>, 2> own_; // by slot; B's may be A's
 };
 
-/// The images of a library, and what a load read besides the preset's files when they were captured.
+/// The images of a library's presets, and what a load read besides the preset's files when they were
+/// captured. Never changed once made: a change of the files or of the inputs makes a new one.
 class ProgramMemory
 {
 public:
-    /// What a load reads besides the preset's own files: the library's list as it stood (its revision), the
-    /// options and instance number, and the default program under every preset.
+    /// What a load reads besides the preset's own files: the library's folders, the options, and the
+    /// default program under every preset.
     struct Source
     {
-        uint32_t revision = 0;
-        ParamContext context;
-        std::unique_ptr<DefaultPrograms> defaults;
+        std::string factoryFolder; // with its separator; empty when there is none
+        std::string userFolder;
+        ParamContext context; // its instance number is 0: the memory serves every instance
+        DefaultPrograms defaults;
 
-        /// The same inputs as another source (the same library revision, options and default program).
-        bool sameAs(uint32_t otherRevision, const ParamContext& otherContext,
-                    const DefaultPrograms& otherDefaults) const noexcept;
-        /// The same options and default program, whatever the library's revision.
+        /// The same options and default program. The instance number is not compared: a load writes it
+        /// only into the program's name, which the taker writes (PresetLibraries::takeProgram).
         bool sameLoads(const ParamContext& otherContext, const DefaultPrograms& otherDefaults) const noexcept;
+        /// The same folders, options and default program.
+        bool sameAs(const Source& other) const noexcept;
+    };
+    /// A preset of the folders whose files could not be read, as they stood: they are read again once
+    /// they change.
+    struct Unread
+    {
+        int32_t numero;
+        FileStamp information;
+        FileStamp body;
     };
 
-    ProgramMemory(Source source, std::vector<ProgramImage> images);
+    /// common: what every load writes into the zone, by slot; images by any order.
+    ProgramMemory(Source source, std::array<ByteRuns, 2> common, std::vector<ProgramImage> images,
+                  std::vector<Unread> unread);
+    ProgramMemory(const ProgramMemory&) = delete;
+    ProgramMemory& operator=(const ProgramMemory&) = delete;
 
     /// The image of preset numero; null when the memory holds none (a preset that could not be read, or one
-    /// that came after the memory was built). [audio]
+    /// that came after the memory was read). [audio]
     const ProgramImage* find(int32_t numero) const noexcept;
     const Source& source() const noexcept { return source_; }
     const std::vector<ProgramImage>& images() const noexcept { return images_; }
-    /// The memory held by every image, in bytes. [control]
+    const std::vector<Unread>& unread() const noexcept { return unread_; }
+    /// The memory held, in bytes: the common part, the images, and each preset's own parts once. [control]
     std::size_t heldBytes() const noexcept;
 
 private:
     Source source_;
+    std::array<ByteRuns, 2> common_;
     std::vector<ProgramImage> images_; // by number
+    std::vector<Unread> unread_;       // by number
 };
-
-template <typename NewProgram, typename ReadFiles>
-ProgramImage ProgramImage::capture(int32_t numero, Scratch& scratch, NewProgram&& newProgram,
-                                   ReadFiles&& readFiles)
-{
-    ProgramImage image;
-    const int fills[2] = {0x00, 0xff};
-    for (std::size_t k = 0; k < 2; ++k)
-    {
-        ZoneChunk_2_0& first = scratch.first[k];
-        ZoneChunk_2_0& second = scratch.second[k];
-        for (ZoneChunk_2_0* zone : {&first, &second})
-            std::memset(static_cast<void*>(zone), fills[k], sizeof(ZoneChunk_2_0));
-        first.selector = 0.0f;
-        second.selector = 1.0f;
-        newProgram(first, kProgramA);
-        newProgram(second, kProgramB);
-        const ParamProgramme_2_0 firstNew = first.programs[kProgramA];
-        if (!readFiles(first.programs[kProgramA]))
-            return {};
-        takeFileWrites(second.programs[kProgramB], firstNew, first.programs[kProgramA]);
-    }
-    image.keepAgreeing(kProgramA, scratch.first[0], scratch.first[1]);
-    image.keepAgreeing(kProgramB, scratch.second[0], scratch.second[1]);
-    image.numero_ = numero;
-    return image;
-}
 
 } // namespace velto

@@ -2,6 +2,7 @@
 #include "params/options_file.h"
 #include "params/param_keys.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -346,6 +347,24 @@ TEST_F(DefaultProgramsTest, DefaultInformationBlocks)
         EXPECT_EQ(program.sequencerInfo.Commentaires[0], 0x5A); // not touched
         EXPECT_EQ(program.sequencerInfo.reserved[0], 0x5A);
     }
+}
+
+// The name is written by hand (the audio thread names the programs it takes from memory): it writes what
+// "Velto%.6dA" (or B) prints, up to its terminator, and leaves the rest of the field as it was.
+TEST_F(DefaultProgramsTest, TheNameIsWhatTheFormatPrintsForEveryInstanceNumber)
+{
+    for (const int instance : {0, 7, 42, 123456, 262143, 1234567, 2147483647, -42, -2147483647 - 1})
+        for (int slot : {kProgramA, kProgramB})
+        {
+            SCOPED_TRACE(std::to_string(instance) + (slot == kProgramA ? " A" : " B"));
+            auto named = poisonedZone();
+            auto printed = poisonedZone();
+            DefaultPrograms::nameNewProgram(named->programs[slot], slot, instance);
+            std::snprintf(printed->programs[slot].name, kProgramNameSize,
+                          slot == kProgramA ? "Velto%.6dA" : "Velto%.6dB", instance);
+            EXPECT_EQ(std::memcmp(named.get(), printed.get(), sizeof(ZoneChunk_2_0)), 0)
+                << named->programs[slot].name << " against " << printed->programs[slot].name;
+        }
 }
 
 TEST_F(DefaultProgramsTest, ProgramNameIsBoundedForAnyInstanceNumber)

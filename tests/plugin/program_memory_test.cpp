@@ -4,6 +4,7 @@
 // change without allocating.
 #include "plugin/velto.h"
 
+#include "controls/parameter_indices.h"
 #include "plugin/plugin_rig.h"
 #include "support/build_paths.h"
 #include "support/case_names.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,42 +71,43 @@ std::string firstDifference(const ZoneChunk_2_0& a, const ZoneChunk_2_0& b)
     return {};
 }
 
-// Every factory program taken from memory over a range of programs in use (start-up, other factory programs,
-// B selected, a program edited far from anything a file holds) leaves the zone byte for byte, and the
-// libraries' current entries and loaded names, as loading it from its files does.
-TEST(ProgramMemory, TakingAPresetFromMemoryLeavesWhatLoadingItFromItsFilesLeaves)
+/// The programs in use before each load: start-up, other factory programs (every ninth, when `others`), B
+/// selected, and B edited far from anything a file holds.
+std::vector<std::unique_ptr<ZoneChunk_2_0>> priorsOf(CVelto& plugin, const std::vector<InfoPreset>& presets,
+                                                     bool others)
 {
-    PluginRig rig{factoryLibrary()};
-    auto plugin = rig.make();
-    PresetLibraries& libraries = plugin->libraries();
-    const ProgramMemory* memory = plugin->programMemory();
-    ASSERT_NE(memory, nullptr);
-    const std::vector<InfoPreset> presets = libraries.GestionPresetProgramme.sortedPresets();
-    ASSERT_EQ(memory->images().size(), presets.size()) << "every preset of the library is in memory";
-
-    // The programs in use before each load.
+    PresetLibraries& libraries = plugin.libraries();
     std::vector<std::unique_ptr<ZoneChunk_2_0>> priors;
-    const auto keep = [&] { priors.push_back(std::move(loadedOf(*plugin).zone)); };
+    const auto keep = [&] { priors.push_back(std::move(loadedOf(plugin).zone)); };
     keep(); // start-up
-    for (std::size_t i = 1; i < presets.size(); i += 9)
+    for (std::size_t i = 1; others && i < presets.size(); i += 9)
     {
-        const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
+        const std::lock_guard<platform::ClaimableMutex> lock(plugin.storeLock());
         libraries.LecturePreset(presets[i].NumeroPreset);
         keep();
     }
-    {
-        const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
-        libraries.SetPtrZoneChunk(1.0f); // B in use
-        keep();
-        ParamProgramme_2_0& b = plugin->zone().programs[kProgramB];
-        for (float& v : b.global)
-            v = 0.123f; // the tuning and the pattern steps among them, which a load keeps
-        for (Layer_1_0& layer : b.layers)
-            for (float& v : layer.Valeurs)
-                v = -7.0f;
-        keep();
-    }
+    const std::lock_guard<platform::ClaimableMutex> lock(plugin.storeLock());
+    libraries.SetPtrZoneChunk(1.0f); // B in use
+    keep();
+    ParamProgramme_2_0& b = plugin.zone().programs[kProgramB];
+    for (float& v : b.global)
+        v = 0.123f; // the tuning and the pattern steps among them, which a load keeps
+    for (Layer_1_0& layer : b.layers)
+        for (float& v : layer.Valeurs)
+            v = -7.0f;
+    keep();
+    return priors;
+}
 
+/// Every preset of the library taken from the instance's memory over each prior leaves the zone byte for
+/// byte, and the libraries' current entries and loaded names, as loading it from its files does.
+void expectTakenAsLoaded(CVelto& plugin, const std::vector<std::unique_ptr<ZoneChunk_2_0>>& priors)
+{
+    PresetLibraries& libraries = plugin.libraries();
+    const ProgramMemory* memory = plugin.programMemory();
+    ASSERT_NE(memory, nullptr);
+    const std::vector<InfoPreset> presets = libraries.GestionPresetProgramme.sortedPresets();
+    ASSERT_EQ(memory->images().size(), presets.size()) << "every preset of the library is in memory";
     for (std::size_t p = 0; p < priors.size(); ++p)
         for (const InfoPreset& preset : presets)
         {
@@ -112,19 +115,19 @@ TEST(ProgramMemory, TakingAPresetFromMemoryLeavesWhatLoadingItFromItsFilesLeaves
                          " " + preset.NomPreset);
             const ProgramImage* image = memory->find(preset.NumeroPreset);
             ASSERT_NE(image, nullptr);
-            const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
+            const std::lock_guard<platform::ClaimableMutex> lock(plugin.storeLock());
             const auto prior = [&]
             {
-                std::memcpy(static_cast<void*>(&plugin->zone()), priors[p].get(), sizeof(ZoneChunk_2_0));
-                libraries.SetPtrZoneChunk(plugin->zone().selector);
+                std::memcpy(static_cast<void*>(&plugin.zone()), priors[p].get(), sizeof(ZoneChunk_2_0));
+                libraries.SetPtrZoneChunk(plugin.zone().selector);
             };
             prior();
             ASSERT_EQ(libraries.LecturePreset(preset.NumeroPreset), 0);
-            const Loaded fromFiles = loadedOf(*plugin);
+            const Loaded fromFiles = loadedOf(plugin);
             prior();
             EXPECT_TRUE(libraries.takeProgram(*image))
                 << "every factory program finds its preset and pattern";
-            const Loaded fromMemory = loadedOf(*plugin);
+            const Loaded fromMemory = loadedOf(plugin);
             EXPECT_EQ(firstDifference(*fromMemory.zone, *fromFiles.zone), "");
             for (int i = 0; i < 3; ++i)
             {
@@ -134,6 +137,73 @@ TEST(ProgramMemory, TakingAPresetFromMemoryLeavesWhatLoadingItFromItsFilesLeaves
             EXPECT_EQ(fromMemory.loadedName, fromFiles.loadedName);
             EXPECT_EQ(fromMemory.patternName, fromFiles.patternName);
         }
+}
+
+// Every factory program taken from memory over a range of programs in use leaves the zone byte for byte, and
+// the libraries' current entries and loaded names, as loading it from its files does: in the instance that
+// read the memory; in another instance (its own number names its programs) on the memory read again after
+// one preset's body changed, where the images of the others are kept from the memory before; and with a
+// default program of the user's and an option that keeps a preset's editor settings out of a load.
+TEST(ProgramMemory, TakingAPresetFromMemoryLeavesWhatLoadingItFromItsFilesLeaves)
+{
+    enum class Inputs
+    {
+        AsRead,
+        KeptAfterAChange,
+        UserDefaults,
+    };
+    struct Case
+    {
+        const char* name;
+        Inputs inputs;
+    };
+    const Case cases[] = {{"the instance that read it", Inputs::AsRead},
+                          {"another instance, after a file changed", Inputs::KeptAfterAChange},
+                          {"a user default program and an option", Inputs::UserDefaults}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        PluginRig rig{factoryLibrary()};
+        auto plugin = rig.make();
+        const std::vector<InfoPreset> presets = plugin->libraries().GestionPresetProgramme.sortedPresets();
+        std::unique_ptr<CVelto> other;
+        CVelto* taker = plugin.get();
+        if (c.inputs == Inputs::KeptAfterAChange)
+        {
+            other = rig.make();
+            taker = other.get();
+            const ProgramMemory* before = plugin->programMemory();
+            ASSERT_EQ(other->programMemory(), before);
+            // One preset takes another's body.
+            const std::string factory = rig.bundle() + "/Factory/";
+            std::filesystem::copy_file(factory + "preset0002.prt", factory + "incoming.tmp");
+            std::filesystem::rename(factory + "incoming.tmp", factory + "preset0001.prt");
+            tick(*other, kTimerTicksPerPoll);
+            const ProgramMemory* after = other->programMemory();
+            ASSERT_NE(after, before);
+            // The first instance still holds the memory before, until its tick.
+            ASSERT_EQ(plugin->programMemory(), before);
+            EXPECT_EQ(after->find(2)->own(kProgramA), before->find(2)->own(kProgramA)) << "kept, not read";
+            EXPECT_NE(after->find(1)->own(kProgramA), before->find(1)->own(kProgramA)) << "read again";
+            tick(*plugin);
+            ASSERT_EQ(plugin->programMemory(), after) << "both take the new memory";
+        }
+        if (c.inputs == Inputs::UserDefaults)
+        {
+            {
+                const std::lock_guard<platform::ControlLock> control(plugin->controlLock());
+                for (const int32_t index : {0, 1, 40, 120, 200, 250})
+                    plugin->SetValeurDefaut(index, 0.3125f);
+                plugin->setParameter(kParamGuiFollowsPreset, 0.0f);
+            }
+            const ProgramMemory* before = plugin->programMemory();
+            tick(*plugin);
+            ASSERT_NE(plugin->programMemory(), before);
+            ASSERT_EQ(plugin->context().GuiFollowPreset, 0);
+        }
+        const bool everyPrior = c.inputs == Inputs::AsRead;
+        expectTakenAsLoaded(*taker, priorsOf(*taker, presets, everyPrior));
+    }
 }
 
 // The memory is read again when what a load reads changes: a preset stored in this instance, another

@@ -1,9 +1,16 @@
 #include "platform/system/number_text.h"
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
-#include <locale.h>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/case_names.h"
 #include "support/scoped_locale.h"
@@ -164,6 +171,69 @@ TEST(NumberText, IntegerReadingClampsInsteadOfOverflowing)
     EXPECT_EQ(parseIntC("-99999999999999"), -2147483647 - 1);
     EXPECT_EQ(parseIntC(""), 0);
     EXPECT_EQ(parseIntC(nullptr), 0);
+}
+
+// Plain numbers are read by a quicker path than the C library's; every text must read to the same bits.
+TEST(NumberText, EveryTextReadsAsTheCLibraryReadsIt)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    std::vector<std::string> texts = {
+        "5.000000e-01",
+        "-1.234567e+02",
+        "0",
+        "-0",
+        "1.",
+        "1e",
+        "1e+",
+        ".5",
+        "00.25",
+        "1e-320",
+        "-4e-324",
+        "2.2250738585072011e-308",
+        "1e400",
+        "-1e400",
+        "9007199254740993",
+        "0x1p3",
+        "0X10",
+        "1,5",
+        "123456789012345678901234567890",
+        "3.4028235677973366e+38",
+        "7e-46",
+        "1e-5#",
+        "12 ",
+        "-",
+        "",
+        "0000000001234",
+        "2147483647",
+        "2147483648",
+        "999999999",
+        "1234567890",
+        "-2147483648",
+        "12a",
+    };
+    std::mt19937_64 random(20240611);
+    for (int i = 0; i < 20000; ++i)
+    {
+        double value = 0.0;
+        const uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        texts.push_back(formatC("%e", value));
+        texts.push_back(formatC("%.17g", value));
+        texts.push_back(formatC("%e", static_cast<double>(static_cast<float>(value))));
+    }
+    for (const std::string& text : texts)
+    {
+        const double expected = strtod_l(text.c_str(), nullptr, c);
+        const double read = parseDoubleC(text.c_str());
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+        const long whole = strtol_l(text.c_str(), nullptr, 10, c);
+        EXPECT_EQ(parseIntC(text.c_str()), static_cast<int>(std::clamp<long>(whole, INT_MIN, INT_MAX)))
+            << text;
+    }
+    freelocale(c);
 }
 
 TEST(NumberText, FiniteReadingRefusesNaNInfinityAndNonNumbers)
