@@ -133,16 +133,6 @@ Session referenceOf(const Program& p, int32_t block)
     return s;
 }
 
-/// The first frame at or after `at` where a render departs from another by more than -100 dBFS; -1 for none.
-int64_t departure(const Rendered& a, const Rendered& from, int64_t at)
-{
-    constexpr float kApart = 1e-5f;
-    for (auto i = static_cast<std::size_t>(std::max<int64_t>(at, 0)); i < a.left.size(); ++i)
-        if (std::fabs(a.left[i] - from.left[i]) > kApart || std::fabs(a.right[i] - from.right[i]) > kApart)
-            return static_cast<int64_t>(i);
-    return -1;
-}
-
 double levelDb(const Rendered& r, int64_t from, int64_t to)
 {
     return std::max(test::rmsDb(r.left, from, to), test::rmsDb(r.right, from, to));
@@ -152,13 +142,8 @@ double levelDb(const Rendered& r, int64_t from, int64_t to)
 void expectLevels(const Rendered& played, int64_t onset, const Rendered& reference, int64_t referenceOnset,
                   int64_t until, const char* what)
 {
-    for (int64_t w = 0; onset + w + kWindow <= until; w += kWindow)
-        for (const auto channel : {&Rendered::left, &Rendered::right})
-            EXPECT_NEAR(test::rmsDb(played.*channel, onset + w, onset + w + kWindow),
-                        test::rmsDb(reference.*channel, referenceOnset + w, referenceOnset + w + kWindow),
-                        1.5)
-                << "dBFS, " << w << " samples into the chord, " << what << ", "
-                << (channel == &Rendered::left ? "left" : "right");
+    test::expectWindowLevels(played, onset, reference, referenceOnset, (until - onset) / kWindow, kWindow,
+                             std::string("the chord, ") + what);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(VELTO_HOST_RIG_TSAN)
@@ -197,14 +182,14 @@ TEST(CloseChanges, TheChordWithAChangeSoundsHoweverCloseTheNextChangeComes)
         const Rendered& last = rendered[references.at({&lastOf(r), r.block})];
         const Rendered silence{true, std::vector<float>(first.left.size()),
                                std::vector<float>(first.right.size())};
-        const int64_t firstOnset = departure(first, silence, kChange - kEngineFrame);
-        const int64_t lastOnset = departure(last, silence, kChange - kEngineFrame);
+        const int64_t firstOnset = test::departure(first, silence, kChange - kEngineFrame);
+        const int64_t lastOnset = test::departure(last, silence, kChange - kEngineFrame);
         ASSERT_GE(firstOnset, 0);
         ASSERT_GE(lastOnset, 0);
 
         // Never lost: the chord starts, within the fade-out (over sound), a block and the steps of the
         // reprogramming twice over.
-        const int64_t onset = departure(played, without, kChange - kEngineFrame);
+        const int64_t onset = test::departure(played, without, kChange - kEngineFrame);
         if (onset < 0)
         {
             ADD_FAILURE() << "the chord never sounds";

@@ -600,4 +600,24 @@ double rmsDb(const std::vector<float>& x, int64_t from, int64_t to)
     return b > a && e > 0.0 ? 10.0 * std::log10(e / static_cast<double>(b - a)) : -400.0;
 }
 
+int64_t departure(const Rendered& a, const Rendered& from, int64_t at)
+{
+    constexpr float kApart = 1e-5f;
+    for (auto i = static_cast<std::size_t>(std::max<int64_t>(at, 0)); i < a.left.size(); ++i)
+        if (std::fabs(a.left[i] - from.left[i]) > kApart || std::fabs(a.right[i] - from.right[i]) > kApart)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+void expectWindowLevels(const Rendered& played, int64_t onset, const Rendered& reference,
+                        int64_t referenceOnset, int64_t windows, int64_t window, const std::string& what)
+{
+    for (int64_t w = 0; w < windows * window; w += window)
+        for (const auto channel : {&Rendered::left, &Rendered::right})
+            EXPECT_NEAR(rmsDb(played.*channel, onset + w, onset + w + window),
+                        rmsDb(reference.*channel, referenceOnset + w, referenceOnset + w + window), 1.5)
+                << "dBFS, " << w << " samples into " << what << ", "
+                << (channel == &Rendered::left ? "left" : "right");
+}
+
 } // namespace velto::test

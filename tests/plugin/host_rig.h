@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velto::test
@@ -132,5 +133,13 @@ Part inTimeOrder(const Part& part);
 
 /// RMS of one channel in dBFS between two frames.
 double rmsDb(const std::vector<float>& x, int64_t from, int64_t to);
+
+/// The first frame at or after `at` where a render departs from another by more than -100 dBFS; -1 for none.
+int64_t departure(const Rendered& a, const Rendered& from, int64_t at);
+
+/// Both channels of played, window by window from its onset, within 1.5 dB of reference's from its own onset,
+/// for `windows` windows of `window` frames; what the failures say names `what`.
+void expectWindowLevels(const Rendered& played, int64_t onset, const Rendered& reference,
+                        int64_t referenceOnset, int64_t windows, int64_t window, const std::string& what);
 
 } // namespace velto::test

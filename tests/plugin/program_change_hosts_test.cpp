@@ -350,17 +350,6 @@ int64_t firstDifference(const Rendered& a, const Rendered& b)
     return -1;
 }
 
-/// The first frame at or after `from` where a render departs from another by more than -100 dBFS; -1 for
-/// none.
-int64_t departure(const Rendered& a, const Rendered& from, int64_t at)
-{
-    constexpr float kApart = 1e-5f;
-    for (auto i = static_cast<std::size_t>(std::max<int64_t>(at, 0)); i < a.left.size(); ++i)
-        if (std::fabs(a.left[i] - from.left[i]) > kApart || std::fabs(a.right[i] - from.right[i]) > kApart)
-            return static_cast<int64_t>(i);
-    return -1;
-}
-
 /// (a) The chords of a check sound with its program, against the reference of their notes.
 void expectAsPicked(const Rendered& played, const Rendered& without, const Rendered& reference, const Row& r,
                     const Check& c)
@@ -369,8 +358,8 @@ void expectAsPicked(const Rendered& played, const Rendered& without, const Rende
     const Rendered silence{true, std::vector<float>(reference.left.size()),
                            std::vector<float>(reference.right.size())};
     const int64_t keys = keysOf(r, c);
-    const int64_t onset = departure(played, without, keys - kEngineFrame);
-    const int64_t pickedOnset = departure(reference, silence, kReferenceAt - kEngineFrame);
+    const int64_t onset = test::departure(played, without, keys - kEngineFrame);
+    const int64_t pickedOnset = test::departure(reference, silence, kReferenceAt - kEngineFrame);
     ASSERT_GE(pickedOnset, 0) << "the reference never sounds";
     ASSERT_GE(onset, 0) << "they never sound";
     // Over sound, the fade-out; a block for a request that takes the change's place; a frame each for the
@@ -383,12 +372,7 @@ void expectAsPicked(const Rendered& played, const Rendered& without, const Rende
         return;
     const int64_t windows = (keysUpOf(r, c) - onset) / kWindow;
     ASSERT_GE(windows, 1) << "the notes are held for less than a window";
-    for (int64_t w = 0; w < windows * kWindow; w += kWindow)
-        for (const auto channel : {&Rendered::left, &Rendered::right})
-            EXPECT_NEAR(test::rmsDb(played.*channel, onset + w, onset + w + kWindow),
-                        test::rmsDb(reference.*channel, pickedOnset + w, pickedOnset + w + kWindow), 1.5)
-                << "dBFS, " << w << " samples into the notes, "
-                << (channel == &Rendered::left ? "left" : "right");
+    test::expectWindowLevels(played, onset, reference, pickedOnset, windows, kWindow, "the notes");
 }
 
 // Renders run in processes of their own, so many at a time: most hosts sleep most of the time. A sanitizer's

@@ -88,7 +88,10 @@ std::vector<Midi> operator+(std::vector<Midi> a, const std::vector<Midi>& b)
 class Player
 {
 public:
-    explicit Player(bool timed = true) : plugin_(fresh(rig_, &test::drivingHost)), timed_(timed) {}
+    explicit Player(bool timed = true, const std::string& factory = factoryLibrary())
+        : rig_(factory), plugin_(fresh(rig_, &test::drivingHost)), timed_(timed)
+    {
+    }
 
     CVelto& plugin() { return *plugin_; }
 
@@ -190,7 +193,12 @@ private:
         return rig.make(host);
     }
 
-    PluginRig rig_{std::string(velto::build::kSourceDir) + "/resources/factory"};
+    static std::string factoryLibrary()
+    {
+        return std::string(velto::build::kSourceDir) + "/resources/factory";
+    }
+
+    PluginRig rig_;
     std::unique_ptr<CVelto> plugin_;
     bool timed_;
     int64_t rendered_ = 0;
@@ -1043,36 +1051,11 @@ TEST(ProgramChange, APatternTheLibraryLacksIsStoredForBothProgramsAsAPickStoresI
     ASSERT_GE(picked.pattern[kProgramA], kFirstUserNumber) << "a pick stores the pattern as a user pattern";
     ASSERT_EQ(picked.pattern[kProgramB], picked.pattern[kProgramA]);
 
-    PluginRig rig(factory);
-    auto plugin = rig.make();
+    Player player(false, factory);
+    CVelto* const plugin = &player.plugin();
     const std::array<int, 3> at = positionOf(*plugin, kProgram);
-    float* outputs[2] = {nullptr, nullptr};
-    std::vector<float> left(kBlock), right(kBlock);
-    outputs[0] = left.data();
-    outputs[1] = right.data();
-    dispatch(*plugin, vst2::effMainsChanged, 0, 1);
-    std::vector<vst2::MidiEvent> midi;
-    for (const Midi& m : programChange(at[0], at[1], at[2]))
-        midi.push_back({vst2::kMidiEventType,
-                        sizeof(vst2::MidiEvent),
-                        m.delta,
-                        0,
-                        0,
-                        0,
-                        {m.bytes[0], m.bytes[1], m.bytes[2], 0},
-                        0,
-                        0,
-                        0,
-                        0});
-    std::vector<vst2::Event*> pointers(2 + midi.size(), nullptr);
-    const auto count = static_cast<int32_t>(midi.size());
-    std::memcpy(pointers.data(), &count, sizeof count);
-    for (std::size_t i = 0; i < midi.size(); ++i)
-        pointers[2 + i] = reinterpret_cast<vst2::Event*>(&midi[i]);
-    dispatch(*plugin, vst2::effProcessEvents, 0, 0, pointers.data());
-    vst2::Descriptor* d = plugin->getDescriptor();
-    for (int b = 0; b < 40; ++b)
-        d->processReplacing(d, nullptr, outputs, kBlock);
+    player.send(programChange(at[0], at[1], at[2]));
+    player.play(40 * kBlock);
     ASSERT_EQ(plugin->programChangesHeard(), 1u);
     tick(*plugin); // the match owed: the pattern is stored
     const Numbers changed = numbersOf(*plugin);
