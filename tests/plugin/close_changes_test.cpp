@@ -146,12 +146,6 @@ void expectLevels(const Rendered& played, int64_t onset, const Rendered& referen
                              std::string("the chord, ") + what);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(VELTO_HOST_RIG_TSAN)
-constexpr int kRendersAtOnce = 12;
-#else
-constexpr int kRendersAtOnce = 24;
-#endif
-
 TEST(CloseChanges, TheChordWithAChangeSoundsHoweverCloseTheNextChangeComes)
 {
     if (test::renderIfAsked())
@@ -168,7 +162,7 @@ TEST(CloseChanges, TheChordWithAChangeSoundsHoweverCloseTheNextChangeComes)
         for (const Program* p : {&kFirst, &lastOf(r)})
             if (references.emplace(std::make_pair(p, r.block), sessions.size()).second)
                 sessions.push_back(referenceOf(*p, r.block));
-    const std::vector<Rendered> rendered = test::renderAll(sessions, kRendersAtOnce);
+    const std::vector<Rendered> rendered = test::renderAll(sessions, test::kRendersAtOnce);
 
     std::map<std::string, const Rendered*> offline; // by row without the host, to compare live with
     for (std::size_t i = 0; i < rows.size(); ++i)

@@ -103,6 +103,14 @@ inline constexpr bool kRendersInForkedCopies = false;
 inline constexpr bool kRendersInForkedCopies = true;
 #endif
 
+// Renders run in processes of their own, so many at a time: most hosts sleep most of the time. A sanitizer's
+// process holds much more memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(VELTO_HOST_RIG_TSAN)
+inline constexpr int kRendersAtOnce = 12;
+#else
+inline constexpr int kRendersAtOnce = 24;
+#endif
+
 /// Renders a session in this process, from the random values that voices and oscillators share across the
 /// process put back to where they start. Only the process's first render (or one in a forked copy of a
 /// process that made all its plug-ins before) starts from the same state as any other: the plug-in's other

@@ -375,14 +375,6 @@ void expectAsPicked(const Rendered& played, const Rendered& without, const Rende
     test::expectWindowLevels(played, onset, reference, pickedOnset, windows, kWindow, "the notes");
 }
 
-// Renders run in processes of their own, so many at a time: most hosts sleep most of the time. A sanitizer's
-// process holds much more memory.
-#if defined(__SANITIZE_ADDRESS__) || defined(VELTO_HOST_RIG_TSAN)
-constexpr int kRendersAtOnce = 12;
-#else
-constexpr int kRendersAtOnce = 24;
-#endif
-
 TEST(ProgramChangeHosts, EveryHostHearsEveryChangeWithItsProgramAsTheOfflineExportDoes)
 {
     if (test::renderIfAsked())
@@ -425,7 +417,7 @@ TEST(ProgramChangeHosts, EveryHostHearsEveryChangeWithItsProgramAsTheOfflineExpo
             add(references, referenceOf(r, c));
         }
     }
-    const std::vector<Rendered> rendered = test::renderAll(sessions, kRendersAtOnce);
+    const std::vector<Rendered> rendered = test::renderAll(sessions, test::kRendersAtOnce);
     const auto renderOf = [&](const std::map<std::string, std::size_t>& index,
                               const Session& s) -> const Rendered& { return rendered[index.at(keyOf(s))]; };
 

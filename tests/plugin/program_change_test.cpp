@@ -204,6 +204,19 @@ private:
     int64_t rendered_ = 0;
 };
 
+/// events and, for block b of run run, a key struck and another let go, and every fifth block the pedal down
+/// or up: a part that keeps notes and the pedal moving under the changes.
+std::vector<Midi> withNotesAndPedal(std::vector<Midi> events, int b, int run)
+{
+    events.push_back(noteOn(40 + (b * 7 + run) % 40, 20));
+    events.push_back(noteOff(40 + ((b + 3) * 7 + run) % 40, 300));
+    if (b % 5 == 1)
+        events.push_back(pedal(true, 100));
+    if (b % 5 == 3)
+        events.push_back(pedal(false, 400));
+    return events;
+}
+
 // Keys 48, 55, 60 and 64, struck at delta into the next block.
 std::vector<Midi> chord(int32_t delta = 0, int channel = 0)
 {
@@ -848,15 +861,7 @@ TEST(ProgramChange, NoNoteHangsAfterPicksFromAHostThreadWhileChangesPlay)
         for (int b = 0; b < kBlocks; ++b)
         {
             const Pick& pick = picks[(b + run) % 4];
-            std::vector<Midi> events = programChange(pick.msb, pick.lsb, pick.number, 10);
-            const int key = 40 + (b * 7 + run) % 40;
-            events.push_back(noteOn(key, 20));
-            events.push_back(noteOff(40 + ((b + 3) * 7 + run) % 40, 300));
-            if (b % 5 == 1)
-                events.push_back(pedal(true, 100));
-            if (b % 5 == 3)
-                events.push_back(pedal(false, 400));
-            p.send(events);
+            p.send(withNotesAndPedal(programChange(pick.msb, pick.lsb, pick.number, 10), b, run));
             p.play(kBlock);
         }
         done = true;
@@ -929,16 +934,9 @@ TEST(ProgramChange, NoNoteHangsAfterRandomAutomationFromTwoHostThreadsWhileChang
         for (int b = 0; b < kBlocks; ++b)
         {
             const Pick& pick = picks[(b / 8 + run) % 4];
-            std::vector<Midi> events;
-            if (b % 8 == 0)
-                events = programChange(pick.msb, pick.lsb, pick.number, 10);
-            events.push_back(noteOn(40 + (b * 7 + run) % 40, 20));
-            events.push_back(noteOff(40 + ((b + 3) * 7 + run) % 40, 300));
-            if (b % 5 == 1)
-                events.push_back(pedal(true, 100));
-            if (b % 5 == 3)
-                events.push_back(pedal(false, 400));
-            p.send(events);
+            p.send(withNotesAndPedal(b % 8 == 0 ? programChange(pick.msb, pick.lsb, pick.number, 10)
+                                                : std::vector<Midi>{},
+                                     b, run));
             p.play(kBlock);
         }
         done = true;
