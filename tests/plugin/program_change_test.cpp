@@ -811,7 +811,9 @@ TEST(ProgramChange, ThePedalIsThePlayersAcrossASavedState)
 
 /// What a host sends to end a part: every note off, all sound off, all notes off and the pedal up, on every
 /// channel.
-std::vector<Midi> everyNoteEnds()
+/// A panic: every note off, all sound off and all notes off on every channel, and the pedal let go (with the
+/// inverted pedal option, controller 64 at 127 lets it go).
+std::vector<Midi> everyNoteEnds(bool invertedPedal = false)
 {
     std::vector<Midi> ending;
     for (int channel = 0; channel < 16; ++channel)
@@ -820,7 +822,7 @@ std::vector<Midi> everyNoteEnds()
             ending.push_back(noteOff(key, 0, channel));
         ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 120, 0}});
         ending.push_back({0, {static_cast<unsigned char>(0xB0 | channel), 123, 0}});
-        ending.push_back(pedal(false, 0, channel));
+        ending.push_back(pedal(invertedPedal, 0, channel));
     }
     return ending;
 }
@@ -943,7 +945,8 @@ TEST(ProgramChange, NoNoteHangsAfterRandomAutomationFromTwoHostThreadsWhileChang
         first.join();
         second.join();
 
-        p.send(everyNoteEnds());
+        // The automation may have inverted the pedal (parameter 319): the panic lets it go as it then reads.
+        p.send(everyNoteEnds(plugin.getParameter(kParamSustainPedal) > 0.5f));
         p.play(kRate);
         if (plugin.getParameter(kParamGeneralOn) < 0.5f)
         {
