@@ -166,6 +166,10 @@ void CClavier::arpSwitching() noexcept
     {
         arpEndNotes();
         arpEnCours = 0;
+        // A voice that normal play still gates lost its key to the arpeggiator: switched on and off again
+        // between two frames, it never took the voice over, and the key's note-off went to it. Only the keys
+        // still down sound on.
+        releaseEveryVoice();
         // The keys still down sound through normal play, in ascending order. They are the keyboard's held
         // list, not the arpeggiator's own: that one follows the keys only at its next refresh, so keys struck
         // in this frame (the chord sent with a program change that switches the arpeggiator off) or while it

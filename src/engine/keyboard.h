@@ -182,6 +182,7 @@ private:
     bool voiceFree(int32_t voice) const noexcept;
     void assign(int32_t voice, int32_t note, int32_t velocity) noexcept;
     void release(int32_t voice) noexcept;
+    void releaseEveryVoice() noexcept;
     void clearKey(int32_t key) noexcept;
     void rebuildHeldList() noexcept;
     void updateReference() noexcept;

@@ -51,6 +51,31 @@ void CClavier::release(int32_t voice) noexcept
     velociteVoix[v] = -1;
 }
 
+// Gates off every voice of the pool that sounds, whatever the counts of keys and notes say, and counts no
+// note sounding; the key table stays. A drone sounding alone stays as it is; one that a sounding note kept
+// from its voice takes it again.
+void CClavier::releaseEveryVoice() noexcept
+{
+    const int32_t first = nbVoix > 0 ? ordreVoix[0] : -1;
+    const bool droneSounds = bourdon && first >= 0 && nbNotesJouees == 0 &&
+                             noteVoix[static_cast<size_t>(first)] == kDroneNote && !voiceFree(first);
+    nbNotesJouees = 0;
+    bool released = false;
+    for (int32_t p = droneSounds ? 1 : 0; p < nbVoix; ++p)
+    {
+        const int32_t v = ordreVoix[static_cast<size_t>(p)];
+        if (voiceFree(v))
+            continue;
+        release(v);
+        released = true;
+    }
+    if (released && bourdon && !droneSounds && first >= 0)
+    {
+        assign(first, kDroneNote, kDroneVelocity);
+        TriggOnOff(first, 1);
+    }
+}
+
 void CClavier::clearKey(int32_t key) noexcept
 {
     const auto k = static_cast<size_t>(key);
@@ -118,6 +143,9 @@ void CClavier::TraitementNote(stNote note) noexcept
                 clearKey(k);
                 GestionNoteOffReelle(stNote{k, 0, 0, note.canal});
             }
+            // Every note ends, also one whose voice the key-by-key releases miss: a key let go while the
+            // arpeggiator switched on and off again between two frames left its voice to no one.
+            releaseEveryVoice();
             // The arpeggio lets go of the keys at its next frame, whatever its list mode: a pattern that
             // waits for the end of its cycle would play on after the all-notes-off.
             finDeCycle = 1;

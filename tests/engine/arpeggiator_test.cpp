@@ -305,6 +305,49 @@ TEST(CClavierArp, SwitchingOffSoundsKeysItsListsDoNotHoldYet)
     }
 }
 
+// A key that sounds through normal play when the arpeggiator is switched on, and is let go before the
+// arpeggiator's first frame, had its note-off taken by the arpeggiator, which never took its voices over.
+// When the arpeggiator is switched off again before a frame (automation, or a program change away and back),
+// or every note is ended, those voices end too: only keys still down sound on, each on its own voices.
+TEST(CClavierArp, AKeyLetGoAroundAShortSwitchLeavesNoVoiceSounding)
+{
+    struct Case
+    {
+        const char* name;
+        bool allNotesOff; // a panic before any frame, instead of waiting for the switch-off's frame
+        Notes stillDown;
+    };
+    const Case cases[] = {
+        {"the switch-off's frame", false, {}},
+        {"all notes off", true, {}},
+        {"the switch-off's frame, another key still down", false, {43}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ArpRig rig;
+        rig.m.TypeClavier(0, 3, 2); // two voices per key
+        rig.on(41);
+        rig.frame();
+        ASSERT_EQ(rig.soundingNotes(), (Notes{41, 41}));
+        rig.m.SetArpeggiator(0, 1, 1, 0, 0, kModeUp, 1, 0, 5);
+        rig.on(43);
+        rig.m.SetArpeggiator(0, 0, 1, 0, 0, kModeUp, 1, 0, 5);
+        rig.off(41);
+        if (c.stillDown.empty())
+            rig.off(43);
+        if (c.allNotesOff)
+            rig.off(-1);
+        for (int32_t f = 0; f < 50; ++f)
+            rig.frame();
+        EXPECT_EQ(rig.k().arpRunning(), 0);
+        Notes expected;
+        for (const int32_t key : c.stillDown)
+            expected.insert(expected.end(), {key, key});
+        EXPECT_EQ(rig.soundingNotes(), expected);
+    }
+}
+
 // Keys struck in the frame in which the arpeggiator is switched on (as after loading a program that uses it,
 // with a note at once) are arpeggiated as keys struck once it runs: none sounds plainly, and the steps come
 // at the same frames from the keys on.

@@ -953,6 +953,13 @@ TEST(ProgramChange, NoNoteHangsAfterRandomAutomationFromTwoHostThreadsWhileChang
             plugin.setParameter(kParamGeneralOn, 1.0f);
             p.play(kRate);
         }
+        // A host thread that held the store for long (a preset saved as new, on a busy machine) while the
+        // part rendered far faster than real time made its events late by what rendered meanwhile: they go,
+        // keeping their spacing, and the panic after them.
+        for (int i = 0; i < 120 && plugin.waitingEvents() > 0; ++i)
+            p.play(kRate / 2);
+        ASSERT_EQ(plugin.waitingEvents(), 0);
+        p.play(kRate / 4);
         for (int32_t voice = 0; voice < kVoiceCount; ++voice)
             EXPECT_EQ(plugin.engine().IsSEMTrigg(voice), 0) << "voice " << voice << " still plays";
         for (int32_t key = 0; key < 128; ++key)
