@@ -31,6 +31,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,19 +172,39 @@ public:
             threads_.emplace_back(
                 [this, &plugin, w]
                 {
+                    double longest = 0.0;
                     for (int32_t i = kLayerKnobs.first + w; !stop_; i = i >= kLayerKnobs.last ? 0 : i + 1)
+                    {
+                        rusage before{};
+                        rusage after{};
+                        getrusage(RUSAGE_THREAD, &before);
+                        const auto start = std::chrono::steady_clock::now();
                         plugin.setParameter(i, plugin.getParameter(i));
+                        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                        getrusage(RUSAGE_THREAD, &after);
+                        if (after.ru_nivcsw != before.ru_nivcsw)
+                            longest = std::max(longest, took.count());
+                    }
+                    const std::lock_guard<std::mutex> lock(longestLock_);
+                    longestWrite_ = std::max(longestWrite_, longest);
                 });
     }
-    ~StoreBusy()
+    ~StoreBusy() { stop(); }
+
+    /// Stops the threads; returns the longest write that the machine preempted, in seconds.
+    double stop()
     {
         stop_ = true;
         for (std::thread& t : threads_)
-            t.join();
+            if (t.joinable())
+                t.join();
+        return longestWrite_;
     }
 
 private:
     std::atomic<bool> stop_{false};
+    std::mutex longestLock_;
+    double longestWrite_ = 0.0;
     std::atomic<float> sink_{0.0f};
     std::vector<std::thread> threads_;
 };
@@ -224,6 +245,7 @@ void writeResult(const std::string& path, const Rendered& r)
     file.write(reinterpret_cast<const char*>(&r.waitingEvents), sizeof r.waitingEvents);
     file.write(reinterpret_cast<const char*>(&r.changesReceived), sizeof r.changesReceived);
     file.write(reinterpret_cast<const char*>(&r.changesHeard), sizeof r.changesHeard);
+    file.write(reinterpret_cast<const char*>(&r.longestStoreWrite), sizeof r.longestStoreWrite);
     file.write(reinterpret_cast<const char*>(&frames), sizeof frames);
     file.write(reinterpret_cast<const char*>(r.left.data()), static_cast<std::streamsize>(frames * 4));
     file.write(reinterpret_cast<const char*>(r.right.data()), static_cast<std::streamsize>(frames * 4));
@@ -239,6 +261,7 @@ Rendered readResult(const std::string& path)
     file.read(reinterpret_cast<char*>(&r.waitingEvents), sizeof r.waitingEvents);
     file.read(reinterpret_cast<char*>(&r.changesReceived), sizeof r.changesReceived);
     file.read(reinterpret_cast<char*>(&r.changesHeard), sizeof r.changesHeard);
+    file.read(reinterpret_cast<char*>(&r.longestStoreWrite), sizeof r.longestStoreWrite);
     file.read(reinterpret_cast<char*>(&frames), sizeof frames);
     if (!file || frames < 0 || frames > (int64_t{1} << 28))
         return {};
@@ -446,6 +469,7 @@ Rendered renderHere(const Session& s)
         std::thread(body).join();
     else
         body();
+    r.longestStoreWrite = busy->stop();
     busy.reset();
     r.waitingEvents = plugin->waitingEvents();
     r.changesReceived = plugin->programChangesReceived();

@@ -86,6 +86,9 @@ struct Rendered
     int32_t waitingEvents = -1;
     uint32_t changesReceived = 0;
     uint32_t changesHeard = 0;
+    // The longest setParameter of the store threads' writers that the machine preempted (an involuntary
+    // context switch in the call), in seconds; 0 when it preempted none.
+    double longestStoreWrite = 0.0;
 };
 
 #if defined(__SANITIZE_THREAD__)
