@@ -26,12 +26,16 @@ void silence(float* left, float* right, int32_t n) noexcept
 
 } // namespace
 
-void ProgramFade::start(float sampleRate) noexcept
+int32_t ProgramFade::fadeLength(float sampleRate) noexcept
 {
     // Multiplied in float and truncated; the bound keeps huge rates from overflowing the count.
     const float samples = kFadeSeconds * sampleRate;
-    const int32_t length =
-        samples >= 1.0f ? static_cast<int32_t>(std::min(samples, static_cast<float>(kMaxFadeLength))) : 0;
+    return samples >= 1.0f ? static_cast<int32_t>(std::min(samples, static_cast<float>(kMaxFadeLength))) : 0;
+}
+
+void ProgramFade::start(float sampleRate) noexcept
+{
+    const int32_t length = fadeLength(sampleRate);
     LongueurFondu.store(length, std::memory_order_relaxed);
     // Below 16 Hz the length is 0: the step is infinite and each ramp ends on its first sample.
     PasFondu.store(length > 0 ? 1.0f / static_cast<float>(length) : std::numeric_limits<float>::infinity(),

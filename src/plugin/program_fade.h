@@ -23,9 +23,11 @@ public:
     // The longest ramp, reached from about 1.7e10 Hz on, so that no sample rate overflows the sample count.
     inline static constexpr int32_t kMaxFadeLength = 1 << 30;
 
-    /// A new fade from full gain: length (int)(0.0625 x fs) (at most kMaxFadeLength; 0 below 16 Hz and for a
-    /// rate that is not a number), step 1 / length. FonduTermine is left alone. [any]
+    /// A new fade from full gain: length fadeLength(fs), step 1 / length. FonduTermine is left alone. [any]
     void start(float sampleRate) noexcept;
+    /// The samples of each ramp: (int)(0.0625 x fs), at most kMaxFadeLength; 0 below 16 Hz and for a rate
+    /// that is not a number. [any]
+    static int32_t fadeLength(float sampleRate) noexcept;
 
     /// After the engine has written a sub-block: fade out, hold silence while the fade-out has ended and the
     /// engine waits for its reprogramming, or fade in. right may be null. Nothing while no fade runs.

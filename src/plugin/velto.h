@@ -428,15 +428,15 @@ private:
     /// preset the memory does not hold changes nothing. False while a control thread holds the store: the
     /// next sub-block tries again. [audio]
     bool startProgramChange(const WaitingEvent& change) noexcept;
-    /// A MIDI program change that falls due: it joins a change that waits or is under way and takes changes
-    /// still, or else waits for its turn. [audio]
+    /// A MIDI program change that falls due: it joins the change that waits or is under way when it falls
+    /// due within that change's fade-out and steps of it, or else waits for its turn. [audio]
     void offerProgramChange(const WaitingEvent& change) noexcept;
     /// The change that joined the one under way while the store was taken, when the store is free. [audio]
     void takeJoiningChange() noexcept;
     /// A program change of a control thread (a pick, A or B, the host's program number, a restored state)
-    /// started a fade since the last look: the notes after it wait for its program, as after a MIDI change.
-    /// [audio]
-    void noteRequestedChange() noexcept;
+    /// started a fade since the last look: the notes after it wait for its program, as after a MIDI change
+    /// falling due at now. [audio]
+    void noteRequestedChange(int64_t now) noexcept;
     /// The change under way is heard: its fade has faded out and the engine has taken the program since.
     /// [audio]
     void noteProgramChangeHeard() noexcept;
@@ -643,11 +643,12 @@ private:
     uint32_t changesReceived_ = 0; // [audio] MIDI program changes received so far
     uint32_t changesHeard_ = 0;    // [audio] of those, the ones heard or that changed nothing
     // [audio] A change started a fade that is not heard yet, and the changes it stands for (those that joined
-    // it). Once its reprogramming has started over for a change that joined it, the changes that come wait
-    // for their own turn (joinsClosed_).
+    // it). A change that falls due by joinsUntil_ (the first change's time and its fade-out and steps) joins
+    // it; a later one waits for its own turn. joinWindow_: that span, in samples, at the block's rate.
     bool changeUnderWay_ = false;
     uint32_t changesUnderWay_ = 0;
-    bool joinsClosed_ = false;
+    int64_t joinsUntil_ = 0;
+    int64_t joinWindow_ = 0;
     // [audio] A change that joined the one under way while the store was taken, taken before the
     // reprogramming goes on.
     WaitingEvent joiningChange_{};

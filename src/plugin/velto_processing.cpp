@@ -84,9 +84,10 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     const int64_t blockStart = processedSamples_;
     const auto rate = static_cast<double>(FrequenceEchantillonnage.load());
     waitingEvents_.keepShortNotes(static_cast<int64_t>(kShortNoteSeconds * rate));
+    joinWindow_ = ProgramFade::fadeLength(static_cast<float>(rate)) + int64_t{kReprogramSteps} * frame;
     // The editor's notes sound before the block's MIDI events, after a program change a control thread made
     // since the last block.
-    noteRequestedChange();
+    noteRequestedChange(blockStart);
     for (EditorEvent event; editorEvents_.pop(event);)
         handOver({event.note, event.velocity, event.channel, event.pedal, blockStart});
     const auto play = [this](const WaitingEvent& e) { playEvent(e.note, e.velocity, e.channel, e.pedal, 0); };
@@ -109,9 +110,9 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
             takeJoiningChange();
             if (reprogramWhenDue())
                 TraitementTimeInfo(position, n);
-            noteRequestedChange();
+            noteRequestedChange(now);
             noteProgramChangeHeard();
-            waitingEvents_.release({changeUnderWay_, joinsClosed_}, now, play, start);
+            waitingEvents_.release(changeUnderWay_, now, play, start);
             LissageControlMIDI();
             const float* inL = nIn > 0 ? inputs[0] + position : nullptr;
             const float* inR = nIn > 1 ? inputs[1] + position : nullptr;
@@ -141,29 +142,27 @@ void CVelto::handOver(const WaitingEvent& event) noexcept
 
 void CVelto::offerProgramChange(const WaitingEvent& change) noexcept
 {
-    // A change that falls due before the change before it is heard joins that one: the group plays the
-    // program of its last change, and the events between them wait for it. So the notes sent with a change
-    // sound whole with the program of the last change of a close group, and no part falls behind by more than
-    // one change, however fast its changes come.
-    if (waitingEvents_.joinWaitingChange(change))
+    // Changes close together act as one: a change that falls due within the fade-out and steps of the change
+    // before it, counted from where that one fell due, joins it, however long that one waited (for the notes
+    // before it, or for the store). The group plays the program of its last change, and the events between
+    // them wait for it. A change that falls due later waits for its own turn, and the notes sent with each
+    // change sound with its program.
+    if (waitingEvents_.joinWaitingChange(change, joinWindow_))
         return;
+    if (!changeUnderWay_ || change.time > joinsUntil_)
+    {
+        // Its turn comes after the events that wait, and after the change under way has been heard.
+        waitingEvents_.push(change);
+        return;
+    }
     if (joining_)
-    {
         joiningChange_.join(change);
-        return;
-    }
-    if (changeUnderWay_ && !joinsClosed_)
+    else if (!startProgramChange(change))
     {
-        if (!startProgramChange(change))
-        {
-            // The store is taken: the change is taken before the reprogramming goes on.
-            joiningChange_ = change;
-            joining_ = true;
-        }
-        return;
+        // The store is taken: the change is taken before the reprogramming goes on.
+        joiningChange_ = change;
+        joining_ = true;
     }
-    // Its turn comes after the events that wait, and after the change under way has been heard.
-    waitingEvents_.push(change);
 }
 
 void CVelto::takeJoiningChange() noexcept

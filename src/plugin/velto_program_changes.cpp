@@ -62,21 +62,13 @@ bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
             NoteOnOff(-1, 0, 0, -1, 0);
             Fondu.start(FrequenceEchantillonnage.load(std::memory_order_relaxed));
             fadesSeen_ = Fondu.generation();
-            joinsClosed_ = false;
+            joinsUntil_ = change.time + joinWindow_;
         }
-        else
+        else if (Fondu.fadedOut() && Fondu.FonduTermine.load(std::memory_order_acquire) == 0)
         {
-            const bool reprogrammed =
-                Fondu.fadedOut() && Fondu.FonduTermine.load(std::memory_order_acquire) == 0;
-            if (reprogramStep_ > 0 || reprogrammed)
-            {
-                // The reprogramming had begun, or ended, with the program this one replaces: it starts over,
-                // once. The changes after this one wait for their own turn, so that the reprogramming ends
-                // however fast changes come.
-                joinsClosed_ = true;
-                if (reprogrammed)
-                    Fondu.FonduTermine.store(1, std::memory_order_release);
-            }
+            // The reprogramming ended with the program this one replaces: it runs again. Only changes that
+            // fall due within the first one's fade-out and steps join, so it ends however fast changes come.
+            Fondu.FonduTermine.store(1, std::memory_order_release);
         }
         reprogramStep_ = 0; // the steps done programmed the program this one replaces
         reprogramsAtChange_ = reprogramsEnded_.load(std::memory_order_acquire);
@@ -95,12 +87,14 @@ bool CVelto::startProgramChange(const WaitingEvent& change) noexcept
     return true;
 }
 
-void CVelto::noteRequestedChange() noexcept
+void CVelto::noteRequestedChange(int64_t now) noexcept
 {
     const uint32_t fades = Fondu.generation();
     if (fades == fadesSeen_)
         return;
     fadesSeen_ = fades;
+    if (!changeUnderWay_)
+        joinsUntil_ = now + joinWindow_;
     changeUnderWay_ = true;
     reprogramsAtChange_ = reprogramsEnded_.load(std::memory_order_acquire);
 }
@@ -114,7 +108,6 @@ void CVelto::noteProgramChangeHeard() noexcept
         reprogramsEnded_.load(std::memory_order_acquire) == reprogramsAtChange_)
         return;
     changeUnderWay_ = false;
-    joinsClosed_ = false;
     changesHeard_ += std::exchange(changesUnderWay_, 0);
 }
 

@@ -47,7 +47,7 @@ bool WaitingEvents::changeOverdue(int64_t now) const noexcept
     return false;
 }
 
-bool WaitingEvents::joinWaitingChange(const WaitingEvent& change) noexcept
+bool WaitingEvents::joinWaitingChange(const WaitingEvent& change, int64_t window) noexcept
 {
     if (overflow_.holdsChange())
     {
@@ -58,13 +58,15 @@ bool WaitingEvents::joinWaitingChange(const WaitingEvent& change) noexcept
     for (int32_t i = count_ - 1; i >= 0; --i)
         if (at(i).isProgramChange())
         {
+            if (change.time - at(i).time > window)
+                return false;
             at(i).join(change);
             return true;
         }
     return false;
 }
 
-bool WaitingEvents::freshEventDue(const Gate& gate, int64_t now) const noexcept
+bool WaitingEvents::freshEventDue(bool underWay, int64_t now) const noexcept
 {
     if (waited_ >= count_)
         return false;
@@ -73,7 +75,7 @@ bool WaitingEvents::freshEventDue(const Gate& gate, int64_t now) const noexcept
         if (at(i).isProgramChange())
             return false;
     const WaitingEvent& fresh = at(waited_);
-    return fresh.time <= now && mayGo(fresh, gate, now);
+    return fresh.time <= now && mayGo(fresh, underWay, now);
 }
 
 bool WaitingEvents::runConcerns(const WaitingEvent& event) const noexcept

@@ -53,33 +53,26 @@ public:
     /// (OverflowEnds); they play after the ring. [audio]
     bool push(const WaitingEvent& event) noexcept;
 
-    /// A program change that waits (the one the overflow keeps, or else the last in the ring) takes the
-    /// program of change and stands for it too; false when none waits. [audio]
-    bool joinWaitingChange(const WaitingEvent& change) noexcept;
-
-    /// Whether the events may go: no program change is under way, or one is but a change that comes may
-    /// still join it (joinsClosed false). The start of a change may move both.
-    struct Gate
-    {
-        const bool& underWay;
-        const bool& joinsClosed;
-    };
+    /// The last program change that waits takes the program of change and stands for it too, when change
+    /// falls due at most window samples after it (the changes act as one); a change that the overflow keeps
+    /// stands for every change that comes, however late. False when change waits its own turn. [audio]
+    bool joinWaitingChange(const WaitingEvent& change, int64_t window) noexcept;
 
     /// Hands over, in order, the events that may go at now, the time of the coming sub-block: every event
-    /// while no program change is under way, and a program change even then while the change under way takes
-    /// changes that join it. A program change goes to start, which answers false when it cannot be taken yet
-    /// (it stays first, and is tried again at the next call); every other event goes to play. The events that
-    /// waited go from now on, keeping their spacing. An event that did not wait goes at its own time, ahead
-    /// of the waited ones still to come unless one of them concerns it (the same key on the same channel, the
-    /// pedal, every note off or a program change): those go first, with it. What the overflow kept goes once
-    /// the ring is empty, its program change last, through the ring. [audio]
+    /// while no program change is under way (underWay, which the start of a change may set). A program change
+    /// goes to start, which answers false when it cannot be taken yet (it stays first, and is tried again at
+    /// the next call); every other event goes to play. The events that waited go from now on, keeping their
+    /// spacing. An event that did not wait goes at its own time, ahead of the waited ones still to come
+    /// unless one of them concerns it (the same key on the same channel, the pedal, every note off or a
+    /// program change): those go first, with it. What the overflow kept goes once the ring is empty, its
+    /// program change last, through the ring. [audio]
     template <typename Play, typename Start>
-    void release(const Gate& gate, int64_t now, Play&& play, Start&& start)
+    void release(const bool& underWay, int64_t now, Play&& play, Start&& start)
     {
         playLateEnds([now](const WaitingEvent& end) { return end.time <= now; }, play);
         for (;;)
         {
-            releaseRing(gate, now, play, start);
+            releaseRing(underWay, now, play, start);
             if (count_ > 0 || overflow_.empty())
                 return;
             playLateEnds([](const WaitingEvent&) { return true; }, play);
@@ -146,12 +139,12 @@ private:
 
     /// The ring's part of release. [audio]
     template <typename Play, typename Start>
-    void releaseRing(const Gate& gate, int64_t now, Play&& play, Start&& start)
+    void releaseRing(const bool& underWay, int64_t now, Play&& play, Start&& start)
     {
         while (count_ > 0)
         {
             const WaitingEvent event = at(0);
-            if (!mayGo(event, gate, now))
+            if (!mayGo(event, underWay, now))
             {
                 // Held: those that go later take the delay of the time they go at.
                 held_ = true;
@@ -165,7 +158,7 @@ private:
             {
                 if (event.time + delay_ > now && !changeOverdue(now))
                 {
-                    if (!freshEventDue(gate, now))
+                    if (!freshEventDue(underWay, now))
                         return;
                     if (!runConcerns(at(waited_)))
                     {
@@ -223,14 +216,11 @@ private:
     /// Every note of the channel has ended: none of them is late any more. [audio]
     void forgetLateNotes(int32_t channel) noexcept;
 
-    /// A program change goes when its turn comes, to join the change under way while that takes more changes,
-    /// or as a change of its own once none is under way and the notes that started late have sounded as long
-    /// as they were held before it (changeDue); any other event while no change is under way.
-    bool mayGo(const WaitingEvent& event, const Gate& gate, int64_t now) const noexcept
+    /// Nothing goes while a change is under way; then a program change goes once the notes that started late
+    /// have sounded as long as they were held before it (changeDue), any other event at once.
+    bool mayGo(const WaitingEvent& event, bool underWay, int64_t now) const noexcept
     {
-        if (!event.isProgramChange())
-            return !gate.underWay;
-        return gate.underWay ? !gate.joinsClosed : now >= changeDue(event);
+        return !underWay && (!event.isProgramChange() || now >= changeDue(event));
     }
     /// A program change ends every note: a note that started late (waiting for the change before) is ended
     /// no sooner than it has sounded as long as it was held before this change, up to a short note's length,
@@ -255,7 +245,7 @@ private:
     void startSpacedRun(int64_t now) noexcept;
     /// The first event after the spaced run did not wait, may go, falls due by now, and no program change of
     /// the run stands before it. [audio]
-    bool freshEventDue(const Gate& gate, int64_t now) const noexcept;
+    bool freshEventDue(bool underWay, int64_t now) const noexcept;
     /// An event of the spaced run concerns this one, so it must go first. [audio]
     bool runConcerns(const WaitingEvent& event) const noexcept;
     /// Takes the first event after the spaced run out of the ring; the run keeps its order. [audio]

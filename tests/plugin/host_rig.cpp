@@ -143,6 +143,44 @@ private:
     std::thread thread_;
 };
 
+/// A host thread that holds the plug-in's store from its making to its end.
+class StoreHeld
+{
+public:
+    explicit StoreHeld(CVelto& plugin)
+        : thread_(
+              [this, &plugin]
+              {
+                  const std::lock_guard<platform::ClaimableMutex> store(plugin.storeLock());
+                  std::unique_lock<std::mutex> lock(mutex_);
+                  holding_ = true;
+                  changed_.notify_all();
+                  changed_.wait(lock, [this] { return ended_; });
+              })
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return holding_; });
+    }
+    ~StoreHeld()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    StoreHeld(const StoreHeld&) = delete;
+    StoreHeld& operator=(const StoreHeld&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool ended_ = false;
+    std::thread thread_; // last: it starts once the rest is made
+};
+
 void sendEvents(CVelto& plugin, const std::vector<vst2::MidiEvent>& midi)
 {
     std::vector<vst2::Event*> list(2 + midi.size(), nullptr);
@@ -302,6 +340,7 @@ void writeSession(const std::string& path, const Session& s)
     put(file, s.timerAway);
     put(file, s.seed);
     put(file, s.storeThreads);
+    put(file, s.storeHeld);
 }
 
 Session readSession(const std::string& path)
@@ -327,6 +366,7 @@ Session readSession(const std::string& path)
     get(file, s.timerAway);
     get(file, s.seed);
     get(file, s.storeThreads);
+    get(file, s.storeHeld);
     s.host.name = "";
     if (!file)
         s.frames = 0;
@@ -400,6 +440,7 @@ Rendered renderHere(const Session& s)
         std::uniform_int_distribution<int> pauseMs(20, 300);
         int run = runBlocks(random);
         std::unique_ptr<TimerKeptAway> away;
+        std::unique_ptr<StoreHeld> held;
         std::size_t next = 0;
         const Clock::time_point begin = Clock::now();
         const auto onTheClock = [&](int64_t frame, double pace)
@@ -443,6 +484,10 @@ Rendered renderHere(const Session& s)
             }
             if (b == changeBlock && s.timerAway > 0.0)
                 away = std::make_unique<TimerKeptAway>(*plugin, s.timerAway);
+            if (s.storeHeld[0] >= 0 && b == s.storeHeld[0] / block)
+                held = std::make_unique<StoreHeld>(*plugin);
+            if (s.storeHeld[0] >= 0 && b == s.storeHeld[1] / block)
+                held.reset();
             std::vector<vst2::MidiEvent> midi;
             for (; next < events.size() && events[next].frame < start + block; ++next)
             {
@@ -463,6 +508,7 @@ Rendered renderHere(const Session& s)
                 std::this_thread::sleep_for(kLongPause);
         }
         away.reset(); // the outage ends with the render at the latest
+        held.reset();
     };
     std::optional<StoreBusy> busy(std::in_place, *plugin, s.storeThreads);
     if (s.host.ownThread)

@@ -76,6 +76,9 @@ struct Session
     double timerAway = 0.0;           // seconds the control lock is held from the change on, at most
     unsigned seed = 1;                // the runs and pauses of a host stopped at random
     StoreThreads storeThreads{};
+    // A host thread holds the parameter store from the call of the block that holds the first frame to the
+    // call of the block that holds the second (none while the first is negative).
+    std::array<int64_t, 2> storeHeld{-1, -1};
 };
 
 struct Rendered

@@ -52,14 +52,13 @@ struct Log
     };
     std::function<Start(const WaitingEvent&)> starting = [](const WaitingEvent&) { return Start::UnderWay; };
     bool underWay = false;
-    bool joinsClosed = false; // the change under way takes no more changes
 
     /// The change under way is heard: what follows it may go.
-    void heard() { underWay = joinsClosed = false; }
+    void heard() { underWay = false; }
     void release(WaitingEvents& events, int64_t now)
     {
         events.release(
-            {underWay, joinsClosed}, now,
+            underWay, now,
             [&](const WaitingEvent& e)
             {
                 if (e.pedal >= 0)
@@ -205,11 +204,11 @@ TEST(WaitingEvents, AChangeGoesInItsOrderAndHoldsWhatFollowsUntilItIsHeard)
          {programChange(5, 0), note(60, 0), noteOff(60, 100), programChange(6, 200), note(64, 200)},
          {{0, false}, {1000, true}, {1100, false}, {1200, false}, {2000, true}},
          {"change=5@0", "60@1000", "-60@1100", "change=6@1200", "64@2000"}},
-        {"changes with nothing between them each take the place of the one before",
-         {Start::UnderWay, Start::UnderWay, Start::UnderWay},
-         {programChange(5, 0), programChange(6, 0), programChange(7, 10), note(64, 10)},
-         {{0, false}, {10, false}, {3000, true}},
-         {"change=5@0", "change=6@0", "change=7@10", "64@3000"}},
+        {"a change right behind another waits for it to be heard",
+         {Start::UnderWay, Start::UnderWay},
+         {programChange(5, 0), programChange(6, 4000), note(64, 4000)},
+         {{0, false}, {4000, false}, {5000, true}, {5100, false}, {8000, true}},
+         {"change=5@0", "change=6@5000", "64@8000"}},
     };
     for (const Case& c : cases)
     {
@@ -232,29 +231,47 @@ TEST(WaitingEvents, AChangeGoesInItsOrderAndHoldsWhatFollowsUntilItIsHeard)
     }
 }
 
-// A change that comes while another waits joins it: the waiting one, where it stands, takes the last's
-// program and stands for both, whether it waits in the ring or in its overflow. With none waiting, nothing
-// joins.
-TEST(WaitingEvents, AChangeJoinsTheChangeThatWaits)
+// A change that falls due within a change's fade-out and steps of a change that waits joins it: the waiting
+// one, where it stands, takes the last's program and stands for both, however long it has waited. A later
+// change waits behind it for its own turn. A change in the overflow stands for every change that comes.
+TEST(WaitingEvents, AChangeJoinsTheChangeThatWaitsWhenItFallsDueCloseToIt)
 {
+    constexpr int64_t kWindow = 2932; // a fade-out and four steps of 44 frames at 44.1 kHz
     struct Case
     {
         const char* name;
         std::vector<WaitingEvent> before; // pushed first
+        int64_t at;                       // when the change comes
         bool joins;
         std::vector<std::string> expected; // released once nothing is under way
     };
     const int32_t full = WaitingEvents::kSlots - WaitingEvents::kEndReserve;
     const Case cases[] = {
-        {"no change waits", {note(60, 0), noteOff(60, 10)}, false, {"60@100", "-60@100"}},
+        {"no change waits",
+         {note(60, 0), noteOff(60, 10)},
+         50,
+         false,
+         {"60@9000", "-60@9000", "change=9@9000"}},
         {"the last change in the ring, the notes after it still behind it",
          {programChange(5, 0), note(60, 0), programChange(6, 5), note(62, 5)},
+         50,
          true,
-         {"change=5@100", "60@100", "change=9@100x2", "62@100"}},
+         {"change=5@9000", "60@9000", "change=9@9000x2", "62@9000"}},
         {"a change waiting behind notes",
          {note(60, 0), programChange(5, 5), note(62, 6)},
+         50,
          true,
-         {"60@100", "change=9@100x2", "62@100"}},
+         {"60@9000", "change=9@9000x2", "62@9000"}},
+        {"at the end of the waiting change's window",
+         {programChange(5, 100), note(62, 100)},
+         100 + kWindow,
+         true,
+         {"change=9@9000x2", "62@9000"}},
+        {"past it: its own turn, after the notes of the one before",
+         {programChange(5, 100), note(62, 100)},
+         101 + kWindow,
+         false,
+         {"change=5@9000", "62@9000", "change=9@9000"}},
     };
     for (const Case& c : cases)
     {
@@ -262,14 +279,18 @@ TEST(WaitingEvents, AChangeJoinsTheChangeThatWaits)
         WaitingEvents events;
         for (const WaitingEvent& e : c.before)
             events.push(e);
-        EXPECT_EQ(events.joinWaitingChange(programChange(9, 50)), c.joins);
+        const WaitingEvent later = programChange(9, c.at);
+        const bool joined = events.joinWaitingChange(later, kWindow);
+        EXPECT_EQ(joined, c.joins);
+        if (!joined)
+            events.push(later);
         Log log;
         log.starting = [](const WaitingEvent&) { return Log::Start::Taken; };
-        log.release(events, 100);
+        log.release(events, 9000);
         EXPECT_EQ(log.entries, c.expected);
     }
 
-    // A full ring: the overflow's change is the one that waits last.
+    // A full ring: the overflow's change is the one that waits last, and stands for any later one.
     WaitingEvents events;
     for (int32_t i = 0; i < full; ++i)
         events.push(note(i % 128, i));
@@ -277,37 +298,31 @@ TEST(WaitingEvents, AChangeJoinsTheChangeThatWaits)
     for (int32_t i = 0; events.size() < WaitingEvents::kSlots; ++i)
         events.push(noteOff(i % 128, full + 1 + i));
     events.push(programChange(6, 5000)); // to the overflow
-    EXPECT_TRUE(events.joinWaitingChange(programChange(7, 5001)));
+    EXPECT_TRUE(events.joinWaitingChange(programChange(7, 50000), kWindow));
     Log log;
     log.starting = [](const WaitingEvent&) { return Log::Start::Taken; };
-    log.release(events, 6000);
-    EXPECT_EQ(std::count(log.entries.begin(), log.entries.end(), "change=5@6000"), 1);
-    EXPECT_EQ(log.entries.back(), "change=7@6000x2") << "the overflow's change took the later one's program";
+    log.release(events, 60000);
+    EXPECT_EQ(std::count(log.entries.begin(), log.entries.end(), "change=5@60000"), 1);
+    EXPECT_EQ(log.entries.back(), "change=7@60000x2") << "the overflow's change took the later one's program";
 }
 
-// While the change under way takes no more changes, a change at the head of the ring waits for it to be heard
-// with everything after it; while it takes them, a change at the head goes at once and joins it.
-TEST(WaitingEvents, AChangeAtTheHeadWaitsWhileTheChangeUnderWayTakesNoMore)
+// A change at the head of the ring waits while a change is under way, with everything after it, and goes
+// once that one is heard.
+TEST(WaitingEvents, AChangeAtTheHeadWaitsForTheChangeUnderWay)
 {
-    for (const bool closed : {false, true})
-    {
-        SCOPED_TRACE(closed ? "closed" : "open");
-        WaitingEvents events;
-        Log log;
-        log.underWay = true;
-        log.joinsClosed = closed;
-        events.push(programChange(6, 10));
-        events.push(note(62, 10));
-        log.release(events, 20);
-        EXPECT_EQ(log.entries, closed ? std::vector<std::string>{} : std::vector<std::string>{"change=6@20"});
-        log.heard();
-        log.release(events, 3000);
-        const std::vector<std::string> expected = closed ? std::vector<std::string>{"change=6@3000"}
-                                                         : std::vector<std::string>{"change=6@20", "62@3000"};
-        EXPECT_EQ(log.entries, expected)
-            << "closed: its turn comes once the change before it is heard, and the "
-               "note waits for it; open: it joins at once";
-    }
+    WaitingEvents events;
+    Log log;
+    log.underWay = true;
+    events.push(programChange(6, 10));
+    events.push(note(62, 10));
+    log.release(events, 20);
+    EXPECT_TRUE(log.entries.empty());
+    log.heard();
+    log.release(events, 3000);
+    EXPECT_EQ(log.entries, std::vector<std::string>{"change=6@3000"}) << "and the note waits for it";
+    log.heard();
+    log.release(events, 3100);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"change=6@3000", "62@3100"}));
 }
 
 // A change that comes while notes of an earlier change still keep their spacing takes them with it: it never
