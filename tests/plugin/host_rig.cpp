@@ -529,12 +529,18 @@ Rendered renderHere(const Session& s)
 std::vector<Rendered> renderAll(const std::vector<Session>& sessions, int parallel)
 {
     // Each process writes its render to a file of its own, read and removed as soon as the process has ended.
+    // A process that runs longer than the hang guard is ended there, its render not ok; a batch takes as long
+    // as the machine lets its renders run.
     std::vector<Rendered> results(sessions.size());
     const TempDir dir;
     const auto pathOf = [&dir](std::size_t i) { return dir.file("render" + std::to_string(i)); };
     const auto sessionPathOf = [&dir](std::size_t i) { return dir.file("session" + std::to_string(i)); };
-    const Clock::time_point giveUp = Clock::now() + kHangGuard;
-    std::map<pid_t, std::size_t> running;
+    struct Running
+    {
+        std::size_t index;
+        Clock::time_point giveUp;
+    };
+    std::map<pid_t, Running> running;
     std::size_t next = 0;
     while (next < sessions.size() || !running.empty())
     {
@@ -556,37 +562,31 @@ std::vector<Rendered> renderAll(const std::vector<Session>& sessions, int parall
                 child = startFreshRun(sessionPathOf(next), pathOf(next));
             }
             if (child > 0)
-                running.emplace(child, next);
+                running.emplace(child, Running{next, Clock::now() + kHangGuard});
             ++next; // a process that could not start leaves its render not ok
         }
         if (running.empty())
             continue;
         int status = 0;
         const pid_t ended = waitpid(-1, &status, WNOHANG);
-        if (ended == 0 && Clock::now() < giveUp)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
         if (ended <= 0)
         {
-            // A process that hangs: every one still running ends here, its render not ok.
-            for (const auto& [pid, index] : running)
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-            running.clear();
-            next = sessions.size();
+            // A process that hangs ends here, its render not ok.
+            const Clock::time_point now = Clock::now();
+            for (const auto& [pid, render] : running)
+                if (now >= render.giveUp)
+                    kill(pid, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
         const auto found = running.find(ended);
         if (found == running.end())
             continue;
+        const std::size_t index = found->second.index;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            results[found->second] = readResult(pathOf(found->second));
-        std::remove(pathOf(found->second).c_str());
-        std::remove(sessionPathOf(found->second).c_str());
+            results[index] = readResult(pathOf(index));
+        std::remove(pathOf(index).c_str());
+        std::remove(sessionPathOf(index).c_str());
         running.erase(found);
     }
     return results;
