@@ -12,6 +12,9 @@ void MidiEventQueue::clear() noexcept
     readIndex = 0;
     overflow_ = OverflowEnds{};
     overflowDelta_ = 0;
+    struck_ = StruckKeys{};
+    shedding_ = false;
+    std::fill(std::begin(idleEnd_), std::end(idleEnd_), false);
     std::fill(std::begin(note), std::end(note), 0);
     std::fill(std::begin(velocity), std::end(velocity), 0);
     std::fill(std::begin(deltaFrames), std::end(deltaFrames), 0);
@@ -38,16 +41,39 @@ bool MidiEventQueue::append(int32_t eventNote, int32_t eventVelocity, int32_t ev
                             int32_t eventChannel, int32_t eventPedal, int32_t eventBank) noexcept
 {
     const bool change = eventNote == kProgramChangeNote;
+    const bool idle = !struck_.follow(eventNote, eventVelocity, eventChannel, eventPedal);
+    if (count >= kMidiQueueSlots && !shedding_)
+    {
+        shedding_ = true;
+        shedIdleEnds();
+    }
+    if (idle && shedding_)
+        return false;
     if (count >= kMidiQueueSlots)
     {
         overflow_.absorb(eventNote, eventVelocity, eventChannel, eventPedal, eventBank);
         overflowDelta_ = std::max(overflowDelta_, eventDelta);
         return change || eventVelocity == 0 || eventNote < 0;
     }
-    put(std::max(count, 0), eventNote, eventVelocity, eventDelta, eventChannel, eventPedal, eventBank,
-        change ? 1 : 0);
-    count = std::max(count, 0) + 1;
+    const int32_t slot = std::max(count, 0);
+    put(slot, eventNote, eventVelocity, eventDelta, eventChannel, eventPedal, eventBank, change ? 1 : 0);
+    idleEnd_[slot] = idle;
+    count = slot + 1;
     return true;
+}
+
+void MidiEventQueue::shedIdleEnds() noexcept
+{
+    int32_t kept = 0;
+    for (int32_t slot = 0; slot < count; ++slot)
+    {
+        if (idleEnd_[slot])
+            continue;
+        put(kept, note[slot], velocity[slot], deltaFrames[slot], channel[slot], pedal[slot], bank[slot],
+            changes[slot]);
+        idleEnd_[kept++] = false;
+    }
+    count = kept;
 }
 
 void MidiEventQueue::settleOverflow() noexcept

@@ -1,9 +1,11 @@
 // MidiEventQueue — the plug-in's queue of MIDI events waiting for the next processing call: 128 slots of
 // note, velocity, sample offset, channel, pedal, and the bank of a program change with the changes it stands
-// for, a count and a read index, and what overflows them. Filled and emptied on the audio thread only.
+// for, a count and a read index, what overflows them, and the keys the host's stream holds. Filled and
+// emptied on the audio thread only.
 #pragma once
 
 #include "plugin/overflow_ends.h"
+#include "plugin/struck_keys.h"
 
 #include <cstdint>
 
@@ -20,21 +22,27 @@ public:
     // and a program change.
     static constexpr int32_t kSettledSlots = 2 * OverflowEnds::kChannels + 1;
 
-    /// Count 0, no overflow; every note, velocity, offset and channel 0, every pedal -1. [audio]
+    /// Count 0, no overflow, no key struck; every note, velocity, offset and channel 0, every pedal -1.
+    /// [audio]
     void clear() noexcept;
-    /// Drops every queued event and the overflow. [audio]
+    /// Drops every queued event and the overflow; the keys struck stay struck. [audio]
     void drop() noexcept
     {
         count = 0;
         readIndex = 0;
         overflow_ = OverflowEnds{};
         overflowDelta_ = 0;
+        shedding_ = false;
     }
 
-    /// Writes an event at the count and counts it; false when it is dropped. Once the 128 slots are taken,
-    /// the block's further events go to the overflow: their note-ons are dropped, and their endings and their
-    /// last program change (standing for all of them) come after the queued events (settleOverflow), so no
-    /// note-off or pedal-up of a burst (a host's panic) is lost, nor the change a part starts with. [audio]
+    /// Writes an event at the count and counts it; false when it is dropped. The first event of the block
+    /// that finds the 128 slots taken has the queue give up its note-offs of keys that no channel holds
+    /// (StruckKeys), which end nothing, keeping the order of the rest; from then on to the end of the block
+    /// such note-offs are dropped as they come, so that a burst of them (a host's panic) leaves room for
+    /// the notes and the program change after it. What still finds the slots taken goes to the overflow:
+    /// its note-ons are dropped, and its endings and its last program change (standing for all of them) come
+    /// after the queued events (settleOverflow), so no note-off or pedal-up that ends a note is lost, nor the
+    /// change a part starts with. [audio]
     bool append(int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel, int32_t pedal,
                 int32_t bank = 0) noexcept;
 
@@ -56,9 +64,14 @@ public:
 private:
     void put(int32_t slot, int32_t note, int32_t velocity, int32_t deltaFrames, int32_t channel,
              int32_t pedal, int32_t bank, int32_t changes) noexcept;
+    /// Takes the queued note-offs that end nothing out, the rest keeping their order. [audio]
+    void shedIdleEnds() noexcept;
 
     OverflowEnds overflow_;
     int32_t overflowDelta_ = 0; // the offset of the last event the overflow took
+    StruckKeys struck_;
+    bool idleEnd_[kMidiQueueSlots + kSettledSlots] = {}; // per slot: a note-off of a key no channel held
+    bool shedding_ = false; // the slots were all taken in this block: idle note-offs go
 };
 
 } // namespace velto

@@ -17,6 +17,12 @@ namespace velto::test
 
 inline constexpr double kHostRate = 44100.0;
 
+/// The frame of a time in the part, in seconds.
+constexpr int64_t frameAt(double seconds)
+{
+    return static_cast<int64_t>(seconds * kHostRate + 0.5);
+}
+
 /// MIDI bytes at a frame of the part.
 struct PartEvent
 {
