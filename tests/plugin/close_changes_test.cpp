@@ -31,16 +31,12 @@ namespace velto
 namespace
 {
 
+using test::frameAt;
 using test::HostKind;
 using test::Pace;
 using test::Part;
 using test::Rendered;
 using test::Session;
-
-constexpr int64_t frameAt(double seconds)
-{
-    return static_cast<int64_t>(seconds * test::kHostRate + 0.5);
-}
 
 struct Program
 {

@@ -32,17 +32,13 @@ namespace velto
 namespace
 {
 
+using test::frameAt;
 using test::HostKind;
 using test::Pace;
 using test::Part;
 using test::Rendered;
 using test::Request;
 using test::Session;
-
-constexpr int64_t frameAt(double seconds)
-{
-    return static_cast<int64_t>(seconds * test::kHostRate + 0.5);
-}
 
 // The part, in frames at 44.1 kHz. Its first second is silent: a host after real-time play plays it at the
 // clock before it renders as fast as it goes, and every other host plays the same blocks.
