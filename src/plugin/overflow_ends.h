@@ -21,9 +21,8 @@ public:
     static constexpr int32_t kChannels = 16;
 
     bool empty() const noexcept { return (notesEnded_ | pedalMoved_) == 0 && changes_ == 0; }
-    /// A program change is kept, standing for changes() of them. [audio]
+    /// A program change is kept. [audio]
     bool holdsChange() const noexcept { return changes_ > 0; }
-    int32_t changes() const noexcept { return changes_; }
 
     /// Keeps what an event that found no room ends or asks for: a note-on (velocity above 0) is dropped, and
     /// so is any other event of a note below -1 but a program change; a note-off or note -1 ends every note

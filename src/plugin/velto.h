@@ -710,8 +710,8 @@ private:
     std::vector<unsigned char> chunk_; // the last image handed to the host; lives until the next getChunk
 
     // The parameter store and the locators.
-    // See the header; the audio thread only tries it. Control threads that wait for it are counted: the audio
-    // thread of a host that is waited for lets them have it first.
+    // Control threads take it; the audio thread only tries it, and where it must have it soon (a program
+    // change, a reprogramming step) claims its next turn (doc/threads.md, "The store's turns").
     mutable platform::ClaimableMutex storeLock_;
     // What getParameter gives each index, as the last hold of the store left the values: threads that do not
     // hold the store read these, and never take it to read.
