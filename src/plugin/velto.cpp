@@ -678,8 +678,14 @@ int32_t CVelto::setChunk(void* data, int32_t byteSize, bool isPreset)
     CreationCommentaireLigne(&currentProgram(*ZoneChunk));
     ReprogrammationEnCours.store(0);
     ZoneChunk->leading = 1.0f;
-    // The state's options and the defaults reset under it are what the next loads read.
-    loadInputsChanged_.store(true, std::memory_order_release);
+    // The state's options and the defaults reset under it are what the next loads read. The memory follows
+    // them from this request's own hold, so that no timer tick takes the store for them while processing
+    // plays: what any thread stored before this hold is in this source, and a store after it raises the mark
+    // again.
+    loadInputsChanged_.store(false, std::memory_order_release);
+    const ProgramMemory::Source source = programSource();
+    lock.unlock();
+    followLoadInputs(source);
     return 0;
 }
 

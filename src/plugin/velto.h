@@ -453,6 +453,9 @@ private:
     /// timer, which then waits for what it asked), and takes the latest memory. The files are read on the
     /// background thread. [control] under the control lock
     void refreshProgramMemory();
+    /// Moves to the shared memory of the load inputs of source, unless the memory in use has them; its
+    /// reading is asked of the background thread. [control] under the control lock
+    void followLoadInputs(const ProgramMemory::Source& source);
     /// The program memory that the audio thread reads becomes the shared one's latest, under a short hold of
     /// the store; the one replaced goes after it. [control]
     void takeSharedMemory();

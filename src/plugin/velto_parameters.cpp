@@ -147,9 +147,13 @@ void CVelto::changeParameter(int32_t index, float value, bool fromEditor)
     // the audio thread for as long.
     if (!storeLock_.heldByThisThread())
         Algo.awaitRoom(kRoomForAChange);
+    // An option may change what a preset's load writes (the editor's look following the preset): the timer
+    // has the program memory follow an option that moved, taking the store to read the options.
+    const bool option =
+        index >= 0 && index <= kLastParameterIndex && parameterSlot(index).storage == ParamStorage::Zone;
+    const float before = option ? getParameter(index) : 0.0f;
     MemorisationParametre(index, value);
-    // An option may change what a preset's load writes (the editor's look following the preset).
-    if (index >= 0 && index <= kLastParameterIndex && parameterSlot(index).storage == ParamStorage::Zone)
+    if (option && getParameter(index) != before)
         loadInputsChanged_.store(true, std::memory_order_release);
     if (fromEditor)
         ActionParticuliereGUIParametre(index, value);

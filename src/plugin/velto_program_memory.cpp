@@ -54,13 +54,7 @@ void CVelto::refreshProgramMemory()
                 storeLock_); // the options are stored under it
             source = programSource();
         }
-        if (!programShare_->source().sameAs(source))
-        {
-            // The memory of the new inputs: another instance's, or read now on the background thread while
-            // the one in use serves.
-            programShare_ = SharedProgramMemory::of(source);
-            programShare_->poll();
-        }
+        followLoadInputs(source);
     }
     const bool driven = TimerIdle && TimerIdle->isDriven();
     // A preset stored, a rescan or a list rebuilt: the files are looked at now, so that the memory never
@@ -79,6 +73,16 @@ void CVelto::refreshProgramMemory()
     if (driven)
         platform::BackgroundWork::finishPosted();
     takeSharedMemory();
+}
+
+void CVelto::followLoadInputs(const ProgramMemory::Source& source)
+{
+    if (programShare_->source().sameAs(source))
+        return;
+    // The memory of the new inputs: another instance's, or read now on the background thread while the one in
+    // use serves.
+    programShare_ = SharedProgramMemory::of(source);
+    programShare_->poll();
 }
 
 void CVelto::takeSharedMemory()

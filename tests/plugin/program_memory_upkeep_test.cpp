@@ -278,5 +278,40 @@ TEST(ProgramMemoryUpkeep, ADrivenTickWaitsForItsReadingWithoutTheStore)
     EXPECT_NE(plugin->programMemory(), before) << "taken at the tick that asked for it";
 }
 
+// A request that moves no load input (a restored state, whose inputs the request itself hands to the memory
+// from its own hold of the store; an option set to the value it has) leaves the timer nothing to take the
+// store for: its next tick ends while a host thread holds the store, so that no tick delays a program change
+// the audio thread takes meanwhile.
+TEST(ProgramMemoryUpkeep, ATickAfterARequestThatMovesNoLoadInputTakesNoStore)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CVelto&)> request;
+    };
+    const Case cases[] = {
+        {"a restored state",
+         [](CVelto& plugin)
+         {
+             std::vector<unsigned char> state = test::chunkOf(plugin);
+             test::dispatch(plugin, vst2::effSetChunk, 0, static_cast<intptr_t>(state.size()), state.data());
+         }},
+        {"an option set to the value it has", [](CVelto& plugin)
+         { plugin.setParameter(kParamGuiFollowsPreset, plugin.getParameter(kParamGuiFollowsPreset)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(velto::test::rowTrace(cases, c));
+        PluginRig rig;
+        auto plugin = rig.make();
+        tick(*plugin);
+        c.request(*plugin);
+        std::unique_lock<platform::ClaimableMutex> store(plugin->storeLock());
+        auto ticked = std::async(std::launch::async, [&] { tick(*plugin); });
+        EXPECT_EQ(ticked.wait_for(test::kHangGuard), std::future_status::ready) << "the tick took the store";
+        store.unlock();
+    }
+}
+
 } // namespace
 } // namespace velto
