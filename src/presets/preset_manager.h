@@ -308,6 +308,9 @@ public:
     {
         return ListeChamp.at(static_cast<std::size_t>(which));
     }
+    /// Position of text in field list which (-1 when absent): a search of the sorted list, so that its cost
+    /// hardly grows with the library. [any] under the store
+    int fieldPosition(int which, const char* text) const noexcept;
     const std::string& factoryFolder() const { return PathFactory; }
     const std::string& userFolder() const { return PathUser; }
     int instanceNumber() const { return NumInstance; }

@@ -205,6 +205,16 @@ void CGestionPreset::rebuildFieldLists()
     }
 }
 
+int CGestionPreset::fieldPosition(int which, const char* text) const noexcept
+{
+    // The lists are sorted and hold each text once (rebuildFieldLists).
+    const std::vector<ChampElement>& elements = ListeChamp[static_cast<std::size_t>(which)].Elements;
+    const auto at =
+        std::lower_bound(elements.begin(), elements.end(), text,
+                         [](const ChampElement& e, const char* t) { return textBefore(e.Texte, t); });
+    return at != elements.end() && textEqual(at->Texte, text) ? static_cast<int>(at - elements.begin()) : -1;
+}
+
 int CGestionPreset::MiseAJourListeGroupe()
 {
     MapGroupes.clear();
