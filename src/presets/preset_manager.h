@@ -343,6 +343,8 @@ private:
     void writeInformationLines(FILE* file, InfoPreset* record, bool dummy, int noDate);
     void sortRange(std::vector<InfoPreset>::iterator first, std::vector<InfoPreset>::iterator last, int key);
     void rebuildFieldLists();
+    /// Remakes the look-ups by identifier and by number from the store and the group tree.
+    void indexPresets();
     void clearDisplayState();
     const InfoPreset* entryAt(int sousGroupe, int groupe, int preset) const;
     const InfoPreset* currentEntry() const
@@ -410,6 +412,21 @@ private:
     std::vector<InfoPreset> VecteurPresets;
     std::vector<InfoPreset> VecteurSelection;
     std::map<int, Groupe2> MapGroupes;
+    // The look-ups that a program change on the audio thread makes, so that they cost no walk of the library:
+    // the store's numbers by identifier (a number before a higher one of the same identifier), and the first
+    // place in the group tree of each number of the sorted list, by number. Remade with the tree
+    // (indexPresets).
+    struct Place
+    {
+        int numero;
+        int groupe;
+        int sousGroupe;
+        int preset;
+        int index;     // in the sorted list
+        int subGroups; // of its group
+    };
+    std::vector<std::pair<int, int>> identifiers_;
+    std::vector<Place> places_;
     std::array<ListeChampPreset, 6> ListeChamp;
     int IdentVerifie = 0;
     std::string PathUser;

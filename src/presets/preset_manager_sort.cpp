@@ -162,6 +162,7 @@ void CGestionPreset::TriListePresets()
     if (VecteurPresets.empty())
     {
         clearDisplayState();
+        indexPresets();
         return;
     }
     sortRange(VecteurPresets.begin(), VecteurPresets.end(), TriGroupe);
@@ -179,6 +180,35 @@ void CGestionPreset::TriListePresets()
     }
     NbrGroupe = MiseAJourListeGroupe();
     rebuildFieldLists();
+    indexPresets();
+}
+
+void CGestionPreset::indexPresets()
+{
+    identifiers_.clear();
+    for (const auto& [number, record] : MapPresets)
+        identifiers_.emplace_back(record.Identificateur, number);
+    std::sort(identifiers_.begin(), identifiers_.end());
+    // Each place of the tree in the order a walk of the tree meets them; the first of a number stays first.
+    places_.clear();
+    const int size = static_cast<int>(VecteurPresets.size());
+    for (int g = 0; g < NbrGroupe; ++g)
+    {
+        const auto group = MapGroupes.find(g);
+        if (group == MapGroupes.end())
+            break;
+        for (const auto& [s, sub] : group->second.SousGroupes)
+        {
+            if (sub.Presets.empty())
+                continue;
+            const int start = sub.Presets.begin()->second.Index;
+            for (int k = 0; k < sub.NbrPreset && start + k < size; ++k)
+                places_.push_back({VecteurPresets[static_cast<std::size_t>(start + k)].NumeroPreset, g, s, k,
+                                   start + k, group->second.NbrSousGroupe});
+        }
+    }
+    std::stable_sort(places_.begin(), places_.end(),
+                     [](const Place& a, const Place& b) { return a.numero < b.numero; });
 }
 
 void CGestionPreset::rebuildFieldLists()
@@ -335,40 +365,33 @@ int CGestionPreset::MiseAJourIndexCourant(int numero)
             SousGroupeCourant = GroupeCourant = PresetCourant = -1;
         return 1;
     }
-    const int size = static_cast<int>(VecteurPresets.size());
-    for (int g = 0; g < NbrGroupe; ++g)
+    const auto place = std::lower_bound(places_.begin(), places_.end(), numero,
+                                        [](const Place& p, int n) { return p.numero < n; });
+    if (place == places_.end() || place->numero != numero ||
+        place->index >= static_cast<int>(VecteurPresets.size()))
     {
-        const auto group = MapGroupes.find(g);
-        if (group == MapGroupes.end())
-            break;
-        NbrSousGroupeRecherche = group->second.NbrSousGroupe;
-        for (const auto& [s, sub] : group->second.SousGroupes)
-        {
-            if (sub.Presets.empty())
-                continue;
-            const int start = sub.Presets.begin()->second.Index;
-            for (int k = 0; k < sub.NbrPreset && start + k < size; ++k)
-            {
-                const InfoPreset& entry = VecteurPresets[static_cast<std::size_t>(start + k)];
-                if (entry.NumeroPreset != numero)
-                    continue;
-                GroupeCourant = g;
-                SousGroupeCourant = s;
-                PresetCourant = k;
-                if (InfoZone != nullptr)
-                {
-                    InfoZone->Usine = entry.Usine;
-                    InfoZone->NumeroPreset = entry.NumeroPreset;
-                    InfoZone->Pitch = entry.Pitch;
-                    InfoZone->FreqEch = entry.FreqEch;
-                    InfoZone->NbrSampleTotal = entry.NbrSampleTotal;
-                    InfoZone->Stereo = entry.Stereo;
-                }
-                return 0;
-            }
-        }
+        // A number the tree does not hold leaves the count of sub-groups of its last group, as a walk of the
+        // whole tree leaves it.
+        const auto last = MapGroupes.find(NbrGroupe - 1);
+        if (last != MapGroupes.end())
+            NbrSousGroupeRecherche = last->second.NbrSousGroupe;
+        return 1;
     }
-    return 1;
+    GroupeCourant = place->groupe;
+    SousGroupeCourant = place->sousGroupe;
+    PresetCourant = place->preset;
+    NbrSousGroupeRecherche = place->subGroups;
+    if (InfoZone != nullptr)
+    {
+        const InfoPreset& entry = VecteurPresets[static_cast<std::size_t>(place->index)];
+        InfoZone->Usine = entry.Usine;
+        InfoZone->NumeroPreset = entry.NumeroPreset;
+        InfoZone->Pitch = entry.Pitch;
+        InfoZone->FreqEch = entry.FreqEch;
+        InfoZone->NbrSampleTotal = entry.NbrSampleTotal;
+        InfoZone->Stereo = entry.Stereo;
+    }
+    return 0;
 }
 
 } // namespace velto
