@@ -307,6 +307,7 @@ void CGestionPreset::RenameChamp(int champ, const int* banque, const int* auteur
             if (stored != MapPresets.end())
                 copyTextField(stored->second.NomPreset, nouveau);
         }
+        indexPresets(); // the store's names changed in place
         return;
     }
     if (!isListCode(champ) || ancien == nullptr || sameText(ancien, nouveau))

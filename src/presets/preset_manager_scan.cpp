@@ -151,6 +151,7 @@ void CGestionPreset::takeStore(CGestionPreset& read)
     MapGroupes.swap(read.MapGroupes);
     NbrGroupe = read.NbrGroupe;
     identifiers_.swap(read.identifiers_);
+    names_.swap(read.names_);
     places_.swap(read.places_);
     if (NbrPresetTotal == 0)
     {

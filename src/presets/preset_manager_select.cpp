@@ -167,14 +167,14 @@ int CGestionPreset::RechercheNumeroEnCours(int creer)
     }
     if (!matched && NbrPresetTotal > 0)
     {
-        // Intended: the walk goes on after a match, so the highest number of that name wins.
-        for (const auto& [number, info] : MapPresets)
-            if (std::strncmp(info.NomPreset, InfoZone->NomPreset, kInfoNameSize) == 0)
-            {
-                matched = true;
-                InfoZone->NumeroPreset = info.NumeroPreset;
-                InfoZone->Identificateur = info.Identificateur;
-            }
+        // Intended: the highest number of that name wins.
+        const auto named = MapPresets.find(highestNumberNamed(InfoZone->NomPreset));
+        if (named != MapPresets.end())
+        {
+            matched = true;
+            InfoZone->NumeroPreset = named->second.NumeroPreset;
+            InfoZone->Identificateur = named->second.Identificateur;
+        }
     }
     if (creer != 0 && !matched)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace velto
 {
@@ -186,9 +187,15 @@ void CGestionPreset::TriListePresets()
 void CGestionPreset::indexPresets()
 {
     identifiers_.clear();
+    names_.clear();
     for (const auto& [number, record] : MapPresets)
+    {
         identifiers_.emplace_back(record.Identificateur, number);
+        names_.emplace_back(record.NomPreset, number);
+    }
     std::sort(identifiers_.begin(), identifiers_.end());
+    std::stable_sort(names_.begin(), names_.end(),
+                     [](const auto& a, const auto& b) { return textBefore(a.first, b.first); });
     // Each place of the tree in the order a walk of the tree meets them; the first of a number stays first.
     places_.clear();
     const int size = static_cast<int>(VecteurPresets.size());
@@ -233,6 +240,15 @@ void CGestionPreset::rebuildFieldLists()
         field.Nbr = static_cast<int32_t>(field.Elements.size());
         field.Enable.assign(field.Elements.size(), 0);
     }
+}
+
+int CGestionPreset::highestNumberNamed(const char* name) const noexcept
+{
+    const auto after =
+        std::upper_bound(names_.begin(), names_.end(), name,
+                         [](const char* n, const auto& entry) { return textBefore(n, entry.first); });
+    return after != names_.begin() && textEqual(std::prev(after)->first, name) ? std::prev(after)->second
+                                                                               : -1;
 }
 
 int CGestionPreset::fieldPosition(int which, const char* text) const noexcept

@@ -228,6 +228,18 @@ TEST_F(Selection, SameNameTakesTheHighestNumberAndUnmatchedProgramsAreStored)
     EXPECT_EQ(library.RechercheNumeroEnCours(1), 0);
     EXPECT_EQ(zone.NumeroPreset, 1005);
     EXPECT_STREQ(library.presets().at(1005).NomPreset, "Brand new");
+
+    // A preset renamed in place is matched by its new name, and no longer by its old one.
+    library.RenameChamp(9, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Lead", "Renamed Lead",
+                        1004);
+    for (const auto& [name, number] : {std::pair{"Lead", 2}, std::pair{"Renamed Lead", 1004}})
+    {
+        SCOPED_TRACE(name);
+        copyTextField(zone.NomPreset, name);
+        zone.Identificateur = 0;
+        EXPECT_EQ(library.RechercheNumeroEnCours(0), 1);
+        EXPECT_EQ(zone.NumeroPreset, number);
+    }
 }
 
 TEST_F(Selection, FactoryToggleAndFilters)
