@@ -19,7 +19,6 @@
 // iterations whose work never ended (within a minute).
 #include "plugin_bench.h"
 
-#include "support/build_paths.h"
 #include "support/outside_lock.h"
 
 #include <benchmark/benchmark.h>
@@ -32,8 +31,6 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -46,75 +43,14 @@ using namespace velto;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr int kPresets = 5000;
-constexpr int kFirstUser = 1001;
-constexpr int kBanks = 50;
-constexpr int kFirstIdentifier = 700000000;
+constexpr int kPresets = bench::kLibraryPresets;
+constexpr int kFirstUser = bench::kFirstLibraryPreset;
 constexpr int kOtherInstance = 262144; // instances draw their numbers from 0 to 262143
 constexpr int32_t kBankSort = 331;
 
-std::string readWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/// The information text of a factory preset as user preset number, with a name, bank and identifier of its
-/// own.
-std::string userInformation(const std::string& factory, int number)
-{
-    const int copy = number - kFirstUser;
-    std::string text = std::regex_replace(factory, std::regex("!NOM_PRESET#([^#]*)#"),
-                                          "!NOM_PRESET#$1 " + std::to_string(copy) + "#");
-    text = std::regex_replace(text, std::regex("!NOM_BANQUE#[^#]*#"),
-                              "!NOM_BANQUE#Bank " + std::to_string(copy % kBanks) + "#");
-    text = std::regex_replace(text, std::regex("!IDENTIFICATEUR#[^#]*#"),
-                              "!IDENTIFICATEUR#" + std::to_string(kFirstIdentifier + copy) + "#");
-    text = std::regex_replace(text, std::regex("!USINE#[^#]*#"), "!USINE#00#");
-    return std::regex_replace(text, std::regex("!NUMERO_PRESET#[^#]*#"),
-                              "!NUMERO_PRESET#" + std::to_string(number) + "#");
-}
-
-/// The favourites' lines marking every user preset with mark.
-std::string markLines(int mark)
-{
-    std::string text = "!TYPE_PRESET#GLOBAL#\n!TYPE_FAVORI#Velto#\n!VERSION#1.56#\n";
-    for (int copy = 0; copy < kPresets; ++copy)
-        text += "!NUM#" + std::to_string(kFirstUser + copy) + "#" + std::to_string(kFirstIdentifier + copy) +
-                "#" + std::to_string(mark) + "#\n";
-    return text;
-}
-
-/// Fills the user folder of configuration folder config with the library.
-std::string userFolderWithLibrary(const std::string& config)
-{
-    const fs::path user = fs::path(config) / "Dorn-lab/Velto/User";
-    const fs::path factory = fs::path(velto::build::kBundleDir) / "Factory";
-    fs::create_directories(user / "Sequencer");
-    std::vector<std::pair<std::string, std::string>> sources; // information and body of each factory preset
-    for (int n = 0;; ++n)
-    {
-        char base[24];
-        std::snprintf(base, sizeof base, "preset%04d", n);
-        if (!fs::exists(factory / (std::string(base) + ".inf")))
-            break;
-        sources.emplace_back(readWhole(factory / (std::string(base) + ".inf")),
-                             readWhole(factory / (std::string(base) + ".prt")));
-    }
-    for (int copy = 0; copy < kPresets && !sources.empty(); ++copy)
-    {
-        const int number = kFirstUser + copy;
-        char base[24];
-        std::snprintf(base, sizeof base, "preset%04d", number);
-        const auto& source = sources[static_cast<std::size_t>(copy) % sources.size()];
-        std::ofstream(user / (std::string(base) + ".inf")) << userInformation(source.first, number);
-        std::ofstream(user / (std::string(base) + ".prt")) << source.second;
-    }
-    std::ofstream(user / "Favorite") << markLines(1);
-    return user.string() + "/";
-}
+using bench::markLines;
+using bench::readWhole;
+using bench::userInformation;
 
 /// Takes a lock over and over on a thread of its own: the longest it waited is the longest that anyone else
 /// held the lock meanwhile.
@@ -168,7 +104,7 @@ public:
     {
         const std::string config = fs::temp_directory_path() / "velto-library-holds-bench";
         fs::remove_all(config); // what an earlier run left
-        user_ = userFolderWithLibrary(config);
+        user_ = bench::userFolderWithLibrary(config);
         plugin_ = bench::makePlugin("velto-library-holds-bench", nullptr, 44100.0);
     }
     CVelto& plugin() { return *plugin_; }

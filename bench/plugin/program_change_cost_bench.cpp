@@ -2,7 +2,11 @@
 // driven by hand between changes, so that nothing else runs meanwhile) at 44.1 kHz plays a chord for a while
 // (play_ms), then gets the old chord's note-offs, bank select, the change and a new chord at the start of a
 // block, and plays on until the change is heard. The changes go round three factory programs of different
-// kinds: keys with a chorus, a pad with a delay and a phaser, a sequence with a delay.
+// kinds: keys with a chorus, a pad with a delay and a phaser, a sequence with a delay. The library is the
+// factory's alone (presets 0), or holds 5000 user presets besides (copies of the factory's in 50 banks, as
+// velto_library_holds_bench makes them, each with an author and a project of its own: the longest field
+// lists such a library can have); the bank select and program number of each program are those its place in
+// that library gives.
 //
 // The processing calls of a change, by kind:
 // - take: the call in which the change is taken (the image copied into both programs, every note ended, the
@@ -20,11 +24,14 @@
 // allocations of every call timed, with a change or without (none is allowed). A block of 64 frames lasts
 // 1.45 ms.
 //
+// HoldOfTheStore: what one hold of the parameter store costs its holder, with nothing stored, on the same two
+// libraries: the end of every hold publishes what the threads that never take the store read
+// (hold_med_us, the median of 20000 holds, and hold_p99_us).
+//
 // ProgramMemoryPerInstance: the bytes the program memory holds, whether two instances share it (they do: one
 // memory for the process), and the resident memory each further instance adds.
 #include "plugin_bench.h"
 
-#include "factory-bank/factory_check.h"
 #include "plugin/plugin_rig.h"
 #include "support/allocation_counter.h"
 #include "support/build_paths.h"
@@ -37,7 +44,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +62,7 @@ constexpr int32_t kSettleFrames = 220500; // at most 5 s rendered between change
 constexpr float kSilentLevel = 1.0e-6f;   // -120 dBFS
 constexpr int32_t kMostFrames = 88200;    // a change not heard within 2 s is given up on
 constexpr int32_t kLaterInstances = 4;    // instances made after the first for the resident memory
+constexpr int kHolds = 20000;
 const std::vector<unsigned char> kChordBefore = {48, 55, 60, 64};
 const std::vector<unsigned char> kChordWith = {50, 57, 62, 65};
 const std::array<const char*, 3> kPrograms = {"Electric Tine Keys", "Glass Shimmer Pad",
@@ -79,12 +90,27 @@ struct CallTime
     double wall = 0.0; // seconds on the clock
 };
 
+/// The configuration folder of the benchmark's instances: with the library of 5000 user presets (made once a
+/// run), or with the factory's alone.
+std::string configName(bool withLibrary)
+{
+    static const std::string library = []
+    {
+        const std::string name = "velto-program-change-cost-bench-library";
+        const std::filesystem::path config = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(config); // what an earlier run left
+        bench::userFolderWithLibrary(config.string(), true);
+        return name;
+    }();
+    return withLibrary ? library : "velto-program-change-cost-bench";
+}
+
 class Rig
 {
 public:
-    explicit Rig(int32_t block)
-        : plugin_(bench::makePlugin("velto-program-change-cost-bench", &test::drivingHost, kRate)),
-          block_(block), left_(static_cast<std::size_t>(block)), right_(left_)
+    Rig(int32_t block, bool withLibrary)
+        : plugin_(bench::makePlugin(configName(withLibrary), &test::drivingHost, kRate)), block_(block),
+          left_(static_cast<std::size_t>(block)), right_(left_)
     {
     }
 
@@ -135,8 +161,35 @@ private:
     std::vector<float> left_, right_;
 };
 
+/// A preset and how a host reaches it: bank select (the group is the MSB, the sub-group the LSB) and program.
+struct Target
+{
+    std::string name;
+    int msb = 0, lsb = 0, program = 0;
+};
+
+/// Where the program library of plugin holds the preset called name; none when it holds none that MIDI
+/// reaches.
+std::optional<Target> targetOf(CVelto& plugin, const std::string& name)
+{
+    constexpr int kMidiValues = 128;
+    const std::lock_guard<platform::ClaimableMutex> store(plugin.storeLock());
+    CGestionPreset& library = plugin.libraries().GestionPresetProgramme;
+    for (int group = 0; group < std::min(library.RetourneNombreGroupe(kLevelGroup, 0), kMidiValues); ++group)
+        for (int sub = 0; sub < std::min(library.RetourneNombreGroupe(kLevelSubGroup, group), kMidiValues);
+             ++sub)
+            for (int k = 0;
+                 k < std::min(library.RetourneNombrePreset(kLevelSubGroup, sub, group), kMidiValues); ++k)
+            {
+                const auto entry = library.presets().find(library.SelectionPreset(sub, group, k));
+                if (entry != library.presets().end() && name == entry->second.NomPreset)
+                    return Target{name, group, sub, k};
+            }
+    return std::nullopt;
+}
+
 /// The messages of a change to program p: bank select and program change.
-Messages changeTo(const factory::FactoryProgram& p)
+Messages changeTo(const Target& p)
 {
     return {{0xB0, 0, static_cast<unsigned char>(p.msb)},
             {0xB0, 32, static_cast<unsigned char>(p.lsb)},
@@ -153,7 +206,7 @@ struct Strike
 
 /// The chord before, then at the start of a block its note-offs, the change (when given) and the new chord.
 /// With a change, the calls are timed until the change is heard and one call more; without, `calls` calls.
-Strike strike(Rig& rig, int32_t playFrames, const factory::FactoryProgram* change, int32_t calls)
+Strike strike(Rig& rig, int32_t playFrames, const Target* change, int32_t calls)
 {
     CVelto& plugin = rig.plugin();
     bench::sendMidi(plugin, bench::chordMessages(kChordWith, false));
@@ -210,18 +263,16 @@ void callsOfAChange(benchmark::State& state)
 {
     const auto block = static_cast<int32_t>(state.range(0));
     const auto playFrames = static_cast<int32_t>(state.range(1) * kRate / 1000.0);
-    const std::string folder = std::string(velto::build::kBundleDir) + "/Factory/";
-    std::vector<factory::FactoryProgram> programs;
+    Rig rig(block, state.range(2) != 0);
+    std::vector<Target> programs;
     for (const char* name : kPrograms)
-        for (const factory::FactoryProgram& p : factory::factoryPrograms(folder))
-            if (p.name == name)
-                programs.push_back(p);
+        if (const std::optional<Target> target = targetOf(rig.plugin(), name))
+            programs.push_back(*target);
     if (programs.size() != kPrograms.size())
     {
-        state.SkipWithError("a factory program is missing");
+        state.SkipWithError("a factory program is missing, or MIDI does not reach it");
         return;
     }
-    Rig rig(block);
     std::array<std::vector<double>, kKinds> changed, plain;
     double worstWall = 0.0;
     std::vector<double> longestCalls; // of each change
@@ -231,7 +282,7 @@ void callsOfAChange(benchmark::State& state)
     std::size_t next = 0;
     for (auto _ : state)
     {
-        const factory::FactoryProgram& p = programs[next];
+        const Target& p = programs[next];
         next = (next + 1) % programs.size();
         const Strike withChange = strike(rig, playFrames, &p, 0);
         allocations += withChange.allocations;
@@ -278,6 +329,30 @@ void callsOfAChange(benchmark::State& state)
     state.counters["block_ms"] = 1000.0 * block / kRate;
 }
 
+void HoldOfTheStore(benchmark::State& state)
+{
+    Rig rig(64, state.range(0) != 0);
+    platform::ClaimableMutex& store = rig.plugin().storeLock();
+    std::vector<double> holds(kHolds);
+    for (auto _ : state)
+        for (double& hold : holds)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            store.lock();
+            store.unlock();
+            hold =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        }
+    std::sort(holds.begin(), holds.end());
+    {
+        const std::lock_guard<platform::ClaimableMutex> lock(store);
+        state.counters["library"] =
+            rig.plugin().libraries().GestionPresetProgramme.RetourneNombrePresetTotal();
+    }
+    state.counters["hold_med_us"] = holds[holds.size() / 2];
+    state.counters["hold_p99_us"] = holds[holds.size() * 99 / 100];
+}
+
 void ProgramMemoryPerInstance(benchmark::State& state)
 {
     for (auto _ : state)
@@ -299,21 +374,26 @@ void ProgramMemoryPerInstance(benchmark::State& state)
     }
 }
 
-// Args: the block, and how long the chord sounds before the change (ms): half a second, or longer than the
-// delay's ring holds at this rate (about 21.8 s), so that the program before used all of it.
+// Args: the block; how long the chord sounds before the change (ms): half a second, or longer than the
+// delay's ring holds at this rate (about 21.8 s), so that the program before used all of it; and the user
+// presets of the library.
 BENCHMARK(callsOfAChange)
     ->Name("CallsOfAChange")
-    ->ArgNames({"block", "play_ms"})
-    ->Args({64, 500})
-    ->Args({512, 500})
+    ->ArgNames({"block", "play_ms", "presets"})
+    ->ArgsProduct({{64, 512}, {500}, {0, bench::kLibraryPresets}})
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(callsOfAChange)
     ->Name("CallsOfAChange")
-    ->ArgNames({"block", "play_ms"})
-    ->Args({64, 25000})
-    ->Args({512, 25000})
+    ->ArgNames({"block", "play_ms", "presets"})
+    ->ArgsProduct({{64, 512}, {25000}, {0, bench::kLibraryPresets}})
     ->Iterations(24)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(HoldOfTheStore)
+    ->ArgNames({"presets"})
+    ->Arg(0)
+    ->Arg(bench::kLibraryPresets)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ProgramMemoryPerInstance)->Iterations(1)->Unit(benchmark::kMillisecond);
 

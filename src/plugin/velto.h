@@ -506,8 +506,8 @@ private:
     void storeLevelLinks(ParamProgramme_2_0& program, int32_t index, float d);
     float modulationFactor(const ParamProgramme_2_0& program, int32_t index) const;
     float readLocked(int32_t index);
-    /// The position of the program's text in a field list (the list choices 330 and up). [any] under the
-    /// store
+    /// The position of the program's text in a field list (the list choices, 383 to 388 and 396 to 401),
+    /// found by a search of the sorted list. [any] under the store
     float listPosition(int32_t index);
     /// What getParameter gives for index, read under the store. [any] under the store
     float valueForReaders(int32_t index);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace velto
@@ -506,12 +505,7 @@ float CVelto::listPosition(int32_t index)
                                   info.NomType,   info.NomFeeling, info.NomProjet};
     const CGestionPreset& library =
         sequencer ? libraries_->GestionPresetSequencer : libraries_->GestionPresetProgramme;
-    const ListeChampPreset& list = library.fieldList(kChoiceList[choice]);
-    const int32_t count = std::min<int32_t>(list.Nbr, static_cast<int32_t>(list.Elements.size()));
-    for (int32_t i = 0; i < count; ++i)
-        if (std::strncmp(list.Elements[static_cast<std::size_t>(i)].Texte, texts[choice], kInfoNameSize) == 0)
-            return static_cast<float>(i);
-    return -1.0f;
+    return static_cast<float>(library.fieldPosition(kChoiceList[choice], texts[choice]));
 }
 
 // ---------------------------------------------------------------------------------------------------------

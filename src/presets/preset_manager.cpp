@@ -228,7 +228,10 @@ void CGestionPreset::InitVecteurPresetTries()
     VecteurPresets.clear();
     VecteurSelection.clear();
     if (NbrPresetTotal < 1)
+    {
+        indexPresets();
         return;
+    }
     for (const auto& [number, record] : MapPresets)
         if (UseFactory == 1 || record.Usine == 0)
             VecteurPresets.push_back(record);

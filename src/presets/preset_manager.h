@@ -308,6 +308,9 @@ public:
     {
         return ListeChamp.at(static_cast<std::size_t>(which));
     }
+    /// Position of text in field list which (-1 when absent): a search of the sorted list, so that its cost
+    /// hardly grows with the library. [any] under the store
+    int fieldPosition(int which, const char* text) const noexcept;
     const std::string& factoryFolder() const { return PathFactory; }
     const std::string& userFolder() const { return PathUser; }
     int instanceNumber() const { return NumInstance; }
@@ -340,6 +343,10 @@ private:
     void writeInformationLines(FILE* file, InfoPreset* record, bool dummy, int noDate);
     void sortRange(std::vector<InfoPreset>::iterator first, std::vector<InfoPreset>::iterator last, int key);
     void rebuildFieldLists();
+    /// Remakes the look-ups by identifier, name and number from the store and the group tree.
+    void indexPresets();
+    /// The highest number of the store whose preset has that name; -1 for none.
+    int highestNumberNamed(const char* name) const noexcept;
     void clearDisplayState();
     const InfoPreset* entryAt(int sousGroupe, int groupe, int preset) const;
     const InfoPreset* currentEntry() const
@@ -407,6 +414,22 @@ private:
     std::vector<InfoPreset> VecteurPresets;
     std::vector<InfoPreset> VecteurSelection;
     std::map<int, Groupe2> MapGroupes;
+    // The look-ups that a program change on the audio thread makes, so that they cost no walk of the library:
+    // the store's numbers by identifier and by name (a number before a higher one of the same identifier or
+    // name; the names are the store's own), and the first place in the group tree of each number of the
+    // sorted list, by number. Remade with the tree (indexPresets).
+    struct Place
+    {
+        int numero;
+        int groupe;
+        int sousGroupe;
+        int preset;
+        int index;     // in the sorted list
+        int subGroups; // of its group
+    };
+    std::vector<std::pair<int, int>> identifiers_;
+    std::vector<std::pair<const char*, int>> names_;
+    std::vector<Place> places_;
     std::array<ListeChampPreset, 6> ListeChamp;
     int IdentVerifie = 0;
     std::string PathUser;

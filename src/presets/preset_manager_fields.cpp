@@ -153,10 +153,7 @@ int CGestionPreset::RetourneIndexListeChamp(int champ, const char* texte, int id
         return 0; // Intended: a code without a list answers position 0, not -1.
     if (texte == nullptr)
         return -1;
-    for (std::size_t i = 0; i < list->Elements.size(); ++i)
-        if (sameText(list->Elements[i].Texte, texte))
-            return static_cast<int>(i);
-    return -1;
+    return fieldPosition(static_cast<int>(list - ListeChamp.data()), texte);
 }
 
 const char* CGestionPreset::RetourneNomChampPreset(int champ, int numero)
@@ -310,6 +307,7 @@ void CGestionPreset::RenameChamp(int champ, const int* banque, const int* auteur
             if (stored != MapPresets.end())
                 copyTextField(stored->second.NomPreset, nouveau);
         }
+        indexPresets(); // the store's names changed in place
         return;
     }
     if (!isListCode(champ) || ancien == nullptr || sameText(ancien, nouveau))

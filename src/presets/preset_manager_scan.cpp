@@ -150,6 +150,9 @@ void CGestionPreset::takeStore(CGestionPreset& read)
     VecteurSelection.swap(read.VecteurSelection);
     MapGroupes.swap(read.MapGroupes);
     NbrGroupe = read.NbrGroupe;
+    identifiers_.swap(read.identifiers_);
+    names_.swap(read.names_);
+    places_.swap(read.places_);
     if (NbrPresetTotal == 0)
     {
         // The field lists stay as they were, as the scan of an empty library leaves them.

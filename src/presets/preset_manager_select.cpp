@@ -4,8 +4,10 @@
 
 #include "platform/system/number_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace velto
 {
@@ -165,14 +167,14 @@ int CGestionPreset::RechercheNumeroEnCours(int creer)
     }
     if (!matched && NbrPresetTotal > 0)
     {
-        // Intended: the walk goes on after a match, so the highest number of that name wins.
-        for (const auto& [number, info] : MapPresets)
-            if (std::strncmp(info.NomPreset, InfoZone->NomPreset, kInfoNameSize) == 0)
-            {
-                matched = true;
-                InfoZone->NumeroPreset = info.NumeroPreset;
-                InfoZone->Identificateur = info.Identificateur;
-            }
+        // Intended: the highest number of that name wins.
+        const auto named = MapPresets.find(highestNumberNamed(InfoZone->NomPreset));
+        if (named != MapPresets.end())
+        {
+            matched = true;
+            InfoZone->NumeroPreset = named->second.NumeroPreset;
+            InfoZone->Identificateur = named->second.Identificateur;
+        }
     }
     if (creer != 0 && !matched)
     {
@@ -390,23 +392,25 @@ int CGestionPreset::ExistePresetIdentificateur(int ident, int copier)
 {
     if (NbrPresetTotal < 1)
         return -1;
-    for (const auto& [number, info] : MapPresets)
+    // The lowest number of that identifier, as a walk of the store by number meets it first.
+    const auto found = std::lower_bound(identifiers_.begin(), identifiers_.end(),
+                                        std::pair{ident, std::numeric_limits<int>::min()});
+    const auto entry = found != identifiers_.end() && found->first == ident ? MapPresets.find(found->second)
+                                                                            : MapPresets.end();
+    if (entry == MapPresets.end())
+        return -1;
+    const InfoPreset& info = entry->second;
+    if (copier != 0 && InfoZone != nullptr)
     {
-        if (info.Identificateur != ident)
-            continue;
-        if (copier != 0 && InfoZone != nullptr)
-        {
-            copyField(InfoZone->NomPreset, info.NomPreset);
-            copyField(InfoZone->NomBanque, info.NomBanque);
-            copyField(InfoZone->NomAuteur, info.NomAuteur);
-            copyField(InfoZone->NomProjet, info.NomProjet);
-            copyField(InfoZone->NomGenre, info.NomGenre);
-            copyField(InfoZone->NomType, info.NomType);
-            copyField(InfoZone->NomFeeling, info.NomFeeling);
-        }
-        return info.NumeroPreset;
+        copyField(InfoZone->NomPreset, info.NomPreset);
+        copyField(InfoZone->NomBanque, info.NomBanque);
+        copyField(InfoZone->NomAuteur, info.NomAuteur);
+        copyField(InfoZone->NomProjet, info.NomProjet);
+        copyField(InfoZone->NomGenre, info.NomGenre);
+        copyField(InfoZone->NomType, info.NomType);
+        copyField(InfoZone->NomFeeling, info.NomFeeling);
     }
-    return -1;
+    return info.NumeroPreset;
 }
 
 int CGestionPreset::ExistePresetIdentificateurIfNotUsine(int ident)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace velto
 {
@@ -162,6 +163,7 @@ void CGestionPreset::TriListePresets()
     if (VecteurPresets.empty())
     {
         clearDisplayState();
+        indexPresets();
         return;
     }
     sortRange(VecteurPresets.begin(), VecteurPresets.end(), TriGroupe);
@@ -179,6 +181,41 @@ void CGestionPreset::TriListePresets()
     }
     NbrGroupe = MiseAJourListeGroupe();
     rebuildFieldLists();
+    indexPresets();
+}
+
+void CGestionPreset::indexPresets()
+{
+    identifiers_.clear();
+    names_.clear();
+    for (const auto& [number, record] : MapPresets)
+    {
+        identifiers_.emplace_back(record.Identificateur, number);
+        names_.emplace_back(record.NomPreset, number);
+    }
+    std::sort(identifiers_.begin(), identifiers_.end());
+    std::stable_sort(names_.begin(), names_.end(),
+                     [](const auto& a, const auto& b) { return textBefore(a.first, b.first); });
+    // Each place of the tree in the order a walk of the tree meets them; the first of a number stays first.
+    places_.clear();
+    const int size = static_cast<int>(VecteurPresets.size());
+    for (int g = 0; g < NbrGroupe; ++g)
+    {
+        const auto group = MapGroupes.find(g);
+        if (group == MapGroupes.end())
+            break;
+        for (const auto& [s, sub] : group->second.SousGroupes)
+        {
+            if (sub.Presets.empty())
+                continue;
+            const int start = sub.Presets.begin()->second.Index;
+            for (int k = 0; k < sub.NbrPreset && start + k < size; ++k)
+                places_.push_back({VecteurPresets[static_cast<std::size_t>(start + k)].NumeroPreset, g, s, k,
+                                   start + k, group->second.NbrSousGroupe});
+        }
+    }
+    std::stable_sort(places_.begin(), places_.end(),
+                     [](const Place& a, const Place& b) { return a.numero < b.numero; });
 }
 
 void CGestionPreset::rebuildFieldLists()
@@ -203,6 +240,25 @@ void CGestionPreset::rebuildFieldLists()
         field.Nbr = static_cast<int32_t>(field.Elements.size());
         field.Enable.assign(field.Elements.size(), 0);
     }
+}
+
+int CGestionPreset::highestNumberNamed(const char* name) const noexcept
+{
+    const auto after =
+        std::upper_bound(names_.begin(), names_.end(), name,
+                         [](const char* n, const auto& entry) { return textBefore(n, entry.first); });
+    return after != names_.begin() && textEqual(std::prev(after)->first, name) ? std::prev(after)->second
+                                                                               : -1;
+}
+
+int CGestionPreset::fieldPosition(int which, const char* text) const noexcept
+{
+    // The lists are sorted and hold each text once (rebuildFieldLists).
+    const std::vector<ChampElement>& elements = ListeChamp[static_cast<std::size_t>(which)].Elements;
+    const auto at =
+        std::lower_bound(elements.begin(), elements.end(), text,
+                         [](const ChampElement& e, const char* t) { return textBefore(e.Texte, t); });
+    return at != elements.end() && textEqual(at->Texte, text) ? static_cast<int>(at - elements.begin()) : -1;
 }
 
 int CGestionPreset::MiseAJourListeGroupe()
@@ -325,40 +381,33 @@ int CGestionPreset::MiseAJourIndexCourant(int numero)
             SousGroupeCourant = GroupeCourant = PresetCourant = -1;
         return 1;
     }
-    const int size = static_cast<int>(VecteurPresets.size());
-    for (int g = 0; g < NbrGroupe; ++g)
+    const auto place = std::lower_bound(places_.begin(), places_.end(), numero,
+                                        [](const Place& p, int n) { return p.numero < n; });
+    if (place == places_.end() || place->numero != numero ||
+        place->index >= static_cast<int>(VecteurPresets.size()))
     {
-        const auto group = MapGroupes.find(g);
-        if (group == MapGroupes.end())
-            break;
-        NbrSousGroupeRecherche = group->second.NbrSousGroupe;
-        for (const auto& [s, sub] : group->second.SousGroupes)
-        {
-            if (sub.Presets.empty())
-                continue;
-            const int start = sub.Presets.begin()->second.Index;
-            for (int k = 0; k < sub.NbrPreset && start + k < size; ++k)
-            {
-                const InfoPreset& entry = VecteurPresets[static_cast<std::size_t>(start + k)];
-                if (entry.NumeroPreset != numero)
-                    continue;
-                GroupeCourant = g;
-                SousGroupeCourant = s;
-                PresetCourant = k;
-                if (InfoZone != nullptr)
-                {
-                    InfoZone->Usine = entry.Usine;
-                    InfoZone->NumeroPreset = entry.NumeroPreset;
-                    InfoZone->Pitch = entry.Pitch;
-                    InfoZone->FreqEch = entry.FreqEch;
-                    InfoZone->NbrSampleTotal = entry.NbrSampleTotal;
-                    InfoZone->Stereo = entry.Stereo;
-                }
-                return 0;
-            }
-        }
+        // A number the tree does not hold leaves the count of sub-groups of its last group, as a walk of the
+        // whole tree leaves it.
+        const auto last = MapGroupes.find(NbrGroupe - 1);
+        if (last != MapGroupes.end())
+            NbrSousGroupeRecherche = last->second.NbrSousGroupe;
+        return 1;
     }
-    return 1;
+    GroupeCourant = place->groupe;
+    SousGroupeCourant = place->sousGroupe;
+    PresetCourant = place->preset;
+    NbrSousGroupeRecherche = place->subGroups;
+    if (InfoZone != nullptr)
+    {
+        const InfoPreset& entry = VecteurPresets[static_cast<std::size_t>(place->index)];
+        InfoZone->Usine = entry.Usine;
+        InfoZone->NumeroPreset = entry.NumeroPreset;
+        InfoZone->Pitch = entry.Pitch;
+        InfoZone->FreqEch = entry.FreqEch;
+        InfoZone->NbrSampleTotal = entry.NbrSampleTotal;
+        InfoZone->Stereo = entry.Stereo;
+    }
+    return 0;
 }
 
 } // namespace velto

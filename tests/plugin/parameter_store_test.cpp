@@ -3,10 +3,13 @@
 #include "plugin/plugin_rig.h"
 #include "support/allocation_counter.h"
 #include "support/case_names.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,18 @@ constexpr float kLevelEntry = 1;      // full scale 1
 class Store : public ::testing::Test
 {
 protected:
+    using Library = void (*)(const PluginRig& rig);
+
+    /// A plug-in on the fixture library, with what library adds to the rig's folders first.
+    explicit Store(Library library = nullptr) : plugin(makeOn(rig, library)) {}
+
+    static std::unique_ptr<CVelto> makeOn(const PluginRig& rig, Library library)
+    {
+        if (library)
+            library(rig);
+        return rig.make();
+    }
+
     ParamProgramme_2_0& program() { return currentProgram(plugin->zone()); }
     float layer(int32_t l, int32_t field) { return program().layers[l].Valeurs[field]; }
     void setLayer(int32_t field, float v)
@@ -72,7 +87,7 @@ protected:
     }
 
     PluginRig rig;
-    std::unique_ptr<CVelto> plugin = rig.make();
+    std::unique_ptr<CVelto> plugin;
 };
 
 TEST_F(Store, ALayerChangeReachesEveryEditedLayerAndReadsBackFromTheShownOne)
@@ -675,6 +690,164 @@ TEST_F(Store, PresetInformationChoicesReadTheirPositionInTheLibrarysLists)
         std::strcpy(program().programInfo.NomAuteur, "nobody has this name");
     }
     EXPECT_EQ(plugin->getParameter(384), -1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What readers read
+
+constexpr int kUserPresets = 23;
+
+/// The information file of user preset 1001 + n, whose texts sort in an order of their own field by field, so
+/// that each field list holds an entry for every preset.
+std::string userInformation(int n)
+{
+    const auto text = [n](const char* field, int step)
+    {
+        const int k = (n * step) % kUserPresets;
+        return std::string(field) + (k < 10 ? " 0" : " ") + std::to_string(k);
+    };
+    return "!NOM_PRESET#" + text("Preset", 1) + "#\n!NOM_BANQUE#" + text("Bank", 5) + "#\n!NOM_AUTEUR#" +
+           text("Author", 7) + "#\n!NOM_PROJET#" + text("Project", 11) + "#\n!NOM_GENRE#" +
+           text("Genre", 13) + "#\n!NOM_TYPE#" + text("Type", 17) + "#\n!NOM_FEELING#" + text("Feeling", 19) +
+           "#\n!IDENTIFICATEUR#" + std::to_string(5000 + n) + "#\n!USINE#00#\n!NUMERO_PRESET#" +
+           std::to_string(1001 + n) + "#\n";
+}
+
+/// A plug-in on a library of user presets whose texts all differ, and what its readers read.
+class Readers : public Store
+{
+protected:
+    Readers() : Store(&userPresets) {}
+
+    static void userPresets(const PluginRig& rig)
+    {
+        std::filesystem::create_directories(rig.userFolder());
+        const std::string body = test::readFile(rig.bundle() + "/Factory/preset0000.prt");
+        for (int n = 0; n < kUserPresets; ++n)
+        {
+            const std::string base = rig.userFolder() + "preset" + std::to_string(1001 + n);
+            test::writeFile(base + ".inf", userInformation(n));
+            test::writeFile(base + ".prt", body);
+        }
+    }
+
+    /// Every index read without the store, as the last hold of the store left it, is what the holder reads;
+    /// and each list choice is its text's place in its list, found by a walk of the list.
+    void expectReadersReadWhatTheHolderReads()
+    {
+        std::array<float, kLastParameterIndex + 1> held{};
+        {
+            const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
+            for (int32_t i = 0; i <= kLastParameterIndex; ++i)
+                held[static_cast<std::size_t>(i)] = plugin->getParameter(i);
+            const InfoPreset& info = program().programInfo;
+            // The choices' order: bank, author, genre, type, feeling, project.
+            const std::array<std::pair<int, const char*>, 6> choices = {{{1, info.NomBanque},
+                                                                         {0, info.NomAuteur},
+                                                                         {3, info.NomGenre},
+                                                                         {4, info.NomType},
+                                                                         {5, info.NomFeeling},
+                                                                         {2, info.NomProjet}}};
+            const PresetLibraries& libraries = plugin->libraries();
+            for (std::size_t c = 0; c < choices.size(); ++c)
+            {
+                const auto [list, text] = choices[c];
+                EXPECT_EQ(held[kProgramListChoices.first + c],
+                          walkedPosition(libraries.GestionPresetProgramme.fieldList(list), text))
+                    << text;
+                EXPECT_GE(held[kProgramListChoices.first + c], 0.0f) << text;
+                EXPECT_EQ(held[kSequencerListChoices.first + c],
+                          walkedPosition(libraries.GestionPresetSequencer.fieldList(list), text))
+                    << text;
+            }
+        }
+        for (int32_t i = 0; i <= kLastParameterIndex; ++i)
+        {
+            if (i == kParamKeyboardDisplay)
+                continue;
+            EXPECT_EQ(std::bit_cast<uint32_t>(plugin->getParameter(i)),
+                      std::bit_cast<uint32_t>(held[static_cast<std::size_t>(i)]))
+                << "index " << i << ": " << plugin->getParameter(i) << " for "
+                << held[static_cast<std::size_t>(i)];
+        }
+    }
+
+    static float walkedPosition(const ListeChampPreset& list, const char* text)
+    {
+        for (std::size_t i = 0; i < list.Elements.size(); ++i)
+            if (std::strncmp(list.Elements[i].Texte, text, kInfoNameSize) == 0)
+                return static_cast<float>(i);
+        return -1.0f;
+    }
+
+    /// A MIDI program change to the last preset of the library's last group, played until it is heard.
+    void changeToTheLastPreset()
+    {
+        int32_t group = 0, sub = 0, preset = 0;
+        {
+            const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
+            CGestionPreset& library = plugin->libraries().GestionPresetProgramme;
+            group = library.RetourneNombreGroupe(kLevelGroup, 0) - 1;
+            sub = library.RetourneNombreGroupe(kLevelSubGroup, group) - 1;
+            preset = library.RetourneNombrePreset(kLevelSubGroup, sub, group) - 1;
+            ASSERT_GE(library.SelectionPreset(sub, group, preset), 1001);
+        }
+        const uint32_t heard = plugin->programChangesHeard();
+        midi(0xB0, 0, static_cast<unsigned char>(group));
+        midi(0xB0, 32, static_cast<unsigned char>(sub));
+        midi(0xC0, static_cast<unsigned char>(preset));
+        for (int i = 0; i < 1000 && plugin->programChangesHeard() == heard; ++i)
+            block();
+        ASSERT_NE(plugin->programChangesHeard(), heard);
+    }
+};
+
+// A thread that never takes the store reads what the holder reads, whatever thread held it last and whatever
+// it changed: the audio thread's program change, a rename and a sort choice that rebuild the lists, a store
+// of one layer or of one MIDI value.
+TEST_F(Readers, ReadWhatTheLastHoldOfTheStoreLeft)
+{
+    {
+        SCOPED_TRACE("start-up");
+        expectReadersReadWhatTheHolderReads();
+    }
+    {
+        SCOPED_TRACE("a MIDI program change");
+        const std::string before = program().programInfo.NomBanque;
+        changeToTheLastPreset();
+        EXPECT_NE(before, program().programInfo.NomBanque);
+        expectReadersReadWhatTheHolderReads();
+    }
+    {
+        SCOPED_TRACE("the program's author renamed in the library");
+        {
+            const std::lock_guard<platform::ClaimableMutex> lock(plugin->storeLock());
+            const std::string author = program().programInfo.NomAuteur;
+            plugin->libraries().GestionPresetProgramme.RenameChamp(
+                1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, author.c_str(), "Zz Renamed", -1);
+        }
+        EXPECT_STREQ(program().programInfo.NomAuteur, "Zz Renamed");
+        expectReadersReadWhatTheHolderReads();
+    }
+    for (const float sort : {0.0f, 0.5f, 1.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "a sort choice " << sort);
+        plugin->setParameter(331, sort);
+        expectReadersReadWhatTheHolderReads();
+    }
+    {
+        SCOPED_TRACE("a layer value stored into one layer");
+        for (int32_t l = 0; l < kLayerCount; ++l)
+            plugin->setEditionLayer(l, l == 2 ? 1 : 0);
+        plugin->setLayerCourant(2);
+        plugin->setParameter(kParamFilterFreq, 0.125f);
+        expectReadersReadWhatTheHolderReads();
+    }
+    {
+        SCOPED_TRACE("a MIDI value stored by the audio thread");
+        midi(0xE0, 0, 0x30);
+        expectReadersReadWhatTheHolderReads();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

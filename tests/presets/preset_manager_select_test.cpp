@@ -228,6 +228,18 @@ TEST_F(Selection, SameNameTakesTheHighestNumberAndUnmatchedProgramsAreStored)
     EXPECT_EQ(library.RechercheNumeroEnCours(1), 0);
     EXPECT_EQ(zone.NumeroPreset, 1005);
     EXPECT_STREQ(library.presets().at(1005).NomPreset, "Brand new");
+
+    // A preset renamed in place is matched by its new name, and no longer by its old one.
+    library.RenameChamp(9, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Lead", "Renamed Lead",
+                        1004);
+    for (const auto& [name, number] : {std::pair{"Lead", 2}, std::pair{"Renamed Lead", 1004}})
+    {
+        SCOPED_TRACE(name);
+        copyTextField(zone.NomPreset, name);
+        zone.Identificateur = 0;
+        EXPECT_EQ(library.RechercheNumeroEnCours(0), 1);
+        EXPECT_EQ(zone.NumeroPreset, number);
+    }
 }
 
 TEST_F(Selection, FactoryToggleAndFilters)
@@ -257,6 +269,17 @@ TEST_F(Selection, IdentifierLookups)
     EXPECT_EQ(library.RechercheNumeroFichierWithIdentificateur(2001), 1001);
     EXPECT_EQ(library.ExistePresetIdentificateurIfNotUsine(1009), -1);
     EXPECT_EQ(library.ExistePresetIdentificateurIfNotUsine(2001), 1001);
+
+    // Identifiers that presets added after the first scan share: the lowest number has them.
+    for (const int number : {1006, 1005, 1004})
+        writeFile(user + "preset" + std::to_string(number) + ".inf",
+                  "!NOM_PRESET#Shared " + std::to_string(number) + "#\n!NOM_BANQUE#Bank#\n!IDENTIFICATEUR#" +
+                      (number == 1004 ? "1009" : "777") + "#\n");
+    library.InitImageDisquePresets();
+    EXPECT_EQ(library.ExistePresetIdentificateur(1009, 0), 9);
+    EXPECT_EQ(library.ExistePresetIdentificateur(777, 1), 1005);
+    EXPECT_STREQ(zone.NomPreset, "Shared 1005");
+    EXPECT_STREQ(zone.NomBanque, "Bank");
 }
 
 TEST_F(Selection, ConvertingAUserPresetToAFactoryPreset)

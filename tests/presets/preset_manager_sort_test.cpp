@@ -2,6 +2,7 @@
 
 #include "library_fixture.h"
 
+#include <array>
 #include <filesystem>
 
 namespace velto::test
@@ -184,6 +185,63 @@ TEST_F(Sorting, AllPresetsFilteredOutShowsDashes)
     EXPECT_EQ(zone.NumeroPreset, -1);
     EXPECT_EQ(library.fieldList(0).Nbr, 0);
     EXPECT_EQ(library.RetourneGroupeCourant(kLevelGroup), -1);
+}
+
+/// The first place of numero that a walk of the group tree meets: group, sub-group, preset; -1s for none.
+std::array<int, 3> walkedPlace(const CGestionPreset& library, int numero)
+{
+    for (const auto& [g, group] : library.groups())
+        for (const auto& [s, sub] : group.SousGroupes)
+            for (const auto& [k, preset] : sub.Presets)
+                if (preset.NumeroPreset == numero)
+                    return {g, s, k};
+    return {-1, -1, -1};
+}
+
+// The current position that a number makes is its place in the tree, whatever the grouping, the factory
+// filter or a rescan made the tree.
+TEST_F(Sorting, ANumberMakesItsPlaceInTheTreeCurrent)
+{
+    const auto expectPlaces = [&]
+    {
+        std::vector<int> numbers = storeNumbers();
+        numbers.push_back(424242);
+        for (int numero : numbers)
+        {
+            const std::array<int, 3> place = walkedPlace(library, numero);
+            const bool held = place[0] >= 0;
+            EXPECT_EQ(library.MiseAJourIndexCourant(numero), held ? 0 : 1) << numero;
+            if (!held)
+                continue;
+            EXPECT_EQ(library.RetourneGroupeCourant(kLevelGroup), place[0]) << numero;
+            EXPECT_EQ(library.RetourneGroupeCourant(kLevelSubGroup), place[1]) << numero;
+            EXPECT_EQ(library.RetournePresetCourant(), place[2]) << numero;
+            EXPECT_EQ(zone.NumeroPreset, numero);
+            EXPECT_EQ(zone.Usine, library.presets().at(numero).Usine) << numero;
+        }
+    };
+    library.InitImageDisquePresets();
+    for (const OrderCase& c : kOrders)
+    {
+        SCOPED_TRACE(c.name);
+        library.ChangementTriGroupe(kLevelGroup, c.groupChoice);
+        library.ChangementTriGroupe(kLevelSubGroup, c.subGroupChoice);
+        expectPlaces();
+    }
+    {
+        SCOPED_TRACE("a preset added and the library scanned again");
+        writeFile(user + "preset1004.inf",
+                  "!NOM_PRESET#Added#\n!NOM_BANQUE#Aa#\n!NOM_AUTEUR#Ann#\n!IDENTIFICATEUR#4004#\n");
+        library.InitImageDisquePresets();
+        expectPlaces();
+    }
+    {
+        SCOPED_TRACE("the factory presets filtered out");
+        zone.Usine = 0;
+        library.ChangementUsine(11);
+        ASSERT_LT(library.sortedPresets().size(), library.presets().size());
+        expectPlaces();
+    }
 }
 
 TEST_F(Sorting, NumberOutsideTheListLeavesPositionZero)
