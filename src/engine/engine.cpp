@@ -51,6 +51,7 @@ CAlgoVarn::AudioSession::AudioSession(CAlgoVarn& engine) noexcept : engine_(engi
         return;
     held_ = true;
     engine.processing_.store(true, std::memory_order_release);
+    engine.sessionThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     engine.lastSession_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
                               std::memory_order_release);
     engine.enterHold();
@@ -112,7 +113,7 @@ bool CAlgoVarn::processingCallsCome() const noexcept
 
 void CAlgoVarn::awaitRoom(uint32_t calls) const
 {
-    if (heldHere())
+    if (heldHere() || processesHere())
         return;
     const uint32_t most = kEngineCommandSlots - std::min(calls, kEngineCommandSlots);
     while (commands_.size() > most && processingCallsCome())

@@ -87,7 +87,8 @@ public:
     /// While processing calls come, waits until the queue has room for calls more calls (the processing
     /// thread drains it at its next sub-block), so that a caller about to take a lock that the processing
     /// thread tries (the plug-in's store) and post does not wait for room while it holds that lock. Returns
-    /// at once on a thread that holds the engine. [control]
+    /// at once on a thread that holds the engine, and on the thread of the latest session, whose calls never
+    /// queue. [any]
     void awaitRoom(uint32_t calls) const;
     /// Processing runs and a processing call has come within kDrainPatience: the next drains the queue. [any]
     bool processingCallsCome() const noexcept;
@@ -353,8 +354,8 @@ public:
     float outputGain() const;
 
 private:
-    /// Queues the call when the engine is processing and the calling thread does not hold it; false when
-    /// the caller should run it itself. [control]
+    /// Queues the call when the engine is processing and the calling thread neither holds it nor made the
+    /// latest session; false when the caller should run it itself. [any]
     template <typename... P> bool defer(void (CAlgoVarn::*setter)(P...), std::type_identity_t<P>... args)
     {
         return deferCall<P...>(setter, args...);
@@ -365,6 +366,12 @@ private:
         return deferCall<P...>(setter, args...);
     }
     template <typename... P, typename Setter> bool deferCall(Setter setter, std::type_identity_t<P>... args);
+    /// The calling thread made the latest audio session: between its processing calls, nothing drains the
+    /// queue before its own next call. [any]
+    bool processesHere() const noexcept
+    {
+        return sessionThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
     // The first hold of the holding thread applies the queued calls; its end publishes the reads.
     void enterHold() noexcept;
     void leaveHold() noexcept;
@@ -440,6 +447,8 @@ private:
     mutable std::recursive_mutex engineLock_;
     std::mutex postLock_; // serialises the producers of the queue; never taken by the audio thread
     std::atomic<int64_t> lastSession_{0}; // steady-clock nanoseconds when the latest processing call began
+    // The thread of the latest audio session: between its processing calls its setters run at once.
+    std::atomic<std::thread::id> sessionThread_{};
     EngineCommandQueue<CAlgoVarn> commands_;
     std::atomic<bool> processing_{false};
     int32_t holdDepth_ = 0; // nested holds of the thread that holds the engine
@@ -602,7 +611,12 @@ template <typename Parts, typename F> void CAlgoVarn::withParts(F&& f)
 template <typename... P, typename Setter>
 bool CAlgoVarn::deferCall(Setter setter, std::type_identity_t<P>... args)
 {
-    if (!processing_.load(std::memory_order_acquire) || heldHere())
+    // The thread that processes runs its calls at once between its processing calls too, where a queued call
+    // could wait for room that only its own next processing call makes; its hold applies what is queued
+    // first, so the order stays. A control thread that holds the engine meanwhile (a start-up, a rate change,
+    // a shutdown, a drain, a read) holds it for that call alone and waits for nothing of this thread's: the
+    // hold waits that long at most.
+    if (!processing_.load(std::memory_order_acquire) || heldHere() || processesHere())
         return false;
     const std::lock_guard<std::mutex> producer(postLock_);
     // The queue is full: the processing thread applies it at its next sub-block, so the caller waits for room

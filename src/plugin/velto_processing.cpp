@@ -83,6 +83,7 @@ void CVelto::processReplacing(float** inputs, float** outputs, int32_t n)
     TraitementTimeInfo(0, n);
     const int64_t blockStart = processedSamples_;
     const auto rate = static_cast<double>(FrequenceEchantillonnage.load());
+    storeLock_.setProcessingPeriod(std::chrono::duration<double>(n / rate));
     waitingEvents_.keepShortNotes(static_cast<int64_t>(kShortNoteSeconds * rate));
     joinWindow_ = ProgramFade::fadeLength(static_cast<float>(rate)) + int64_t{kReprogramSteps} * frame;
     // The editor's notes sound before the block's MIDI events, after a program change a control thread made

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace
 {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+/// Makes the engine count as processing, with a session on a thread of its own: the calling thread's calls
+/// then queue as a control thread's do.
+void processElsewhere(CAlgoVarn& engine)
+{
+    std::thread([&] { const CAlgoVarn::AudioSession session(engine); }).join();
+}
 
 TEST(CAlgoVarn, WritesSilenceForTheWholeRequestWhileNotReady)
 {
@@ -371,9 +379,7 @@ TEST(CAlgoVarn, AFullQueueIsAppliedByThePostingThread)
 {
     CAlgoVarn engine;
     engine.Init(44100.0f);
-    {
-        const CAlgoVarn::AudioSession session(engine);
-    }
+    processElsewhere(engine);
     constexpr uint32_t kBeyond = 10;
     for (uint32_t i = 0; i < kEngineCommandSlots + kBeyond; ++i)
         engine.SetByPass(static_cast<int32_t>(i % 2));
@@ -390,9 +396,7 @@ TEST(CAlgoVarn, AFullQueueWaitsForTheProcessingCallsToDrainIt)
 {
     CAlgoVarn engine;
     engine.Init(44100.0f);
-    {
-        const CAlgoVarn::AudioSession session(engine);
-    }
+    processElsewhere(engine);
     std::atomic<bool> posted{false};
     std::atomic<int> failedSessions{0};
     std::thread processing(
@@ -420,6 +424,38 @@ TEST(CAlgoVarn, AFullQueueWaitsForTheProcessingCallsToDrainIt)
     EXPECT_EQ(engine.outputSwitches()[5], static_cast<int32_t>((kCalls - 1) % 2));
 }
 
+// A host may call the engine's setters on the thread that processes, between its processing calls (it
+// automates on its audio thread): they run at once, after what other threads queued, so every call keeps its
+// order, and that thread never waits for room in the queue that only its own next session would drain.
+TEST(CAlgoVarn, CallsOfTheThreadThatProcessesRunAtOnceAfterTheQueuedOnes)
+{
+    for (const uint32_t queued : {1u, kEngineCommandSlots})
+    {
+        SCOPED_TRACE(std::to_string(queued) + " calls queued");
+        CAlgoVarn engine;
+        engine.Init(44100.0f);
+        {
+            const CAlgoVarn::AudioSession session(engine); // this thread processes
+        }
+        // Another thread's calls queue; the last switches the bypass on.
+        std::thread(
+            [&]
+            {
+                for (uint32_t i = 1; i <= queued; ++i)
+                    engine.SetByPass(i == queued ? 1 : 0);
+            })
+            .join();
+        ASSERT_EQ(engine.queuedCalls(), queued);
+        const test::LockWaitCounter waits;
+        engine.awaitRoom(kEngineCommandSlots);
+        engine.SetByPass(0);
+        EXPECT_EQ(engine.queuedCalls(), 0u);
+        EXPECT_EQ(engine.outputSwitches()[5], 0) << "the queued calls ran first, this thread's last";
+        EXPECT_EQ(waits.count(), 0u) << "locks waited for";
+        EXPECT_EQ(waits.sleeps(), 0u) << "sleeps";
+    }
+}
+
 // A queued text travels as a copy: the caller's buffer may change before the call is applied.
 TEST(CAlgoVarn, AQueuedTextIsACopy)
 {
@@ -436,9 +472,7 @@ TEST(CAlgoVarn, AQueuedTextIsACopy)
     engine.SetArpeggiatorChordSequence(0, "1 3");
     const int32_t shorter = length();
     ASSERT_NE(longer, shorter);
-    {
-        const CAlgoVarn::AudioSession session(engine);
-    }
+    processElsewhere(engine);
     char text[] = "1 3 5 8 10 12 15";
     engine.SetArpeggiatorChordSequence(0, text);
     std::fill(std::begin(text), std::end(text) - 1, '1');

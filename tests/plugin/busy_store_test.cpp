@@ -3,8 +3,10 @@
 // and set them back, over and over: the audio thread only tries the store, but when it finds it taken at a
 // change it claims its next turn, and readers never take it. So every chord starts within a few sub-blocks of
 // where it starts in the plain export, and beside a reader the export's samples are the plain export's. A
-// live host at the clock hears no change more than a block or two late.
+// live host at the clock hears no change more than a block or two late. A claim that a host leaves when it
+// stops calling lapses once two of its blocks' length have gone by.
 #include "plugin/host_rig.h"
+#include "plugin/plugin_audio.h"
 
 #include "plugin/velto.h"
 
@@ -12,10 +14,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velto
@@ -164,6 +171,109 @@ TEST(BusyStore, EveryChordStartsBesideHostThreadsThatKeepTheStoreBusy)
     expectOnsetsWithin(rendered[1 + std::size(cases) + 1], rendered[1 + std::size(cases)], kLiveChords,
                        2 * 512, false);
 #endif
+}
+
+/// An instance on the rig's factory library, switched on at kRate, past its start-up in blocks of `block`.
+std::unique_ptr<CVelto> playing(const test::PluginRig& rig, int32_t block)
+{
+    std::unique_ptr<CVelto> plugin = rig.make();
+    test::dispatch(*plugin, vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    test::dispatch(*plugin, vst2::effMainsChanged, 0, 1);
+    test::renderOutput(*plugin, 8 * block, block);
+    return plugin;
+}
+
+/// Two blocks' length of audio: how long the audio thread's claim stands without a try.
+std::chrono::steady_clock::duration claimLapse(int32_t block)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(2.0 * block / kRate));
+}
+
+// A program change that falls due while a control thread holds the store claims its next turn: a control
+// thread that comes to take the store meanwhile waits for the live host's next block, where the audio thread
+// has its turn.
+TEST(BusyStore, AControlThreadThatComesWhileTheAudioThreadClaimsTheStoreWaitsForItsNextBlock)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t kBlock = 4096;
+    constexpr auto kNextBlockAfter = std::chrono::milliseconds(5); // after the store is let go
+    const test::PluginRig rig;
+    const std::unique_ptr<CVelto> plugin = playing(rig, kBlock);
+    platform::ClaimableMutex& store = plugin->storeLock();
+    std::unique_lock<platform::ClaimableMutex> held(store);
+    std::promise<void> claimed;
+    std::promise<void> released;
+    Clock::time_point claimingBlockAt;
+    Clock::time_point nextBlockAt;
+    Clock::time_point nextBlockEnd;
+    std::thread audio(
+        [&]
+        {
+            test::sendMidi(*plugin, {{0xB0, 0, 0}, {0xB0, 32, 0}, {0xC0, 1, 0}});
+            claimingBlockAt = Clock::now();
+            test::renderOutput(*plugin, kBlock, kBlock);
+            claimed.set_value();
+            released.get_future().wait();
+            std::this_thread::sleep_for(kNextBlockAfter);
+            nextBlockAt = Clock::now();
+            test::renderOutput(*plugin, kBlock, kBlock);
+            nextBlockEnd = Clock::now();
+        });
+    claimed.get_future().wait();
+    std::promise<void> coming;
+    Clock::time_point tookAt;
+    std::thread control(
+        [&]
+        {
+            coming.set_value();
+            const std::lock_guard<platform::ClaimableMutex> lock(store);
+            tookAt = Clock::now();
+        });
+    coming.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the control thread comes to the store
+    held.unlock();
+    released.set_value();
+    audio.join();
+    control.join();
+    // Unless the machine held the audio thread back beyond the claim's lapse, its next block went first.
+    if (nextBlockEnd - claimingBlockAt < claimLapse(kBlock))
+    {
+        EXPECT_GT(tookAt, nextBlockAt) << "the control thread took the store before the audio thread's turn";
+    }
+}
+
+// A host that stops calling, without a suspend, leaves a claim that lapses once two of its blocks' length
+// have gone by since the audio thread last tried.
+TEST(BusyStore, TheAudioThreadsClaimLapsesOnceTwoOfItsBlocksGoByWithoutACall)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t kBlock = 512;
+    const test::PluginRig rig;
+    const std::unique_ptr<CVelto> plugin = playing(rig, kBlock);
+    platform::ClaimableMutex& store = plugin->storeLock();
+    Clock::time_point lastCall;
+    {
+        const std::lock_guard<platform::ClaimableMutex> held(store);
+        std::thread(
+            [&]
+            {
+                test::sendMidi(*plugin, {{0xB0, 0, 0}, {0xB0, 32, 0}, {0xC0, 1, 0}});
+                const Clock::time_point called = Clock::now();
+                test::renderOutput(*plugin, kBlock, kBlock);
+                const bool standing = store.claimed();
+                // Looked at within the lapse (unless the machine held this thread back that long), the claim
+                // stood.
+                if (Clock::now() - called < claimLapse(kBlock))
+                {
+                    EXPECT_TRUE(standing) << "the change claimed the store";
+                }
+                lastCall = Clock::now();
+            })
+            .join();
+    }
+    std::this_thread::sleep_until(lastCall + claimLapse(kBlock));
+    EXPECT_FALSE(store.claimed());
 }
 
 } // namespace

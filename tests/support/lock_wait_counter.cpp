@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <time.h>
 
 #if defined(__SANITIZE_THREAD__)
 #define VELTO_TEST_TSAN 1
@@ -16,7 +17,23 @@
 namespace
 {
 thread_local std::size_t tWaits = 0;
+thread_local std::size_t tSleeps = 0;
 thread_local bool tCounting = false;
+
+#if !defined(VELTO_TEST_TSAN)
+/// The function that the name stands for beyond this program, looked up once, without a guarded static,
+/// whose guard could itself lock.
+template <typename F> F next(std::atomic<F>& found, const char* name)
+{
+    F f = found.load(std::memory_order_acquire);
+    if (!f)
+    {
+        f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+        found.store(f, std::memory_order_release);
+    }
+    return f;
+}
+#endif
 } // namespace
 
 #if !defined(VELTO_TEST_TSAN)
@@ -25,31 +42,42 @@ thread_local bool tCounting = false;
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     using Lock = int (*)(pthread_mutex_t*);
-    // Looked up without a guarded static, whose guard could itself lock.
     static std::atomic<Lock> realLock{nullptr};
     static std::atomic<Lock> realTry{nullptr};
-    if (!realLock.load(std::memory_order_acquire))
-    {
-        realTry.store(reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_trylock")),
-                      std::memory_order_release);
-        realLock.store(reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock")),
-                       std::memory_order_release);
-    }
     if (tCounting)
     {
-        const int tried = realTry.load(std::memory_order_acquire)(mutex);
+        const int tried = next(realTry, "pthread_mutex_trylock")(mutex);
         if (tried != EBUSY)
             return tried;
         ++tWaits;
     }
-    return realLock.load(std::memory_order_acquire)(mutex);
+    return next(realLock, "pthread_mutex_lock")(mutex);
+}
+
+// And every sleep.
+extern "C" int nanosleep(const timespec* duration, timespec* left)
+{
+    using Sleep = int (*)(const timespec*, timespec*);
+    static std::atomic<Sleep> real{nullptr};
+    if (tCounting)
+        ++tSleeps;
+    return next(real, "nanosleep")(duration, left);
+}
+
+extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left)
+{
+    using Sleep = int (*)(clockid_t, int, const timespec*, timespec*);
+    static std::atomic<Sleep> real{nullptr};
+    if (tCounting)
+        ++tSleeps;
+    return next(real, "clock_nanosleep")(clock, flags, until, left);
 }
 #endif
 
 namespace velto::test
 {
 
-LockWaitCounter::LockWaitCounter() : start_(tWaits), wasActive_(tCounting)
+LockWaitCounter::LockWaitCounter() : start_(tWaits), sleepsAtStart_(tSleeps), wasActive_(tCounting)
 {
     tCounting = true;
 }
@@ -62,6 +90,11 @@ LockWaitCounter::~LockWaitCounter()
 std::size_t LockWaitCounter::count() const
 {
     return tWaits - start_;
+}
+
+std::size_t LockWaitCounter::sleeps() const
+{
+    return tSleeps - sleepsAtStart_;
 }
 
 bool LockWaitCounter::available()

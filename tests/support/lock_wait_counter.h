@@ -1,5 +1,6 @@
 // LockWaitCounter — counts, on the current thread while it lives, the mutex locks that found their mutex
-// held by another thread and so had to wait, so a test can prove that a real-time call never waits.
+// held by another thread and so had to wait, and the sleeps (nanosleep, clock_nanosleep: what
+// std::this_thread::sleep_for calls), so a test can prove that a real-time call never waits.
 // Builds under ThreadSanitizer count nothing (available() is false): its own hooks watch the same calls.
 #pragma once
 
@@ -16,11 +17,15 @@ public:
     LockWaitCounter(const LockWaitCounter&) = delete;
     LockWaitCounter& operator=(const LockWaitCounter&) = delete;
 
+    /// Locks that waited.
     std::size_t count() const;
+    /// Sleeps.
+    std::size_t sleeps() const;
     static bool available();
 
 private:
     std::size_t start_;
+    std::size_t sleepsAtStart_;
     bool wasActive_;
 };
 

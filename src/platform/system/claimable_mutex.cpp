@@ -1,5 +1,7 @@
 #include "platform/system/claimable_mutex.h"
 
+#include <algorithm>
+
 namespace velto::platform
 {
 namespace
@@ -22,8 +24,19 @@ bool ClaimableMutex::claimStandsFor(std::thread::id waiter) const noexcept
     const std::thread::id claimant = claimant_.load(std::memory_order_acquire);
     if (claimant == std::thread::id{} || claimant == waiter)
         return false;
-    const auto age = std::chrono::nanoseconds(nowNanoseconds() - claimedAt_.load(std::memory_order_acquire));
-    return age < kClaimPatience;
+    const int64_t age = nowNanoseconds() - claimedAt_.load(std::memory_order_acquire);
+    return age < patience_.load(std::memory_order_relaxed);
+}
+
+void ClaimableMutex::setProcessingPeriod(std::chrono::duration<double> period) noexcept
+{
+    // Two periods, kClaimPatience at most (a period that is no number counts as longer), none below zero.
+    const double longest = std::chrono::duration<double>(kClaimPatience).count();
+    double seconds = 2.0 * period.count();
+    if (!(seconds < longest))
+        seconds = longest;
+    seconds = std::max(seconds, 0.0);
+    patience_.store(static_cast<int64_t>(seconds * 1e9), std::memory_order_relaxed);
 }
 
 bool ClaimableMutex::claimed() const noexcept

@@ -2,7 +2,8 @@
 // wait) and other threads take. When the trying thread finds it taken where it must have it soon, it claims
 // the next turn: until it has had the mutex, a thread that comes to take it waits before it queues, so
 // threads that take it over and over never keep it from the thread that cannot wait. A claim that its thread
-// does not come back for (a host that stopped processing) lapses after kClaimPatience.
+// does not come back for (a host that stopped processing) lapses once two of its processing calls' lengths
+// have gone by, and after kClaimPatience at most.
 //
 // A release hook runs each time the outermost hold ends, before the mutex is let go, so that what the holder
 // changed can be published for readers that never take the mutex.
@@ -21,7 +22,7 @@ class ClaimableMutex
 {
 public:
     using ReleaseHook = void (*)(void* context);
-    // Longer than any host leaves between two processing calls while it plays, even slowly.
+    // The longest a claim stands without its thread coming back, whatever its processing calls last.
     static constexpr std::chrono::milliseconds kClaimPatience{500};
 
     ClaimableMutex() = default;
@@ -42,6 +43,9 @@ public:
     bool tryClaiming() noexcept;
     /// Gives up this thread's claim (it no longer needs the mutex soon). [audio]
     void endClaim() noexcept;
+    /// The audio that one processing call of the trying thread lasts: a claim lapses once its thread has let
+    /// two of these go by without trying again. [audio]
+    void setProcessingPeriod(std::chrono::duration<double> period) noexcept;
     /// Ends whatever claim stands: its thread will not come back for it (processing has stopped). [control]
     void dropClaim() noexcept { claimant_.store(std::thread::id{}, std::memory_order_release); }
     /// A claim stands (tests). [any]
@@ -72,6 +76,7 @@ private:
     int32_t depth_ = 0; // the holder's
     std::atomic<std::thread::id> claimant_{};
     std::atomic<int64_t> claimedAt_{0}; // steady-clock nanoseconds of the latest failed try
+    std::atomic<int64_t> patience_{std::chrono::nanoseconds(kClaimPatience).count()}; // a claim's lapse
     ReleaseHook hook_ = nullptr;
     void* hookContext_ = nullptr;
 };

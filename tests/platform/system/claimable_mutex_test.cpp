@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -109,6 +110,82 @@ TEST(ClaimableMutex, AClaimWaitsForNoneOfTheHolderTheClaimantOrAClaimThatLapsed)
     EXPECT_FALSE(mutex.claimed());
     done.set_value();
     claimant.join();
+}
+
+// A claim lapses once its thread has let two of its processing calls' lengths go by without trying again (a
+// host that stopped calling), however long kClaimPatience is, and after kClaimPatience at most.
+TEST(ClaimableMutex, AClaimLapsesOnceItsThreadLetsTwoOfItsPeriodsGoBy)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case
+    {
+        std::chrono::milliseconds period, lapse;
+    };
+    constexpr Case kCases[] = {{1ms, 2ms}, {40ms, 80ms}, {10s, ClaimableMutex::kClaimPatience}};
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(std::to_string(c.period.count()) + " ms a call");
+        ClaimableMutex mutex;
+        Clock::time_point beforeTry;
+        Clock::time_point afterTry;
+        {
+            const std::lock_guard<ClaimableMutex> held(mutex);
+            std::thread(
+                [&]
+                {
+                    mutex.setProcessingPeriod(c.period);
+                    beforeTry = Clock::now();
+                    EXPECT_FALSE(mutex.tryClaiming());
+                    afterTry = Clock::now();
+                })
+                .join();
+        }
+        const bool standing = mutex.claimed();
+        // Looked at within the lapse (unless the machine held this thread back that long), the claim stood.
+        if (Clock::now() - beforeTry < c.lapse)
+        {
+            EXPECT_TRUE(standing);
+        }
+        std::this_thread::sleep_until(afterTry + c.lapse);
+        EXPECT_FALSE(mutex.claimed());
+    }
+}
+
+// A claimant that comes back within two of its periods keeps its claim from one try to the next: a thread
+// that takes the mutex over and over gets it at most once between the claim and the claimant's turn.
+TEST(ClaimableMutex, AClaimHoldsWhileItsThreadComesBackEveryPeriod)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPeriod = 20ms;
+    ClaimableMutex mutex;
+    mutex.setProcessingPeriod(kPeriod);
+    Hammer hammer(mutex);
+    while (hammer.takes() < 10)
+        std::this_thread::yield();
+    int claims = 0;
+    while (claims < 10)
+    {
+        const Clock::time_point claimedFrom = Clock::now();
+        if (mutex.tryClaiming())
+        {
+            mutex.unlock();
+            continue;
+        }
+        ++claims;
+        const int takesAtClaim = hammer.takes();
+        Clock::time_point cameBack;
+        do
+        {
+            std::this_thread::sleep_for(kPeriod); // until its next processing call
+            cameBack = Clock::now();
+        } while (!mutex.tryClaiming());
+        // Unless the machine held this thread back beyond the lapse, the claim stood until its turn.
+        if (cameBack - claimedFrom < 2 * kPeriod)
+        {
+            EXPECT_LE(hammer.takes() - takesAtClaim, 1) << "the hammer took it again before the claimant";
+        }
+        mutex.unlock();
+    }
 }
 
 TEST(ClaimableMutex, ADroppedClaimIsNotWaitedFor)
