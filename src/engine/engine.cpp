@@ -120,6 +120,14 @@ void CAlgoVarn::awaitRoom(uint32_t calls) const
         std::this_thread::sleep_for(kDrainPoll);
 }
 
+void CAlgoVarn::StartProcessing()
+{
+    const EngineHold hold(*this); // what a call before it queued goes first
+    lastSession_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                       std::memory_order_release);
+    processing_.store(true, std::memory_order_release);
+}
+
 void CAlgoVarn::EndProcessing()
 {
     const EngineHold hold(*this); // applies the queue

@@ -74,8 +74,11 @@ public:
         CAlgoVarn& engine_;
         bool held_ = false;
     };
-    /// Applies the queued calls; control calls run at once again until the next session (a host's
-    /// suspend). [control]
+    /// Processing is about to start (a host's resume): from here on control calls are queued, so that none
+    /// holds the engine when a processing call comes, the first one included. [control]
+    void StartProcessing();
+    /// Applies the queued calls; control calls run at once again until the next StartProcessing or session
+    /// (a host's suspend). [control]
     void EndProcessing();
     /// true while the calling thread holds the engine. [any]
     bool heldHere() const noexcept

@@ -499,6 +499,10 @@ int32_t CVelto::GetNbrVoiesEntreeSortie(int32_t output) const
 void CVelto::resume()
 {
     vst2::AudioEffectX::resume();
+    // From here on the engine counts as processing: a host thread that sets parameters as an export starts
+    // queues its calls, and never holds the engine when a processing call comes (which would render the
+    // block silent, and keep the engine from counting as processing).
+    Algo.StartProcessing();
 }
 
 void CVelto::suspend()

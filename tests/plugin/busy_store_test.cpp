@@ -2,9 +2,10 @@
 // change, rendered as an export (as fast as the blocks go) beside host threads that read parameters, or read
 // and set them back, over and over: the audio thread only tries the store, but when it finds it taken at a
 // change it claims its next turn, and readers never take it. So every chord starts within a few sub-blocks of
-// where it starts in the plain export, and beside a reader the export's samples are the plain export's. A
-// live host at the clock hears no change more than a block or two late. A claim that a host leaves when it
-// stops calling lapses once two of its blocks' length have gone by.
+// where it starts in the plain export, later only by what the machine made late (a writer it stalled in the
+// middle of a store operation holds the store as long); and beside a reader the export's samples are the
+// plain export's. A live host at the clock hears no change more than a block or two late. A claim that a host
+// leaves when it stops calling lapses once two of its blocks' length have gone by.
 #include "plugin/host_rig.h"
 #include "plugin/plugin_audio.h"
 
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,66 +72,91 @@ Session partOf(int chords, const HostKind& host, StoreThreads threads)
     return s;
 }
 
-/// Where each chord first sounds (above -60 dBFS), from its keys on; -1 for a chord that never sounds.
+/// Where each chord first sounds, from its keys on: the first sample above -60 dBFS once the output has been
+/// silent (below -120 dBFS on both channels for a run of samples) at or after its keys, so that what still
+/// sounds of the chord before it, until its change's fade-out has silenced it, is not taken for it. -1 for a
+/// chord that never sounds.
 std::vector<int64_t> onsetsOf(const Rendered& r, int chords)
 {
+    constexpr float kSilent = 1.0e-6f;
+    constexpr float kSounding = 1.0e-3f;
+    constexpr int kSilentRun = 16;
     std::vector<int64_t> onsets;
+    const auto frames = static_cast<int64_t>(r.left.size());
     for (int c = 0; c < chords; ++c)
     {
         const int64_t from = (c + 1) * kChordFrames;
         int64_t onset = -1;
-        for (int64_t i = from; i < from + kChordFrames && onset < 0; ++i)
-            if (std::fabs(r.left[static_cast<std::size_t>(i)]) > 1e-3f)
+        int silent = 0;
+        for (int64_t i = from; i < frames && onset < 0; ++i)
+        {
+            const float level = std::max(std::fabs(r.left[static_cast<std::size_t>(i)]),
+                                         std::fabs(r.right[static_cast<std::size_t>(i)]));
+            if (silent < kSilentRun)
+                silent = level < kSilent ? silent + 1 : 0;
+            else if (level > kSounding)
                 onset = i - from;
+        }
         onsets.push_back(onset);
     }
     return onsets;
 }
 
-/// A writer preempted in the middle of a store operation for this long (a store operation takes microseconds)
-/// was descheduled while it may have held the store.
-constexpr double kDescheduledWrite = 0.002;
+/// The frames of [from, to) that writes the machine stalled went through (the union of their spans): a write
+/// stalled in the middle of a store operation holds the store as long, which an export renders on through,
+/// so that a change falling due then is taken only once it ends.
+int64_t stalledWithin(const Rendered& r, int64_t from, int64_t to)
+{
+    int64_t covered = 0;
+    int64_t reached = from;
+    for (const auto& [begin, end] : r.stalledWrites) // in the order they began
+    {
+        const int64_t a = std::max(begin, reached);
+        const int64_t b = std::min(end, to);
+        if (b > a)
+        {
+            covered += b - a;
+            reached = b;
+        }
+    }
+    return covered;
+}
 
-/// Every chord starts, most within `frames` of where it starts in the plain render, and none later than a
-/// short note's length. A host thread that the machine deschedules while it holds the store keeps a change
-/// from the audio thread for as long, which an export renders on through: the chord then starts as much
-/// later, after its own window or past the render's end. In such an export (a machine loaded several times
-/// over) only the median chord is held to its place, a chord that does not start counting as later than any.
-/// A live host plays at the clock, where such a pause is a few milliseconds of audio (and its writers' calls
-/// are long anyway: they wait for room in the engine's queue, holding nothing).
-void expectOnsetsWithin(const Rendered& busy, const Rendered& plain, int chords, int64_t frames,
-                        bool exported = true)
+/// Every chord starts, within `frames` of where it starts in the plain render, later only by what the machine
+/// made late: the frames that writes it stalled went through, from the change before the chord's own to its
+/// onset, and the lateness of the chord before it (a change keeps its spacing from the notes that waited
+/// before it). Nothing else may delay a change: not the writers' stores as such, which the audio thread's
+/// claim on the store's next turn keeps to a sub-block or two.
+void expectOnsetsWithin(const Rendered& busy, const Rendered& plain, int chords, int64_t frames)
 {
     ASSERT_TRUE(busy.ok && plain.ok) << "a render did not end";
-    const bool descheduled = exported && busy.longestStoreWrite > kDescheduledWrite;
-    SCOPED_TRACE(testing::Message() << "the longest preempted write took " << busy.longestStoreWrite * 1e3
-                                    << " ms");
-    if (!descheduled)
-    {
-        EXPECT_EQ(busy.changesHeard, busy.changesReceived);
-    }
+    SCOPED_TRACE(testing::Message() << busy.stalledWrites.size() << " writes stalled by the machine");
     const std::vector<int64_t> plainOnsets = onsetsOf(plain, chords);
     const std::vector<int64_t> onsets = onsetsOf(busy, chords);
-    std::vector<int64_t> late;
+    const auto end = static_cast<int64_t>(busy.left.size());
+    int64_t lateBefore = 0;
     for (int c = 0; c < chords; ++c)
     {
         SCOPED_TRACE("chord " + std::to_string(c));
         const auto i = static_cast<std::size_t>(c);
+        const int64_t due = (c + 1) * kChordFrames;
         ASSERT_GE(plainOnsets[i], 0) << "it never starts in the plain render";
+        const int64_t until = onsets[i] < 0 ? end : due + onsets[i];
+        const int64_t allowed = frames + stalledWithin(busy, due - kChordFrames, until) + lateBefore;
         if (onsets[i] < 0)
         {
-            EXPECT_TRUE(descheduled) << "it never starts";
-            late.push_back(std::numeric_limits<int64_t>::max());
+            EXPECT_GE(allowed, end - due - plainOnsets[i]) << "it never starts";
+            lateBefore = end - due;
             continue;
         }
-        late.push_back(onsets[i] - plainOnsets[i]);
-        if (!descheduled)
-        {
-            EXPECT_LE(late.back(), kRate / 4) << "frames later than in the plain render";
-        }
+        const int64_t late = onsets[i] - plainOnsets[i];
+        EXPECT_LE(late, allowed) << "frames later than in the plain render";
+        lateBefore = std::max<int64_t>(late, 0);
     }
-    std::sort(late.begin(), late.end());
-    EXPECT_LE(late[late.size() / 2], frames) << "frames later than in the plain render, the median chord";
+    if (stalledWithin(busy, end - kChordFrames, end) == 0)
+    {
+        EXPECT_EQ(busy.changesHeard, busy.changesReceived) << "a change not heard by the end";
+    }
 }
 
 TEST(BusyStore, EveryChordStartsBesideHostThreadsThatKeepTheStoreBusy)
@@ -169,7 +194,7 @@ TEST(BusyStore, EveryChordStartsBesideHostThreadsThatKeepTheStoreBusy)
 #ifdef VELTO_PLAYS_AT_SPEED
     SCOPED_TRACE("a live host at the clock beside a writer");
     expectOnsetsWithin(rendered[1 + std::size(cases) + 1], rendered[1 + std::size(cases)], kLiveChords,
-                       2 * 512, false);
+                       2 * 512);
 #endif
 }
 

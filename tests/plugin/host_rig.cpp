@@ -191,11 +191,14 @@ void sendEvents(CVelto& plugin, const std::vector<vst2::MidiEvent>& midi)
     dispatch(plugin, vst2::effProcessEvents, 0, 0, list.data());
 }
 
-/// Host threads that read parameters, or read and set them back, over and over, until they go.
+/// Host threads that read parameters, or read and set them back, over and over, until they go. Each writer
+/// notes the frames the render went through during each of its calls that the machine stalled.
 class StoreBusy
 {
 public:
-    StoreBusy(CVelto& plugin, const StoreThreads& threads)
+    /// position: the first frame of the block under way, or the end of the last one; block: the blocks' size.
+    StoreBusy(CVelto& plugin, const StoreThreads& threads, const std::atomic<int64_t>& position,
+              int32_t block)
     {
         for (int r = 0; r < threads.readers; ++r)
             threads_.emplace_back(
@@ -208,41 +211,45 @@ public:
                 });
         for (int w = 0; w < threads.writers; ++w)
             threads_.emplace_back(
-                [this, &plugin, w]
+                [this, &plugin, &position, block, w]
                 {
-                    double longest = 0.0;
+                    std::vector<std::pair<int64_t, int64_t>> stalled;
                     for (int32_t i = kLayerKnobs.first + w; !stop_; i = i >= kLayerKnobs.last ? 0 : i + 1)
                     {
                         rusage before{};
                         rusage after{};
                         getrusage(RUSAGE_THREAD, &before);
-                        const auto start = std::chrono::steady_clock::now();
+                        const int64_t from = position.load(std::memory_order_acquire);
                         plugin.setParameter(i, plugin.getParameter(i));
-                        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                        const int64_t to = position.load(std::memory_order_acquire);
                         getrusage(RUSAGE_THREAD, &after);
-                        if (after.ru_nivcsw != before.ru_nivcsw)
-                            longest = std::max(longest, took.count());
+                        // Preempted, or made to fault a page in (the first writes to the pages of a forked
+                        // render copy them).
+                        if (after.ru_nivcsw != before.ru_nivcsw || after.ru_minflt != before.ru_minflt ||
+                            after.ru_majflt != before.ru_majflt)
+                            stalled.emplace_back(from, to + block);
                     }
-                    const std::lock_guard<std::mutex> lock(longestLock_);
-                    longestWrite_ = std::max(longestWrite_, longest);
+                    const std::lock_guard<std::mutex> lock(stalledLock_);
+                    stalled_.insert(stalled_.end(), stalled.begin(), stalled.end());
                 });
     }
     ~StoreBusy() { stop(); }
 
-    /// Stops the threads; returns the longest write that the machine preempted, in seconds.
-    double stop()
+    /// Stops the threads; returns the spans of the writes that the machine stalled, in the order they began.
+    std::vector<std::pair<int64_t, int64_t>> stop()
     {
         stop_ = true;
         for (std::thread& t : threads_)
             if (t.joinable())
                 t.join();
-        return longestWrite_;
+        std::sort(stalled_.begin(), stalled_.end());
+        return stalled_;
     }
 
 private:
     std::atomic<bool> stop_{false};
-    std::mutex longestLock_;
-    double longestWrite_ = 0.0;
+    std::mutex stalledLock_;
+    std::vector<std::pair<int64_t, int64_t>> stalled_; // under stalledLock_ until the threads end
     std::atomic<float> sink_{0.0f};
     std::vector<std::thread> threads_;
 };
@@ -283,7 +290,10 @@ void writeResult(const std::string& path, const Rendered& r)
     file.write(reinterpret_cast<const char*>(&r.waitingEvents), sizeof r.waitingEvents);
     file.write(reinterpret_cast<const char*>(&r.changesReceived), sizeof r.changesReceived);
     file.write(reinterpret_cast<const char*>(&r.changesHeard), sizeof r.changesHeard);
-    file.write(reinterpret_cast<const char*>(&r.longestStoreWrite), sizeof r.longestStoreWrite);
+    const uint64_t stalled = r.stalledWrites.size();
+    file.write(reinterpret_cast<const char*>(&stalled), sizeof stalled);
+    file.write(reinterpret_cast<const char*>(r.stalledWrites.data()),
+               static_cast<std::streamsize>(stalled * sizeof(std::pair<int64_t, int64_t>)));
     file.write(reinterpret_cast<const char*>(&frames), sizeof frames);
     file.write(reinterpret_cast<const char*>(r.left.data()), static_cast<std::streamsize>(frames * 4));
     file.write(reinterpret_cast<const char*>(r.right.data()), static_cast<std::streamsize>(frames * 4));
@@ -299,7 +309,13 @@ Rendered readResult(const std::string& path)
     file.read(reinterpret_cast<char*>(&r.waitingEvents), sizeof r.waitingEvents);
     file.read(reinterpret_cast<char*>(&r.changesReceived), sizeof r.changesReceived);
     file.read(reinterpret_cast<char*>(&r.changesHeard), sizeof r.changesHeard);
-    file.read(reinterpret_cast<char*>(&r.longestStoreWrite), sizeof r.longestStoreWrite);
+    uint64_t stalled = 0;
+    file.read(reinterpret_cast<char*>(&stalled), sizeof stalled);
+    if (!file || stalled > (uint64_t{1} << 24))
+        return {};
+    r.stalledWrites.resize(static_cast<std::size_t>(stalled));
+    file.read(reinterpret_cast<char*>(r.stalledWrites.data()),
+              static_cast<std::streamsize>(stalled * sizeof(std::pair<int64_t, int64_t>)));
     file.read(reinterpret_cast<char*>(&frames), sizeof frames);
     if (!file || frames < 0 || frames > (int64_t{1} << 28))
         return {};
@@ -430,6 +446,7 @@ Rendered renderHere(const Session& s)
     const int32_t block = s.block;
     const int64_t changeBlock = s.changeFrame >= 0 ? s.changeFrame / block : -1;
 
+    std::atomic<int64_t> position{0}; // what the store threads see of the render's progress
     const auto body = [&]
     {
         vst2::Descriptor* d = plugin->getDescriptor();
@@ -501,7 +518,9 @@ Rendered renderHere(const Session& s)
             if (!midi.empty())
                 sendEvents(*plugin, midi);
             const auto n = static_cast<int32_t>(std::min<int64_t>(block, s.frames - start));
+            position.store(start, std::memory_order_release);
             d->processReplacing(d, nullptr, outputs, n);
+            position.store(start + n, std::memory_order_release);
             std::copy_n(left.begin(), n, r.left.begin() + start);
             std::copy_n(right.begin(), n, r.right.begin() + start);
             if (b == changeBlock && s.host.pace == Pace::LongPause)
@@ -510,12 +529,12 @@ Rendered renderHere(const Session& s)
         away.reset(); // the outage ends with the render at the latest
         held.reset();
     };
-    std::optional<StoreBusy> busy(std::in_place, *plugin, s.storeThreads);
+    std::optional<StoreBusy> busy(std::in_place, *plugin, s.storeThreads, position, s.block);
     if (s.host.ownThread)
         std::thread(body).join();
     else
         body();
-    r.longestStoreWrite = busy->stop();
+    r.stalledWrites = busy->stop();
     busy.reset();
     r.waitingEvents = plugin->waitingEvents();
     r.changesReceived = plugin->programChangesReceived();

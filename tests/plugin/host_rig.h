@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velto::test
@@ -95,9 +96,11 @@ struct Rendered
     int32_t waitingEvents = -1;
     uint32_t changesReceived = 0;
     uint32_t changesHeard = 0;
-    // The longest setParameter of the store threads' writers that the machine preempted (an involuntary
-    // context switch in the call), in seconds; 0 when it preempted none.
-    double longestStoreWrite = 0.0;
+    // The frames that the render went through during each setParameter of the store threads' writers that the
+    // machine stalled (preempted it, or had it fault a page in), from the first frame of the block under way
+    // as the call began to the end of the block under way as it ended, in the order the calls began. Such a
+    // call may have held the store that long.
+    std::vector<std::pair<int64_t, int64_t>> stalledWrites;
 };
 
 #if defined(__SANITIZE_THREAD__)
