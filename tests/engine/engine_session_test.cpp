@@ -373,6 +373,41 @@ TEST(CAlgoVarn, ControlCallsWhileProcessingReachTheEngineAtItsNextHold)
     EXPECT_EQ(engine.outputSwitches()[5], 0);
 }
 
+// From a host's resume on, before any processing call, a control thread's calls queue: a host thread that
+// sets parameters over and over as an export starts never holds the engine when a processing call comes, so
+// no session fails (and renders its block silent). A suspend makes them run at once again.
+TEST(CAlgoVarn, FromAResumeControlCallsQueueAndNoSessionFindsTheEngineTaken)
+{
+    CAlgoVarn engine;
+    engine.Init(44100.0f);
+    engine.StartProcessing();
+    std::thread([&] { engine.SetByPass(1); }).join();
+    EXPECT_EQ(engine.queuedCalls(), 1u) << "queued before the first processing call";
+    EXPECT_EQ(engine.outputSwitches()[5], 0);
+
+    std::atomic<bool> stop{false};
+    std::thread setter(
+        [&]
+        {
+            for (int32_t on = 0; !stop; on ^= 1)
+                engine.SetByPass(on);
+        });
+    int failed = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const CAlgoVarn::AudioSession session(engine);
+        failed += session ? 0 : 1;
+    }
+    stop = true;
+    setter.join();
+    EXPECT_EQ(failed, 0) << "processing calls that found the engine taken";
+
+    engine.EndProcessing();
+    std::thread([&] { engine.SetByPass(1); }).join();
+    EXPECT_EQ(engine.queuedCalls(), 0u);
+    EXPECT_EQ(engine.outputSwitches()[5], 1);
+}
+
 // A burst beyond the queue's capacity that no processing call comes to drain is applied by the posting thread
 // itself, once it has waited a while, in order, and nothing is lost.
 TEST(CAlgoVarn, AFullQueueIsAppliedByThePostingThread)
