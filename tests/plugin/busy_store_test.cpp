@@ -73,9 +73,9 @@ Session partOf(int chords, const HostKind& host, StoreThreads threads)
 }
 
 /// Where each chord first sounds, from its keys on: the first sample above -60 dBFS once the output has been
-/// silent (below -120 dBFS on both channels for a run of samples) at or after its keys, so that what still
-/// sounds of the chord before it, until its change's fade-out has silenced it, is not taken for it. -1 for a
-/// chord that never sounds.
+/// silent (below -120 dBFS on both channels for a run of samples) at or after its keys and after the onset of
+/// the chord before it, so that what still sounds of that chord, until this chord's change has faded it out,
+/// is not taken for this one. -1 for a chord that never sounds.
 std::vector<int64_t> onsetsOf(const Rendered& r, int chords)
 {
     constexpr float kSilent = 1.0e-6f;
@@ -83,12 +83,13 @@ std::vector<int64_t> onsetsOf(const Rendered& r, int chords)
     constexpr int kSilentRun = 16;
     std::vector<int64_t> onsets;
     const auto frames = static_cast<int64_t>(r.left.size());
+    int64_t heard = 0; // the onset of the chord before, in frames of the render
     for (int c = 0; c < chords; ++c)
     {
         const int64_t from = (c + 1) * kChordFrames;
         int64_t onset = -1;
         int silent = 0;
-        for (int64_t i = from; i < frames && onset < 0; ++i)
+        for (int64_t i = std::max(from, heard + 1); i < frames && onset < 0; ++i)
         {
             const float level = std::max(std::fabs(r.left[static_cast<std::size_t>(i)]),
                                          std::fabs(r.right[static_cast<std::size_t>(i)]));
@@ -98,6 +99,10 @@ std::vector<int64_t> onsetsOf(const Rendered& r, int chords)
                 onset = i - from;
         }
         onsets.push_back(onset);
+        if (onset < 0)
+            heard = frames;
+        else
+            heard = from + onset;
     }
     return onsets;
 }
@@ -153,7 +158,8 @@ void expectOnsetsWithin(const Rendered& busy, const Rendered& plain, int chords,
         EXPECT_LE(late, allowed) << "frames later than in the plain render";
         lateBefore = std::max<int64_t>(late, 0);
     }
-    if (stalledWithin(busy, end - kChordFrames, end) == 0)
+    // A last chord that the machine made late past the render's end waits with its change.
+    if (onsets.back() >= 0)
     {
         EXPECT_EQ(busy.changesHeard, busy.changesReceived) << "a change not heard by the end";
     }

@@ -31,7 +31,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,7 +191,7 @@ void sendEvents(CVelto& plugin, const std::vector<vst2::MidiEvent>& midi)
 }
 
 /// Host threads that read parameters, or read and set them back, over and over, until they go. Each writer
-/// notes the frames the render went through during each of its calls that the machine stalled.
+/// notes the frames the render went through during each of its calls that lasted more than a block of it.
 class StoreBusy
 {
 public:
@@ -216,17 +215,13 @@ public:
                     std::vector<std::pair<int64_t, int64_t>> stalled;
                     for (int32_t i = kLayerKnobs.first + w; !stop_; i = i >= kLayerKnobs.last ? 0 : i + 1)
                     {
-                        rusage before{};
-                        rusage after{};
-                        getrusage(RUSAGE_THREAD, &before);
                         const int64_t from = position.load(std::memory_order_acquire);
                         plugin.setParameter(i, plugin.getParameter(i));
                         const int64_t to = position.load(std::memory_order_acquire);
-                        getrusage(RUSAGE_THREAD, &after);
-                        // Preempted, or made to fault a page in (the first writes to the pages of a forked
-                        // render copy them).
-                        if (after.ru_nivcsw != before.ru_nivcsw || after.ru_minflt != before.ru_minflt ||
-                            after.ru_majflt != before.ru_majflt)
+                        // A store operation takes microseconds, a block many more: a call that the render
+                        // went on through for more than a block was stalled by the machine (preempted,
+                        // made to wait for a page or for a turn of the processor).
+                        if (to - from > block)
                             stalled.emplace_back(from, to + block);
                     }
                     const std::lock_guard<std::mutex> lock(stalledLock_);

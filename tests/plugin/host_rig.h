@@ -96,10 +96,10 @@ struct Rendered
     int32_t waitingEvents = -1;
     uint32_t changesReceived = 0;
     uint32_t changesHeard = 0;
-    // The frames that the render went through during each setParameter of the store threads' writers that the
-    // machine stalled (preempted it, or had it fault a page in), from the first frame of the block under way
-    // as the call began to the end of the block under way as it ended, in the order the calls began. Such a
-    // call may have held the store that long.
+    // The frames that the render went through during each setParameter of the store threads' writers that
+    // lasted more than a block of the render (the machine stalled it), from the first frame of the block
+    // under way as the call began to the end of the block under way as it ended, in the order the calls
+    // began. Such a call may have held the store that long.
     std::vector<std::pair<int64_t, int64_t>> stalledWrites;
 };
 
