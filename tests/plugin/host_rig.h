@@ -100,7 +100,7 @@ struct Rendered
     // lasted more than a block of the render (the machine stalled it), from the first frame of the block
     // under way as the call began to the end of the block under way as it ended, in the order the calls
     // began. Such a call may have held the store that long.
-    std::vector<std::pair<int64_t, int64_t>> stalledWrites;
+    std::vector<std::pair<int64_t, int64_t>> stalledWrites{};
 };
 
 #if defined(__SANITIZE_THREAD__)
