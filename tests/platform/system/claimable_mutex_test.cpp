@@ -1,5 +1,6 @@
 #include "platform/system/claimable_mutex.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -54,59 +55,76 @@ TEST(ClaimableMutex, AClaimantGetsTheNextTurnFromAThreadThatTakesItOverAndOver)
 {
     ClaimableMutex mutex;
     Hammer hammer(mutex);
-    while (hammer.takes() < 10)
-        std::this_thread::yield();
-    int plainFailures = 0;
-    for (int i = 0; i < 200; ++i)
-        if (!mutex.try_lock())
-            ++plainFailures;
-        else
-            mutex.unlock();
-    for (int round = 0; round < 200; ++round)
+    // Rounds go on until enough of them found the hammer holding it, however seldom a loaded machine lets it
+    // run between the tries.
+    constexpr int kClaimedRounds = 50;
+    int claimedRounds = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + velto::test::kHangGuard;
+    while (claimedRounds < kClaimedRounds && std::chrono::steady_clock::now() < giveUp)
     {
         if (mutex.tryClaiming())
         {
             mutex.unlock();
+            std::this_thread::yield();
             continue;
         }
-        // Claimed: the hold under way ends, and the hammer's next take waits for this thread's turn.
+        // Claimed: the hold under way ends, and the hammer's next take waits for this thread's turn. Each try
+        // renews the claim; a round in which this thread was kept from trying for the claim's whole patience
+        // (a machine loaded many times over) shows nothing.
         const int takesAtClaim = hammer.takes();
-        const auto giveUp = std::chrono::steady_clock::now() + velto::test::kHangGuard;
-        while (!mutex.tryClaiming() && std::chrono::steady_clock::now() < giveUp)
-            continue;
-        EXPECT_LE(hammer.takes() - takesAtClaim, 1) << "the hammer took it again before the claimant";
+        auto lastTry = std::chrono::steady_clock::now();
+        auto longestGap = std::chrono::steady_clock::duration::zero();
+        while (!mutex.tryClaiming() && lastTry < giveUp)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, now - lastTry);
+            lastTry = now;
+        }
+        if (longestGap < ClaimableMutex::kClaimPatience / 2)
+        {
+            ++claimedRounds;
+            EXPECT_LE(hammer.takes() - takesAtClaim, 1) << "the hammer took it again before the claimant";
+        }
         mutex.unlock();
         EXPECT_FALSE(mutex.claimed()) << "the claim ends with the claimant's turn";
     }
-    EXPECT_GT(plainFailures, 0) << "the hammer does hold it most of the time";
+    EXPECT_EQ(claimedRounds, kClaimedRounds) << "the hammer never held it when tried";
 }
 
 TEST(ClaimableMutex, AClaimWaitsForNoneOfTheHolderTheClaimantOrAClaimThatLapsed)
 {
+    using Clock = std::chrono::steady_clock;
     ClaimableMutex mutex;
     std::promise<void> claimed;
     std::promise<void> done;
     std::thread claimant;
+    Clock::time_point beforeTry;
     {
         const std::lock_guard<ClaimableMutex> held(mutex);
         claimant = std::thread(
             [&]
             {
+                beforeTry = Clock::now();
                 EXPECT_FALSE(mutex.tryClaiming());
                 claimed.set_value();
-                // The claimant itself takes it without waiting for its own claim (a host calling in on the
-                // audio thread).
+                // The claimant does not come back for its turn (a host that stopped processing).
                 done.get_future().wait();
             });
         claimed.get_future().wait();
-        EXPECT_TRUE(mutex.claimed());
+        // Looked at within the claim's patience (unless the machine held this thread back that long), it
+        // stood.
+        const bool standing = mutex.claimed();
+        if (Clock::now() - beforeTry < ClaimableMutex::kClaimPatience)
+        {
+            EXPECT_TRUE(standing);
+        }
         // The holder takes it again without waiting.
         const std::lock_guard<ClaimableMutex> again(mutex);
     }
-    // Another thread would wait for the claimant, which does not come back: the claim lapses.
-    const auto start = std::chrono::steady_clock::now();
+    // Another thread waits for the claimant, which does not come back, until the claim lapses: never before
+    // the claim's patience has gone by since it was made.
     std::thread([&] { const std::lock_guard<ClaimableMutex> lock(mutex); }).join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, ClaimableMutex::kClaimPatience - 50ms);
+    EXPECT_GE(Clock::now() - beforeTry, ClaimableMutex::kClaimPatience);
     EXPECT_FALSE(mutex.claimed());
     done.set_value();
     claimant.join();
