@@ -3,6 +3,8 @@
 #include "platform/system/folders.h"
 #include "support/build_paths.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +127,12 @@ std::vector<std::array<unsigned char, 3>> chordMessages(const std::vector<unsign
         messages.push_back(
             {static_cast<unsigned char>(on ? 0x90 : 0x80), key, static_cast<unsigned char>(on ? 100 : 0)});
     return messages;
+}
+
+bool bothSidesSound(const std::vector<float>& left, const std::vector<float>& right)
+{
+    const auto loud = [](float v) { return std::fabs(v) >= 1.0e-6f; };
+    return std::any_of(left.begin(), left.end(), loud) && std::any_of(right.begin(), right.end(), loud);
 }
 
 } // namespace velto::bench

@@ -24,6 +24,9 @@ void sendMidi(CVelto& plugin, const std::vector<std::array<unsigned char, 3>>& m
 /// A note-on at velocity 100 (on) or a note-off for each key, on channel 1.
 std::vector<std::array<unsigned char, 3>> chordMessages(const std::vector<unsigned char>& keys, bool on);
 
+/// Both channels of a block hold a sample above -120 dBFS.
+bool bothSidesSound(const std::vector<float>& left, const std::vector<float>& right);
+
 /// A library of kLibraryPresets user presets, numbered from kFirstLibraryPreset: copies of the factory
 /// presets of the built bundle under names and identifiers of their own, in 50 banks, all of them marked in
 /// the favourites. With ownAuthors, each copy also has an author and a project of its own, so that the

@@ -4,9 +4,10 @@
 //   host thread reads the layer knobs and sets them back in a tight loop; with the host's own lock around
 //   each of that thread's calls and around the device thread's automation and block (argument 1), or without
 //   (0). Counters: the blocks, the blocks late (their automation and processing ended past the end of their
-//   period), and in milliseconds the longest setParameter on the device thread, the longest time from a
-//   period's start to the end of its block, the longest wait of the device thread for the host's lock and the
-//   longest setParameter of the other thread.
+//   period), the fewest voices sounding after a block and the blocks silent on a channel (the chord sounds
+//   throughout: four voices, none silent), and in milliseconds the longest setParameter on the device thread,
+//   the longest time from a period's start to the end of its block, the longest wait of the device thread for
+//   the host's lock and the longest setParameter of the other thread.
 // - FirstStoreAfterProcessingStops: a program change falls due while a control thread holds the store, so
 //   the audio thread claims the store's next turn; then the host stops calling (without a suspend) and the
 //   control thread, having let the store go, sets a parameter. The iteration's time is that setParameter's,
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -84,6 +86,8 @@ void AutomationOnTheAudioThread(benchmark::State& state)
         Clock::duration longestSet{};
         Clock::duration longestBlock{};
         Clock::duration longestHostLock{};
+        int32_t fewestVoices = std::numeric_limits<int32_t>::max();
+        int32_t silentBlocks = 0;
         std::thread device(
             [&]
             {
@@ -102,6 +106,11 @@ void AutomationOnTheAudioThread(benchmark::State& state)
                         render(*plugin, left, right, kBlock);
                     }
                     const Clock::time_point end = Clock::now();
+                    if (b > 0) // the chord struck in the first block sounds from the second on
+                    {
+                        fewestVoices = std::min(fewestVoices, plugin->engine().activeVoices());
+                        silentBlocks += bench::bothSidesSound(left, right) ? 0 : 1;
+                    }
                     longestBlock = std::max(longestBlock, end - due);
                     if (end > due + period)
                         ++late;
@@ -112,6 +121,8 @@ void AutomationOnTheAudioThread(benchmark::State& state)
         writer.join();
         state.counters["blocks"] = blocks;
         state.counters["late_blocks"] = late;
+        state.counters["voices_fewest"] = fewestVoices;
+        state.counters["silent_blocks"] = silentBlocks;
         state.counters["longest_set_ms"] = Milliseconds(longestSet).count();
         state.counters["longest_block_ms"] = Milliseconds(longestBlock).count();
         state.counters["longest_host_lock_ms"] = Milliseconds(longestHostLock).count();

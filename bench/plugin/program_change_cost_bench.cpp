@@ -21,8 +21,10 @@
 // another process taking the core does not count. Of every call of a change, from the take to the call after
 // the reprogram call: longest_call_med_ms, the median over the changes of each one's longest call, and
 // worst_call_ms and worst_wall_ms, the longest call of all in CPU time and on the clock. alloc counts the
-// allocations of every call timed, with a change or without (none is allowed). A block of 64 frames lasts
-// 1.45 ms.
+// allocations of every call timed, with a change or without (none is allowed). never counts the changes not
+// heard, wrong_program those heard with another program; voices_fewest and voices_most the new chord's voices
+// sounding after the call after the reprogram call (each of the three programs plays a voice a key), and
+// not_both_sides the changes whose last call was silent on a channel. A block of 64 frames lasts 1.45 ms.
 //
 // HoldOfTheStore: what one hold of the parameter store costs its holder, with nothing stored, on the same two
 // libraries: the end of every hold publishes what the threads that never take the store read
@@ -45,6 +47,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -155,6 +158,9 @@ public:
 
     int32_t mostCalls() const { return kMostFrames / block_; }
 
+    /// Both channels of the last call sound.
+    bool bothSidesSound() const { return bench::bothSidesSound(left_, right_); }
+
 private:
     std::unique_ptr<CVelto> plugin_;
     int32_t block_;
@@ -202,6 +208,8 @@ struct Strike
     std::vector<CallTime> times;
     int32_t heardCall = -1; // the call in which the change was heard; -1 for none
     std::size_t allocations = 0;
+    int32_t voices = 0;     // the voices sounding after the last call
+    bool bothSides = false; // both channels sound in the last call
 };
 
 /// The chord before, then at the start of a block its note-offs, the change (when given) and the new chord.
@@ -243,6 +251,8 @@ Strike strike(Rig& rig, int32_t playFrames, const Target* change, int32_t calls)
         for (int32_t i = 0; i < calls; ++i)
             s.times.push_back(rig.call());
     s.allocations = counter.count();
+    s.voices = plugin.engine().activeVoices();
+    s.bothSides = rig.bothSidesSound();
     return s;
 }
 
@@ -279,6 +289,9 @@ void callsOfAChange(benchmark::State& state)
     std::size_t allocations = 0;
     int never = 0;
     int wrongProgram = 0;
+    int oneSided = 0;
+    int32_t fewestVoices = std::numeric_limits<int32_t>::max();
+    int32_t mostVoices = 0;
     std::size_t next = 0;
     for (auto _ : state)
     {
@@ -293,6 +306,9 @@ void callsOfAChange(benchmark::State& state)
             continue;
         }
         wrongProgram += rig.programName() == p.name ? 0 : 1;
+        fewestVoices = std::min(fewestVoices, withChange.voices);
+        mostVoices = std::max(mostVoices, withChange.voices);
+        oneSided += withChange.bothSides ? 0 : 1;
         const Strike without = strike(rig, playFrames, nullptr, r + 2);
         allocations += without.allocations;
         const std::array<std::size_t, kKinds> at = {0, static_cast<std::size_t>(r),
@@ -326,6 +342,9 @@ void callsOfAChange(benchmark::State& state)
     state.counters["alloc"] = static_cast<double>(allocations);
     state.counters["never"] = never;
     state.counters["wrong_program"] = wrongProgram;
+    state.counters["voices_fewest"] = fewestVoices;
+    state.counters["voices_most"] = mostVoices;
+    state.counters["not_both_sides"] = oneSided;
     state.counters["block_ms"] = 1000.0 * block / kRate;
 }
 
