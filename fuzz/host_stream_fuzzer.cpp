@@ -235,5 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         }
     }
+    fuzz::finishBackgroundReads();
     return 0;
 }

@@ -116,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!libraryTextsAreWhole(libraries.GestionPresetProgramme) ||
         !libraryTextsAreWhole(libraries.GestionPresetSequencer))
         std::abort();
+    fuzz::finishBackgroundReads();
     return 0;
 }
 
