@@ -1,11 +1,11 @@
 // Program changes while host threads keep the parameter store busy. A part of chords, each with a program
 // change, rendered as an export (as fast as the blocks go) beside host threads that read parameters, or read
-// and set them back, over and over: the audio thread only tries the store, but when it finds it taken at a
-// change it claims its next turn, and readers never take it. So every chord starts within a few sub-blocks of
-// where it starts in the plain export, later only by what the machine made late (a writer it stalled in the
-// middle of a store operation holds the store as long); and beside a reader the export's samples are the
-// plain export's. A live host at the clock hears no change more than a block or two late. A claim that a host
-// leaves when it stops calling lapses once two of its blocks' length have gone by.
+// global knobs and set them back, over and over: the audio thread only tries the store, but when it finds it
+// taken at a change it claims its next turn, and readers never take it. So every chord starts within a few
+// sub-blocks of where it starts in the plain export, later only by what the machine made late (a writer it
+// stalled in the middle of a store operation holds the store as long); and beside a reader the export's
+// samples are the plain export's. A live host at the clock hears no change more than a block or two late. A
+// claim that a host leaves when it stops calling lapses once two of its blocks' length have gone by.
 #include "plugin/host_rig.h"
 #include "plugin/plugin_audio.h"
 

@@ -190,14 +190,22 @@ void sendEvents(CVelto& plugin, const std::vector<vst2::MidiEvent>& midi)
     dispatch(plugin, vst2::effProcessEvents, 0, 0, list.data());
 }
 
-/// Host threads that read parameters, or read and set them back, over and over, until they go. Each writer
-/// notes the frames the render went through during each of its calls that lasted more than a block of it.
+/// A store operation takes microseconds, through which the render goes on a few frames at its usual pace: one
+/// that lasted as long as the render takes for this many frames was stalled by the machine (preempted, made
+/// to wait for a page or for a turn of the processor).
+constexpr int64_t kStalledHoldFrames = 64;
+
+using WallSpan = std::pair<Clock::time_point, Clock::time_point>;
+
+/// Host threads that read parameters, or read global knobs and set them back, over and over, until they go.
+/// Each writer reads and sets under one hold of the store, which it takes around the call as the call takes
+/// it (but for the queue's room, which it waits for first, as the call does), and notes when each hold began
+/// and ended. A global knob set back leaves the sound as it is; a layer's knob would be set into every layer
+/// edited together, a program whose layers differ changed.
 class StoreBusy
 {
 public:
-    /// position: the first frame of the block under way, or the end of the last one; block: the blocks' size.
-    StoreBusy(CVelto& plugin, const StoreThreads& threads, const std::atomic<int64_t>& position,
-              int32_t block)
+    StoreBusy(CVelto& plugin, const StoreThreads& threads)
     {
         for (int r = 0; r < threads.readers; ++r)
             threads_.emplace_back(
@@ -210,44 +218,77 @@ public:
                 });
         for (int w = 0; w < threads.writers; ++w)
             threads_.emplace_back(
-                [this, &plugin, &position, block, w]
+                [this, &plugin, w]
                 {
-                    std::vector<std::pair<int64_t, int64_t>> stalled;
-                    for (int32_t i = kLayerKnobs.first + w; !stop_; i = i >= kLayerKnobs.last ? 0 : i + 1)
+                    std::vector<WallSpan> holds;
+                    const IndexRange knobs = kGlobalKnobs;
+                    for (int32_t i = knobs.first + w; !stop_; i = i >= knobs.last ? knobs.first : i + 1)
                     {
-                        const int64_t from = position.load(std::memory_order_acquire);
-                        plugin.setParameter(i, plugin.getParameter(i));
-                        const int64_t to = position.load(std::memory_order_acquire);
-                        // A store operation takes microseconds, a block many more: a call that the render
-                        // went on through for more than a block was stalled by the machine (preempted,
-                        // made to wait for a page or for a turn of the processor).
-                        if (to - from > block)
-                            stalled.emplace_back(from, to + block);
+                        plugin.engine().awaitRoom(kEngineCommandSlots / 4);
+                        Clock::time_point began;
+                        {
+                            const std::lock_guard<platform::ClaimableMutex> store(plugin.storeLock());
+                            began = Clock::now();
+                            plugin.setParameter(i, plugin.getParameter(i));
+                        } // the hold ends once what it changed is published
+                        holds.emplace_back(began, Clock::now());
                     }
-                    const std::lock_guard<std::mutex> lock(stalledLock_);
-                    stalled_.insert(stalled_.end(), stalled.begin(), stalled.end());
+                    const std::lock_guard<std::mutex> lock(holdsLock_);
+                    holds_.insert(holds_.end(), holds.begin(), holds.end());
                 });
     }
     ~StoreBusy() { stop(); }
 
-    /// Stops the threads; returns the spans of the writes that the machine stalled, in the order they began.
-    std::vector<std::pair<int64_t, int64_t>> stop()
+    /// Stops the threads; returns when the writers' holds of the store began and ended.
+    std::vector<WallSpan> stop()
     {
         stop_ = true;
         for (std::thread& t : threads_)
             if (t.joinable())
                 t.join();
-        std::sort(stalled_.begin(), stalled_.end());
-        return stalled_;
+        return holds_;
     }
 
 private:
     std::atomic<bool> stop_{false};
-    std::mutex stalledLock_;
-    std::vector<std::pair<int64_t, int64_t>> stalled_; // under stalledLock_ until the threads end
+    std::mutex holdsLock_;
+    std::vector<WallSpan> holds_; // under holdsLock_ until the threads end
     std::atomic<float> sink_{0.0f};
     std::vector<std::thread> threads_;
 };
+
+/// The frames of the processing calls under way while a hold lasted, whole (how far each went by then is not
+/// known): from the first frame of the call under way as it began, or of the next call if none was, to the
+/// end of the call under way as it ended, or of the last call before it. blocks: when each call began and
+/// ended, in order; block: the frames of each (the last may be shorter).
+std::pair<int64_t, int64_t> framesThrough(const std::vector<WallSpan>& blocks, int32_t block, int64_t frames,
+                                          const WallSpan& hold)
+{
+    const auto begunBy = [&blocks](Clock::time_point t)
+    {
+        return std::upper_bound(blocks.begin(), blocks.end(), t,
+                                [](Clock::time_point time, const WallSpan& b) { return time < b.first; }) -
+               blocks.begin();
+    };
+    const int64_t atStart = begunBy(hold.first); // calls begun as the hold began
+    const bool underWay = atStart > 0 && hold.first < blocks[static_cast<std::size_t>(atStart - 1)].second;
+    const int64_t from = (underWay ? atStart - 1 : atStart) * block;
+    const int64_t to = std::min(frames, begunBy(hold.second) * block);
+    return {from, std::max(from, to)};
+}
+
+/// How long the render takes for `count` frames at its usual pace, that of its median processing call.
+Clock::duration timeForFrames(const std::vector<WallSpan>& blocks, int32_t block, int64_t count)
+{
+    if (blocks.empty())
+        return Clock::duration::max();
+    std::vector<Clock::duration> lengths;
+    for (const auto& [began, ended] : blocks)
+        lengths.push_back(ended - began);
+    const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    return *middle * count / block;
+}
 
 /// The request the host makes in its next call after the change.
 void makeRequest(CVelto& plugin, const Session& s)
@@ -441,7 +482,8 @@ Rendered renderHere(const Session& s)
     const int32_t block = s.block;
     const int64_t changeBlock = s.changeFrame >= 0 ? s.changeFrame / block : -1;
 
-    std::atomic<int64_t> position{0}; // what the store threads see of the render's progress
+    std::vector<WallSpan> blocks; // when each processing call began and ended
+    blocks.reserve(static_cast<std::size_t>(s.frames / block + 1));
     const auto body = [&]
     {
         vst2::Descriptor* d = plugin->getDescriptor();
@@ -513,9 +555,9 @@ Rendered renderHere(const Session& s)
             if (!midi.empty())
                 sendEvents(*plugin, midi);
             const auto n = static_cast<int32_t>(std::min<int64_t>(block, s.frames - start));
-            position.store(start, std::memory_order_release);
+            const Clock::time_point began = Clock::now();
             d->processReplacing(d, nullptr, outputs, n);
-            position.store(start + n, std::memory_order_release);
+            blocks.emplace_back(began, Clock::now());
             std::copy_n(left.begin(), n, r.left.begin() + start);
             std::copy_n(right.begin(), n, r.right.begin() + start);
             if (b == changeBlock && s.host.pace == Pace::LongPause)
@@ -524,12 +566,16 @@ Rendered renderHere(const Session& s)
         away.reset(); // the outage ends with the render at the latest
         held.reset();
     };
-    std::optional<StoreBusy> busy(std::in_place, *plugin, s.storeThreads, position, s.block);
+    std::optional<StoreBusy> busy(std::in_place, *plugin, s.storeThreads);
     if (s.host.ownThread)
         std::thread(body).join();
     else
         body();
-    r.stalledWrites = busy->stop();
+    const Clock::duration stalledHold = timeForFrames(blocks, block, kStalledHoldFrames);
+    for (const WallSpan& hold : busy->stop())
+        if (hold.second - hold.first >= stalledHold)
+            r.stalledWrites.push_back(framesThrough(blocks, block, s.frames, hold));
+    std::sort(r.stalledWrites.begin(), r.stalledWrites.end());
     busy.reset();
     r.waitingEvents = plugin->waitingEvents();
     r.changesReceived = plugin->programChangesReceived();

@@ -66,7 +66,7 @@ enum class Request
 struct StoreThreads
 {
     int readers = 0; // each reads every parameter, over and over
-    int writers = 0; // each reads a voice parameter and sets it back, over and over
+    int writers = 0; // each reads a global knob and sets it back, over and over
 };
 
 /// One render of a part.
@@ -96,10 +96,9 @@ struct Rendered
     int32_t waitingEvents = -1;
     uint32_t changesReceived = 0;
     uint32_t changesHeard = 0;
-    // The frames that the render went through during each setParameter of the store threads' writers that
-    // lasted more than a block of the render (the machine stalled it), from the first frame of the block
-    // under way as the call began to the end of the block under way as it ended, in the order the calls
-    // began. Such a call may have held the store that long.
+    // The frames of the processing calls under way while the store threads' writers held the store, whole,
+    // for each hold that the machine stalled (one that lasted as long as the render takes for tens of frames
+    // at its usual pace, where a store operation lasts a few), in the order the holds began.
     std::vector<std::pair<int64_t, int64_t>> stalledWrites{};
 };
 
