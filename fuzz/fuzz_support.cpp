@@ -1,7 +1,6 @@
 // Shared helpers of the fuzzing harnesses.
 #include "fuzz_support.h"
 
-#include "platform/system/background_work.h"
 #include "platform/system/folders.h"
 #include "platform/vst2/timer_request.h"
 #include "support/build_paths.h"
@@ -138,11 +137,6 @@ void tick(int times)
 {
     for (int i = 0; i < times; ++i)
         dispatch(vst2::effVendorSpecific, vst2::kTimerRequestVendor, vst2::kTimerRequestTick);
-}
-
-void finishBackgroundReads()
-{
-    platform::BackgroundWork::finishPosted();
 }
 
 bool render(int32_t frames)

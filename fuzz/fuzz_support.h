@@ -43,9 +43,6 @@ intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* p
                   float opt = 0.0f);
 /// Timer ticks, driven the way velto-host drives them.
 void tick(int times = 1);
-/// Waits for the background reads that the input asked for outside a tick (a restore's programs in memory),
-/// so that none is under way when the fuzzer counts what the input left allocated.
-void finishBackgroundReads();
 /// One processReplacing call of frames (at most kMaxBlock) into scratch buffers; false when a sample
 /// came out not finite.
 inline constexpr int32_t kMaxBlock = 4096;

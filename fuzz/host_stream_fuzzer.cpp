@@ -8,6 +8,8 @@
 #include "fuzz_support.h"
 #include "input_history.h"
 
+#include "platform/system/background_work.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -235,6 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         }
     }
-    fuzz::finishBackgroundReads();
+    // A restore asks for its programs to be read into memory on the background thread; no read is under way
+    // when the fuzzer counts what the input left allocated.
+    platform::BackgroundWork::finishPosted();
     return 0;
 }

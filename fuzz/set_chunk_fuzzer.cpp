@@ -4,6 +4,7 @@
 // shifted.
 #include "fuzz_support.h"
 
+#include "platform/system/background_work.h"
 #include "presets/preset_manager.h"
 
 #include <cstddef>
@@ -116,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!libraryTextsAreWhole(libraries.GestionPresetProgramme) ||
         !libraryTextsAreWhole(libraries.GestionPresetSequencer))
         std::abort();
-    fuzz::finishBackgroundReads();
+    // A restore asks for its programs to be read into memory on the background thread; no read is under way
+    // when the fuzzer counts what the input left allocated.
+    platform::BackgroundWork::finishPosted();
     return 0;
 }
 
