@@ -251,7 +251,8 @@ TEST(ProgramMemoryUpkeep, ANewReadingHoldsNeitherTheControlLockNorTheStore)
     ASSERT_EQ(ticked.wait_for(test::kHangGuard), std::future_status::ready)
         << "the tick waited for the reading";
     EXPECT_TRUE(eventually([&] { return test::isFreeForOthers(plugin->controlLock()); }));
-    EXPECT_TRUE(test::isFreeForOthers(plugin->storeLock()));
+    // The clock's own ticks take the store for moments; a reading that held it would hold it throughout.
+    EXPECT_TRUE(eventually([&] { return test::isFreeForOthers(plugin->storeLock()); }));
     EXPECT_EQ(memoryOf(*plugin), before) << "the memory in use serves until the new one is read";
 
     busy.release();
@@ -270,9 +271,12 @@ TEST(ProgramMemoryUpkeep, ADrivenTickWaitsForItsReadingWithoutTheStore)
     auto busy = std::make_unique<BusyBackground>();
     flipGuiFollowsPreset(*plugin);
     auto ticked = std::async(std::launch::async, [&] { tick(*plugin); });
-    // The tick holds the control lock until the reading it waits for has run, which it cannot yet.
+    // The tick holds the control lock until the reading it waits for has run, which it cannot yet. On its way
+    // there it takes the store for moments (the options it reads are stored under it), and then waits without
+    // it.
     ASSERT_TRUE(eventually([&] { return !test::isFreeForOthers(plugin->controlLock()); }));
-    EXPECT_TRUE(test::isFreeForOthers(plugin->storeLock()));
+    EXPECT_TRUE(eventually([&] { return test::isFreeForOthers(plugin->storeLock()); }));
+    EXPECT_NE(ticked.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the reading ran";
     busy->release();
     ASSERT_EQ(ticked.wait_for(test::kHangGuard), std::future_status::ready);
     EXPECT_NE(plugin->programMemory(), before) << "taken at the tick that asked for it";
